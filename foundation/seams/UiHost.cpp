@@ -1,0 +1,65 @@
+#include "foundation/seams/HeadlessUiHost.h"
+
+namespace tolvaren {
+
+namespace {
+
+std::shared_ptr<UiHost>& Slot() {
+  static std::shared_ptr<UiHost> host = std::make_shared<HeadlessUiHost>();
+  return host;
+}
+
+}  // namespace
+
+UiHost& CurrentUiHost() { return *Slot(); }
+
+std::shared_ptr<UiHost> SetCurrentUiHost(std::shared_ptr<UiHost> host) {
+  if (!host) host = std::make_shared<HeadlessUiHost>();
+  std::swap(Slot(), host);
+  return host;
+}
+
+void HeadlessUiHost::ShowMessage(const std::string& text, const std::string& caption,
+                                 MessageIcon icon) {
+  events_.push_back({Event::Kind::Message, text, caption, icon, 0});
+}
+
+bool HeadlessUiHost::AskYesNo(const std::string& text, const std::string& caption) {
+  events_.push_back({Event::Kind::Question, text, caption, MessageIcon::Information, 0});
+  if (answers_.empty()) return defaultAnswer_;
+  const bool answer = answers_.front();
+  answers_.pop_front();
+  return answer;
+}
+
+void HeadlessUiHost::SetBusy(bool busy) { busyDepth_ += busy ? 1 : -1; }
+
+void HeadlessUiHost::BeginProgress(const std::string& caption, int total) {
+  events_.push_back({Event::Kind::BeginProgress, {}, caption, MessageIcon::Information, total});
+}
+
+void HeadlessUiHost::StepProgress(int position, const std::string& text) {
+  events_.push_back({Event::Kind::StepProgress, text, {}, MessageIcon::Information, position});
+}
+
+void HeadlessUiHost::EndProgress() {
+  events_.push_back({Event::Kind::EndProgress, {}, {}, MessageIcon::Information, 0});
+}
+
+bool HeadlessUiHost::OpenInViewer(const std::string& path) {
+  events_.push_back({Event::Kind::OpenInViewer, path, {}, MessageIcon::Information, 0});
+  return viewerResult_;
+}
+
+void HeadlessUiHost::ScriptAnswers(std::initializer_list<bool> answers) {
+  answers_.insert(answers_.end(), answers.begin(), answers.end());
+}
+
+std::vector<HeadlessUiHost::Event> HeadlessUiHost::Messages() const {
+  std::vector<Event> messages;
+  for (const auto& e : events_)
+    if (e.kind == Event::Kind::Message) messages.push_back(e);
+  return messages;
+}
+
+}  // namespace tolvaren

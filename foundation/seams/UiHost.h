@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace tolvaren {
+
+enum class MessageIcon { Information, Warning, Error };
+
+// Everything the engine asks of a user or a desktop. Windows install the Qt implementation;
+// tests and the data-file exports use HeadlessUiHost.
+class UiHost {
+ public:
+  virtual ~UiHost() = default;
+
+  // A message box with caption and icon ("提示" information, "警告" warning).
+  virtual void ShowMessage(const std::string& text, const std::string& caption,
+                           MessageIcon icon) = 0;
+  // A yes/no box; true for yes.
+  virtual bool AskYesNo(const std::string& text, const std::string& caption) = 0;
+
+  // Hourglass cursor on or off; calls nest (see BusyCursor).
+  virtual void SetBusy(bool busy) = 0;
+
+  // Progress of long work: Begin, any number of Step, End. Step lets the desktop repaint.
+  virtual void BeginProgress(const std::string& caption, int total) = 0;
+  virtual void StepProgress(int position, const std::string& text) = 0;
+  virtual void EndProgress() = 0;
+
+  // Opens a document (a workbook, the user guide) in the desktop's viewer; false on failure.
+  virtual bool OpenInViewer(const std::string& path) = 0;
+};
+
+// The UiHost of the current call: a process-wide seam, headless until a window export or a
+// test installs another.
+UiHost& CurrentUiHost();
+// Installs host (null restores the headless default) and returns the previous one.
+std::shared_ptr<UiHost> SetCurrentUiHost(std::shared_ptr<UiHost> host);
+
+// Hourglass for a scope, restored also when the scope ends by an exception.
+class BusyCursor {
+ public:
+  explicit BusyCursor(UiHost& host) : host_(host) { host_.SetBusy(true); }
+  ~BusyCursor() { host_.SetBusy(false); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+
+ private:
+  UiHost& host_;
+};
+
+}  // namespace tolvaren

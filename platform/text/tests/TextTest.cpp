@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include "platform/Error.h"
+#include "platform/text/Ascii.h"
+#include "platform/text/Cp936.h"
+#include "platform/text/Utf.h"
+
+namespace tolvaren {
+namespace {
+
+TEST(Cp936, ByteLengthAndDoubleByte) {
+  struct Case {
+    const char* text;
+    std::size_t bytes;
+  };
+  const Case cases[] = {
+      {"", 0}, {"abc", 3}, {"张三", 4}, {"A张三_PC01", 10}, {"€", 1},
+      {"😀", 2},   // outside code page 936: counts 2
+      {"한", 2},   // Hangul syllable, not in code page 936
+  };
+  for (const auto& c : cases) EXPECT_EQ(cp936::ByteLength(c.text), c.bytes) << c.text;
+
+  EXPECT_TRUE(cp936::IsDoubleByte(U'张'));
+  EXPECT_TRUE(cp936::IsDoubleByte(U'，'));
+  EXPECT_FALSE(cp936::IsDoubleByte(U'A'));
+  EXPECT_FALSE(cp936::IsDoubleByte(U'한'));
+  EXPECT_FALSE(cp936::IsDoubleByte(U'😀'));
+}
+
+TEST(Cp936, ConvertsBothWays) {
+  const std::string bytes = cp936::FromUtf8("花名册 A1");
+  EXPECT_EQ(bytes, "\xBB\xA8\xC3\xFB\xB2\xE1 A1");
+  EXPECT_EQ(cp936::ToUtf8(bytes), "花名册 A1");
+  EXPECT_THROW(cp936::FromUtf8("x😀"), TextError);
+  EXPECT_THROW(cp936::ToUtf8("\xBB"), TextError);        // truncated lead byte
+  EXPECT_THROW(cp936::ToUtf8("\xBB\x20"), TextError);    // invalid trail byte
+}
+
+TEST(Cp936, CutNeverSplitsACharacter) {
+  struct Case {
+    const char* text;
+    std::size_t max;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"张三李四", 5, "张三"}, {"张三李四", 4, "张三"}, {"a张", 2, "a"},
+      {"a张", 3, "a张"},       {"abc", 0, ""},         {"abc", 10, "abc"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(cp936::CutToBytes(c.text, c.max), c.expected) << c.text << " " << c.max;
+}
+
+TEST(Cp936, OrdersByCodePageBytes) {
+  // 阿 (B0A2) < 张 (D5C5) < 赵 (D5D4) in code page 936, unlike their Unicode order.
+  EXPECT_LT(cp936::Compare("阿", "张"), 0);
+  EXPECT_LT(cp936::Compare("张", "赵"), 0);
+  EXPECT_GT(cp936::Compare("张", "Z"), 0);
+  EXPECT_LT(cp936::Compare("张", "张三"), 0);
+  EXPECT_EQ(cp936::Compare("张三", "张三"), 0);
+  EXPECT_LT(cp936::Compare("齐", "😀"), 0);  // unencodable sorts last
+}
+
+TEST(Utf, RoundTripsAndRefusesBadInput) {
+  const std::string text = "人员 x😀";
+  EXPECT_EQ(utf::FromUtf16(utf::ToUtf16(text)), text);
+  EXPECT_EQ(utf::CharCount(text), 5u);
+  EXPECT_EQ(utf::LeftChars(text, 2), "人员");
+  EXPECT_THROW(utf::Decode("\xE4\xBA"), TextError);
+  EXPECT_THROW(utf::Decode("\xC0\x80"), TextError);  // overlong
+  EXPECT_THROW(utf::FromUtf16(u"\xD800x"), TextError);
+  EXPECT_FALSE(utf::IsValid("\xFF"));
+}
+
+TEST(Ascii, FoldsOnlyAsciiLetters) {
+  EXPECT_TRUE(ascii::EqualsNoCase("MCName", "mcname"));
+  EXPECT_FALSE(ascii::EqualsNoCase("Ä", "ä"));
+  EXPECT_EQ(ascii::Lower("AbC张"), "abc张");
+  EXPECT_EQ(ascii::FindNoCase("select * FROM t", "from"), 9u);
+  EXPECT_LT(ascii::CompareNoCase("abc", "ABD"), 0);
+}
+
+}  // namespace
+}  // namespace tolvaren
