@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/db/Connection.h"
+#include "platform/db/RoutineRegistry.h"
 
 struct sqlite3;
 
@@ -42,6 +43,8 @@ class SqliteConnection : public Connection {
   const std::filesystem::path& File() const { return file_; }
   // The raw handle, for the dialect layer's function and collation registration.
   sqlite3* Handle();
+  // The stored procedures that EXEC reaches on this connection.
+  RoutineRegistry& Routines() { return routines_; }
 
  private:
   class Statement;
@@ -58,6 +61,7 @@ class SqliteConnection : public Connection {
   int timeoutSeconds_ = 120;
   std::chrono::steady_clock::time_point deadline_{};
   bool timedOut_ = false;
+  RoutineRegistry routines_;
 };
 
 }  // namespace tolvaren::db
