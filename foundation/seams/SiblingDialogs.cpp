@@ -11,7 +11,9 @@ std::shared_ptr<SiblingDialogs>& Slot() {
 
 }  // namespace
 
-SiblingDialogs& CurrentSiblingDialogs() { return *Slot(); }
+SiblingDialogs& CurrentSiblingDialogs() {
+  return *Slot();
+}
 
 std::shared_ptr<SiblingDialogs> SetCurrentSiblingDialogs(std::shared_ptr<SiblingDialogs> dialogs) {
   if (!dialogs) dialogs = std::make_shared<HeadlessSiblingDialogs>();

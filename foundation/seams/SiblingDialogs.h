@@ -32,7 +32,13 @@ struct FunctionWizardResult {
   std::string text;
 };
 
-enum class ExportKind : std::uint8_t { None = 0, Print = 1, Preview = 2, Spreadsheet = 3, WebPage = 5 };
+enum class ExportKind : std::uint8_t {
+  None = 0,
+  Print = 1,
+  Preview = 2,
+  Spreadsheet = 3,
+  WebPage = 5
+};
 
 class SiblingDialogs {
  public:
@@ -46,7 +52,8 @@ class SiblingDialogs {
   // listStatement lists the persons to choose from; chosen is the delimited text of the persons
   // already chosen. Returns "" for no change, "00000" when the choice was cleared, else the new
   // delimited list.
-  virtual std::string ChoosePersons(const std::string& listStatement, const std::string& chosen) = 0;
+  virtual std::string ChoosePersons(const std::string& listStatement,
+                                    const std::string& chosen) = 0;
   // kindsOffered: bit n set = kind n offered.
   virtual ExportKind ChooseExport(std::uint8_t kindsOffered) = 0;
   virtual FunctionWizardResult FunctionWizard() = 0;

@@ -59,7 +59,9 @@ std::shared_ptr<SysInfo>& Slot() {
 
 }  // namespace
 
-SysInfo& CurrentSysInfo() { return *Slot(); }
+SysInfo& CurrentSysInfo() {
+  return *Slot();
+}
 
 std::shared_ptr<SysInfo> SetCurrentSysInfo(std::shared_ptr<SysInfo> info) {
   if (!info) info = std::make_shared<RealSysInfo>();

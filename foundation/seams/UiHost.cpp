@@ -11,7 +11,9 @@ std::shared_ptr<UiHost>& Slot() {
 
 }  // namespace
 
-UiHost& CurrentUiHost() { return *Slot(); }
+UiHost& CurrentUiHost() {
+  return *Slot();
+}
 
 std::shared_ptr<UiHost> SetCurrentUiHost(std::shared_ptr<UiHost> host) {
   if (!host) host = std::make_shared<HeadlessUiHost>();
@@ -32,7 +34,9 @@ bool HeadlessUiHost::AskYesNo(const std::string& text, const std::string& captio
   return answer;
 }
 
-void HeadlessUiHost::SetBusy(bool busy) { busyDepth_ += busy ? 1 : -1; }
+void HeadlessUiHost::SetBusy(bool busy) {
+  busyDepth_ += busy ? 1 : -1;
+}
 
 void HeadlessUiHost::BeginProgress(const std::string& caption, int total) {
   events_.push_back({Event::Kind::BeginProgress, {}, caption, MessageIcon::Information, total});

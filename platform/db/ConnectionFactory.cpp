@@ -14,7 +14,8 @@ std::filesystem::path EmbeddedDatabaseFile(const ConnectTarget& target,
   const std::string location(std::string_view(target.serverName).substr(kEmbeddedPrefix.size()));
   if (location.size() > 3 && ascii::EqualsNoCase(location.substr(location.size() - 3), ".db"))
     return location;
-  const std::filesystem::path folder = location.empty() ? homeDir / "data" : std::filesystem::path(location);
+  const std::filesystem::path folder =
+      location.empty() ? homeDir / "data" : std::filesystem::path(location);
   return folder / (target.databaseName + ".db");
 }
 

@@ -19,7 +19,9 @@ using Routine = std::function<void(Connection& connection, const std::vector<DbV
 class RoutineRegistry {
  public:
   // Names compare without ASCII case; a later Add replaces an earlier one.
-  void Add(std::string name, Routine routine) { routines_[ascii::Lower(name)] = std::move(routine); }
+  void Add(std::string name, Routine routine) {
+    routines_[ascii::Lower(name)] = std::move(routine);
+  }
   const Routine* Find(std::string_view name) const {
     const auto it = routines_.find(ascii::Lower(name));
     return it == routines_.end() ? nullptr : &it->second;

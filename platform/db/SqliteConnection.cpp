@@ -79,7 +79,9 @@ class SqliteConnection::Cursor : public RowCursor {
 SqliteConnection::SqliteConnection(std::filesystem::path file, OpenMode mode)
     : file_(std::move(file)), mode_(mode) {}
 
-SqliteConnection::~SqliteConnection() { Close(); }
+SqliteConnection::~SqliteConnection() {
+  Close();
+}
 
 void SqliteConnection::Open() {
   if (db_) return;
@@ -185,12 +187,18 @@ std::unique_ptr<RowCursor> SqliteConnection::Query(std::string_view sql, const P
   return std::make_unique<Cursor>(*this, std::move(statement));
 }
 
-void SqliteConnection::BeginTransaction() { Execute("BEGIN IMMEDIATE"); }
-void SqliteConnection::Commit() { Execute("COMMIT"); }
+void SqliteConnection::BeginTransaction() {
+  Execute("BEGIN IMMEDIATE");
+}
+void SqliteConnection::Commit() {
+  Execute("COMMIT");
+}
 void SqliteConnection::Rollback() {
   if (InTransaction()) Execute("ROLLBACK");
 }
-bool SqliteConnection::InTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
+bool SqliteConnection::InTransaction() const {
+  return db_ && !sqlite3_get_autocommit(db_);
+}
 
 QueryResult QueryAll(Connection& connection, std::string_view sql, const Params& params) {
   QueryResult result;

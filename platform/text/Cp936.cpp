@@ -52,7 +52,8 @@ class CodeTables {
     char* inPtr = const_cast<char*>(in);
     char* outPtr = out;
     std::size_t outLeft = outLen;
-    if (iconv(static_cast<iconv_t>(cd), &inPtr, &inLen, &outPtr, &outLeft) == static_cast<size_t>(-1))
+    if (iconv(static_cast<iconv_t>(cd), &inPtr, &inLen, &outPtr, &outLeft) ==
+        static_cast<size_t>(-1))
       return false;
     outLen -= outLeft;
     return true;

@@ -34,8 +34,8 @@ TEST_F(SqliteConnectionTest, RunsStatementsParametersAndBlobs) {
                                {DbValue(1), DbValue("张三"), DbValue(Blob{0, 1, 255})}),
             1);
   connection.Execute("INSERT INTO t VALUES (2, NULL, NULL)");
-  auto result = QueryAll(connection, "SELECT a, b, c FROM t WHERE a >= :Min ORDER BY a",
-                         {DbValue(1)});
+  auto result =
+      QueryAll(connection, "SELECT a, b, c FROM t WHERE a >= :Min ORDER BY a", {DbValue(1)});
   ASSERT_EQ(result.rows.size(), 2u);
   EXPECT_EQ(result.columns, (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_EQ(result.rows[0][1].AsText(), "张三");

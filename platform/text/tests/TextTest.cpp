@@ -14,9 +14,9 @@ TEST(Cp936, ByteLengthAndDoubleByte) {
     std::size_t bytes;
   };
   const Case cases[] = {
-      {"", 0}, {"abc", 3}, {"张三", 4}, {"A张三_PC01", 10}, {"€", 1},
-      {"😀", 2},   // outside code page 936: counts 2
-      {"한", 2},   // Hangul syllable, not in code page 936
+      {"", 0},   {"abc", 3}, {"张三", 4}, {"A张三_PC01", 10},
+      {"€", 1},  {"😀", 2},  // outside code page 936: counts 2
+      {"한", 2},            // Hangul syllable, not in code page 936
   };
   for (const auto& c : cases) EXPECT_EQ(cp936::ByteLength(c.text), c.bytes) << c.text;
 
@@ -32,8 +32,8 @@ TEST(Cp936, ConvertsBothWays) {
   EXPECT_EQ(bytes, "\xBB\xA8\xC3\xFB\xB2\xE1 A1");
   EXPECT_EQ(cp936::ToUtf8(bytes), "花名册 A1");
   EXPECT_THROW(cp936::FromUtf8("x😀"), TextError);
-  EXPECT_THROW(cp936::ToUtf8("\xBB"), TextError);        // truncated lead byte
-  EXPECT_THROW(cp936::ToUtf8("\xBB\x20"), TextError);    // invalid trail byte
+  EXPECT_THROW(cp936::ToUtf8("\xBB"), TextError);      // truncated lead byte
+  EXPECT_THROW(cp936::ToUtf8("\xBB\x20"), TextError);  // invalid trail byte
 }
 
 TEST(Cp936, CutNeverSplitsACharacter) {
@@ -44,7 +44,7 @@ TEST(Cp936, CutNeverSplitsACharacter) {
   };
   const Case cases[] = {
       {"张三李四", 5, "张三"}, {"张三李四", 4, "张三"}, {"a张", 2, "a"},
-      {"a张", 3, "a张"},       {"abc", 0, ""},         {"abc", 10, "abc"},
+      {"a张", 3, "a张"},       {"abc", 0, ""},          {"abc", 10, "abc"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(cp936::CutToBytes(c.text, c.max), c.expected) << c.text << " " << c.max;

@@ -1,0 +1,28 @@
+#include "foundation/session/Log.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+
+#include "foundation/seams/SysInfo.h"
+
+namespace tolvaren {
+
+void LogMessage(const std::string& text) {
+  try {
+    const std::time_t now = std::chrono::system_clock::to_time_t(CurrentSysInfo().Now());
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+    const std::string line = std::string(stamp) + " " + text + "\n";
+    if (std::getenv("TOLVAREN_LOG_STDERR")) std::cerr << line;
+    std::ofstream out(CurrentSysInfo().HomeDir() / "tolvaren.log", std::ios::app);
+    out << line;
+  } catch (...) {
+  }
+}
+
+}  // namespace tolvaren

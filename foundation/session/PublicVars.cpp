@@ -1,0 +1,134 @@
+#include "foundation/session/PublicVars.h"
+
+#include <filesystem>
+
+#include "foundation/seams/SysInfo.h"
+#include "platform/Error.h"
+#include "platform/text/Cp936.h"
+#include "platform/text/Utf.h"
+
+namespace tolvaren {
+
+PublicStrings& Pub() {
+  static PublicStrings strings;
+  return strings;
+}
+
+void ResetPublicStrings() {
+  Pub() = PublicStrings{};
+}
+
+std::uint64_t& ApplicationHandle() {
+  static std::uint64_t handle = 0;
+  return handle;
+}
+
+std::string GetConnectionString() {
+  const PublicStrings& p = Pub();
+  std::string password;
+  if (!p.Password.empty()) {
+    password = "\"";
+    for (char c : p.Password) {
+      password += c;
+      if (c == '"') password += '"';
+    }
+    password += "\"";
+  }
+  return "Provider=SQLOLEDB.1;Password=" + password + ";Persist Security Info=True;" +
+         "User ID=" + p.DBUserID + ";Initial Catalog=" + p.DatabaseName +
+         ";Data Source=" + p.ServerName;
+}
+
+std::string TvoPublicVar::GetExeDir() const {
+  std::string dir = CurrentSysInfo().HomeDir().string();
+  if (dir.empty() || dir.back() != std::filesystem::path::preferred_separator)
+    dir += std::filesystem::path::preferred_separator;
+  return dir;
+}
+
+std::string TvoPublicVar::GetIniFileName() const {
+  return GetExeDir() + "QXHRcfg.ini";
+}
+std::string TvoPublicVar::GetEditorExe() const {
+  return GetExeDir() + "Editor.exe";
+}
+
+std::string TvoPublicVar::SubDir(const char* name) const {
+  const std::string dir =
+      GetExeDir() + name + std::string(1, std::filesystem::path::preferred_separator);
+  std::error_code ignored;  // as the original: a folder that cannot be made fails at first use
+  std::filesystem::create_directories(dir, ignored);
+  return dir;
+}
+
+std::string TvoPublicVar::GetExportDir() const {
+  return SubDir("Export");
+}
+std::string TvoPublicVar::GetReciveDir() const {
+  return SubDir("Recive");
+}
+std::string TvoPublicVar::GetSendDir() const {
+  return SubDir("Send");
+}
+std::string TvoPublicVar::GetTempDir() const {
+  return SubDir("Temp");
+}
+std::string TvoPublicVar::GetTemplateDir() const {
+  return SubDir("Template");
+}
+std::string TvoPublicVar::GetViewDir() const {
+  return SubDir("View");
+}
+
+std::string TvoPublicVar::FilterName(std::string_view name) {
+  std::string kept;
+  std::size_t pos = 0;
+  while (pos < name.size()) {
+    const std::size_t start = pos;
+    char32_t c;
+    try {
+      c = utf::NextChar(name, pos);
+    } catch (const TextError&) {
+      ++pos;  // a broken byte is dropped like any other unwanted character
+      continue;
+    }
+    const bool asciiKept =
+        (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    if (asciiKept || cp936::IsDoubleByte(c)) kept.append(name.substr(start, pos - start));
+  }
+  return kept;
+}
+
+std::string TvoPublicVar::GetMachineName() const {
+  const SysInfo& info = CurrentSysInfo();
+  std::string name = FilterName(info.ComputerName());
+  if (name.empty()) {
+    if (const auto serial = info.DiskSerial()) name = FilterName(std::to_string(*serial));
+  }
+  return std::string(utf::LeftChars(name, 50));
+}
+
+namespace {
+
+std::string WithLeadingLetter(std::string name) {
+  const char first = name.empty() ? '\0' : name[0];
+  const bool ok = (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z') || first == '_';
+  return ok ? name : "A" + name;
+}
+
+}  // namespace
+
+std::string TvoPublicVar::GetTempTableName() const {
+  return WithLeadingLetter(FilterName(Pub().UserName) + "_" + GetMachineName());
+}
+
+std::string TvoPublicVar::GetTempTableName1() const {
+  return WithLeadingLetter(FilterName(Pub().UserName) + "_" + GetMachineName() + "_1");
+}
+
+TvoPublicVar& PublicVar() {
+  static TvoPublicVar publicVar;
+  return publicVar;
+}
+
+}  // namespace tolvaren
