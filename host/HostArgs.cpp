@@ -1,0 +1,66 @@
+#include "host/HostArgs.h"
+
+#include <stdexcept>
+
+const char* HostUsage() {
+  return "usage: tolvaren-host EXPORT [EXPORT...] [options]\n"
+         "  EXPORT: ShowTolvarenMainForm, ShowTolvarenMainForm2, ShowAddTolvarenForm,\n"
+         "          ShowRefreshDataForm, ShowRefreshDataForm2, ShowTolvarenRefreshForm,\n"
+         "          ShowZPTolvarenForm, ShowPXTolvarenForm, OutZPDidaVarDataFile,\n"
+         "          OutPXDidaVarDataFile (several are called in order in one process)\n"
+         "options (the connection defaults reach the embedded demo database):\n"
+         "  --server S          ServerName; \"sqlite:\" (default), \"sqlite:DIR\", \"sqlite:FILE.db\"\n"
+         "  --database D        DatabaseName (default DPK)\n"
+         "  --user U            operator name (default SA)\n"
+         "  --login L           database login (default sa)\n"
+         "  --password P        database password\n"
+         "  --condition C       extra condition on the roster list\n"
+         "  --person-source T   person source text, or a list of quoted person ids\n"
+         "  --auto-refresh      refresh automatically after the window opens\n"
+         "  --mcid N            start roster id (in and out for the designer exports)\n"
+         "  --mcid-list L       comma list of roster ids the list is limited to\n"
+         "  --module-list L     module list of new rosters\n"
+         "  --person-source-is-param  ShowTolvarenMainForm2's flag\n"
+         "  --window ID         native window id of the host's main window\n"
+         "  --library PATH      the module library (default: libTolvaren.so beside this program)\n";
+}
+
+HostArgs ParseHostArgs(int argc, char** argv) {
+  HostArgs args;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) throw std::invalid_argument(arg + " needs a value");
+      return argv[++i];
+    };
+    auto number = [&]() -> long long {
+      const std::string text = value();
+      try {
+        std::size_t used = 0;
+        const long long n = std::stoll(text, &used, 0);
+        if (used != text.size()) throw std::invalid_argument(text);
+        return n;
+      } catch (const std::exception&) {
+        throw std::invalid_argument(arg + " needs a number, not '" + text + "'");
+      }
+    };
+    if (arg == "--server") args.server = value();
+    else if (arg == "--database") args.database = value();
+    else if (arg == "--user") args.user = value();
+    else if (arg == "--login") args.login = value();
+    else if (arg == "--password") args.password = value();
+    else if (arg == "--condition") args.condition = value();
+    else if (arg == "--person-source") args.personSource = value();
+    else if (arg == "--auto-refresh") args.autoRefresh = true;
+    else if (arg == "--mcid") args.mcid = static_cast<std::int32_t>(number());
+    else if (arg == "--mcid-list") args.mcidList = value();
+    else if (arg == "--module-list") args.moduleList = value();
+    else if (arg == "--person-source-is-param") args.personSourceIsParam = true;
+    else if (arg == "--window") args.window = static_cast<std::uint64_t>(number());
+    else if (arg == "--library") args.library = value();
+    else if (!arg.empty() && arg[0] == '-') throw std::invalid_argument("unknown option " + arg);
+    else args.exports.push_back(arg);
+  }
+  if (args.exports.empty()) throw std::invalid_argument("name an export to call");
+  return args;
+}

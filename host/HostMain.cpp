@@ -1,0 +1,152 @@
+// tolvaren-host: the suite's host program in miniature. It loads the module with dlopen, builds
+// the records from its command line, calls the named exports and prints their out arguments,
+// one "name: value" line each.
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include "host/HostArgs.h"
+#include "platform/text/Utf.h"
+#include "roster/exports/Tolvaren.h"
+
+namespace {
+
+// Counted wide strings the host owns: same layout as the library's, freed by the host.
+class HostStrings {
+ public:
+  ~HostStrings() {
+    for (char16_t* s : owned_) TolvarenFreeString(s);
+  }
+  char16_t* Make(const std::string& utf8) {
+    const std::u16string text = tolvaren::utf::ToUtf16(utf8);
+    const auto bytes = static_cast<std::uint32_t>(text.size() * sizeof(char16_t));
+    auto* block = static_cast<char*>(std::malloc(sizeof bytes + bytes + sizeof(char16_t)));
+    std::memcpy(block, &bytes, sizeof bytes);
+    auto* chars = reinterpret_cast<char16_t*>(block + sizeof bytes);
+    std::memcpy(chars, text.data(), bytes);
+    chars[text.size()] = 0;
+    owned_.push_back(chars);
+    return chars;
+  }
+
+ private:
+  std::vector<char16_t*> owned_;
+};
+
+std::string Text(const char16_t* s) {
+  if (!s) return {};
+  std::uint32_t bytes = 0;
+  std::memcpy(&bytes, reinterpret_cast<const char*>(s) - sizeof bytes, sizeof bytes);
+  return tolvaren::utf::FromUtf16(std::u16string_view(s, bytes / sizeof(char16_t)));
+}
+
+struct Library {
+  void* handle = nullptr;
+  ~Library() {
+    if (handle) dlclose(handle);
+  }
+  template <class F>
+  F Get(const std::string& name) const {
+    return reinterpret_cast<F>(dlsym(handle, name.c_str()));
+  }
+};
+
+const char* Bool(bool b) { return b ? "true" : "false"; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  HostArgs args;
+  try {
+    args = ParseHostArgs(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "tolvaren-host: " << e.what() << "\n" << HostUsage();
+    return 2;
+  }
+  if (args.library.empty()) {
+    const auto self = std::filesystem::canonical("/proc/self/exe");
+    args.library = (self.parent_path() / "libTolvaren.so").string();
+  }
+
+  Library library;
+  library.handle = dlopen(args.library.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library.handle) {
+    std::cerr << "tolvaren-host: cannot load " << args.library << ": " << dlerror() << "\n";
+    return 3;
+  }
+
+  HostStrings strings;
+  TCommParam comm{};
+  comm.ServerName = strings.Make(args.server);
+  comm.Password = strings.Make(args.password);
+  comm.DatabaseName = strings.Make(args.database);
+  comm.AppHandle = args.window;
+  comm.UserName = strings.Make(args.user);
+  comm.DBUserID = strings.Make(args.login);
+  TTolvarenParam param{};
+  param.CommParam = comm;
+  param.Condition = strings.Make(args.condition);
+  param.PersonSource = strings.Make(args.personSource);
+  param.AutoRefresh = args.autoRefresh ? 1 : 0;
+  param.MCID = args.mcid;
+  param.MCIDList = strings.Make(args.mcidList);
+  param.ModuleList = strings.Make(args.moduleList);
+
+  for (const std::string& name : args.exports) {
+    std::cout << "export: " << name << "\n";
+    using DataFileFn = void (*)(const TTolvarenParam*, int32_t*, int32_t*, int32_t*, char16_t**);
+    using DataFile1Fn = void (*)(const TTolvarenParam*, int32_t*, int32_t*, char16_t**);
+    using DesignerFn = bool (*)(const TCommParam*, int32_t*);
+    if (!library.Get<void*>(name)) {
+      std::cerr << "tolvaren-host: the library has no export " << name << "\n";
+      return 3;
+    }
+    if (name == "OutZPDidaVarDataFile" || name == "OutPXDidaVarDataFile" ||
+        name == "ShowRefreshDataForm2") {
+      // -1 marks an out argument the call left as the host put it.
+      int32_t maxRow = -1, maxCol = -1, fixedRows = -1;
+      char16_t* fileName = nullptr;
+      library.Get<DataFileFn>(name)(&param, &maxRow, &maxCol, &fixedRows, &fileName);
+      std::cout << "MaxRow: " << maxRow << "\nMaxCol: " << maxCol << "\nFixedRows: " << fixedRows
+                << "\nFileName: " << Text(fileName) << "\nFileExists: "
+                << Bool(fileName && std::filesystem::exists(Text(fileName))) << "\n";
+      TolvarenFreeString(fileName);
+    } else if (name == "ShowRefreshDataForm") {
+      int32_t maxRow = -1, maxCol = -1;
+      char16_t* fileName = nullptr;
+      library.Get<DataFile1Fn>(name)(&param, &maxRow, &maxCol, &fileName);
+      std::cout << "MaxRow: " << maxRow << "\nMaxCol: " << maxCol << "\nFileName: "
+                << Text(fileName) << "\nFileExists: "
+                << Bool(fileName && std::filesystem::exists(Text(fileName))) << "\n";
+      TolvarenFreeString(fileName);
+    } else if (name == "ShowZPTolvarenForm" || name == "ShowPXTolvarenForm") {
+      int32_t mcid = args.mcid;
+      const bool result = library.Get<DesignerFn>(name)(&comm, &mcid);
+      std::cout << "Result: " << Bool(result) << "\nMCID: " << mcid << "\n";
+    } else if (name == "ShowTolvarenRefreshForm") {
+      char16_t* source = strings.Make(args.personSource);
+      char16_t* passed = source;
+      const bool result =
+          library.Get<bool (*)(const TCommParam*, char16_t**)>(name)(&comm, &source);
+      std::cout << "Result: " << Bool(result) << "\nPersonSource: " << Text(source) << "\n";
+      if (source != passed) TolvarenFreeString(source);  // a new string from the library
+    } else if (name == "ShowTolvarenMainForm2") {
+      library.Get<void (*)(const TTolvarenParam*, bool)>(name)(&param, args.personSourceIsParam);
+    } else if (name == "ShowTolvarenMainForm") {
+      library.Get<void (*)(const TTolvarenParam*)>(name)(&param);
+    } else if (name == "ShowAddTolvarenForm") {
+      library.Get<void (*)(const TCommParam*)>(name)(&comm);
+    } else {
+      std::cerr << "tolvaren-host: unknown export " << name << "\n";
+      return 2;
+    }
+    std::cout << "returned: " << name << "\n";
+  }
+  return 0;
+}

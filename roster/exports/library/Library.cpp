@@ -1,0 +1,20 @@
+// Load and unload of libTolvaren.so.
+#include <cstdint>
+
+#include "foundation/session/PublicVars.h"
+
+namespace {
+
+std::uint64_t savedApplicationHandle = 0;
+
+__attribute__((constructor)) void OnLoad() {
+  tolvaren::ResetPublicStrings();
+  savedApplicationHandle = tolvaren::ApplicationHandle();
+}
+
+// Calls leave the host's window as the application handle; give the original back.
+__attribute__((destructor)) void OnUnload() {
+  tolvaren::ApplicationHandle() = savedApplicationHandle;
+}
+
+}  // namespace

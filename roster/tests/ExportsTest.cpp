@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "foundation/seams/SysInfo.h"
+#include "foundation/session/WideString.h"
+#include "roster/exports/Tolvaren.h"
+#include "roster/session/ModuleMode.h"
+
+namespace tolvaren {
+namespace {
+
+class ExportsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    info_ = std::make_shared<FixedSysInfo>();
+    info_->home = std::filesystem::temp_directory_path() / "tolvaren-exports-test";
+    std::filesystem::remove_all(info_->home);
+    previous_ = SetCurrentSysInfo(info_);
+    record_.CommParam.ServerName = wide::Allocate("sqlite:");
+    record_.CommParam.DatabaseName = wide::Allocate("absent");
+  }
+  void TearDown() override {
+    wide::Free(record_.CommParam.ServerName);
+    wide::Free(record_.CommParam.DatabaseName);
+    SetCurrentSysInfo(previous_);
+    std::filesystem::remove_all(info_->home);
+  }
+
+  void CallDataFile(void (*fn)(const TTolvarenParam*, int32_t*, int32_t*, int32_t*, char16_t**)) {
+    int32_t maxRow = 0, maxCol = 0, fixedRows = 0;
+    char16_t* fileName = nullptr;
+    fn(&record_, &maxRow, &maxCol, &fixedRows, &fileName);
+    TolvarenFreeString(fileName);
+  }
+
+  std::shared_ptr<FixedSysInfo> info_;
+  std::shared_ptr<SysInfo> previous_;
+  TTolvarenParam record_{};
+};
+
+TEST_F(ExportsTest, ModeByteIsSetByPxAndZpAndNeverReset) {
+  SetModuleMode(ModuleMode::Roster);
+  EXPECT_EQ(ModuleOwnerName(), "SA");
+  CallDataFile(OutPXDidaVarDataFile);
+  EXPECT_EQ(CurrentModuleMode(), ModuleMode::PX);
+  ShowTolvarenMainForm(&record_);
+  CallDataFile(ShowRefreshDataForm2);
+  EXPECT_EQ(CurrentModuleMode(), ModuleMode::PX);
+  EXPECT_EQ(ModuleOwnerName(), "PXDavirEzozuzoUser");
+  int32_t mcid = -1;
+  EXPECT_FALSE(ShowZPTolvarenForm(&record_.CommParam, &mcid));  // no database: not shown
+  EXPECT_EQ(CurrentModuleMode(), ModuleMode::ZP);
+  EXPECT_EQ(ModuleOwnerName(), "ZPDavirEzozuzoUser");
+  SetModuleMode(ModuleMode::Roster);
+}
+
+TEST_F(ExportsTest, NullArgumentsNeverCrash) {
+  int32_t mcid = 0;
+  EXPECT_FALSE(ShowPXTolvarenForm(nullptr, &mcid));
+  EXPECT_FALSE(ShowTolvarenRefreshForm(nullptr, nullptr));
+  ShowTolvarenMainForm(nullptr);
+  ShowAddTolvarenForm(nullptr);
+  OutZPDidaVarDataFile(nullptr, nullptr, nullptr, nullptr, nullptr);
+  ShowRefreshDataForm(&record_, nullptr, nullptr, nullptr);
+  SetModuleMode(ModuleMode::Roster);
+}
+
+}  // namespace
+}  // namespace tolvaren
