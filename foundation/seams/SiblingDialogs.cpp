@@ -1,24 +1,17 @@
 #include "foundation/seams/SiblingDialogs.h"
 
+#include "foundation/seams/CurrentSlot.h"
+
 namespace tolvaren {
 
-namespace {
-
-std::shared_ptr<SiblingDialogs>& Slot() {
-  static std::shared_ptr<SiblingDialogs> dialogs = std::make_shared<HeadlessSiblingDialogs>();
-  return dialogs;
-}
-
-}  // namespace
+using SiblingDialogsSlot = CurrentSlot<SiblingDialogs, HeadlessSiblingDialogs>;
 
 SiblingDialogs& CurrentSiblingDialogs() {
-  return *Slot();
+  return SiblingDialogsSlot::Get();
 }
 
 std::shared_ptr<SiblingDialogs> SetCurrentSiblingDialogs(std::shared_ptr<SiblingDialogs> dialogs) {
-  if (!dialogs) dialogs = std::make_shared<HeadlessSiblingDialogs>();
-  std::swap(Slot(), dialogs);
-  return dialogs;
+  return SiblingDialogsSlot::Install(std::move(dialogs));
 }
 
 }  // namespace tolvaren

@@ -1,5 +1,7 @@
 #include "foundation/seams/SysInfo.h"
 
+#include "foundation/seams/CurrentSlot.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -50,23 +52,14 @@ std::chrono::system_clock::time_point RealSysInfo::Now() const {
   return std::chrono::system_clock::now();
 }
 
-namespace {
-
-std::shared_ptr<SysInfo>& Slot() {
-  static std::shared_ptr<SysInfo> info = std::make_shared<RealSysInfo>();
-  return info;
-}
-
-}  // namespace
+using SysInfoSlot = CurrentSlot<SysInfo, RealSysInfo>;
 
 SysInfo& CurrentSysInfo() {
-  return *Slot();
+  return SysInfoSlot::Get();
 }
 
 std::shared_ptr<SysInfo> SetCurrentSysInfo(std::shared_ptr<SysInfo> info) {
-  if (!info) info = std::make_shared<RealSysInfo>();
-  std::swap(Slot(), info);
-  return info;
+  return SysInfoSlot::Install(std::move(info));
 }
 
 }  // namespace tolvaren
