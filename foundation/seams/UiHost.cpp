@@ -11,7 +11,9 @@ std::shared_ptr<UiHost>& Slot() {
 
 }  // namespace
 
-UiHost& CurrentUiHost() { return *Slot(); }
+UiHost& CurrentUiHost() {
+  return *Slot();
+}
 
 std::shared_ptr<UiHost> SetCurrentUiHost(std::shared_ptr<UiHost> host) {
   if (!host) host = std::make_shared<HeadlessUiHost>();
@@ -32,7 +34,17 @@ bool HeadlessUiHost::AskYesNo(const std::string& text, const std::string& captio
   return answer;
 }
 
-void HeadlessUiHost::SetBusy(bool busy) { busyDepth_ += busy ? 1 : -1; }
+Answer HeadlessUiHost::AskYesNoCancel(const std::string& text, const std::string& caption) {
+  events_.push_back({Event::Kind::Question, text, caption, MessageIcon::Information, 0});
+  if (threeWayAnswers_.empty()) return Answer::Cancel;
+  const Answer answer = threeWayAnswers_.front();
+  threeWayAnswers_.pop_front();
+  return answer;
+}
+
+void HeadlessUiHost::SetBusy(bool busy) {
+  busyDepth_ += busy ? 1 : -1;
+}
 
 void HeadlessUiHost::BeginProgress(const std::string& caption, int total) {
   events_.push_back({Event::Kind::BeginProgress, {}, caption, MessageIcon::Information, total});
@@ -53,6 +65,10 @@ bool HeadlessUiHost::OpenInViewer(const std::string& path) {
 
 void HeadlessUiHost::ScriptAnswers(std::initializer_list<bool> answers) {
   answers_.insert(answers_.end(), answers.begin(), answers.end());
+}
+
+void HeadlessUiHost::ScriptYesNoCancel(std::initializer_list<Answer> answers) {
+  threeWayAnswers_.insert(threeWayAnswers_.end(), answers.begin(), answers.end());
 }
 
 std::vector<HeadlessUiHost::Event> HeadlessUiHost::Messages() const {
