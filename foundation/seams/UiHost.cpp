@@ -11,9 +11,7 @@ std::shared_ptr<UiHost>& Slot() {
 
 }  // namespace
 
-UiHost& CurrentUiHost() {
-  return *Slot();
-}
+UiHost& CurrentUiHost() { return *Slot(); }
 
 std::shared_ptr<UiHost> SetCurrentUiHost(std::shared_ptr<UiHost> host) {
   if (!host) host = std::make_shared<HeadlessUiHost>();
@@ -42,9 +40,7 @@ Answer HeadlessUiHost::AskYesNoCancel(const std::string& text, const std::string
   return answer;
 }
 
-void HeadlessUiHost::SetBusy(bool busy) {
-  busyDepth_ += busy ? 1 : -1;
-}
+void HeadlessUiHost::SetBusy(bool busy) { busyDepth_ += busy ? 1 : -1; }
 
 void HeadlessUiHost::BeginProgress(const std::string& caption, int total) {
   events_.push_back({Event::Kind::BeginProgress, {}, caption, MessageIcon::Information, total});
