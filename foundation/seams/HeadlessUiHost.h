@@ -23,6 +23,7 @@ class HeadlessUiHost : public UiHost {
 
   void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override;
   bool AskYesNo(const std::string& text, const std::string& caption) override;
+  Answer AskYesNoCancel(const std::string& text, const std::string& caption) override;
   void SetBusy(bool busy) override;
   void BeginProgress(const std::string& caption, int total) override;
   void StepProgress(int position, const std::string& text) override;
@@ -32,6 +33,8 @@ class HeadlessUiHost : public UiHost {
   // Answers for the next questions, in order; when the script is used up, defaultAnswer.
   void ScriptAnswers(std::initializer_list<bool> answers);
   void SetDefaultAnswer(bool answer) { defaultAnswer_ = answer; }
+  // Answers for the next yes/no/cancel questions, in order; when used up, Cancel.
+  void ScriptYesNoCancel(std::initializer_list<Answer> answers);
   // Result of OpenInViewer.
   void SetViewerResult(bool result) { viewerResult_ = result; }
 
@@ -44,6 +47,7 @@ class HeadlessUiHost : public UiHost {
  private:
   std::vector<Event> events_;
   std::deque<bool> answers_;
+  std::deque<Answer> threeWayAnswers_;
   bool defaultAnswer_ = false;
   bool viewerResult_ = true;
   int busyDepth_ = 0;

@@ -1,24 +1,14 @@
+#include "foundation/seams/CurrentSlot.h"
 #include "foundation/seams/HeadlessUiHost.h"
 
 namespace tolvaren {
 
-namespace {
+using UiHostSlot = CurrentSlot<UiHost, HeadlessUiHost>;
 
-std::shared_ptr<UiHost>& Slot() {
-  static std::shared_ptr<UiHost> host = std::make_shared<HeadlessUiHost>();
-  return host;
-}
-
-}  // namespace
-
-UiHost& CurrentUiHost() {
-  return *Slot();
-}
+UiHost& CurrentUiHost() { return UiHostSlot::Get(); }
 
 std::shared_ptr<UiHost> SetCurrentUiHost(std::shared_ptr<UiHost> host) {
-  if (!host) host = std::make_shared<HeadlessUiHost>();
-  std::swap(Slot(), host);
-  return host;
+  return UiHostSlot::Install(std::move(host));
 }
 
 void HeadlessUiHost::ShowMessage(const std::string& text, const std::string& caption,
@@ -34,9 +24,15 @@ bool HeadlessUiHost::AskYesNo(const std::string& text, const std::string& captio
   return answer;
 }
 
-void HeadlessUiHost::SetBusy(bool busy) {
-  busyDepth_ += busy ? 1 : -1;
+Answer HeadlessUiHost::AskYesNoCancel(const std::string& text, const std::string& caption) {
+  events_.push_back({Event::Kind::Question, text, caption, MessageIcon::Information, 0});
+  if (threeWayAnswers_.empty()) return Answer::Cancel;
+  const Answer answer = threeWayAnswers_.front();
+  threeWayAnswers_.pop_front();
+  return answer;
 }
+
+void HeadlessUiHost::SetBusy(bool busy) { busyDepth_ += busy ? 1 : -1; }
 
 void HeadlessUiHost::BeginProgress(const std::string& caption, int total) {
   events_.push_back({Event::Kind::BeginProgress, {}, caption, MessageIcon::Information, total});
@@ -57,6 +53,10 @@ bool HeadlessUiHost::OpenInViewer(const std::string& path) {
 
 void HeadlessUiHost::ScriptAnswers(std::initializer_list<bool> answers) {
   answers_.insert(answers_.end(), answers.begin(), answers.end());
+}
+
+void HeadlessUiHost::ScriptYesNoCancel(std::initializer_list<Answer> answers) {
+  threeWayAnswers_.insert(threeWayAnswers_.end(), answers.begin(), answers.end());
 }
 
 std::vector<HeadlessUiHost::Event> HeadlessUiHost::Messages() const {

@@ -6,6 +6,7 @@
 namespace tolvaren {
 
 enum class MessageIcon { Information, Warning, Error };
+enum class Answer { Yes, No, Cancel };
 
 // Everything the engine asks of a user or a desktop. Windows install the Qt implementation;
 // tests and the data-file exports use HeadlessUiHost.
@@ -18,6 +19,8 @@ class UiHost {
                            MessageIcon icon) = 0;
   // A yes/no box; true for yes.
   virtual bool AskYesNo(const std::string& text, const std::string& caption) = 0;
+  // A yes/no/cancel box (closing it counts as cancel).
+  virtual Answer AskYesNoCancel(const std::string& text, const std::string& caption) = 0;
 
   // Hourglass cursor on or off; calls nest (see BusyCursor).
   virtual void SetBusy(bool busy) = 0;

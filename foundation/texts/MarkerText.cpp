@@ -1,0 +1,94 @@
+#include "foundation/texts/MarkerText.h"
+
+#include "foundation/texts/ParamTextError.h"
+#include "platform/text/Ascii.h"
+
+namespace tolvaren::marker {
+
+namespace {
+
+bool HoldsMark(std::string_view s) {
+  return s.find(kStartMark) != std::string_view::npos ||
+         s.find(kEqualMark) != std::string_view::npos || s.find(kEndMark) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string Key(std::string_view name) {
+  std::string key(kStartMark);
+  key += ascii::Lower(name);
+  key += kEqualMark;
+  return key;
+}
+
+bool Find(std::string_view text, std::string_view name, Found& found) {
+  const std::string key = Key(name);
+  std::size_t start = text.find(key);
+  while (start != std::string_view::npos) {
+    const std::size_t end = text.find(kEndMark, start + key.size());
+    if (end == std::string_view::npos) return false;
+    // The same key again before this "~>": this one lost its "~>", and a later SetString has
+    // appended the parameter anew. The later one holds the value.
+    const std::size_t again = text.find(key, start + 1);
+    if (again != std::string_view::npos && again < end) {
+      start = again;
+      continue;
+    }
+    found = {start, start + key.size(), end};
+    return true;
+  }
+  return false;
+}
+
+std::optional<std::string> Value(std::string_view text, std::string_view name) {
+  Found found;
+  if (!Find(text, name, found)) return std::nullopt;
+  return std::string(text.substr(found.valueStart, found.end - found.valueStart));
+}
+
+bool IsStorableName(std::string_view name) {
+  return !HoldsMark(name);
+}
+
+bool IsStorableValue(std::string_view value) {
+  return value.find(kStartMark) == std::string_view::npos &&
+         value.find(kEndMark) == std::string_view::npos;
+}
+
+void Set(std::string& text, std::string_view name, std::string_view value) {
+  if (!IsStorableName(name))
+    throw ParamTextError("参数名 " + std::string(name) + " 中包含了 <~、=~ 或 ~>");
+  if (!IsStorableValue(value))
+    throw ParamTextError("参数 " + std::string(name) + " 的值中包含了 <~ 或 ~>");
+  Found found;
+  if (Find(text, name, found)) {
+    text.replace(found.valueStart, found.end - found.valueStart, value);
+  } else {
+    text += Key(name);
+    text += value;
+    text += kEndMark;
+  }
+}
+
+void Remove(std::string& text, std::string_view name) {
+  Found found;
+  if (Find(text, name, found)) text.erase(found.start, found.end + kEndMark.size() - found.start);
+}
+
+std::vector<Param> Scan(std::string_view text) {
+  std::vector<Param> params;
+  std::size_t start = text.find(kStartMark);
+  while (start != std::string_view::npos) {
+    const std::size_t equal = text.find(kEqualMark, start + kStartMark.size());
+    if (equal == std::string_view::npos) break;
+    const std::size_t end = text.find(kEndMark, equal + kEqualMark.size());
+    if (end == std::string_view::npos) break;
+    const std::size_t nameStart = start + kStartMark.size();
+    params.push_back(
+        {start, end + kEndMark.size(), std::string(text.substr(nameStart, equal - nameStart))});
+    start = text.find(kStartMark, end + kEndMark.size());
+  }
+  return params;
+}
+
+}  // namespace tolvaren::marker
