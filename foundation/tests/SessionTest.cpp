@@ -8,6 +8,7 @@
 #include "foundation/session/DMConn.h"
 #include "foundation/session/OtherFun.h"
 #include "foundation/session/PublicVars.h"
+#include "foundation/session/SearchType.h"
 #include "foundation/session/WideString.h"
 #include "platform/db/SqliteConnection.h"
 
@@ -162,6 +163,24 @@ TEST_F(SessionTest, StatementsFailSilentlyQueriesRaise) {
   EXPECT_EQ(DMConn().GetSQLIntegerParam("select count(*) from t where b = :B", "x"), 1);
   EXPECT_THROW(DMConn().GetSQLInteger("select * from nowhere"), db::DbError);
   SetCurrentUiHost(previousHost);
+}
+
+}  // namespace
+}  // namespace tolvaren
+
+namespace tolvaren {
+namespace {
+
+TEST(GetSearchType, ReadsTheMarkerParameter) {
+  struct Case {
+    const char* text;
+    int expected;
+  };
+  const Case cases[] = {
+      {"<~searchtype=~2~>", 2},   {"x<~SearchType=~1~><~a=~b~>", 1}, {"", 7},
+      {"<~searchtype=~abc~>", 7}, {"<~searchtype=~300~>", 7},        {"<~searchtype=~-1~>", 7},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GetSearchType(c.text, 7), c.expected) << c.text;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/session/OtherFun.h"
 #include "foundation/utils/FunSQLScript.h"
 #include "foundation/utils/FunctionCalc.h"
 #include "foundation/utils/FunctionDialog.h"
@@ -9,7 +10,7 @@
 namespace tolvaren {
 
 // The function manager: small stateless services every part of the module reaches through
-// FunManger(). The connection-record copy (OtherFun) lives with the session.
+// FunManger().
 class TvoFunction {
  public:
   TvoFunctionDialog Dialog;
@@ -17,6 +18,7 @@ class TvoFunction {
   TvoSysInfo SysInfo;
   TvoFunctionCalc Calc;  // file operations
   TvoFunSQLScript SQLScript;
+  TvoOtherFun OtherFun;  // record copy, table drop, catalogue loaders
 };
 
 // The module's one function manager, alive from first use to the module's end.
