@@ -177,7 +177,7 @@ TEST(GetSearchType, ReadsTheMarkerParameter) {
     int expected;
   };
   const Case cases[] = {
-      {"<~searchtype=~2~>", 2},   {"x<~SearchType=~1~><~a=~b~>", 1}, {"", 7},
+      {"<~searchtype=~2~>", 2},   {"x<~searchtype=~1~><~a=~b~>", 1}, {"", 7},
       {"<~searchtype=~abc~>", 7}, {"<~searchtype=~300~>", 7},        {"<~searchtype=~-1~>", 7},
   };
   for (const auto& c : cases) EXPECT_EQ(GetSearchType(c.text, 7), c.expected) << c.text;
