@@ -66,6 +66,14 @@ bool StartsOperand(THRTokenType kind) {
   }
 }
 
+// The whole text as a number (a leading "-" allowed); out of range is no number.
+template <class T>
+bool ConvertWhole(std::string_view text, T& value) {
+  const char* last = text.data() + text.size();
+  const auto [end, ec] = std::from_chars(text.data(), last, value);
+  return ec == std::errc() && end == last;
+}
+
 // Days from 1899-12-30 to the given civil date (proleptic Gregorian calendar).
 double DateSerial(int year, int month, int day) {
   auto daysFromCivil = [](int y, int m, int d) {
@@ -417,22 +425,12 @@ void THRParse::FinishInteger(bool hex, bool negative) {
     s_.tokenText = std::to_string(value);
     return;
   }
-  std::int32_t value = 0;
-  const char* first = text.data();
-  const char* last = text.data() + text.size();
-  const auto [end, ec] = std::from_chars(first, last, value);
-  if (ec != std::errc() || end != last) Fail(HRErrorMessage(HRError::IntegerInvalid, {text}));
-  s_.intValue = value;
+  if (!ConvertWhole(text, s_.intValue)) Fail(HRErrorMessage(HRError::IntegerInvalid, {text}));
 }
 
 void THRParse::FinishFloat() {
   const std::string& text = s_.tokenText;
-  double value = 0;
-  const char* first = text.data();
-  const char* last = text.data() + text.size();
-  const auto [end, ec] = std::from_chars(first, last, value);
-  if (ec != std::errc() || end != last) Fail(HRErrorMessage(HRError::FloatInvalid, {text}));
-  s_.floatValue = value;
+  if (!ConvertWhole(text, s_.floatValue)) Fail(HRErrorMessage(HRError::FloatInvalid, {text}));
 }
 
 void THRParse::FinishDate() {

@@ -159,12 +159,7 @@ THRParseTree::Parsed THRParseTree::IfStatement() {
   int height = std::max(condition.height, thenList.height);
   node->SetChild(0, std::move(condition.node));
   node->SetChild(1, std::move(thenList.node));
-  if (parse_.Token() == ttElse) {
-    parse_.NextToken();
-    Parsed elseList = StatementList();
-    height = std::max(height, elseList.height);
-    node->SetChild(2, std::move(elseList.node));
-  }
+  height = std::max(height, ElseList(*node));
   parse_.ExpectToken(ttEndIf);
   return {node, Over(height)};
 }
@@ -182,14 +177,18 @@ THRParseTree::Parsed THRParseTree::CaseStatement() {
   int height = std::max(selector.height, whens.height);
   node->SetChild(0, std::move(selector.node));
   node->SetChild(1, std::move(whens.node));
-  if (parse_.Token() == ttElse) {
-    parse_.NextToken();
-    Parsed elseList = StatementList();
-    height = std::max(height, elseList.height);
-    node->SetChild(2, std::move(elseList.node));
-  }
+  height = std::max(height, ElseList(*node));
   parse_.ExpectToken(ttEndCase);
   return {node, Over(height)};
+}
+
+// The optional Else part of IF and Case as child 2; answers its height.
+int THRParseTree::ElseList(THRParseNode& node) {
+  if (parse_.Token() != ttElse) return 0;
+  parse_.NextToken();
+  Parsed list = StatementList();
+  node.SetChild(2, std::move(list.node));
+  return list.height;
 }
 
 THRParseTree::Parsed THRParseTree::WhenList(bool hasSelector) {

@@ -38,6 +38,7 @@ class THRParseTree {
   Parsed IfStatement();
   Parsed CaseStatement();
   Parsed WhenList(bool hasSelector);
+  int ElseList(THRParseNode& node);
   Parsed ExecStatement();
   Parsed Declaration();
 
