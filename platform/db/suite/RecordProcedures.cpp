@@ -28,12 +28,12 @@ void QXBatProcessRecord(Connection& connection, const std::vector<DbValue>& args
     throw DbError(std::string(routine) + ": kind must be 1, 2 or 3, not " + std::to_string(kind));
   }
 
-  const auto columns = ColumnNames(connection, setId);
   if (ascii::EqualsNoCase(setId, "A01") || ascii::EqualsNoCase(setId, "B01")) {
     if (kind == 3) return;
     throw DbError(std::string(routine) + ": " + setId +
                   " holds one record per person or unit; records cannot be added to it");
   }
+  const auto columns = ColumnNames(connection, setId);
   const bool personSet = HasColumn(columns, "PersonID");
   if (!personSet && !HasColumn(columns, "UnitID")) {
     throw DbError(std::string(routine) + ": set " + setId + " has neither PersonID nor UnitID");
