@@ -9,55 +9,15 @@
 
 #include "platform/db/DbError.h"
 #include "platform/db/DbValue.h"
+#include "platform/db/suite/SqliteStatement.h"
 #include "platform/text/Ascii.h"
 
 namespace tolvaren::db::suite {
 
 namespace {
 
-// The functions read with their own statements on the handle that calls them; they run inside
+// The functions read with their own statements on the handle that calls them: they run inside
 // another statement's step, so they cannot go through the Connection.
-class Statement {
- public:
-  Statement(sqlite3* db, const char* sql) : db_(db) {
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
-      throw DbError(sqlite3_errmsg(db));
-    }
-  }
-  ~Statement() { sqlite3_finalize(stmt_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  void Bind(int index, std::string_view text) {
-    sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-  }
-  bool Step() {
-    const int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc != SQLITE_DONE) throw DbError(sqlite3_errmsg(db_));
-    return false;
-  }
-  std::string Text(int column) const {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-    return text ? std::string(text, sqlite3_column_bytes(stmt_, column)) : std::string();
-  }
-  DbValue Value(int column) const {
-    switch (sqlite3_column_type(stmt_, column)) {
-      case SQLITE_NULL:
-        return DbValue();
-      case SQLITE_INTEGER:
-        return DbValue(static_cast<std::int64_t>(sqlite3_column_int64(stmt_, column)));
-      case SQLITE_FLOAT:
-        return DbValue(sqlite3_column_double(stmt_, column));
-      default:
-        return DbValue(Text(column));
-    }
-  }
-
- private:
-  sqlite3* db_;
-  sqlite3_stmt* stmt_ = nullptr;
-};
 
 // The comparison form of a text: ASCII lower case, trailing blanks cut.
 std::string Key(std::string_view text) {
@@ -101,9 +61,9 @@ struct CodeSet {
 };
 
 std::unique_ptr<CodeSet> LoadCodeSet(sqlite3* db, std::string_view codeSet) {
-  Statement s(db,
-              "SELECT ItemID, ItemName FROM CodeItem WHERE rtrim(CodeID) = rtrim(?1) COLLATE "
-              "NOCASE ORDER BY ItemID");
+  SqliteStatement s(db,
+                    "SELECT ItemID, ItemName FROM CodeItem WHERE rtrim(CodeID) = rtrim(?1) COLLATE "
+                    "NOCASE ORDER BY ItemID");
   s.Bind(1, codeSet);
   auto set = std::make_unique<CodeSet>();
   while (s.Step()) {
@@ -164,7 +124,7 @@ std::unique_ptr<ItemInfo> LoadItem(sqlite3* db, std::string_view reference) {
            ? "rtrim(ItemID) = rtrim(?1) COLLATE NOCASE ORDER BY SetID LIMIT 1"
            : "rtrim(SetID) = rtrim(?1) COLLATE NOCASE AND rtrim(ItemID) = rtrim(?2) COLLATE "
              "NOCASE LIMIT 1");
-  Statement s(db, sql.c_str());
+  SqliteStatement s(db, sql);
   if (dot == std::string::npos) {
     s.Bind(1, ref);
   } else {
