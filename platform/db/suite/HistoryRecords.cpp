@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 
 #include "platform/db/suite/SuiteSql.h"
 #include "platform/text/Ascii.h"
@@ -12,8 +13,9 @@ namespace tolvaren::db::suite {
 namespace {
 
 constexpr std::string_view kPersonSet = "A01";
-// Rows of one INSERT: SQL Server takes at most 1000 rows and 2100 parameters per statement.
-constexpr std::size_t kRowsPerInsert = 500;
+// Rows of one INSERT. SQL Server takes at most 1000 rows and 2100 parameters; SQLite finds a
+// named parameter by a linear search, so long lists cost more than they save.
+constexpr std::size_t kRowsPerInsert = 50;
 
 // FROM and WHERE over the set's records joined with their persons; the set is visible under
 // its own name, A01's other columns under "A01".
@@ -22,7 +24,17 @@ struct RecordScope {
   std::string fromAndWhere;
 };
 
-RecordScope BuildScope(Connection& connection, const HistorySource& source) {
+// Whether a fragment may name one of A01's columns; a false alarm only costs a join.
+bool MayName(std::string_view fragment, const std::vector<std::string>& columns) {
+  if (ascii::FindNoCase(fragment, kPersonSet) != std::string_view::npos) return true;
+  for (const auto& column : columns) {
+    if (ascii::FindNoCase(fragment, column) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+RecordScope BuildScope(Connection& connection, const HistorySource& source,
+                       std::string_view expression) {
   const std::string setId = Trim(source.setId);
   if (setId.empty()) throw DbError("history: the set id is empty");
   RecordScope scope;
@@ -53,21 +65,30 @@ RecordScope BuildScope(Connection& connection, const HistorySource& source) {
           "[HisUnit].[UnitID])";
     }
     // A01's columns that the set does not have itself, so that bare names stay unambiguous.
-    std::string personColumns = "[PersonID] AS [HisPersonKey]";
+    std::vector<std::string> personColumns;
+    std::string personList = "[PersonID] AS [HisPersonKey]";
     for (const auto& column : ColumnNames(connection, kPersonSet)) {
       if (ascii::EqualsNoCase(column, "PersonID") || ascii::EqualsNoCase(column, "DispOrder") ||
           HasColumn(setColumns, column)) {
         continue;
       }
-      personColumns += ", " + Bracket(column);
+      personColumns.push_back(column);
+      personList += ", " + Bracket(column);
     }
-    scope.fromAndWhere =
-        "FROM " + records + " AS " + scope.set + " INNER JOIN (SELECT " + personColumns +
-        " FROM [A01]) AS [A01] ON [A01].[HisPersonKey] = " + scope.set + ".[PersonID]";
-    // Inside EXISTS the name A01 is the real table, so A01.PersonID works in the filter.
+    scope.fromAndWhere = "FROM " + records + " AS " + scope.set;
+    if (MayName(expression, personColumns) || MayName(condition, personColumns)) {
+      scope.fromAndWhere += " INNER JOIN (SELECT " + personList +
+                            " FROM [A01]) AS [A01] ON [A01].[HisPersonKey] = " + scope.set +
+                            ".[PersonID]";
+    } else if (personSet && filter.empty()) {
+      // Without the join a record must still belong to a person.
+      where.push_back(scope.set + ".[PersonID] IN (SELECT [PersonID] FROM [A01])");
+    }
+    // Inside the subquery the name A01 is the real table, so A01.PersonID works in the filter;
+    // a filter naming only A01 is then read once, not for each record.
     if (!filter.empty()) {
-      where.push_back("EXISTS (SELECT 1 FROM [A01] WHERE [A01].[PersonID] = " + scope.set +
-                      ".[PersonID] AND (" + filter + "))");
+      where.push_back(scope.set + ".[PersonID] IN (SELECT [A01].[PersonID] FROM [A01] WHERE (" +
+                      filter + "))");
     }
   }
   if (!condition.empty()) where.push_back("(" + condition + ")");
@@ -140,32 +161,39 @@ std::string ColumnType(const std::vector<PersonValue>& rows, ValueKind& kind) {
 std::vector<PersonValues> ReadPickedValues(Connection& connection, const HistorySource& source,
                                            std::string_view expression, const HistoryPick& pick) {
   const std::string expr = RequireExpression(expression);
-  const RecordScope scope = BuildScope(connection, source);
+  const RecordScope scope = BuildScope(connection, source, expr);
   const char* direction = pick.descending ? " DESC" : " ASC";
   std::string sql =
-      "SELECT [HisPicked].[PersonID], [HisPicked].[HisValue] FROM (SELECT " + scope.set +
-      ".[PersonID] AS [PersonID], (" + expr + ") AS [HisValue], ROW_NUMBER() OVER (PARTITION BY " +
-      scope.set + ".[PersonID] ORDER BY " + scope.set + ".[DispOrder]" + direction + ", " +
-      scope.set + ".[HisStoreOrder]" + direction + ") AS [HisPos] " + scope.fromAndWhere +
+      "SELECT [HisPicked].[PersonID], [HisPicked].[HisPos], [HisPicked].[HisValue] FROM "
+      "(SELECT " +
+      scope.set + ".[PersonID] AS [PersonID], (" + expr +
+      ") AS [HisValue], ROW_NUMBER() OVER (PARTITION BY " + scope.set + ".[PersonID] ORDER BY " +
+      scope.set + ".[DispOrder]" + direction + ", " + scope.set + ".[HisStoreOrder]" + direction +
+      ") AS [HisPos] " + scope.fromAndWhere +
       ") AS [HisPicked] WHERE [HisPicked].[HisPos] >= " + std::to_string(pick.first);
   if (pick.last) sql += " AND [HisPicked].[HisPos] <= " + std::to_string(*pick.last);
-  sql += " ORDER BY [HisPicked].[PersonID], [HisPicked].[HisPos]";
 
+  // Gathered here rather than sorted by the statement: the positions already give the order.
   std::vector<PersonValues> result;
+  std::unordered_map<std::string, std::size_t> index;
   auto cursor = connection.Query(sql);
   while (cursor->Next()) {
     std::string person = cursor->Value(0).AsText();
-    if (result.empty() || result.back().personId != person) {
-      result.push_back({std::move(person), {}});
-    }
-    result.back().values.push_back(cursor->Value(1));
+    const auto slot = static_cast<std::size_t>(cursor->Value(1).AsInteger() - pick.first);
+    auto [it, added] = index.try_emplace(person, result.size());
+    if (added) result.push_back({std::move(person), {}});
+    auto& values = result[it->second].values;
+    if (values.size() <= slot) values.resize(slot + 1);
+    values[slot] = cursor->Value(2);
   }
+  std::sort(result.begin(), result.end(),
+            [](const PersonValues& a, const PersonValues& b) { return a.personId < b.personId; });
   return result;
 }
 
 std::vector<PersonValue> ReadAggregate(Connection& connection, const HistorySource& source,
                                        HistoryAggregate aggregate, std::string_view expression) {
-  const RecordScope scope = BuildScope(connection, source);
+  const RecordScope scope = BuildScope(connection, source, expression);
   const std::string value =
       aggregate == HistoryAggregate::Count ? "*" : "(" + RequireExpression(expression) + ")";
   const std::string sql = "SELECT " + scope.set + ".[PersonID], " + AggregateSql(aggregate) + "(" +
