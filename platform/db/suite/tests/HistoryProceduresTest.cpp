@@ -90,6 +90,10 @@ TEST_F(HistoryProceduresTest, ExWithoutTheFlagAndReplacingAnOldItemTable) {
   Db().Execute("CREATE TABLE Item (Other INT)");
   Call("sp_GetItemHistoryEx", {"A04", "A0405", "DescN", 2, 0, "p_", "1=1", "[Item]", "", "", 0});
   EXPECT_EQ(Table("Item"), (Rows{{"P1", "硕士\n本科二"}, {"P2", "大专"}, {"P4", "博士"}}));
+  // Without a filter every person counts, and a record of no person never does.
+  Db().Execute("INSERT INTO A04 VALUES ('P9', 1, '无主', NULL)");
+  Call("sp_GetItemHistoryEx", {"A04", "A0405", "DescPosN", 1, 0, "p_", " ", "Item", "", "", 0});
+  EXPECT_EQ(Table("Item"), (Rows{{"P1", "硕士"}, {"P2", "大专"}, {"P4", "博士"}}));
 }
 
 TEST_F(HistoryProceduresTest, GetItemHistoryTakesTheNthFromFirstOrLatest) {
