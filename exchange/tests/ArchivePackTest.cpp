@@ -294,6 +294,25 @@ TEST_F(PackTest, ProgressAfterEveryBlockAndCancel) {
   EXPECT_EQ(Tree(root_).size(), 2u);
 }
 
+TEST_F(PackTest, FileThatVanishedWhilePackingIsPassedOver) {
+  WriteAll(root_ / "in" / "a.txt", TextBytes(40000, 1));
+  WriteAll(root_ / "in" / "b.txt", "b");
+  WriteAll(root_ / "in" / "c.txt", "c");
+  TQXBackupFile packer;
+  FixNamesAndTimes(packer);
+  packer.SetOnProgress([&](const std::string&, int, bool&) { fs::remove(root_ / "in" / "b.txt"); });
+  ASSERT_TRUE(packer.BackupFile((root_ / "in" / "*.txt").string(), root_ / "a.gdt"));
+  EXPECT_EQ(packer.FileCount(), 2);
+  bool ended = false;
+  const auto entries = ParseVolume(ReadAll(root_ / "a.gdt"), true, &ended);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[1].name, "c:\\send\\c.txt");
+  // The header still counts three; such an archive restores.
+  TQXBackupFile unpacker;
+  ASSERT_TRUE(unpacker.DoRestore(root_ / "a.gdt", root_ / "dest"));
+  EXPECT_EQ(Tree(root_ / "dest").size(), 2u);
+}
+
 TEST_F(PackTest, IncrementalTakesMarkedFilesAndClearsTheirMark) {
   struct Flags : ArchiveFlag {
     std::set<fs::path> marked;
