@@ -31,7 +31,7 @@ std::string_view ErrorText(ArchiveErrorCode code) {
 }
 
 ArchiveError::ArchiveError(ArchiveErrorCode code, std::string detail)
-    : FormatError(std::string(ErrorText(code)) + ": " + detail),
+    : Error(std::string(ErrorText(code)) + ": " + detail),
       code_(code),
       detail_(std::move(detail)) {}
 

@@ -59,7 +59,7 @@ enum class ArchiveErrorCode {
 std::string_view ErrorText(ArchiveErrorCode code);
 
 // A failed pack or restore: the user's text of its code, and what exactly went wrong.
-class ArchiveError : public FormatError {
+class ArchiveError : public Error {
  public:
   ArchiveError(ArchiveErrorCode code, std::string detail);
   ArchiveErrorCode Code() const { return code_; }
