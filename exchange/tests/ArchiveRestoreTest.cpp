@@ -206,7 +206,9 @@ TEST_F(CorruptTest, BitFlipsNeverLeaveHalfWrittenFiles) {
       std::string bytes = archive_;
       bytes[pos] = static_cast<char>(bytes[pos] ^ (1 << bit));
       const auto restored = RestoreLeavesNothingHalfWritten(bytes);
-      if (guarded[pos] && restored) EXPECT_EQ(restored, intact) << pos << ":" << bit;
+      if (guarded[pos] && restored) {
+        EXPECT_EQ(restored, intact) << pos << ":" << bit;
+      }
     }
   }
 }
