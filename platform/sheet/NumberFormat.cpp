@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/sheet/SheetTypes.h"
@@ -273,8 +274,13 @@ std::string RenderDigits(const Section& sec, double a, bool negative) {
       a /= std::pow(10.0, step);
     }
   }
+  // Halves round away from zero, on the value as shown to 15 significant digits.
+  char sig[64];
+  std::snprintf(sig, sizeof sig, "%.15g", a);
+  long double scale = std::pow(10.0L, fracCount);
+  long double rounded = std::round(std::strtold(sig, nullptr) * scale) / scale;
   std::vector<char> buf(400);
-  std::snprintf(buf.data(), buf.size(), "%.*f", fracCount, a);
+  std::snprintf(buf.data(), buf.size(), "%.*Lf", fracCount, rounded);
   std::string fixed(buf.data());
   auto point = fixed.find('.');
   std::string intDigits = fixed.substr(0, point);

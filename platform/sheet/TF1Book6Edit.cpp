@@ -135,8 +135,12 @@ void TF1Book6::PasteKind(int what) {
   if (!clip || !clip->filled) throw SheetError("the clipboard is empty");
   const int cr = clip->source.Rows(), cc = clip->source.Cols();
   CellRange t = content_.selection.front();
-  int tilesR = (!t.IsWholeCols() && t.Rows() % cr == 0) ? t.Rows() / cr : 1;
-  int tilesC = (!t.IsWholeRows() && t.Cols() % cc == 0) ? t.Cols() / cc : 1;
+  // Tiled only when the block is a whole multiple in both directions, as spreadsheets do.
+  int tilesR = 1, tilesC = 1;
+  if (t.Rows() % cr == 0 && t.Cols() % cc == 0) {
+    tilesR = t.IsWholeCols() ? 1 : t.Rows() / cr;
+    tilesC = t.IsWholeRows() ? 1 : t.Cols() / cc;
+  }
   CellRange p{t.row1, t.col1, t.row1 + tilesR * cr - 1, t.col1 + tilesC * cc - 1};
   if (p.row2 > kSheetMaxRows || p.col2 > kSheetMaxCols)
     throw SheetError("the paste would run off the sheet");
