@@ -587,7 +587,8 @@ void TF1Book6::FitColWidths(int row1, int col1, int row2, int col2) {
       if (m && m->Cols() > 1) continue;  // a merged area spreads over several columns
       const CellStyle& s = content_.styles.Get(it->style);
       FontSpec font = FontOf(s);
-      for (auto line : SplitLines(FormattedText(row, it->col))) {
+      const std::string shown = FormattedText(row, it->col);
+      for (auto line : SplitLines(shown)) {
         if (line.empty()) continue;
         int w = measure_->TextWidth(line, font) + kCellPaddingX;
         widest[it->col - r.col1] = std::max(widest[it->col - r.col1], w);
@@ -622,7 +623,8 @@ void TF1Book6::FitRowHeights(int row1, int col1, int row2, int col2) {
       }
       int room = std::max(1, width - kCellPaddingX);
       int lines = 0;
-      for (auto line : SplitLines(FormattedText(row, it->col))) {
+      const std::string shown = FormattedText(row, it->col);
+      for (auto line : SplitLines(shown)) {
         if (!s.wrap || line.empty()) {
           ++lines;
           continue;
