@@ -39,11 +39,17 @@ class SuiteDbFixture : public ::testing::Test {
     previousHost_ = SetCurrentUiHost(host_);
     ResetPublicStrings();
 
-    auto connection = std::make_unique<db::SqliteConnection>(
-        info_->home / "suite.db", db::SqliteConnection::OpenMode::CreateIfMissing);
+    const auto file = info_->home / "suite.db";
+    BuildDatabase(file);
+    auto connection = std::make_unique<db::SqliteConnection>(file);
     db_ = connection.get();
     scope_ = std::make_unique<DMConnScope>(std::make_unique<TDMConn>(std::move(connection)));
-    Exec(kSchema);
+  }
+
+  // The small database described above; fixtures over another database replace it.
+  virtual void BuildDatabase(const std::filesystem::path& file) {
+    db::SqliteConnection connection(file, db::SqliteConnection::OpenMode::CreateIfMissing);
+    Exec(connection, kSchema);
   }
 
   void TearDown() override {
@@ -54,14 +60,15 @@ class SuiteDbFixture : public ::testing::Test {
     std::filesystem::remove_all(info_->home);
   }
 
+  void Exec(const std::string& statements) { Exec(*db_, statements); }
   // Runs statements separated by ";".
-  void Exec(const std::string& statements) {
+  static void Exec(db::Connection& connection, const std::string& statements) {
     std::size_t start = 0;
     while (start < statements.size()) {
       std::size_t end = statements.find(';', start);
       if (end == std::string::npos) end = statements.size();
       const std::string sql = statements.substr(start, end - start);
-      if (sql.find_first_not_of(" \n") != std::string::npos) db_->Execute(sql);
+      if (sql.find_first_not_of(" \n") != std::string::npos) connection.Execute(sql);
       start = end + 1;
     }
   }
