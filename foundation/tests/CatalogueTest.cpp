@@ -259,7 +259,7 @@ TEST_F(CatalogueDbTest, PartialFlags) {
 }
 
 TEST_F(CatalogueDbTest, ItemCheckPassesWithoutAReport) {
-  std::vector<std::string> ids{"A0101", "a0405", "B0505"};
+  std::vector<std::string> ids{"A0101", "A0405", "B0505"};
   EXPECT_TRUE(Fun().CheckItemIDs(ids, false));
   EXPECT_TRUE(Fun().CheckItemIDs(ids, true));
   EXPECT_TRUE(ids.empty());  // nothing unbuilt to hand back

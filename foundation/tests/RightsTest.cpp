@@ -63,7 +63,11 @@ TEST_F(RightsTest, OperatorsAndTheirRights) {
   MakeRights("empty", "", "2");
   MakeRights("张三", "(0, '206030', 'B01', NULL, NULL, NULL, 'A0107', NULL, NULL, '03')", "4");
   MakeRights("nopersons", "(0, '206010', 'A04', NULL, NULL, NULL, NULL, NULL, NULL, '01')", "none");
-  MakeRights("badadmin", "('yes', '206010', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)", "1");
+  // A rights table without the ItemSelect column.
+  Exec(
+      "CREATE TABLE Priv_partial_PC01_SM_EG (IsAdmin INTEGER, FuncIDs TEXT, TblSelect TEXT); "
+      "INSERT INTO Priv_partial_PC01_SM_EG VALUES (0, '206010', 'A04'); "
+      "CREATE TABLE Priv_partial_PC01_SM_PS (PersonID VARCHAR(10))");
 
   struct Case {
     const char* user;
@@ -84,13 +88,13 @@ TEST_F(RightsTest, OperatorsAndTheirRights) {
       {"empty", true, false, false, false, false, false, false, false, false, false, false, false,
        "P2"},
       {"张三", true, false, false, true, false, false, true, false, false, true, false, true, "P4"},
-      // No rights tables at all, no persons table, an unreadable rights row: no rights, and
-      // nothing thrown.
+      // No rights tables at all, no persons table, a rights table missing a column: no rights,
+      // and nothing thrown.
       {"nobody", false, false, false, false, false, false, false, false, false, false, false, false,
        ""},
       {"nopersons", false, false, false, false, false, false, false, false, false, false, false,
        false, ""},
-      {"badadmin", false, false, false, false, false, false, false, false, false, false, false,
+      {"partial", false, false, false, false, false, false, false, false, false, false, false,
        false, ""},
   };
   for (const auto& c : cases) {

@@ -86,9 +86,9 @@ class SuiteDbFixture : public ::testing::Test {
   }
 
   static constexpr const char* kSchema = R"(
-CREATE TABLE SetTable (SetID VARCHAR(10) PRIMARY KEY COLLATE NOCASE, SetName VARCHAR(50),
+CREATE TABLE SetTable (SetID VARCHAR(10) PRIMARY KEY, SetName VARCHAR(50),
   DBType VARCHAR(4), Selected CHAR(1));
-CREATE TABLE SetItems (SetID VARCHAR(10) COLLATE NOCASE, ItemID VARCHAR(10) COLLATE NOCASE,
+CREATE TABLE SetItems (SetID VARCHAR(10), ItemID VARCHAR(10),
   ItemName VARCHAR(50), ItemType CHAR(1), CodeID VARCHAR(10), ItemLen INTEGER,
   ItemDecimal INTEGER, DispWidth INTEGER, Selected CHAR(1), ItemOrder INTEGER);
 CREATE VIEW View_SM_SetItems AS
