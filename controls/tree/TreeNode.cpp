@@ -1,5 +1,6 @@
 #include "controls/tree/TreeNode.h"
 
+#include <cstdlib>
 #include <map>
 
 #include "controls/ControlError.h"
@@ -331,61 +332,47 @@ int TDCTreeNodes::Count() const {
   return tree_.HiddenRoot()->totalCount_;
 }
 
-TDCTreeNode* TDCTreeNodes::Item(int index) {
-  if (index < 0 || index >= Count()) throw ControlError::IndexOutOfBounds(index);
-  if (cacheNode_ != nullptr) {
-    if (index == cacheIndex_) return cacheNode_;
-    if (index == cacheIndex_ + 1 || index == cacheIndex_ - 1) {
-      cacheNode_ = index > cacheIndex_ ? cacheNode_->GetNext() : cacheNode_->GetPrev();
-      cacheIndex_ = index;
-      return cacheNode_;
-    }
-  }
-  TDCTreeNode* parent = tree_.HiddenRoot();
-  int p = 0;
-  TDCTreeNode* child = parent->firstChild_;
-  while (child != nullptr) {
-    if (p == index) break;
-    ++p;
-    if (index < p + child->totalCount_) {
-      child = child->firstChild_;
-    } else {
-      p += child->totalCount_;
-      child = child->next_;
-    }
-  }
-  cacheNode_ = child;
-  cacheIndex_ = index;
-  return child;
-}
-
-TDCTreeNode* TDCTreeNodes::GetVisibleNode(int index) {
+// The node at position index of a depth-first walk in which each node stands for itself and
+// (count of the node) rows after it. A one-entry cache makes stepping by one constant time.
+TDCTreeNode* TDCTreeNodes::Locate(int index, Walk walk) {
+  const bool visible = walk == Walk::Visible;
+  TDCTreeNode*& cacheNode = visible ? visibleCacheNode_ : cacheNode_;
+  int& cacheIndex = visible ? visibleCacheIndex_ : cacheIndex_;
   TDCTreeNode* root = tree_.HiddenRoot();
-  if (index < 0 || index >= root->visibleCount_) throw ControlError::IndexOutOfBounds(index);
-  if (visibleCacheNode_ != nullptr) {
-    if (index == visibleCacheIndex_) return visibleCacheNode_;
-    if (index == visibleCacheIndex_ + 1 || index == visibleCacheIndex_ - 1) {
-      visibleCacheNode_ = index > visibleCacheIndex_ ? visibleCacheNode_->GetNextVisible()
-                                                     : visibleCacheNode_->GetPrevVisible();
-      visibleCacheIndex_ = index;
-      return visibleCacheNode_;
-    }
+  if (index < 0 || index >= (visible ? root->visibleCount_ : root->totalCount_)) {
+    throw ControlError::IndexOutOfBounds(index);
+  }
+  if (cacheNode != nullptr && std::abs(index - cacheIndex) <= 1) {
+    if (index > cacheIndex)
+      cacheNode = visible ? cacheNode->GetNextVisible() : cacheNode->GetNext();
+    if (index < cacheIndex)
+      cacheNode = visible ? cacheNode->GetPrevVisible() : cacheNode->GetPrev();
+    cacheIndex = index;
+    return cacheNode;
   }
   int p = 0;
   TDCTreeNode* child = root->firstChild_;
-  while (child != nullptr) {
-    if (p == index) break;
+  while (child != nullptr && p != index) {
     ++p;
-    if (index < p + child->visibleCount_) {
+    const int below = visible ? child->visibleCount_ : child->totalCount_;
+    if (index < p + below) {
       child = child->firstChild_;
     } else {
-      p += child->visibleCount_;
+      p += below;
       child = child->next_;
     }
   }
-  visibleCacheNode_ = child;
-  visibleCacheIndex_ = index;
+  cacheNode = child;
+  cacheIndex = index;
   return child;
+}
+
+TDCTreeNode* TDCTreeNodes::Item(int index) {
+  return Locate(index, Walk::All);
+}
+
+TDCTreeNode* TDCTreeNodes::GetVisibleNode(int index) {
+  return Locate(index, Walk::Visible);
 }
 
 void TDCTreeNodes::ClearCache() {

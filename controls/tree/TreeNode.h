@@ -210,6 +210,8 @@ class TDCTreeNodes {
   friend class TDCTreeNode;
   friend class TDCTreeCore;
 
+  enum class Walk { All, Visible };
+  TDCTreeNode* Locate(int index, Walk walk);
   TDCTreeNode* Adopt(std::unique_ptr<TDCTreeNode> node);
   std::unique_ptr<TDCTreeNode> Release(TDCTreeNode* node);
   void AssignChildren(const TDCTreeNode& sourceParent, TDCTreeNode* target);
