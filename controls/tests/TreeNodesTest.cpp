@@ -602,3 +602,32 @@ TEST(TreeNodes, AssignCopiesNodesAndProperties) {
 
 }  // namespace
 }  // namespace tolvaren
+
+namespace tolvaren {
+namespace {
+
+TEST(TreeNodes, PrintOptionsFollowTheTreeFontOnlyForTheHeader) {
+  test::TestTree tree;
+  TDCTreePrintOptions& print = tree.PrintOptions();
+  TDCFont footer;
+  footer.height = -30;
+  print.SetFooterFont(footer);
+  EXPECT_FALSE(print.ParentFooterFont());
+  TDCFont big;
+  big.height = -20;
+  tree.SetFont(big);
+  EXPECT_EQ(print.HeaderFont(), big);
+  EXPECT_EQ(print.PrintFont(), TDCFont());  // only the header follows
+  EXPECT_EQ(print.FooterFont(), footer);
+  print.SetParentPrintFont(true);
+  EXPECT_EQ(print.PrintFont(), big);
+  TDCTreePrintOptions copy(TDCFont{});
+  print.title = "t";
+  copy.Assign(print);
+  EXPECT_EQ(copy.title, "t");
+  EXPECT_EQ(copy.FooterFont(), footer);
+  EXPECT_FALSE(copy.ParentFooterFont());
+}
+
+}  // namespace
+}  // namespace tolvaren

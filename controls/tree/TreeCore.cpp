@@ -124,6 +124,7 @@ void TDCTreeCore::SetColor(TColor value) {
 
 void TDCTreeCore::SetFont(const TDCFont& value) {
   font_ = value;
+  printOptions_.TreeFontChanged(value);
   for (TDCTreeNode* n = root_->firstChild_; n != nullptr; n = n->GetNext()) {
     if (n->parentFont_) n->metrics_ = {};
   }

@@ -8,6 +8,7 @@
 
 #include "controls/Colors.h"
 #include "controls/tree/TreeNode.h"
+#include "controls/tree/TreePrintOptions.h"
 #include "controls/tree/TreeTypes.h"
 
 namespace tolvaren {
@@ -59,6 +60,7 @@ class TDCTreeCore {
   void SetColor(TColor value);
   const TDCFont& Font() const { return font_; }
   void SetFont(const TDCFont& value);
+  TDCTreePrintOptions& PrintOptions() { return printOptions_; }
   int ChangeDelay() const { return changeDelay_; }
   void SetChangeDelay(int value);
   bool SortingActive() const;
@@ -191,6 +193,7 @@ class TDCTreeCore {
   bool readOnly_ = false;
   TColor color_ = clWindow;
   TDCFont font_;
+  TDCTreePrintOptions printOptions_{font_};
   int changeDelay_ = 0;
 
   std::vector<TDCTreeNode*> selection_;
