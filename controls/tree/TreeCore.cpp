@@ -784,6 +784,10 @@ void TDCTreeCore::MakeNodeVisible(TDCTreeNode* node) {
 }
 
 void TDCTreeCore::SetTopItem(TDCTreeNode* node) {
+  if (node != nullptr && node->IsVisible()) {
+    ScrollToRow(RowIndex(node));
+    return;
+  }
   topNode_ = node;
   topIndex_ = -1;
 }

@@ -4,7 +4,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
+
+#include <QRect>
+#include <QSize>
+#include <QString>
 
 #include "controls/Colors.h"
 #include "controls/tree/TreeNode.h"
@@ -15,6 +20,55 @@ namespace tolvaren {
 
 // The tree's timers, by their fixed numbers.
 enum class TreeTimer { SelectionChange = 1, AutoScroll = 2, DragExpand = 3, EditStart = 4 };
+
+class TImageList;
+
+// Hit-test flags, by their fixed bit numbers.
+enum THitTest : std::uint16_t {
+  htNowhere = 1u << 0,
+  htAbove = 1u << 1,
+  htBelow = 1u << 2,
+  htToLeft = 1u << 3,
+  htToRight = 1u << 4,
+  htOnItem = 1u << 5,
+  htOnIndent = 1u << 6,
+  htOnButton = 1u << 7,
+  htOnCheckBox = 1u << 8,
+  htOnStateIcon = 1u << 9,
+  htOnIcon = 1u << 10,
+  htOnLabel = 1u << 11,
+  htOnRight = 1u << 12,
+};
+using THitTests = std::uint16_t;
+
+struct TDCHitInfo {
+  THitTests flags = 0;
+  TDCTreeNode* node = nullptr;
+};
+
+enum TRowSelectType : std::uint8_t { rtPartial, rtFull };
+
+// The parts of one row, left to right, in client coordinates; each part runs from its left
+// edge to the next part's.
+struct TDCRowLayout {
+  int top = 0;
+  int height = 0;
+  int indentLeft = 0;
+  int buttonLeft = 0;
+  int checkLeft = 0;
+  int stateLeft = 0;
+  int imageLeft = 0;
+  int textLeft = 0;
+  int textRight = 0;  // left + text width, or the client's right edge with RowSelect
+
+  int Bottom() const { return top + height; }
+  QRect Part(int left, int right) const { return QRect(left, top, right - left, height); }
+  QRect ButtonColumn() const { return Part(buttonLeft, checkLeft); }
+  QRect CheckPart() const { return Part(checkLeft, stateLeft); }
+  QRect StatePart() const { return Part(stateLeft, imageLeft); }
+  QRect ImagePart() const { return Part(imageLeft, textLeft); }
+  QRect TextPart() const { return Part(textLeft, textRight); }
+};
 
 // Everything of the tree view that is not painting or window events: the hidden root and the
 // nodes, selection, check-state propagation, sorting, updating and the notifications the nodes
@@ -98,6 +152,59 @@ class TDCTreeCore {
 
   bool Destroying() const { return destroying_; }
 
+  // Row layout and scrolling.
+  int Indent() const { return indent_; }
+  void SetIndent(int value);
+  bool ShowButtons() const { return showButtons_; }
+  void SetShowButtons(bool value);
+  bool ShowLines() const { return showLines_; }
+  void SetShowLines(bool value);
+  bool ShowRoot() const { return showRoot_; }
+  void SetShowRoot(bool value);
+  bool RowSelect() const { return rowSelect_; }
+  void SetRowSelect(bool value);
+  TRowSelectType RowSelectType() const { return rowSelectType_; }
+  void SetRowSelectType(TRowSelectType value);
+  TImageList* Images() const { return images_; }
+  virtual void SetImages(TImageList* images);
+  TImageList* StateImages() const { return stateImages_; }
+  virtual void SetStateImages(TImageList* images);
+  QSize ClientSize() const { return clientSize_; }
+  void SetClientSize(QSize size);
+  int HorzOffset() const { return horzOffset_; }
+  void SetHorzOffset(int offset);
+  int MaxHorzOffset();
+
+  // Cached measurements of a node's row.
+  int NodeHeight(TDCTreeNode* node);
+  int NodeTextWidth(TDCTreeNode* node);
+  TDCRowLayout RowLayout(TDCTreeNode* node, int top);
+  // The top of the node's row in the client area, or nothing when the row is above the top
+  // row or the node is hidden.
+  std::optional<int> RowTop(TDCTreeNode* node);
+  QRect CheckBoxRect(const TDCRowLayout& row) const;
+  TDCHitInfo GetHitTestInfoAt(int x, int y);
+  int WidestRow();
+  int RowCount() const;
+  // Whole rows that fit in the client area from the top row down (at least 1).
+  int PageRows();
+  int MaxTopIndex();
+  void ScrollRows(int delta);
+  void ScrollToRow(int index);
+  void FullExpand();
+  void FullCollapse();
+
+  // Keyboard: key presses (Qt key codes) and typed characters. True when handled.
+  bool KeyDown(int key, bool ctrl, bool shift, bool keypad = false);
+  bool KeyChar(char32_t ch);
+  // Mouse wheel delta, in 1/120 notches.
+  void Wheel(int delta, int linesPerNotch);
+  // The clock of the type-ahead search, in milliseconds.
+  void SetClock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
+  const QString& TypeAheadText() const { return typeAhead_; }
+  // Selects the visible rows from the anchor to node, the others deselected.
+  void SelectRange(TDCTreeNode* node);
+
   // Events.
   AllowEvent OnExpanding, OnCollapsing, OnChanging;
   NodeEvent OnExpanded, OnCollapsed, OnAfterInsert, OnDeletion, OnStateChanged, OnChange,
@@ -118,10 +225,17 @@ class TDCTreeCore {
   virtual void InvalidateNode(TDCTreeNode* node, TreeNodePart part) {}
   virtual void InvalidateFrom(TDCTreeNode* node) {}
   virtual void InvalidateAll() {}
-  // Rows were added, removed, re-measured or re-ordered: recompute widths and scroll bars.
-  virtual void LayoutChanged() {}
-  virtual void NodeMeasureChanged(TDCTreeNode* node) {}
-  virtual void ScrollIntoView(TDCTreeNode* node) {}
+  // Rows were added, removed, re-measured or re-ordered, or the view scrolled: the scroll bars
+  // and the window follow.
+  virtual void ScrollBarsChanged() {}
+  virtual void Scrolled(int rowsDown, int pixelsRight) {}
+  // The node's text measured by its editor class (the multi-line editor does; mode 0 height,
+  // 1 width); nothing leaves the measuring to the view.
+  virtual std::optional<int> EditorMeasure(TDCTreeNode* node, int mode) { return std::nullopt; }
+  virtual int TextHeight(const TDCFont& font);
+  virtual int TextWidth(const TDCFont& font, const QString& text);
+  virtual QSize CheckBoxSize() const;
+  virtual void ScrollIntoView(TDCTreeNode* node);
   virtual void EndEditing(bool cancel) {}
   virtual void CancelPendingEdit() { StopTimer(TreeTimer::EditStart); }
   // The node is about to go: the view forgets it where only the view knows it.
@@ -142,6 +256,9 @@ class TDCTreeCore {
   void SetDragNode(TDCTreeNode* node) { dragNode_ = node; }
   void SetEditNode(TDCTreeNode* node) { editNode_ = node; }
   void SelectionChanged();
+  void LayoutChanged();
+  void NodeMeasureChanged(TDCTreeNode* node);
+  bool TypeAhead(char32_t ch);
 
  private:
   friend class TDCTreeNode;
@@ -216,6 +333,23 @@ class TDCTreeCore {
   int propagatingUp_ = 0;
   bool destroying_ = false;
   std::map<TreeTimer, int> timers_;
+
+  int indent_ = 19;
+  bool showButtons_ = true;
+  bool showLines_ = true;
+  bool showRoot_ = true;
+  bool rowSelect_ = false;
+  TRowSelectType rowSelectType_ = rtPartial;
+  TImageList* images_ = nullptr;
+  TImageList* stateImages_ = nullptr;
+  QSize clientSize_;
+  int horzOffset_ = 0;
+  int widest_ = -1;  // -1: to be measured
+  std::function<std::int64_t()> clock_;
+  std::int64_t lastTypeAhead_ = 0;
+  bool typedBefore_ = false;
+  QString typeAhead_;
+  int wheelDelta_ = 0;
 };
 
 }  // namespace tolvaren

@@ -160,7 +160,7 @@ void TDCToolTip::PopUp(int id, const QPoint& cursor) {
 }
 
 bool TDCToolTip::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != m_parent || !m_active) return false;
+  if (watched != m_parent || !m_active || !m_tracksMouse) return false;
   if (event->type() == QEvent::MouseMove) {
     const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
     int hit = -1;

@@ -76,6 +76,9 @@ class TDCToolTip : public QObject {
   int InitialDelay() const { return m_delay; }
   void SetMaxTipWidth(int width) { m_maxWidth = width; }
   bool Shown() const { return m_shown; }
+  // Whether the tip follows the mouse over its tools by itself (the tree's tip is driven by
+  // the tree instead).
+  void SetMouseTracking(bool value) { m_tracksMouse = value; }
   void Hide();
 
   std::function<void(TDCToolTip&)> OnShow, OnHide;
@@ -105,6 +108,7 @@ class TDCToolTip : public QObject {
   std::map<int, Tool> m_tools;
   unsigned m_options = 0;
   bool m_active = false;
+  bool m_tracksMouse = true;
   bool m_shown = false;
   int m_delay = 500;
   int m_maxWidth = 0;
