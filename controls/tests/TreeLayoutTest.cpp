@@ -31,15 +31,7 @@ QString Q(const char* s) {
   return QString::fromUtf8(s);
 }
 
-template <typename F>
-std::string ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const ControlError& e) {
-    return e.what();
-  }
-  return "";
-}
+using test::ErrorOf;
 
 // a(a1,a2(x)),b,c,d,e,f,g: eleven nodes, a expanded.
 struct Fixture {

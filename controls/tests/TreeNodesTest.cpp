@@ -16,15 +16,7 @@ QString Q(const char* s) {
   return QString::fromUtf8(s);
 }
 
-template <typename F>
-std::string ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const ControlError& e) {
-    return e.what();
-  }
-  return "";
-}
+using test::ErrorOf;
 
 // Recounts everything the tree keeps incrementally and compares.
 void CheckInvariants(TestTree& tree) {

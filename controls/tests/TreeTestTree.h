@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/ControlError.h"
 #include "controls/tree/TreeCore.h"
 
 namespace tolvaren::test {
@@ -25,6 +26,17 @@ class TestTree : public TDCTreeCore {
   void EndEditing(bool cancel) override { cancel ? ++editsCancelled : ++editsEnded; }
   void ForgetNode(TDCTreeNode* node) override { forgotten.push_back(node); }
 };
+
+// The message of the ControlError that f raises, or "" when it raises none.
+template <typename F>
+std::string ErrorOf(F&& f) {
+  try {
+    f();
+  } catch (const ControlError& e) {
+    return e.what();
+  }
+  return "";
+}
 
 // "a(b,c(d)),e": a readable picture of the nodes, for compact expectations.
 inline std::string Shape(const TDCTreeNode* parent) {
