@@ -21,12 +21,14 @@ constexpr QRgb kBlack = 0x000000;
 QImage SubImage(const QImage& glyph, int numGlyphs, int number) {
   const int w = glyph.width() / numGlyphs, h = glyph.height();
   QImage src = glyph.convertToFormat(QImage::Format_ARGB32);
-  const QRgb transparent = src.pixel(0, h - 1) & 0xFFFFFF;
+  // A picture with its own alpha (an icon) keeps it; a bitmap strip is keyed by colour.
+  const QRgb corner = src.pixel(0, h - 1);
+  const bool keyed = qAlpha(corner) != 0;
   QImage out = src.copy(number * w, 0, w, h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const QRgb p = out.pixel(x, y);
-      if (qAlpha(p) == 0 || (p & 0xFFFFFF) == transparent) out.setPixel(x, y, 0);
+      if (qAlpha(p) == 0 || (keyed && (p & 0xFFFFFF) == (corner & 0xFFFFFF))) out.setPixel(x, y, 0);
     }
   return out;
 }

@@ -32,60 +32,61 @@ int DragHandleOffset(TDragHandleStyle style, bool closeButtonWhenDocked) {
 
 namespace {
 
-int HighestRow(const std::vector<DockSlot>& slots) {
+int HighestRow(const std::vector<DockSlot>& dockSlots) {
   int highest = -1;
-  for (const DockSlot& s : slots) highest = std::max(highest, s.dockRow);
+  for (const DockSlot& s : dockSlots) highest = std::max(highest, s.dockRow);
   return highest;
 }
 
-void RemoveEmptyRows(std::vector<DockSlot>& slots) {
-  for (int row = HighestRow(slots); row >= 0; --row) {
-    const bool used = std::any_of(slots.begin(), slots.end(),
+void RemoveEmptyRows(std::vector<DockSlot>& dockSlots) {
+  for (int row = HighestRow(dockSlots); row >= 0; --row) {
+    const bool used = std::any_of(dockSlots.begin(), dockSlots.end(),
                                   [row](const DockSlot& s) { return s.dockRow == row; });
     if (used) continue;
-    for (DockSlot& s : slots)
+    for (DockSlot& s : dockSlots)
       if (s.dockRow > row) --s.dockRow;
   }
 }
 
-std::vector<int> SortedOrder(const std::vector<DockSlot>& slots) {
-  std::vector<int> order(slots.size());
+std::vector<int> SortedOrder(const std::vector<DockSlot>& dockSlots) {
+  std::vector<int> order(dockSlots.size());
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&slots](int a, int b) {
-    if (slots[a].dockRow != slots[b].dockRow) return slots[a].dockRow < slots[b].dockRow;
-    return slots[a].dockPos < slots[b].dockPos;
+  std::stable_sort(order.begin(), order.end(), [&dockSlots](int a, int b) {
+    if (dockSlots[a].dockRow != dockSlots[b].dockRow)
+      return dockSlots[a].dockRow < dockSlots[b].dockRow;
+    return dockSlots[a].dockPos < dockSlots[b].dockPos;
   });
   return order;
 }
 
-void SeparateFullSize(std::vector<DockSlot>& slots, const std::vector<int>& order) {
+void SeparateFullSize(std::vector<DockSlot>& dockSlots, const std::vector<int>& order) {
   for (int i : order) {
-    const DockSlot& full = slots[i];
+    const DockSlot& full = dockSlots[i];
     if (!full.fullSize) continue;
     const int row = full.dockRow;
-    const bool shared = std::any_of(slots.begin(), slots.end(), [&](const DockSlot& s) {
+    const bool shared = std::any_of(dockSlots.begin(), dockSlots.end(), [&](const DockSlot& s) {
       return &s != &full && s.dockRow == row;
     });
     if (!shared) continue;
-    for (DockSlot& s : slots)
+    for (DockSlot& s : dockSlots)
       if (&s != &full && s.dockRow >= row) ++s.dockRow;
   }
 }
 
 }  // namespace
 
-DockArrangement ArrangeDock(std::vector<DockSlot>& slots, const DockArrangeOptions& options) {
+DockArrangement ArrangeDock(std::vector<DockSlot>& dockSlots, const DockArrangeOptions& options) {
   DockArrangement result;
   const int usable = std::max(options.usableLength, 0);
   if (options.limitToOneRow)
-    for (DockSlot& s : slots) s.dockRow = 0;
-  RemoveEmptyRows(slots);
-  SeparateFullSize(slots, SortedOrder(slots));
-  result.order = SortedOrder(slots);
+    for (DockSlot& s : dockSlots) s.dockRow = 0;
+  RemoveEmptyRows(dockSlots);
+  SeparateFullSize(dockSlots, SortedOrder(dockSlots));
+  result.order = SortedOrder(dockSlots);
 
-  const int rows = HighestRow(slots) + 1;
+  const int rows = HighestRow(dockSlots) + 1;
   result.rowSizes.assign(rows, 0);
-  for (const DockSlot& s : slots)
+  for (const DockSlot& s : dockSlots)
     if (s.visible)
       result.rowSizes[s.dockRow] = std::max({result.rowSizes[s.dockRow], s.thickness, kMinRowSize});
 
@@ -94,13 +95,13 @@ DockArrangement ArrangeDock(std::vector<DockSlot>& slots, const DockArrangeOptio
     result.rowStarts.push_back(across);
     std::vector<int> members;
     for (int i : result.order)
-      if (slots[i].dockRow == row && slots[i].visible) members.push_back(i);
+      if (dockSlots[i].dockRow == row && dockSlots[i].visible) members.push_back(i);
     if (members.empty()) continue;
     // Overlaps are pushed right; a full-size window takes the whole length.
     std::vector<int> fitted;
     int prevEnd = 0;
     for (int i : members) {
-      DockSlot& s = slots[i];
+      DockSlot& s = dockSlots[i];
       if (s.fullSize) {
         s.dockPos = 0;
         s.placedLength = usable;
@@ -114,18 +115,18 @@ DockArrangement ArrangeDock(std::vector<DockSlot>& slots, const DockArrangeOptio
     // Fit into the length from the end backwards, then keep the order from the front.
     int nextStart = usable;
     for (int k = static_cast<int>(members.size()) - 1; k >= 0; --k) {
-      const int len = slots[members[k]].placedLength;
+      const int len = dockSlots[members[k]].placedLength;
       fitted[k] = std::min({fitted[k], usable - len, nextStart - len});
       nextStart = fitted[k];
     }
     prevEnd = 0;
     for (size_t k = 0; k < members.size(); ++k) {
       fitted[k] = std::max(fitted[k], prevEnd);
-      prevEnd = fitted[k] + slots[members[k]].placedLength;
+      prevEnd = fitted[k] + dockSlots[members[k]].placedLength;
     }
     const int occupied = result.rowSizes[row] + 2 * kDockedFrame;
     for (size_t k = 0; k < members.size(); ++k) {
-      DockSlot& s = slots[members[k]];
+      DockSlot& s = dockSlots[members[k]];
       if (options.clipPositions) s.dockPos = fitted[k];
       s.placedPos = fitted[k];
       s.placedOffset = across;
@@ -158,13 +159,14 @@ int RowAtOffset(const DockArrangement& a, int offset) {
   return std::max(rows - 1, 0);
 }
 
-void MoveSlotToRow(std::vector<DockSlot>& slots, int index, RowTarget target, int pos) {
+void MoveSlotToRow(std::vector<DockSlot>& dockSlots, int index, RowTarget target, int pos) {
   if (target.newRow) {
-    for (size_t i = 0; i < slots.size(); ++i)
-      if (static_cast<int>(i) != index && slots[i].dockRow >= target.row) ++slots[i].dockRow;
+    for (size_t i = 0; i < dockSlots.size(); ++i)
+      if (static_cast<int>(i) != index && dockSlots[i].dockRow >= target.row)
+        ++dockSlots[i].dockRow;
   }
-  slots[index].dockRow = target.row;
-  slots[index].dockPos = std::max(pos, 0);
+  dockSlots[index].dockRow = target.row;
+  dockSlots[index].dockPos = std::max(pos, 0);
 }
 
 }  // namespace tolvaren

@@ -36,7 +36,7 @@ struct DockArrangeOptions {
 };
 
 struct DockArrangement {
-  std::vector<int> order;      // the slots sorted by (row, position)
+  std::vector<int> order;      // the dockSlots sorted by (row, position)
   std::vector<int> rowSizes;   // per row: thickest visible client, at least 8; 0 without one
   std::vector<int> rowStarts;  // per row: offset across the dock
   int thickness = 0;           // sum of the rows' occupied sizes (bound lines not included)
@@ -45,7 +45,7 @@ struct DockArrangement {
 // The dock arrangement: renumbers rows (no empty rows, full-size windows alone in theirs),
 // pushes overlapping windows apart, fits each row into the usable length and places every
 // visible window. Positions never go below 0.
-DockArrangement ArrangeDock(std::vector<DockSlot>& slots, const DockArrangeOptions& options);
+DockArrangement ArrangeDock(std::vector<DockSlot>& dockSlots, const DockArrangeOptions& options);
 
 // Where a drop at an offset across the dock goes: into an existing row, or a new row before
 // `row` (row == number of rows for a new last row). A cursor within 5 pixels of a row
@@ -61,6 +61,6 @@ RowTarget TargetRowAtOffset(const DockArrangement& arrangement, int offset);
 int RowAtOffset(const DockArrangement& arrangement, int offset);
 
 // Moves slot `index` to a target row at a position; a new row pushes the later rows down.
-void MoveSlotToRow(std::vector<DockSlot>& slots, int index, RowTarget target, int pos);
+void MoveSlotToRow(std::vector<DockSlot>& dockSlots, int index, RowTarget target, int pos);
 
 }  // namespace tolvaren

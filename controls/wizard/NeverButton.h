@@ -3,12 +3,11 @@
 #include <functional>
 #include <memory>
 
+#include <QAction>
 #include <QPointer>
 #include <QToolButton>
 
 #include "controls/wizard/ControlTimer.h"
-
-class QAction;
 
 namespace tolvaren {
 
