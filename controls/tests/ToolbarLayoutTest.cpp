@@ -4,6 +4,7 @@
 
 #include "controls/tests/EditTestApp.h"
 #include "controls/toolbars/ButtonGlyph.h"
+#include "controls/toolbars/Dock97.h"
 #include "controls/toolbars/ToolbarLayout.h"
 
 namespace tolvaren {
@@ -173,6 +174,13 @@ TEST(ToolbarButtonPlacement, GlyphCaptionAndArrow) {
   ButtonPlacementInput wrap{{55, 22}, {16, 16}, {}, 9, L::blGlyphLeft, -1, 4};
   EXPECT_EQ(CaptionMeasureWidth(wrap, false), 46);
   EXPECT_EQ(CaptionMeasureWidth(wrap, true), 46 - 20 - 8);
+}
+
+TEST(ToolbarCaption, TooWideCaptionsEndInDotsAndKeepOneCharacter) {
+  const auto width = [](const QString& t) { return 6 * static_cast<int>(t.size()); };
+  EXPECT_EQ(EllipsizeCaption(QStringLiteral("常用"), width, 40), QStringLiteral("常用"));
+  EXPECT_EQ(EllipsizeCaption(QStringLiteral("ABCDEFGHIJ"), width, 40), QStringLiteral("ABC..."));
+  EXPECT_EQ(EllipsizeCaption(QStringLiteral("ABCDEFGHIJ"), width, 5), QStringLiteral("A..."));
 }
 
 TEST(ToolbarGlyph, NumGlyphsFromTheStrip) {
