@@ -3,6 +3,7 @@
 #include <memory>
 #include <random>
 
+#include "foundation/texts/DelimitedText.h"
 #include "foundation/texts/IQXParamList.h"
 #include "foundation/texts/ParamTextError.h"
 #include "foundation/texts/QXObjectList.h"
@@ -82,6 +83,13 @@ TEST(TQXParamStringList, WritesEntriesInOrderQuotingOnlyWhereNeeded) {
   EXPECT_EQ(list.GetNames(), (Entries{"Count", "Ratio", "Show", "WIDTH"}));
   list.Clear();
   EXPECT_EQ(list.GetText(), "");
+}
+
+TEST(DelimitedText, ListsReadBackAsWritten) {
+  const std::vector<std::vector<std::string>> lists = {
+      {}, {""}, {"a"}, {"a", "b c", "d,e", "f\"g", ""}, {"", "x"}, {"00000001", "张三"}};
+  for (const auto& list : lists) EXPECT_EQ(SplitDelimitedText(JoinDelimitedText(list)), list);
+  EXPECT_EQ(JoinDelimitedText({"a", "b c", "d\"e"}), "a,\"b c\",\"d\"\"e\"");
 }
 
 TEST(TQXParamStringList, RefusesNamesThatWouldNotReadBack) {

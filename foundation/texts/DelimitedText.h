@@ -11,4 +11,9 @@ namespace tolvaren {
 // item. A comma at the very end adds an empty item.
 std::vector<std::string> SplitDelimitedText(std::string_view text);
 
+// The comma-delimited text of a list, as SplitDelimitedText reads it back: items joined by ",",
+// an item holding a blank, a control character, a comma or a double quote put in double quotes
+// with inner quotes doubled. A list of one empty item is "\"\"".
+std::string JoinDelimitedText(const std::vector<std::string>& items);
+
 }  // namespace tolvaren
