@@ -16,16 +16,6 @@ constexpr int kMaxNesting = 200;
 // PreStr pads to at most this many characters.
 constexpr int kMaxRepeat = 1000;
 
-bool IsTrimmed(char c) {
-  return static_cast<unsigned char>(c) < 33;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsTrimmed(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsTrimmed(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 // The arguments of one call; reading one the call did not supply raises CalcError.
 class Args {
  public:
@@ -87,7 +77,7 @@ std::string PreStr(const Args& a) {
 }
 
 std::string ConvertTo(const Args& a) {
-  const std::string_view type = Trim(a[1]);
+  const std::string_view type = TrimFormulaText(a[1]);
   const char* target = ascii::EqualsNoCase(type, "Int")      ? "Int"
                        : ascii::EqualsNoCase(type, "String") ? "VarChar(150)"
                        : ascii::EqualsNoCase(type, "Date")   ? "DateTime"
@@ -101,7 +91,7 @@ std::string ConvertTo(const Args& a) {
 // The persons kept are those whose value is held by no other person; in a history set only
 // each person's latest row counts.
 std::string Distinct(const Args& args) {
-  const std::string a(Trim(args[0]));
+  const std::string a(TrimFormulaText(args[0]));
   std::string t = "A01";
   std::string f = a;
   if (const auto dot = a.find('.'); dot != std::string::npos) {
@@ -143,14 +133,14 @@ const std::array<BuiltIn, 36> kBuiltIns = {{
     {"WorkAge", [](const Args& a) { return "Year(GetDate())-Year(" + a[0] + ")+1"; }},
     {"DateAdd",
      [](const Args& a) {
-       const std::string unit = DateUnit(Trim(a[0]));
+       const std::string unit = DateUnit(TrimFormulaText(a[0]));
        if (unit.empty()) throw CalcError("DateAdd 函数 参数错误");
        return "DateAdd(" + unit + "," + a[1] + "," + a[2] + ")";
      }},
     {"DateDiff",
      [](const Args& a) {
-       std::string unit = DateUnit(Trim(a[0]));
-       if (unit.empty()) unit = Trim(a[0]);
+       std::string unit = DateUnit(TrimFormulaText(a[0]));
+       if (unit.empty()) unit = TrimFormulaText(a[0]);
        return "DateDIFF(" + unit + "," + a[1] + "," + a[2] + ")";
      }},
     {"Len", [](const Args& a) { return Wrap("Len", a); }},
@@ -210,6 +200,13 @@ const BuiltIn* FindBuiltIn(std::string_view name) {
 }
 
 }  // namespace
+
+std::string_view TrimFormulaText(std::string_view text) {
+  const auto trimmed = [](char c) { return static_cast<unsigned char>(c) < 33; };
+  while (!text.empty() && trimmed(text.front())) text.remove_prefix(1);
+  while (!text.empty() && trimmed(text.back())) text.remove_suffix(1);
+  return text;
+}
 
 void TFunction::SetName(std::string name) {
   if (TFunction* other = owner_.Find(name); other && other != this) throw CalcError("");
@@ -306,7 +303,7 @@ std::string TvoStringCalc::Expand(std::string_view rest, int depth) {
     // the last argument.
     CalcOperands operands;
     while (!text.empty()) {
-      text = Trim(text);
+      text = TrimFormulaText(text);
       if (text.empty()) break;
       std::size_t end = text.size();
       level = 0;

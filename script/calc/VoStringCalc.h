@@ -23,6 +23,10 @@ class CalcLimitError : public CalcError {
   using CalcError::CalcError;
 };
 
+// Characters below 33 (blanks, line breaks, control characters) cut at both ends: how a formula
+// and each of its arguments are trimmed.
+std::string_view TrimFormulaText(std::string_view text);
+
 // The expanded arguments of a call, in order.
 using CalcOperands = std::vector<std::string>;
 

@@ -20,12 +20,6 @@ bool IsBlank(char c) {
   return static_cast<unsigned char>(c) < 33;
 }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 // Whether the bracketed reference from open to close is the whole first argument of a
 // Distinct call, which reads its set and item from the bare reference.
 bool IsDistinctArgument(std::string_view s, std::size_t open, std::size_t close) {
@@ -136,7 +130,7 @@ bool TvoVUVFormula::TranslateFormula(std::string& text) {
   ItemList.clear();
   Text = text;
 
-  std::string s(Trim(FunManger().Str.CutLinesAt(text, "//")));
+  std::string s(TrimFormulaText(FunManger().Str.CutLinesAt(text, "//")));
   bool ok = true;
   for (std::size_t open = s.find('['); open != std::string::npos;) {
     const std::size_t close = s.find(']', open + 1);
