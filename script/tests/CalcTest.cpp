@@ -5,6 +5,7 @@
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "foundation/seams/SysInfo.h"
@@ -155,6 +156,7 @@ TEST(Calc, RecognitionAndArgumentSplitting) {
       // Leading blanks go, blanks before a comma stay, trailing blanks of the last go.
       {"Left( a , 2 )", "Left(a ,2)"},
       {"Year( )", "Year(GetDate())"},
+      {"Left(\r\n\ta,\t2\r\n)", "Left(a,2)"},  // line breaks and tabs trim as blanks
       // A trailing comma stays in the one argument; two commas make an empty one.
       {"Len(a,)", "Len(a,)"},
       {"SubStr(a,,3)", "SubString(a,,3)"},
@@ -183,6 +185,23 @@ TEST(Calc, FaultsRaise) {
   std::string deep;
   for (int i = 0; i < 100000; ++i) deep += "Len(";
   EXPECT_NE(ErrorOf(deep), "(no error)");
+}
+
+// Any text expands or raises CalcError; nothing else escapes and nothing hangs.
+TEST(Calc, RandomTextsExpandOrRaise) {
+  const char* pieces[] = {"Year(",    "Mod(", "PreStr(", "Distinct(", "IF(",  "Str(",
+                          "DateAdd(", "(",    ")",       ",",         " ",    "a",
+                          "A04.",     "'",    "3",       "年",        "\r\n", "Days"};
+  std::mt19937 random(7);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    for (int i = random() % 24; i > 0; --i) text += pieces[pick(random)];
+    try {
+      Calc(text);
+    } catch (const CalcError&) {
+    }
+  }
 }
 
 TEST(Calc, FunctionCollection) {
