@@ -64,13 +64,14 @@ std::string Wrap(const char* function, const Args& a) {
 
 std::string PreStr(const Args& a) {
   const std::string& n = a[1];
+  const std::string& ch = a[2];
   const auto count = TryStrToInt(n);
   if (!count) throw CalcError("'" + n + "' is not a valid integer value");
   if (*count > kMaxRepeat) {
     throw CalcLimitError("PreStr 函数 长度不能超过 " + std::to_string(kMaxRepeat));
   }
   std::string pad;
-  for (int i = 0; i < *count; ++i) pad += a[2];
+  for (int i = 0; i < *count; ++i) pad += ch;
   return "(CASE WHEN Len(IsNull(" + a[0] + ",''))<=" + n + " then " + "Left('" + pad + "'," + n +
          "-Len(IsNull(" + a[0] + ",'') ))+isnull(" + a[0] + " ,'') " + "ELSE Right(" + a[0] + ", " +
          n + ") END)";
