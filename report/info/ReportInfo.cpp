@@ -1,0 +1,48 @@
+#include "report/info/ReportInfo.h"
+
+#include <algorithm>
+
+#include "report/base/Rounding.h"
+
+namespace tolvaren {
+
+TReportInfo::TReportInfo(TvoPrintDevice& device) : device_(device) {
+  Refresh();
+}
+
+void TReportInfo::Refresh() {
+  const bool printer = device_.HasPrinters() || !device_.FileName().empty();
+  if (printer) {
+    // The printer that will print: the device's chosen printer with the report's paper.
+    device_.SetPaperSize(PageWidth * 10, PageHeight * 10);
+    device_.SetOrientation(Orientation);
+  }
+  const PrinterMetrics metrics = printer ? device_.Metrics() : NoPrinterMetrics();
+  LogPixelsX = metrics.logPixelsX;
+  LogPixelsY = metrics.logPixelsY;
+  DPI = LogPixelsY;
+  PixelsPerMM = DPI / 25.4;
+  PixelsPerMMX = LogPixelsX / 25.4;
+  PixelsPerMMY = LogPixelsY / 25.4;
+  PhysicalWidth = metrics.physicalWidth;
+  PhysicalHeight = metrics.physicalHeight;
+  PhysicalOffsetX = metrics.physicalOffsetX;
+  PhysicalOffsetY = metrics.physicalOffsetY;
+
+  PixelsPer01MM = PixelsPerMM / 10;
+  ExtentWidth = PageWidth * 10;
+  ExtentHeight = PageHeight * 10;
+  PageWidthPx = RoundHalfEven(PageWidth * PixelsPerMMX);
+  PageHeightPx = RoundHalfEven(PageHeight * PixelsPerMMY);
+  MinLineWidth = std::max(1, RoundHalfEven(0.25 * PixelsPerMM));
+
+  Papers.LoadPrinterPapers(device_.HasPrinters() ? device_.DriverPapers()
+                                                 : std::vector<PrinterPaper>{});
+}
+
+TReportInfo& ReportInfo() {
+  static TReportInfo info(PrintDevice());
+  return info;
+}
+
+}  // namespace tolvaren
