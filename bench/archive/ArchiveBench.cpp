@@ -1,0 +1,166 @@
+// Packing and unpacking 100 MB against plain zlib over the same data, in the same run.
+// The packer compresses every 16384-byte block as its own zlib stream and goes through
+// files on both ends; the baseline is one deflate (and one inflate) stream in memory at the
+// same level. Goal: both ratios below 1.2.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+
+#include "exchange/archive/BackupFile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr std::size_t kSize = 100u << 20;
+
+// Data like an exchange database: text records, small binary numbers, empty pages and some
+// incompressible bytes, in 64 KiB pages.
+const std::string& Data() {
+  static const std::string data = [] {
+    std::mt19937 random(2002);
+    static const char* words[] = {"张三 ", "人事部 ", "1998-07-01 ", "花名册 ", "Range ", "42.50 "};
+    std::string out;
+    out.reserve(kSize);
+    while (out.size() < kSize) {
+      const unsigned kind = random() % 20;
+      std::string page;
+      if (kind < 12) {
+        while (page.size() < 65536) page += words[random() % 6];
+      } else if (kind < 17) {
+        while (page.size() < 65536) page.push_back(static_cast<char>(random() % 7));
+      } else if (kind < 19) {
+        page.assign(65536, '\0');
+      } else {
+        while (page.size() < 65536) page.push_back(static_cast<char>(random()));
+      }
+      page.resize(65536);
+      out += page;
+    }
+    out.resize(kSize);
+    return out;
+  }();
+  return data;
+}
+
+fs::path Folder() {
+  static const fs::path folder = [] {
+    const fs::path path =
+        fs::temp_directory_path() / ("tolvaren-archive-bench-" + std::to_string(::getpid()));
+    fs::create_directories(path / "in");
+    std::ofstream(path / "in" / "VUVExData.mdb", std::ios::binary)
+        .write(Data().data(), static_cast<std::streamsize>(Data().size()));
+    return path;
+  }();
+  return folder;
+}
+
+std::string DeflateAll(int level) {
+  std::string out(compressBound(kSize), '\0');
+  z_stream stream{};
+  deflateInit(&stream, level);
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Data().data()));
+  stream.avail_in = static_cast<uInt>(kSize);
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  if (deflate(&stream, Z_FINISH) != Z_STREAM_END) std::abort();
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+void PlainDeflate(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(DeflateAll(1));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+}
+
+void PlainInflate(benchmark::State& state) {
+  const std::string packed = DeflateAll(1);
+  std::string out(kSize, '\0');
+  for (auto _ : state) {
+    z_stream stream{};
+    inflateInit(&stream);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    stream.avail_in = static_cast<uInt>(packed.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    if (inflate(&stream, Z_FINISH) != Z_STREAM_END) std::abort();
+    inflateEnd(&stream);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+}
+
+void Pack(benchmark::State& state) {
+  const fs::path folder = Folder();
+  for (auto _ : state) {
+    tolvaren::TQXBackupFile packer;
+    if (!packer.BackupFile((folder / "in" / "VUVExData.mdb").string(), folder / "VUVExData.GDT")) {
+      state.SkipWithError("pack failed");
+    }
+  }
+  state.counters["archive MB"] = static_cast<double>(fs::file_size(folder / "VUVExData.GDT")) / 1e6;
+  state.counters["deflate MB"] = static_cast<double>(DeflateAll(1).size()) / 1e6;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+}
+
+void Unpack(benchmark::State& state) {
+  const fs::path folder = Folder();
+  tolvaren::TQXBackupFile packer;
+  packer.BackupFile((folder / "in" / "VUVExData.mdb").string(), folder / "VUVExData.GDT");
+  for (auto _ : state) {
+    tolvaren::TQXBackupFile unpacker;
+    if (!unpacker.Restore(folder / "VUVExData.GDT", folder / "out")) {
+      state.SkipWithError("unpack failed");
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+}
+
+BENCHMARK(PlainDeflate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(Pack)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(PlainInflate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(Unpack)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Keeps the time of each run, for the ratios printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  double Time(const std::string& prefix) const {
+    for (const auto& [name, time] : times_) {
+      if (name.rfind(prefix + "/", 0) == 0 || name == prefix) return time;
+    }
+    return 0;
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double deflate = reporter.Time("PlainDeflate"), pack = reporter.Time("Pack");
+  const double inflate = reporter.Time("PlainInflate"), unpack = reporter.Time("Unpack");
+  if (deflate > 0 && pack > 0)
+    std::printf("pack / plain deflate:   %.3f (goal < 1.2)\n", pack / deflate);
+  if (inflate > 0 && unpack > 0)
+    std::printf("unpack / plain inflate: %.3f (goal < 1.2)\n", unpack / inflate);
+  std::error_code error;
+  fs::remove_all(
+      fs::temp_directory_path() / ("tolvaren-archive-bench-" + std::to_string(::getpid())), error);
+  benchmark::Shutdown();
+  return 0;
+}

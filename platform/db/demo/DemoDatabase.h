@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace tolvaren::db {
+
+struct DemoOptions {
+  std::int64_t persons = 1000;
+  std::uint64_t seed = 1;
+  // The workstation and the operator whose rights tables the database carries
+  // ("Priv_<operator>_<computer>_SM_EG" and "_SM_PS", filtered as the module filters them).
+  std::string computerName;
+  std::string demoOperator = "demo";
+};
+
+struct DemoSummary {
+  std::int64_t persons = 0;
+  std::int64_t units = 0;
+  std::int64_t historyRecords = 0;  // person and unit history sets together
+  std::string rightsTable;          // the operator's _SM_EG table
+};
+
+// Builds a complete demo suite database into `file`: the item catalogue (SetTable, SetItems,
+// View_SM_SetItems), persons (A01) with education (A04), positions (A05) and salary (A06)
+// histories, units (B01) with their staffing history (B05), the code tables (CodeItem), person
+// classes, stored sort orders, the empty roster tables, and the rights of a demo operator.
+// The same options give the same database. The file is written beside and moved into place at
+// the end, so an existing file is replaced only by a complete database. Throws on failure.
+DemoSummary BuildDemoDatabase(const std::filesystem::path& file, const DemoOptions& options);
+
+// A rights table name as the module forms it: only 0-9, A-Z, a-z, "_" and bytes from 128 on
+// are kept.
+std::string RightsTableName(const std::string& user, const std::string& computer,
+                            const std::string& suffix);
+
+}  // namespace tolvaren::db

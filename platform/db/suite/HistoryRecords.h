@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/db/Connection.h"
+
+// The record reading behind the history procedures.
+//
+// A set's records are read per person: a person set (a table with PersonID) through its own
+// PersonID, a unit set (UnitID, no PersonID) through the person's unit code A01.B0001, and A01
+// itself as one record per person. Expressions and conditions see the record joined with its
+// person's A01 row: bare item codes of both, "<set>.<item>" and "A01.<item>" all resolve, and
+// the bare names PersonID and DispOrder are the set's (for a unit set PersonID is the person's).
+// The person filter is evaluated against A01 (A01.PersonID, <set>.PersonID and a bare PersonID
+// all name the person). The caller's fragments are placed into the statements as they come.
+namespace tolvaren::db::suite {
+
+struct HistorySource {
+  std::string setId;         // the set's table, bare name
+  std::string personFilter;  // predicate choosing the persons; blank = everybody
+  std::string condition;     // predicate on each record; blank = every record
+};
+
+// Positions first..last (from 1, inclusive) of each person's records after ordering them by
+// DispOrder, ties by storage order (the record stored later counts as later). Descending
+// reverses that order, so position 1 is then the latest record.
+struct HistoryPick {
+  bool descending = false;
+  std::int64_t first = 1;
+  std::optional<std::int64_t> last;  // none: to the last record
+};
+
+struct PersonValues {
+  std::string personId;
+  std::vector<DbValue> values;  // in pick order
+};
+
+struct PersonValue {
+  std::string personId;
+  DbValue value;
+};
+
+// The expression's value on each picked record, persons in PersonID order; persons without a
+// picked record are absent.
+std::vector<PersonValues> ReadPickedValues(Connection& connection, const HistorySource& source,
+                                           std::string_view expression, const HistoryPick& pick);
+
+enum class HistoryAggregate { Sum, Avg, Max, Min, Count };
+
+// One aggregate per person over the records that pass the condition (Count counts records,
+// the others take the expression, NULLs left out as SQL does). Persons without such records
+// are absent.
+std::vector<PersonValue> ReadAggregate(Connection& connection, const HistorySource& source,
+                                       HistoryAggregate aggregate, std::string_view expression);
+
+// One value from several: a single value as it is; several joined by LF into one text (a NULL
+// joins as an empty line), in the given order or reversed.
+DbValue JoinValues(const std::vector<DbValue>& values, bool reverse);
+
+// Replaces `table` by a work table (PersonID, <valueColumn>) holding the rows. The value
+// column's type follows the values: INT or BIGINT when all are integers, FLOAT when all are
+// numbers, else VARCHAR wide enough (TEXT beyond 8000 bytes) with numbers written as text.
+void WriteWorkTable(Connection& connection, std::string_view table, std::string_view valueColumn,
+                    const std::vector<PersonValue>& rows);
+
+}  // namespace tolvaren::db::suite

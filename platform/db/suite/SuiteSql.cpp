@@ -1,0 +1,82 @@
+#include "platform/db/suite/SuiteSql.h"
+
+#include "platform/text/Ascii.h"
+
+namespace tolvaren::db::suite {
+
+std::string Bracket(std::string_view name) {
+  std::string out = "[";
+  for (char c : name) {
+    out += c;
+    if (c == ']') out += ']';
+  }
+  out += ']';
+  return out;
+}
+
+std::string Trim(std::string_view text) {
+  constexpr std::string_view kBlanks = " \t\r\n";
+  const auto first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(kBlanks);
+  return std::string(text.substr(first, last - first + 1));
+}
+
+namespace {
+
+// The name inside one pair of brackets, "]]" read as "]"; the text itself when unbracketed.
+std::string Unbracket(std::string_view part) {
+  if (part.size() < 2 || part.front() != '[' || part.back() != ']') return std::string(part);
+  std::string out;
+  const std::string_view inner = part.substr(1, part.size() - 2);
+  for (std::size_t i = 0; i < inner.size(); ++i) {
+    out += inner[i];
+    if (inner[i] == ']' && i + 1 < inner.size() && inner[i + 1] == ']') ++i;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string NameArgument(std::string_view text, std::string_view routine, std::string_view what) {
+  const std::string name = Unbracket(Trim(text));
+  if (Trim(name).empty()) {
+    throw DbError(std::string(routine) + ": the " + std::string(what) + " is empty");
+  }
+  return name;
+}
+
+std::string TableNameArgument(std::string_view text, std::string_view routine) {
+  std::string name = Trim(text);
+  for (std::string_view owner : {"dbo.", "[dbo]."}) {
+    if (ascii::StartsWithNoCase(name, owner)) {
+      name.erase(0, owner.size());
+      break;
+    }
+  }
+  return NameArgument(name, routine, "table name");
+}
+
+std::vector<std::string> ColumnNames(Connection& connection, std::string_view table) {
+  auto cursor = connection.Query("SELECT * FROM " + Bracket(table) + " WHERE 1=0");
+  std::vector<std::string> columns;
+  for (int i = 0; i < cursor->ColumnCount(); ++i) columns.push_back(cursor->ColumnName(i));
+  return columns;
+}
+
+bool HasColumn(const std::vector<std::string>& columns, std::string_view name) {
+  for (const auto& column : columns) {
+    if (ascii::EqualsNoCase(column, name)) return true;
+  }
+  return false;
+}
+
+void CheckArgumentCount(std::string_view routine, const std::vector<DbValue>& args,
+                        std::size_t expected) {
+  if (args.size() != expected) {
+    throw DbError(std::string(routine) + " takes " + std::to_string(expected) + " arguments, " +
+                  std::to_string(args.size()) + " given");
+  }
+}
+
+}  // namespace tolvaren::db::suite

@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include "platform/db/suite/tests/SuiteFixture.h"
+
+namespace tolvaren::db::suite {
+namespace {
+
+using Rows = std::map<std::string, std::string>;
+
+class HistoryProceduresTest : public SuiteFixture {
+ protected:
+  // sp_GetItemHistoryEx2 on A04 for the persons of PT, into the table "Item".
+  Rows Ex2(const std::string& set, const std::string& expression, const std::string& mode, int n,
+           int m, const std::string& condition = "", int descending = 0) {
+    Call("sp_GetItemHistoryEx2",
+         {set, expression, mode, n, m, "tester_PC01_", "A01.PersonID IN (Select PersonID From PT)",
+          "Item", condition, "", descending, 0});
+    return Table("Item");
+  }
+};
+
+TEST_F(HistoryProceduresTest, PicksByModeInDispOrderWithTiesInStorageOrder) {
+  struct Case {
+    const char* mode;
+    int n, m, descending;
+    Rows expected;
+  };
+  const Case cases[] = {
+      {"ASCN", 1, 0, 0, {{"P1", "高中"}, {"P2", "大专"}}},
+      {"ascn", 0, 0, 0, {{"P1", "高中\n本科\n本科二\n硕士"}, {"P2", "大专"}}},
+      {"ASCN", 2, 0, 1, {{"P1", "本科\n高中"}, {"P2", "大专"}}},
+      {"ASCN", -1, 0, 0, {}},
+      {"DescN", 2, 0, 0, {{"P1", "硕士\n本科二"}, {"P2", "大专"}}},
+      {"DescN", 2, 0, 1, {{"P1", "本科二\n硕士"}, {"P2", "大专"}}},
+      {"ASCPosN", 2, 0, 0, {{"P1", "本科"}}},
+      {"ASCPosN", 5, 0, 0, {}},
+      {"ASCPosN", 0, 0, 0, {}},
+      {"DescPosN", 2, 0, 0, {{"P1", "本科二"}}},
+      {"DescPosN", 1, 0, 1, {{"P1", "硕士"}, {"P2", "大专"}}},
+      {"AscFromNToN", 2, 3, 0, {{"P1", "本科\n本科二"}}},
+      {"AscFromNToN", 0, 1, 0, {{"P1", "高中"}, {"P2", "大专"}}},
+      {"AscFromNToN", 3, 2, 0, {}},
+      {"DescFromNToN", 1, 2, 0, {{"P1", "硕士\n本科二"}, {"P2", "大专"}}},
+      {"DescFromNToN", 3, 9, 1, {{"P1", "高中\n本科"}}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Ex2("A04", "A0405", c.mode, c.n, c.m, "", c.descending), c.expected)
+        << c.mode << " " << c.n << " " << c.m << " desc " << c.descending;
+  }
+}
+
+TEST_F(HistoryProceduresTest, ConditionAndExpressionSeeTheRecordAndItsPerson) {
+  // W on the record, before the pick.
+  EXPECT_EQ(Ex2("A04", "A0405", "DescPosN", 1, 0, "A0405 <> '硕士'"),
+            (Rows{{"P1", "本科二"}, {"P2", "大专"}}));
+  // W on an A01 item, bare and qualified, and on the set qualified by its id.
+  EXPECT_EQ(Ex2("A04", "A0405", "ASCN", 1, 0, "A0101 = '李四'"), (Rows{{"P2", "大专"}}));
+  EXPECT_EQ(Ex2("A04", "A0405", "ASCN", 1, 0, "A01.A0107 = '1' AND A04.DispOrder > 2"),
+            (Rows{{"P1", "硕士"}}));
+  // Bare PersonID and DispOrder are the set's; A01's columns are visible too.
+  EXPECT_EQ(Ex2("A04", "PersonID", "DescPosN", 1, 0), (Rows{{"P1", "P1"}, {"P2", "P2"}}));
+  EXPECT_EQ(Ex2("A04", "B0001", "ASCN", 0, 0), (Rows{{"P1", "U1\nU1\nU1\nU1"}, {"P2", "U1"}}));
+  const auto typed = QueryAll(Db(), "SELECT ExprItem FROM Item WHERE PersonID = 'P2'");
+  EXPECT_EQ(typed.rows.at(0).at(0), DbValue("U1"));
+}
+
+TEST_F(HistoryProceduresTest, SingleValuesKeepTheirTypeAndJoinedOnesAreText) {
+  Ex2("A04", "DispOrder", "DescPosN", 1, 0);
+  auto rows = QueryAll(Db(), "SELECT PersonID, ExprItem FROM Item ORDER BY PersonID").rows;
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][1], DbValue(3));
+  EXPECT_EQ(rows[1][1], DbValue(5));
+
+  Ex2("A04", "DispOrder", "ASCN", 0, 0);
+  rows = QueryAll(Db(), "SELECT PersonID, ExprItem FROM Item ORDER BY PersonID").rows;
+  EXPECT_EQ(rows[0][1], DbValue("1\n2\n2\n3"));
+  EXPECT_EQ(rows[1][1], DbValue("5"));  // the column is text once any value is joined
+}
+
+TEST_F(HistoryProceduresTest, UnitSetsReachPersonsThroughTheirUnitAndA01HasOneRecord) {
+  EXPECT_EQ(Ex2("B05", "B0505", "DescPosN", 1, 0), (Rows{{"P1", "12"}, {"P2", "12"}, {"P3", "5"}}));
+  EXPECT_EQ(Ex2("B05", "B0505", "ASCN", 0, 0, "A0101 <> '李四'", 1),
+            (Rows{{"P1", "12\n10"}, {"P3", "5"}}));
+  EXPECT_EQ(Ex2("A01", "A0101", "ASCN", 0, 0),
+            (Rows{{"P1", "张三"}, {"P2", "李四"}, {"P3", "王五"}}));
+  EXPECT_EQ(Ex2("a01", "A0101", "ASCPosN", 2, 0), Rows{});
+}
+
+TEST_F(HistoryProceduresTest, ExWithoutTheFlagAndReplacingAnOldItemTable) {
+  Db().Execute("CREATE TABLE Item (Other INT)");
+  Call("sp_GetItemHistoryEx", {"A04", "A0405", "DescN", 2, 0, "p_", "1=1", "[Item]", "", "", 0});
+  EXPECT_EQ(Table("Item"), (Rows{{"P1", "硕士\n本科二"}, {"P2", "大专"}, {"P4", "博士"}}));
+  // Without a filter every person counts, and a record of no person never does.
+  Db().Execute("INSERT INTO A04 VALUES ('P9', 1, '无主', NULL)");
+  Call("sp_GetItemHistoryEx", {"A04", "A0405", "DescPosN", 1, 0, "p_", " ", "Item", "", "", 0});
+  EXPECT_EQ(Table("Item"), (Rows{{"P1", "硕士"}, {"P2", "大专"}, {"P4", "博士"}}));
+}
+
+TEST_F(HistoryProceduresTest, GetItemHistoryTakesTheNthFromFirstOrLatest) {
+  const std::string filter = "A01.PersonID IN (Select PersonID From PT)";
+  Call("sp_GetItemHistory", {"A04", "A0405", 1, 2, filter, "[Script_T_Spc_Get_1]", "", 0, 0});
+  EXPECT_EQ(Table("Script_T_Spc_Get_1"), (Rows{{"P1", "本科"}}));
+  const auto columns = QueryAll(Db(), "SELECT * FROM Script_T_Spc_Get_1").columns;
+  EXPECT_EQ(columns, (std::vector<std::string>{"PersonID", "A0405"}));
+
+  Call("sp_GetItemHistory", {"A04", "A0405", 2, 1, filter, "H", "", 0, 0});
+  EXPECT_EQ(Table("H"), (Rows{{"P1", "硕士"}, {"P2", "大专"}}));
+  Call("sp_GetItemHistory", {"A04", "A0405", 2, 1, filter, "H", "A0405 LIKE '本%'", 0, 0});
+  EXPECT_EQ(Table("H"), (Rows{{"P1", "本科二"}}));
+}
+
+TEST_F(HistoryProceduresTest, SelectItemHistoryExByKind) {
+  struct Case {
+    const char* set;
+    const char* item;
+    const char* kind;
+    int n;
+    const char* condition;
+    const char* value;
+    Rows expected;
+  };
+  const Case cases[] = {
+      {"A04", "A0405", "First", 0, "", "", {{"P1", "高中"}, {"P2", "大专"}}},
+      {"A04", "A0405", "LAST", 0, "", "", {{"P1", "硕士"}, {"P2", "大专"}}},
+      {"A04", "A0405", "Last", 0, "A04.A0405 <> '硕士'", "", {{"P1", "本科二"}, {"P2", "大专"}}},
+      {"A04", "A0405", "FirstN", 3, "", "", {{"P1", "本科二"}}},
+      {"A04", "A0405", "LastN", 4, "", "", {{"P1", "高中"}}},
+      {"A04", "A0405", "LastN", 0, "", "", {}},
+      {"A04", "A0405", "Count", 0, "", "", {{"P1", "4"}, {"P2", "1"}}},
+      {"A04", "A0405", "Count", 0, "A01.A0101 = '张三'", "", {{"P1", "4"}}},
+      {"A04", "A0405", "Max", 0, "", "DispOrder", {{"P1", "3"}, {"P2", "5"}}},
+      {"A04", "A0405", "Min", 0, "", "", {{"P1", "本科"}, {"P2", "大专"}}},
+      {"A04", "A0405", "Sum", 0, "DispOrder < 3", "DispOrder", {{"P1", "5"}}},
+      {"B05", "B0505", "Sum", 0, "", "", {{"P1", "22"}, {"P2", "22"}, {"P3", "5"}}},
+      {"B05", "B0505", "Avg", 0, "", "", {{"P1", "11"}, {"P2", "11"}, {"P3", "5"}}},
+      {"A01", "A0101", "First", 0, "", "", {{"P1", "张三"}, {"P2", "李四"}, {"P3", "王五"}}},
+  };
+  for (const auto& c : cases) {
+    const std::string filter = std::string(c.set) + ".PersonID IN (Select PersonID From PT)";
+    Call("sp_SelectItemHistoryEx",
+         {c.set, c.item, c.kind, c.n, filter, "[H]", c.condition, "PT", c.value, 0});
+    EXPECT_EQ(Table("H"), c.expected) << c.set << " " << c.kind << " " << c.condition;
+    EXPECT_EQ(QueryAll(Db(), "SELECT * FROM H").columns[1], c.item);
+  }
+}
+
+TEST_F(HistoryProceduresTest, RefusesBadCallsWithClearErrors) {
+  struct Case {
+    const char* routine;
+    std::vector<DbValue> args;
+    const char* message;
+  };
+  const std::string f = "1=1";
+  const Case cases[] = {
+      {"sp_GetItemHistoryEx2",
+       {"A04", "A0405", "Sideways", 1, 0, "", f, "I", "", "", 0, 0},
+       "unknown history mode"},
+      {"sp_GetItemHistoryEx2",
+       {"A04", "A0405", "ASCN", 1, 0, "", f, "I", "", "", 0},
+       "takes 12 arguments"},
+      {"sp_GetItemHistoryEx2",
+       {"A04", " ", "ASCN", 1, 0, "", f, "I", "", "", 0, 0},
+       "expression is empty"},
+      {"sp_GetItemHistoryEx2",
+       {"A04", "A0405", "ASCN", 1, 0, "", f, "", "", "", 0, 0},
+       "table name is empty"},
+      {"sp_GetItemHistoryEx2",
+       {"A04", "A0405", "ASCN", "x", 0, "", f, "I", "", "", 0, 0},
+       "not a valid integer"},
+      {"sp_GetItemHistoryEx2", {"A77", "A0405", "ASCN", 1, 0, "", f, "I", "", "", 0, 0}, "A77"},
+      {"sp_GetItemHistoryEx2",
+       {"PT", "PersonID", "ASCN", 1, 0, "", f, "I", "", "", 0, 0},
+       "DispOrder"},
+      {"sp_GetItemHistoryEx2",
+       {"CodeItem", "ItemID", "ASCN", 1, 0, "", f, "I", "", "", 0, 0},
+       "neither PersonID nor UnitID"},
+      {"sp_GetItemHistory", {"A04", "A0405", 3, 1, f, "H", "", 0, 0}, "direction must be 1 or 2"},
+      {"sp_SelectItemHistoryEx",
+       {"A04", "A0405", "Median", 0, f, "H", "", "PT", "", 0},
+       "unknown kind"},
+      {"sp_SelectItemHistoryEx",
+       {"A04", "", "First", 0, f, "H", "", "PT", "", 0},
+       "item code is empty"},
+  };
+  for (const auto& c : cases) {
+    try {
+      Call(c.routine, c.args);
+      ADD_FAILURE() << c.routine << " accepted a bad call; expected " << c.message;
+    } catch (const DbError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+          << c.routine << ": " << e.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tolvaren::db::suite

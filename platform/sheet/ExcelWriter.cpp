@@ -1,0 +1,177 @@
+// File type 11: the shown part of the sheet as an Office Open XML workbook.
+#include <xlsxwriter.h>
+
+#include <cctype>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "platform/sheet/TF1Book6.h"
+#include "platform/sheet/WorkbookFile.h"
+
+namespace tolvaren {
+
+namespace {
+
+lxw_color_t Color(std::uint32_t rgb) {
+  return rgb == 0 ? LXW_COLOR_BLACK : rgb;
+}
+
+std::uint8_t BorderKind(std::uint8_t style) {
+  return style <= LXW_BORDER_SLANT_DASH_DOT ? style : LXW_BORDER_THIN;
+}
+
+// Excel wants function names in capitals; references are case-blind anyway.
+std::string ExcelFormula(const std::string& source) {
+  std::string out = "=";
+  bool quoted = false;
+  for (char c : source) {
+    if (c == '"') quoted = !quoted;
+    out += quoted ? c : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
+
+lxw_format* MakeFormat(lxw_workbook* wb, const CellStyle& s) {
+  lxw_format* f = workbook_add_format(wb);
+  format_set_font_name(f, s.fontName.c_str());
+  format_set_font_size(f, s.fontSize);
+  format_set_font_color(f, Color(s.fontColor));
+  if (s.bold) format_set_bold(f);
+  if (s.italic) format_set_italic(f);
+  if (s.underline) format_set_underline(f, LXW_UNDERLINE_SINGLE);
+  if (s.strikeOut) format_set_font_strikeout(f);
+  if (s.hAlign == 2) format_set_align(f, LXW_ALIGN_LEFT);
+  if (s.hAlign == 3) format_set_align(f, LXW_ALIGN_CENTER);
+  if (s.hAlign == 4) format_set_align(f, LXW_ALIGN_RIGHT);
+  if (s.vAlign == 1) format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
+  if (s.vAlign == 2) format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+  if (s.vAlign == 3) format_set_align(f, LXW_ALIGN_VERTICAL_BOTTOM);
+  if (s.wrap) format_set_text_wrap(f);
+  if (!s.numberFormat.empty()) format_set_num_format(f, s.numberFormat.c_str());
+  const auto& b = s.borders;
+  if (b[kSideTop].style) {
+    format_set_top(f, BorderKind(b[kSideTop].style));
+    format_set_top_color(f, Color(b[kSideTop].color));
+  }
+  if (b[kSideLeft].style) {
+    format_set_left(f, BorderKind(b[kSideLeft].style));
+    format_set_left_color(f, Color(b[kSideLeft].color));
+  }
+  if (b[kSideBottom].style) {
+    format_set_bottom(f, BorderKind(b[kSideBottom].style));
+    format_set_bottom_color(f, Color(b[kSideBottom].color));
+  }
+  if (b[kSideRight].style) {
+    format_set_right(f, BorderKind(b[kSideRight].style));
+    format_set_right_color(f, Color(b[kSideRight].color));
+  }
+  return f;
+}
+
+void Check(lxw_error rc, const std::string& path) {
+  if (rc != LXW_NO_ERROR)
+    throw SheetError("cannot write the Excel file " + path + ": " + lxw_strerror(rc));
+}
+
+}  // namespace
+
+void WriteExcel(const TF1Book6& sheet, const std::string& path) {
+  const SheetContent& c = sheet.Content();
+  sheet.EnsureCalculated();
+  const int rows = std::min(sheet.MaxRow(), c.LastUsedRow());
+  const int cols = std::min(sheet.MaxCol(), std::max(c.LastUsedCol(), 1));
+
+  lxw_workbook* raw = workbook_new(path.c_str());
+  if (!raw) throw SheetError("cannot write the Excel file " + path);
+  // workbook_close writes and frees; without a successful close the file is removed.
+  bool closed = false;
+  auto cleanup = [&]() {
+    if (!closed) {
+      workbook_close(raw);
+      std::error_code ec;
+      std::filesystem::remove(path, ec);
+    }
+  };
+  try {
+    lxw_worksheet* ws = workbook_add_worksheet(raw, nullptr);
+    if (!ws) throw SheetError("cannot write the Excel file " + path);
+    std::vector<lxw_format*> formats(c.styles.Size(), nullptr);
+    auto format = [&](std::uint32_t id) {
+      if (!formats[id]) formats[id] = MakeFormat(raw, c.styles.Get(id));
+      return formats[id];
+    };
+    for (int col = 1; col <= cols; ++col) {
+      lxw_row_col_options hidden{};
+      hidden.hidden = sheet.ColHidden(col);
+      auto px = static_cast<std::uint16_t>((sheet.ColWidth(col) + 7) / 15);
+      Check(worksheet_set_column_pixels_opt(ws, col - 1, col - 1, px, nullptr,
+                                            hidden.hidden ? &hidden : nullptr),
+            path);
+    }
+    for (int row = 1; row <= rows && row <= static_cast<int>(c.rows.size()); ++row) {
+      const RowData& d = c.rows[row - 1];
+      if (d.height < 0 && !d.hidden) continue;
+      lxw_row_col_options hidden{};
+      hidden.hidden = d.hidden;
+      Check(worksheet_set_row_opt(ws, row - 1, sheet.RowHeight(row) / 20.0, nullptr,
+                                  d.hidden ? &hidden : nullptr),
+            path);
+    }
+    // Merged areas first: writing their cells afterwards gives each edge cell its own borders.
+    for (const auto& m : c.merges.All()) {
+      if (m.row1 > rows || m.col1 > cols) continue;
+      CellRange k{m.row1, m.col1, std::min(m.row2, rows), std::min(m.col2, cols)};
+      if (k.IsSingleCell()) continue;
+      Check(
+          worksheet_merge_range(ws, k.row1 - 1, k.col1 - 1, k.row2 - 1, k.col2 - 1, "", format(0)),
+          path);
+      for (int r = k.row1; r <= k.row2; ++r)
+        for (int col = k.col1; col <= k.col2; ++col)
+          if (!c.FindCell(r, col))
+            Check(worksheet_write_blank(ws, r - 1, col - 1, format(0)), path);
+    }
+    for (int row = 1; row <= rows && row <= static_cast<int>(c.rows.size()); ++row) {
+      for (const Cell& cell : c.rows[row - 1].cells) {
+        if (cell.col > cols) break;
+        lxw_format* f = format(cell.style);
+        lxw_row_t r = row - 1;
+        lxw_col_t k = cell.col - 1;
+        switch (cell.kind) {
+          case CellKind::Empty:
+            Check(worksheet_write_blank(ws, r, k, f), path);
+            break;
+          case CellKind::Number:
+            Check(worksheet_write_number(ws, r, k, cell.number, f), path);
+            break;
+          case CellKind::Text:
+            Check(worksheet_write_string(ws, r, k, cell.text.c_str(), f), path);
+            break;
+          case CellKind::Formula: {
+            std::string formula = ExcelFormula(cell.formula->Source());
+            if (cell.result == FormulaValue::Kind::Text ||
+                cell.result == FormulaValue::Kind::Error) {
+              Check(worksheet_write_formula_str(ws, r, k, formula.c_str(), f, cell.text.c_str()),
+                    path);
+            } else {
+              Check(worksheet_write_formula_num(ws, r, k, formula.c_str(), f, cell.number), path);
+            }
+            break;
+          }
+        }
+      }
+    }
+    lxw_error rc = workbook_close(raw);
+    closed = true;
+    if (rc != LXW_NO_ERROR) {
+      std::error_code ec;
+      std::filesystem::remove(path, ec);
+      Check(rc, path);
+    }
+  } catch (...) {
+    cleanup();
+    throw;
+  }
+}
+
+}  // namespace tolvaren

@@ -1,0 +1,659 @@
+// Clipboard, clearing, inserting and deleting, formats and fitting of the sheet model.
+#include <algorithm>
+#include <unordered_map>
+
+#include "platform/sheet/NumberFormat.h"
+#include "platform/sheet/SheetClipboard.h"
+#include "platform/sheet/TF1Book6.h"
+#include "platform/text/Utf.h"
+
+namespace tolvaren {
+
+namespace {
+
+std::vector<Cell>::iterator LowerCol(std::vector<Cell>& cells, int col) {
+  return std::lower_bound(cells.begin(), cells.end(), col,
+                          [](const Cell& c, int v) { return c.col < v; });
+}
+
+std::vector<Cell>::const_iterator LowerCol(const std::vector<Cell>& cells, int col) {
+  return std::lower_bound(cells.begin(), cells.end(), col,
+                          [](const Cell& c, int v) { return c.col < v; });
+}
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == '\n') {
+      std::string_view line = text.substr(start, i - start);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      lines.push_back(line);
+      start = i + 1;
+    }
+  }
+  return lines;
+}
+
+FontSpec FontOf(const CellStyle& s) {
+  return {s.fontName, s.fontSize, s.bold, s.italic};
+}
+
+// Room a cell keeps around its text, in twips.
+constexpr int kCellPaddingX = 90;
+constexpr int kCellPaddingY = 50;
+
+}  // namespace
+
+CellRange TF1Book6::Effective(const CellRange& r) const {
+  CellRange e = r;
+  if (r.row2 == kSheetMaxRows) {
+    int limit = content_.LastUsedRow();
+    if (content_.view.maxRow < kSheetMaxRows) limit = std::max(limit, content_.view.maxRow);
+    e.row2 = std::max(r.row1 - 1, std::min(limit, kSheetMaxRows));
+  }
+  if (r.col2 == kSheetMaxCols) {
+    int limit = content_.LastUsedCol();
+    if (content_.view.maxCol < kSheetMaxCols) limit = std::max(limit, content_.view.maxCol);
+    e.col2 = std::max(r.col1 - 1, std::min(limit, kSheetMaxCols));
+  }
+  return e;
+}
+
+const CellStyle& TF1Book6::StyleAt(int row, int col) const {
+  CheckCell(row, col);
+  const Cell* c = content_.FindCell(row, col);
+  return content_.styles.Get(c ? c->style : 0);
+}
+
+std::optional<CellRange> TF1Book6::MergedArea(int row, int col) const {
+  const CellRange* m = content_.merges.Find(row, col);
+  return m ? std::optional<CellRange>(*m) : std::nullopt;
+}
+
+// ---------------------------------------------------------------- clipboard
+
+void TF1Book6::Copy() {
+  CellRange block = content_.selection.front();
+  CellRange e = Effective(block);
+  SheetClipboard::Content clip;
+  clip.filled = true;
+  clip.source = {block.row1, block.col1, std::max(e.row2, block.row1),
+                 std::max(e.col2, block.col1)};
+  std::unordered_map<std::uint32_t, std::uint32_t> styleMap;
+  int lastRow = std::min<int>(e.row2, static_cast<int>(content_.rows.size()));
+  for (int r = e.row1; r <= lastRow; ++r) {
+    const auto& cells = content_.rows[r - 1].cells;
+    for (auto it = LowerCol(cells, e.col1); it != cells.end() && it->col <= e.col2; ++it) {
+      SheetClipboard::Entry en;
+      en.row = static_cast<std::uint16_t>(r - e.row1);
+      en.col = static_cast<std::uint16_t>(it->col - e.col1);
+      en.kind = it->kind;
+      auto [pos, added] = styleMap.try_emplace(it->style, 0);
+      if (added) pos->second = clip.styles.Intern(content_.styles.Get(it->style));
+      en.style = pos->second;
+      en.number = it->number;
+      if (it->kind == CellKind::Formula) {
+        EnsureCalculated();
+        en.text = it->formula->Source();
+        en.result = it->result;
+        en.resultText = it->text;
+        en.number = it->number;
+      } else {
+        en.text = it->text;
+      }
+      clip.entries.push_back(std::move(en));
+    }
+  }
+  for (const auto& m : content_.merges.Intersecting(e))
+    if (e.ContainsRange(m))
+      clip.merges.push_back({m.row1 - e.row1, m.col1 - e.col1, m.row2 - e.row1, m.col2 - e.col1});
+  SheetClipboard::Instance().Set(std::move(clip));
+}
+
+void TF1Book6::Cut() {
+  Copy();
+  ClearBlock(content_.selection.front(), kClearAll);
+}
+
+void TF1Book6::Paste() {
+  PasteKind(1);
+}
+void TF1Book6::PasteValues() {
+  PasteKind(2);
+}
+
+void TF1Book6::PasteSpecial(int what, int op) {
+  if (op != 0) throw SheetError("paste with arithmetic is not supported");
+  if (what < 1 || what > 3)
+    throw SheetError("paste kind " + std::to_string(what) + " does not exist");
+  PasteKind(what);
+}
+
+void TF1Book6::PasteKind(int what) {
+  auto clip = SheetClipboard::Instance().Get();
+  if (!clip || !clip->filled) throw SheetError("the clipboard is empty");
+  const int cr = clip->source.Rows(), cc = clip->source.Cols();
+  CellRange t = content_.selection.front();
+  // Tiled only when the block is a whole multiple in both directions, as spreadsheets do.
+  int tilesR = 1, tilesC = 1;
+  if (t.Rows() % cr == 0 && t.Cols() % cc == 0) {
+    tilesR = t.IsWholeCols() ? 1 : t.Rows() / cr;
+    tilesC = t.IsWholeRows() ? 1 : t.Cols() / cc;
+  }
+  CellRange p{t.row1, t.col1, t.row1 + tilesR * cr - 1, t.col1 + tilesC * cc - 1};
+  if (p.row2 > kSheetMaxRows || p.col2 > kSheetMaxCols)
+    throw SheetError("the paste would run off the sheet");
+
+  // Formulas are parsed before anything changes, so a bad one leaves the sheet as it was.
+  std::vector<std::vector<std::shared_ptr<const Formula>>> formulas;
+  bool anyFormula = false;
+  for (const auto& en : clip->entries) anyFormula = anyFormula || en.kind == CellKind::Formula;
+  if (what == 1 && anyFormula) {
+    formulas.resize(static_cast<std::size_t>(tilesR) * tilesC);
+    for (int tr = 0; tr < tilesR; ++tr)
+      for (int tc = 0; tc < tilesC; ++tc) {
+        int dRow = t.row1 + tr * cr - clip->source.row1,
+            dCol = t.col1 + tc * cc - clip->source.col1;
+        auto& list = formulas[tr * tilesC + tc];
+        for (const auto& en : clip->entries)
+          if (en.kind == CellKind::Formula)
+            list.push_back(Formula::Parse(formula::MoveRelative(en.text, dRow, dCol)));
+      }
+  }
+
+  std::vector<std::uint32_t> styleMap(clip->styles.Size(), UINT32_MAX);
+  auto mapStyle = [&](std::uint32_t s) {
+    if (styleMap[s] == UINT32_MAX) styleMap[s] = content_.styles.Intern(clip->styles.Get(s));
+    return styleMap[s];
+  };
+  // Entries by clipboard row.
+  std::vector<std::size_t> rowStart(cr + 1, clip->entries.size());
+  for (std::size_t i = clip->entries.size(); i-- > 0;) rowStart[clip->entries[i].row] = i;
+  for (int k = cr - 1; k >= 0; --k) rowStart[k] = std::min(rowStart[k], rowStart[k + 1]);
+
+  if (what != 2) content_.merges.RemoveIntersecting(p);
+  for (int tr = 0; tr < tilesR; ++tr) {
+    for (int tc = 0; tc < tilesC; ++tc) {
+      const int r0 = t.row1 + tr * cr, c0 = t.col1 + tc * cc;
+      std::size_t formulaIndex = 0;
+      for (int k = 0; k < cr; ++k) {
+        const int row = r0 + k;
+        auto begin = clip->entries.begin() + rowStart[k],
+             end = clip->entries.begin() + rowStart[k + 1];
+        if (begin == end && row > static_cast<int>(content_.rows.size())) continue;
+        auto& cells = content_.TouchRow(row).cells;
+        if (what == 1) {
+          std::vector<Cell> fresh;
+          fresh.reserve(end - begin);
+          for (auto en = begin; en != end; ++en) {
+            Cell& c = fresh.emplace_back();
+            c.col = static_cast<std::uint16_t>(c0 + en->col);
+            c.kind = en->kind;
+            c.style = mapStyle(en->style);
+            c.number = en->number;
+            if (en->kind == CellKind::Formula) {
+              c.formula = formulas[tr * tilesC + tc][formulaIndex++];
+            } else {
+              c.text = en->text;
+            }
+          }
+          auto lo = LowerCol(cells, c0), hi = LowerCol(cells, c0 + cc);
+          if (lo == cells.end()) {
+            cells.insert(cells.end(), std::make_move_iterator(fresh.begin()),
+                         std::make_move_iterator(fresh.end()));
+          } else {
+            auto at = cells.erase(lo, hi);
+            cells.insert(at, std::make_move_iterator(fresh.begin()),
+                         std::make_move_iterator(fresh.end()));
+          }
+          continue;
+        }
+        // Values or formats: the other half of each target cell stays.
+        for (int col = c0; col < c0 + cc; ++col) {
+          auto en = std::find_if(begin, end,
+                                 [&](const SheetClipboard::Entry& x) { return c0 + x.col == col; });
+          Cell* c = content_.FindCell(row, col);
+          if (en == end) {
+            if (!c) continue;
+            if (what == 2) {
+              ClearValue(*c);
+            } else {
+              c->style = 0;
+            }
+            content_.DropIfBlank(row, col);
+            continue;
+          }
+          Cell& target = c ? *c : content_.TouchCell(row, col);
+          if (what == 3) {
+            target.style = mapStyle(en->style);
+          } else if (en->kind == CellKind::Formula) {
+            if (en->result == FormulaValue::Kind::Number ||
+                en->result == FormulaValue::Kind::Empty) {
+              StoreNumber(target, en->number);
+            } else {
+              target.kind = CellKind::Text;
+              target.text = en->resultText;
+              target.formula.reset();
+            }
+          } else if (en->kind == CellKind::Empty) {
+            ClearValue(target);
+          } else {
+            target.kind = en->kind;
+            target.number = en->number;
+            target.text = en->text;
+            target.formula.reset();
+          }
+          content_.DropIfBlank(row, col);
+        }
+      }
+      if (what != 2)
+        for (const auto& m : clip->merges)
+          content_.merges.Add({r0 + m.row1, c0 + m.col1, r0 + m.row2, c0 + m.col2});
+    }
+  }
+  content_.selection.assign(1, p);
+  content_.activeRow = p.row1;
+  content_.activeCol = p.col1;
+  MarkDirty();
+}
+
+// ---------------------------------------------------------------- clearing
+
+void TF1Book6::ClearBlock(const CellRange& r, int kind) {
+  if (kind < kClearAll || kind > kClearValues)
+    throw SheetError("clear kind " + std::to_string(kind) + " does not exist");
+  CellRange e = Effective(r);
+  if (e.row2 < e.row1 || e.col2 < e.col1) return;
+  int lastRow = std::min<int>(e.row2, static_cast<int>(content_.rows.size()));
+  for (int row = e.row1; row <= lastRow; ++row) {
+    auto& cells = content_.rows[row - 1].cells;
+    auto lo = LowerCol(cells, e.col1), hi = LowerCol(cells, e.col2 + 1);
+    if (kind == kClearAll) {
+      cells.erase(lo, hi);
+      continue;
+    }
+    for (auto it = lo; it != hi; ++it) {
+      if (kind == kClearFormats) {
+        it->style = 0;
+      } else {
+        ClearValue(*it);
+      }
+    }
+    auto kept = std::remove_if(
+        lo, hi, [](const Cell& c) { return c.kind == CellKind::Empty && c.style == 0; });
+    cells.erase(kept, hi);
+  }
+  if (kind != kClearValues) content_.merges.RemoveIntersecting(e);
+  MarkDirty();
+}
+
+void TF1Book6::Clear(int kind) {
+  if (kind < kClearAll || kind > kClearValues)
+    throw SheetError("clear kind " + std::to_string(kind) + " does not exist");
+  for (const auto& b : content_.selection) ClearBlock(b, kind);
+}
+
+// ---------------------------------------------------------------- insert and delete
+
+void TF1Book6::InsertCells(int shift) {
+  if (content_.selection.size() > 1) throw SheetError("cannot insert with several blocks selected");
+  const CellRange b = content_.selection.front();
+  if (shift == kShiftRows) {
+    ShiftRows(b.row1, b.Rows());
+  } else if (shift == kShiftCols) {
+    ShiftCols(b.col1, b.Cols());
+  } else {
+    throw SheetError("insert shift kind " + std::to_string(shift) + " is not supported");
+  }
+}
+
+void TF1Book6::DeleteCells(int shift) {
+  if (content_.selection.size() > 1) throw SheetError("cannot delete with several blocks selected");
+  const CellRange b = content_.selection.front();
+  if (shift == kShiftRows) {
+    ShiftRows(b.row1, -b.Rows());
+  } else if (shift == kShiftCols) {
+    ShiftCols(b.col1, -b.Cols());
+  } else {
+    throw SheetError("delete shift kind " + std::to_string(shift) + " is not supported");
+  }
+}
+
+void TF1Book6::ShiftRows(int at, int count) {
+  std::vector<CellRange> merges = content_.merges.All();
+  if (count > 0) {
+    int lastKept = kSheetMaxRows - count;
+    for (int r = lastKept + 1; r <= static_cast<int>(content_.rows.size()); ++r)
+      if (!content_.rows[r - 1].cells.empty())
+        throw SheetError("inserting would push cells off the sheet");
+    for (auto& m : merges) {
+      if (m.row1 >= at) {
+        m.row1 += count;
+        m.row2 += count;
+      } else if (m.row2 >= at) {
+        m.row2 += count;
+      }
+      if (m.row2 > kSheetMaxRows)
+        throw SheetError("inserting would push merged cells off the sheet");
+    }
+    if (at <= static_cast<int>(content_.rows.size())) {
+      content_.rows.insert(content_.rows.begin() + (at - 1), count, RowData());
+      if (content_.rows.size() > static_cast<std::size_t>(kSheetMaxRows))
+        content_.rows.resize(kSheetMaxRows);
+    }
+    std::set<int> breaks;
+    for (int b : content_.rowBreaks)
+      if (b < at || b + count <= kSheetMaxRows) breaks.insert(b >= at ? b + count : b);
+    content_.rowBreaks = std::move(breaks);
+    for (auto& o : content_.objects)
+      if (o.y1 >= at - 1) {
+        o.y1 = std::min<double>(o.y1 + count, kSheetMaxRows);
+        o.y2 = std::min<double>(o.y2 + count, kSheetMaxRows);
+      }
+  } else {
+    const int n = -count, last = at + n - 1;
+    std::vector<CellRange> kept;
+    for (const auto& m : merges) {
+      if (m.row2 < at) {
+        kept.push_back(m);
+      } else if (m.row1 > last) {
+        kept.push_back({m.row1 - n, m.col1, m.row2 - n, m.col2});
+      } else if (m.row1 < at || m.row2 > last) {
+        throw SheetError("cannot delete rows that cross a merged area");
+      }
+    }
+    merges = std::move(kept);
+    if (at <= static_cast<int>(content_.rows.size()))
+      content_.rows.erase(
+          content_.rows.begin() + (at - 1),
+          content_.rows.begin() + std::min<int>(last, static_cast<int>(content_.rows.size())));
+    std::set<int> breaks;
+    for (int b : content_.rowBreaks)
+      if (b < at || b > last) breaks.insert(b > last ? b - n : b);
+    content_.rowBreaks = std::move(breaks);
+    std::erase_if(content_.objects,
+                  [&](const DrawingObject& o) { return o.y1 >= at - 1 && o.y2 <= last; });
+    for (auto& o : content_.objects)
+      if (o.y1 >= last) {
+        o.y1 -= n;
+        o.y2 -= n;
+      }
+  }
+  content_.merges.Assign(merges);
+  AdjustFormulas(true, at, count);
+  MarkDirty();
+}
+
+void TF1Book6::ShiftCols(int at, int count) {
+  std::vector<CellRange> merges = content_.merges.All();
+  if (count > 0) {
+    int lastKept = kSheetMaxCols - count;
+    for (const auto& d : content_.rows)
+      if (!d.cells.empty() && d.cells.back().col > lastKept)
+        throw SheetError("inserting would push cells off the sheet");
+    for (auto& m : merges) {
+      if (m.col1 >= at) {
+        m.col1 += count;
+        m.col2 += count;
+      } else if (m.col2 >= at) {
+        m.col2 += count;
+      }
+      if (m.col2 > kSheetMaxCols)
+        throw SheetError("inserting would push merged cells off the sheet");
+    }
+    for (auto& d : content_.rows)
+      for (auto it = LowerCol(d.cells, at); it != d.cells.end(); ++it)
+        it->col = static_cast<std::uint16_t>(it->col + count);
+    content_.cols.insert(content_.cols.begin() + (at - 1), count, ColData());
+    content_.cols.resize(kSheetMaxCols);
+    std::set<int> breaks;
+    for (int b : content_.colBreaks)
+      if (b < at || b + count <= kSheetMaxCols) breaks.insert(b >= at ? b + count : b);
+    content_.colBreaks = std::move(breaks);
+    for (auto& o : content_.objects)
+      if (o.x1 >= at - 1) {
+        o.x1 = std::min<double>(o.x1 + count, kSheetMaxCols);
+        o.x2 = std::min<double>(o.x2 + count, kSheetMaxCols);
+      }
+  } else {
+    const int n = -count, last = at + n - 1;
+    std::vector<CellRange> kept;
+    for (const auto& m : merges) {
+      if (m.col2 < at) {
+        kept.push_back(m);
+      } else if (m.col1 > last) {
+        kept.push_back({m.row1, m.col1 - n, m.row2, m.col2 - n});
+      } else if (m.col1 < at || m.col2 > last) {
+        throw SheetError("cannot delete columns that cross a merged area");
+      }
+    }
+    merges = std::move(kept);
+    for (auto& d : content_.rows) {
+      auto lo = LowerCol(d.cells, at), hi = LowerCol(d.cells, last + 1);
+      auto rest = d.cells.erase(lo, hi);
+      for (; rest != d.cells.end(); ++rest) rest->col = static_cast<std::uint16_t>(rest->col - n);
+    }
+    content_.cols.erase(content_.cols.begin() + (at - 1),
+                        content_.cols.begin() + std::min(last, kSheetMaxCols));
+    content_.cols.resize(kSheetMaxCols);
+    std::set<int> breaks;
+    for (int b : content_.colBreaks)
+      if (b < at || b > last) breaks.insert(b > last ? b - n : b);
+    content_.colBreaks = std::move(breaks);
+    std::erase_if(content_.objects,
+                  [&](const DrawingObject& o) { return o.x1 >= at - 1 && o.x2 <= last; });
+    for (auto& o : content_.objects)
+      if (o.x1 >= last) {
+        o.x1 -= n;
+        o.x2 -= n;
+      }
+  }
+  content_.merges.Assign(merges);
+  AdjustFormulas(false, at, count);
+  MarkDirty();
+}
+
+void TF1Book6::AdjustFormulas(bool rows, int at, int count) {
+  for (auto& d : content_.rows)
+    for (auto& c : d.cells) {
+      if (c.kind != CellKind::Formula) continue;
+      const std::string& src = c.formula->Source();
+      std::string moved = count > 0 ? formula::AdjustForInsert(src, rows, at, count)
+                                    : formula::AdjustForDelete(src, rows, at, -count);
+      if (moved != src) c.formula = Formula::Parse(moved);
+    }
+}
+
+// ---------------------------------------------------------------- formats
+
+CellFormat TF1Book6::SelectionFormat() const {
+  CellFormat f;
+  bool first = true;
+  bool firstSide[6] = {true, true, true, true, true, true};
+  auto foldSide = [&](int side, int index, const CellBorder& b) {
+    f.Border(side).style.Merge(b.style, firstSide[index]);
+    f.Border(side).color.Merge(b.color, firstSide[index]);
+    firstSide[index] = false;
+  };
+  int inMerge = 0, total = 0;
+  for (const auto& block : content_.selection) {
+    CellRange e = Effective(block);
+    for (int r = e.row1; r <= e.row2; ++r)
+      for (int c = e.col1; c <= e.col2; ++c) {
+        const Cell* cell = content_.FindCell(r, c);
+        const CellStyle& s = content_.styles.Get(cell ? cell->style : 0);
+        f.FoldStyle(s, first);
+        first = false;
+        if (r == e.row1) foldSide(kSideTop, 0, s.borders[kSideTop]);
+        if (c == e.col1) foldSide(kSideLeft, 1, s.borders[kSideLeft]);
+        if (r == e.row2) foldSide(kSideBottom, 2, s.borders[kSideBottom]);
+        if (c == e.col2) foldSide(kSideRight, 3, s.borders[kSideRight]);
+        if (r < e.row2) foldSide(kSideInsideHorizontal, 4, s.borders[kSideBottom]);
+        if (c < e.col2) foldSide(kSideInsideVertical, 5, s.borders[kSideRight]);
+        ++total;
+        if (!content_.merges.Empty() && content_.merges.Find(r, c)) ++inMerge;
+      }
+  }
+  if (total > 0) {
+    if (inMerge == 0) {
+      f.merge.Set(false);
+    } else if (inMerge == total) {
+      f.merge.Set(true);
+    } else {
+      f.merge.MarkMixed();
+    }
+  }
+  return f;
+}
+
+void TF1Book6::ApplyFormat(const CellFormat& format) {
+  if (format.numberFormat.IsSet()) {
+    std::string why = numfmt::Check(format.numberFormat.Get());
+    if (!why.empty())
+      throw SheetError("invalid number format \"" + format.numberFormat.Get() + "\": " + why);
+  }
+  auto sideSet = [&](int side) {
+    return format.Border(side).style.IsSet() || format.Border(side).color.IsSet();
+  };
+  bool anyBorder = false;
+  for (int side : {0, 1, 2, 3, -1, -2}) anyBorder = anyBorder || sideSet(side);
+  bool anyPlain = format.hAlign.IsSet() || format.vAlign.IsSet() || format.wrap.IsSet() ||
+                  format.numberFormat.IsSet() || format.fontName.IsSet() ||
+                  format.fontSize.IsSet() || format.fontCharset.IsSet() ||
+                  format.fontColor.IsSet() || format.bold.IsSet() || format.italic.IsSet() ||
+                  format.underline.IsSet() || format.strikeOut.IsSet();
+  auto applySide = [&](CellBorder& b, int side) {
+    const auto& bf = format.Border(side);
+    if (bf.style.IsSet()) b.style = static_cast<std::uint8_t>(bf.style.Get());
+    if (bf.color.IsSet()) b.color = bf.color.Get();
+  };
+  for (const auto& block : content_.selection) {
+    CellRange e = Effective(block);
+    if (e.row2 < e.row1 || e.col2 < e.col1) continue;
+    if (anyPlain || anyBorder) {
+      // Cells of one old style at the same place in the block end with the same new style.
+      std::unordered_map<std::uint64_t, std::uint32_t> cache;
+      for (int r = e.row1; r <= e.row2; ++r)
+        for (int c = e.col1; c <= e.col2; ++c) {
+          unsigned place =
+              (r == e.row1) | ((r == e.row2) << 1) | ((c == e.col1) << 2) | ((c == e.col2) << 3);
+          Cell* cell = content_.FindCell(r, c);
+          std::uint32_t old = cell ? cell->style : 0;
+          std::uint64_t key = (std::uint64_t(old) << 4) | place;
+          auto [it, added] = cache.try_emplace(key, 0);
+          if (added) {
+            CellStyle s = format.ApplyTo(content_.styles.Get(old));
+            if (anyBorder) {
+              if (r == e.row1) applySide(s.borders[kSideTop], kSideTop);
+              if (c == e.col1) applySide(s.borders[kSideLeft], kSideLeft);
+              if (r == e.row2) applySide(s.borders[kSideBottom], kSideBottom);
+              if (c == e.col2) applySide(s.borders[kSideRight], kSideRight);
+              if (r > e.row1) applySide(s.borders[kSideTop], kSideInsideHorizontal);
+              if (r < e.row2) applySide(s.borders[kSideBottom], kSideInsideHorizontal);
+              if (c > e.col1) applySide(s.borders[kSideLeft], kSideInsideVertical);
+              if (c < e.col2) applySide(s.borders[kSideRight], kSideInsideVertical);
+            }
+            it->second = content_.styles.Intern(s);
+          }
+          if (it->second == old) continue;
+          (cell ? *cell : content_.TouchCell(r, c)).style = it->second;
+          if (it->second == 0) content_.DropIfBlank(r, c);
+        }
+    }
+    if (format.merge.IsSet()) {
+      content_.merges.RemoveIntersecting(e);
+      if (format.merge.Get() && !e.IsSingleCell()) content_.merges.Add(e);
+    }
+  }
+  if (format.merge.IsSet() && format.merge.Get())
+    for (auto& b : content_.selection) b = Grow(b);
+}
+
+// ---------------------------------------------------------------- fitting
+
+void TF1Book6::FitColWidths(int row1, int col1, int row2, int col2) {
+  CheckCell(row1, col1);
+  CheckCell(row2, col2);
+  CellRange r{std::min(row1, row2), std::min(col1, col2), std::max(row1, row2),
+              std::max(col1, col2)};
+  std::vector<int> widest(r.Cols(), 0);
+  int lastRow = std::min<int>(r.row2, static_cast<int>(content_.rows.size()));
+  for (int row = r.row1; row <= lastRow; ++row) {
+    const auto& cells = content_.rows[row - 1].cells;
+    for (auto it = LowerCol(cells, r.col1); it != cells.end() && it->col <= r.col2; ++it) {
+      if (it->kind == CellKind::Empty) continue;
+      const CellRange* m = content_.merges.Empty() ? nullptr : content_.merges.Find(row, it->col);
+      if (m && m->Cols() > 1) continue;  // a merged area spreads over several columns
+      const CellStyle& s = content_.styles.Get(it->style);
+      FontSpec font = FontOf(s);
+      const std::string shown = FormattedText(row, it->col);
+      for (auto line : SplitLines(shown)) {
+        if (line.empty()) continue;
+        int w = measure_->TextWidth(line, font) + kCellPaddingX;
+        widest[it->col - r.col1] = std::max(widest[it->col - r.col1], w);
+      }
+    }
+  }
+  for (int c = r.col1; c <= r.col2; ++c)
+    if (widest[c - r.col1] > 0) content_.cols[c - 1].width = std::min(widest[c - r.col1], 32767);
+}
+
+void TF1Book6::FitRowHeights(int row1, int col1, int row2, int col2) {
+  CheckCell(row1, col1);
+  CheckCell(row2, col2);
+  CellRange r{std::min(row1, row2), std::min(col1, col2), std::max(row1, row2),
+              std::max(col1, col2)};
+  const int single = measure_->LineHeight(FontOf(CellStyle())) + kCellPaddingY;
+  int lastRow = std::min<int>(r.row2, static_cast<int>(content_.rows.size()));
+  for (int row = r.row1; row <= lastRow; ++row) {
+    int height = single;
+    const auto& cells = content_.rows[row - 1].cells;
+    for (auto it = LowerCol(cells, r.col1); it != cells.end() && it->col <= r.col2; ++it) {
+      if (it->kind == CellKind::Empty) continue;
+      const CellRange* m = content_.merges.Empty() ? nullptr : content_.merges.Find(row, it->col);
+      if (m && m->Rows() > 1) continue;
+      const CellStyle& s = content_.styles.Get(it->style);
+      FontSpec font = FontOf(s);
+      int width = 0;
+      if (m) {
+        for (int c = m->col1; c <= m->col2; ++c) width += ColHidden(c) ? 0 : ColWidth(c);
+      } else {
+        width = ColWidth(it->col);
+      }
+      int room = std::max(1, width - kCellPaddingX);
+      int lines = 0;
+      const std::string shown = FormattedText(row, it->col);
+      for (auto line : SplitLines(shown)) {
+        if (!s.wrap || line.empty()) {
+          ++lines;
+          continue;
+        }
+        // Greedy wrap, one character at a time; a character wider than the room still takes a
+        // line of its own.
+        int used = 0;
+        int count = 1;
+        std::size_t pos = 0;
+        while (pos < line.size()) {
+          std::size_t start = pos;
+          try {
+            utf::NextChar(line, pos);
+          } catch (const std::exception&) {
+            pos = start + 1;
+          }
+          int w = measure_->TextWidth(line.substr(start, pos - start), font);
+          if (used > 0 && used + w > room) {
+            ++count;
+            used = 0;
+          }
+          used += w;
+        }
+        lines += count;
+      }
+      height = std::max(height, lines * measure_->LineHeight(font) + kCellPaddingY);
+    }
+    content_.rows[row - 1].height = std::min(height, 32767);
+  }
+}
+
+}  // namespace tolvaren

@@ -1,0 +1,451 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+
+#include "platform/sheet/TF1Book6.h"
+#include "platform/sheet/WorkbookFile.h"
+
+namespace tolvaren {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "sheet-test-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  std::string File(const std::string& name) const { return (fs::path(path_) / name).string(); }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteAll(const std::string& path, const std::string& data) {
+  std::ofstream out(path, std::ios::binary);
+  out << data;
+}
+
+// Everything a workbook file must carry, as text, so two sheets compare in one assertion.
+std::string Describe(const TF1Book6& s) {
+  std::ostringstream o;
+  const SheetContent& c = s.Content();
+  const SheetView& v = s.View();
+  o << "view " << v.maxRow << ' ' << v.maxCol << ' ' << v.fixedRows << ' ' << v.fixedCols << ' '
+    << v.topRow << ' ' << v.leftCol << ' ' << v.showGridLines << v.showZeroValues << v.allowDesigner
+    << v.allowDelete << v.allowEditHeaders << v.allowFormulas << v.allowInCellEditing
+    << v.allowFillRange << v.allowMoveRange << v.enterMovesDown << ' ' << v.showSelections << ' '
+    << v.hdrHeight << ' ' << v.hdrWidth << '\n';
+  for (std::size_t r = 0; r < c.rows.size(); ++r) {
+    const RowData& d = c.rows[r];
+    if (d.height >= 0 || d.hidden || d.headingSet)
+      o << "row " << r + 1 << ' ' << d.height << ' ' << d.hidden << ' ' << d.headingSet << d.heading
+        << '\n';
+    for (const Cell& cell : d.cells) {
+      const CellStyle& st = c.styles.Get(cell.style);
+      o << "cell " << r + 1 << ',' << cell.col << ' ' << int(cell.kind) << ' '
+        << s.EntryAt(int(r + 1), cell.col);
+      if (cell.kind == CellKind::Number)
+        o << ' ' << std::hexfloat << cell.number << std::defaultfloat;
+      o << " | " << int(st.hAlign) << int(st.vAlign) << st.wrap << st.bold << st.italic
+        << st.underline << st.strikeOut << ' ' << int(st.fontCharset) << ' ' << st.fontSize << ' '
+        << st.fontColor << ' ' << st.fontName << ' ' << st.numberFormat;
+      for (const auto& b : st.borders) o << ' ' << int(b.style) << '/' << b.color;
+      o << '\n';
+    }
+  }
+  for (int col = 1; col <= kSheetMaxCols; ++col) {
+    const ColData& d = c.cols[col - 1];
+    if (d.width >= 0 || d.hidden || d.headingSet)
+      o << "col " << col << ' ' << d.width << ' ' << d.hidden << ' ' << d.headingSet << d.heading
+        << '\n';
+  }
+  auto merges = c.merges.All();
+  std::sort(merges.begin(), merges.end(), [](const CellRange& a, const CellRange& b) {
+    return std::tie(a.row1, a.col1) < std::tie(b.row1, b.col1);
+  });
+  for (const auto& m : merges)
+    o << "merge " << m.row1 << ',' << m.col1 << ':' << m.row2 << ',' << m.col2 << '\n';
+  for (int b : c.rowBreaks) o << "rowbreak " << b << '\n';
+  for (int b : c.colBreaks) o << "colbreak " << b << '\n';
+  for (const auto& ob : c.objects)
+    o << "object " << ob.id << ' ' << ob.kind << ' ' << ob.x1 << ' ' << ob.y1 << ' ' << ob.x2 << ' '
+      << ob.y2 << ' ' << ob.name << '|' << ob.text << '|' << ob.selected << '\n';
+  o << "next object " << c.nextObjectId << '\n';
+  for (const auto& r : c.selection)
+    o << "sel " << r.row1 << ',' << r.col1 << ':' << r.row2 << ',' << r.col2 << '\n';
+  o << "active " << c.activeRow << ',' << c.activeCol << '\n';
+  return o.str();
+}
+
+// A random sheet: texts (Chinese, digits kept as text, line breaks), numbers, formulas, formats,
+// merges, sizes, breaks, objects and view flags.
+void FillRandom(TF1Book6& s, unsigned seed) {
+  std::mt19937 rng(seed);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const char* words[] = {"张三",         "abc", "0012",    "110105194912310021",
+                         "line1\nline2", "",    "x\"y<z>", "人员管理"};
+  const char* formats[] = {"", "0.00", "#,##0", "@", "yyyy-mm-dd", "0%", "[Red]0.0"};
+  const char* fonts[] = {"宋体", "黑体", "Arial"};
+  int rows = pick(1, 80), cols = pick(1, 30);
+  for (int n = pick(0, 300); n > 0; --n) {
+    int r = pick(1, rows), c = pick(1, cols);
+    switch (pick(0, 4)) {
+      case 0:
+        s.SetText(r, c, words[pick(0, 7)]);
+        break;
+      case 1:
+        s.SetNumber(r, c, std::ldexp(static_cast<double>(pick(-1000000, 1000000)), pick(-20, 20)));
+        break;
+      case 2:
+        s.SetFormula(r, c,
+                     "SUM(A1:B" + std::to_string(pick(1, 9)) + ")+" +
+                         formula::ColumnLetters(pick(1, 5)) + "2");
+        break;
+      default: {
+        s.SetSelection(r, c, std::min(kSheetMaxRows, r + pick(0, 3)),
+                       std::min(kSheetMaxCols, c + pick(0, 3)));
+        CellFormat f;
+        if (pick(0, 1)) f.hAlign.Set(pick(1, 4));
+        if (pick(0, 1)) f.vAlign.Set(pick(1, 3));
+        if (pick(0, 1)) f.wrap.Set(pick(0, 1));
+        if (pick(0, 1)) f.bold.Set(pick(0, 1));
+        if (pick(0, 1)) f.italic.Set(true);
+        if (pick(0, 2) == 0) f.underline.Set(true);
+        if (pick(0, 2) == 0) f.strikeOut.Set(true);
+        if (pick(0, 1)) f.fontName.Set(fonts[pick(0, 2)]);
+        if (pick(0, 1)) f.fontSize.Set(pick(6, 30));
+        if (pick(0, 1)) f.fontColor.Set(static_cast<std::uint32_t>(pick(0, 0xFFFFFF)));
+        if (pick(0, 1)) f.numberFormat.Set(formats[pick(0, 6)]);
+        for (int side : {0, 1, 2, 3, -1, -2})
+          if (pick(0, 2) == 0) {
+            f.Border(side).style.Set(pick(0, 2));
+            f.Border(side).color.Set(static_cast<std::uint32_t>(pick(0, 0xFFFFFF)));
+          }
+        if (pick(0, 4) == 0) f.merge.Set(pick(0, 2) > 0);
+        s.ApplyFormat(f);
+      }
+    }
+  }
+  for (int n = pick(0, 10); n > 0; --n) s.SetRowHeight(pick(1, 200), pick(0, 2000));
+  for (int n = pick(0, 10); n > 0; --n) s.SetColWidth(pick(1, 256), pick(0, 5000));
+  for (int n = pick(0, 3); n > 0; --n) s.SetRowHidden(pick(1, 100), true);
+  for (int n = pick(0, 3); n > 0; --n) s.SetColHidden(pick(1, 40), true);
+  for (int n = pick(0, 3); n > 0; --n) s.SetRowHeading(pick(1, 100), pick(0, 1) ? "" : "行");
+  for (int n = pick(0, 3); n > 0; --n) s.SetColHeading(pick(1, 40), std::to_string(pick(1, 9)));
+  for (int n = pick(0, 4); n > 0; --n) s.SetRowPageBreak(pick(1, 65536));
+  for (int n = pick(0, 4); n > 0; --n) s.SetColPageBreak(pick(1, 256));
+  for (int n = pick(0, 5); n > 0; --n) {
+    int top = pick(1, 50);
+    int id = s.CreateObject(pick(0, 1) ? 7 : 1, 0, top - 1, 10, top);
+    s.SetObjectName(id, pick(0, 1) ? "Data" : "页脚");
+    s.SetObjectText(id, "内容");
+    if (pick(0, 1)) s.SelectObject(id, true);
+  }
+  if (pick(0, 1) && s.FirstObject()) s.DeleteObject(s.FirstObject());
+  s.SetMaxRow(pick(1, 65536));
+  s.SetMaxCol(pick(1, 256));
+  s.SetFixedRows(pick(0, 5));
+  s.SetFixedCols(pick(0, 3));
+  s.SetTopRow(pick(1, 50));
+  s.SetLeftCol(pick(1, 20));
+  s.SetShowGridLines(pick(0, 1));
+  s.SetShowZeroValues(pick(0, 1));
+  s.SetAllowDelete(pick(0, 1));
+  s.SetEnterMovesDown(pick(0, 1));
+  s.SetShowSelections(pick(0, 2));
+  s.SetHdrHeight(pick(0, 500));
+  s.SetHdrWidth(pick(0, 900));
+  s.SetSelection(pick(1, 10), pick(1, 10), pick(10, 20), pick(10, 20));
+  if (pick(0, 1)) s.AddSelection(1, 1, kSheetMaxRows, 3);
+}
+
+TEST(Workbook, RandomSheetsReadBackUnchanged) {
+  TempDir dir;
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    TF1Book6 original;
+    FillRandom(original, seed);
+    std::string path = dir.File("roundtrip.vts");
+    original.Write(path, kFileWorkbook);
+    TF1Book6 copy;
+    copy.SetText(1, 1, "to be replaced");
+    copy.Read(path);
+    ASSERT_EQ(Describe(copy), Describe(original)) << "seed " << seed;
+    for (int r = 1; r <= 20; ++r)
+      for (int c = 1; c <= 10; ++c)
+        ASSERT_EQ(copy.FormattedText(r, c), original.FormattedText(r, c));
+  }
+}
+
+TEST(Workbook, FileIsCompressedAndVersioned) {
+  TempDir dir;
+  TF1Book6 sheet;
+  for (int r = 1; r <= 500; ++r) sheet.SetText(r, 1, "重复的文字 repeated text");
+  sheet.Write(dir.File("a.vts"), kFileWorkbook);
+  std::string bytes = ReadAll(dir.File("a.vts"));
+  ASSERT_GT(bytes.size(), 28u);
+  EXPECT_EQ(bytes.substr(0, 4), "TVTS");
+  EXPECT_EQ(bytes[4], 1);
+  EXPECT_LT(bytes.size(), 500u * 10);
+  bytes[4] = 2;
+  WriteAll(dir.File("b.vts"), bytes);
+  try {
+    sheet.Read(dir.File("b.vts"));
+    FAIL() << "a newer version was read";
+  } catch (const FormatError& e) {
+    EXPECT_NE(std::string(e.what()).find("version 2"), std::string::npos);
+  }
+}
+
+// Bytes of a workbook file rebuilt around a changed payload, with a correct checksum, so that
+// the payload checks themselves are exercised.
+std::string Repack(const std::string& file, const std::string& payload) {
+  uLongf bound = compressBound(payload.size());
+  std::string packed(bound, '\0');
+  compress2(reinterpret_cast<Bytef*>(packed.data()), &bound,
+            reinterpret_cast<const Bytef*>(payload.data()), payload.size(), 1);
+  packed.resize(bound);
+  std::string out = file.substr(0, 8);
+  auto put = [&](std::uint64_t v, int n) {
+    for (int i = 0; i < n; ++i) out += static_cast<char>(v >> (8 * i));
+  };
+  put(payload.size(), 8);
+  put(packed.size(), 8);
+  put(crc32(0, reinterpret_cast<const Bytef*>(payload.data()), payload.size()), 4);
+  return out + packed;
+}
+
+std::string Unpack(const std::string& file) {
+  std::uint64_t size = 0;
+  for (int i = 0; i < 8; ++i)
+    size |= std::uint64_t(static_cast<std::uint8_t>(file[8 + i])) << (8 * i);
+  std::string out(size, '\0');
+  uLongf len = size;
+  uncompress(reinterpret_cast<Bytef*>(out.data()), &len,
+             reinterpret_cast<const Bytef*>(file.data() + 28), file.size() - 28);
+  return out;
+}
+
+TEST(Workbook, CorruptAndTruncatedFilesAreRefusedAndChangeNothing) {
+  TempDir dir;
+  TF1Book6 source;
+  FillRandom(source, 7);
+  std::string good = dir.File("good.vts");
+  source.Write(good, kFileWorkbook);
+  const std::string bytes = ReadAll(good);
+  const std::string payload = Unpack(bytes);
+  ASSERT_FALSE(payload.empty());
+
+  auto target = std::make_unique<TF1Book6>();
+  FillRandom(*target, 99);
+  const std::string before = Describe(*target);
+  std::string bad = dir.File("bad.vts");
+  auto tryRead = [&](const std::string& data, const char* what, std::size_t at) {
+    WriteAll(bad, data);
+    try {
+      target->Read(bad);
+    } catch (const FormatError&) {
+      ASSERT_EQ(Describe(*target), before) << what << " at " << at;
+      return;
+    }
+    // Only a change the format cannot see (unused bits of the last compressed byte) may read,
+    // and then it reads right.
+    ASSERT_EQ(Describe(*target), Describe(source)) << what << " at " << at;
+    target = std::make_unique<TF1Book6>();
+    FillRandom(*target, 99);
+  };
+  // Truncations everywhere, then bit flips in the file and in the unpacked payload.
+  for (std::size_t len = 0; len < bytes.size(); len += std::max<std::size_t>(1, bytes.size() / 300))
+    tryRead(bytes.substr(0, len), "truncated", len);
+  std::mt19937 rng(5);
+  for (int i = 0; i < 400; ++i) {
+    std::string flipped = bytes;
+    std::size_t at = rng() % flipped.size();
+    flipped[at] = static_cast<char>(flipped[at] ^ (1 << (rng() % 8)));
+    tryRead(flipped, "file bit", at);
+  }
+  for (int i = 0; i < 1500; ++i) {
+    std::string p = payload;
+    std::size_t at = rng() % p.size();
+    p[at] = static_cast<char>(p[at] ^ (1 << (rng() % 8)));
+    if (i % 3 == 0) p.resize(at);
+    WriteAll(bad, Repack(bytes, p));
+    TF1Book6 probe;
+    probe.SetText(1, 1, "kept");
+    try {
+      probe.Read(bad);
+    } catch (const FormatError&) {
+      EXPECT_EQ(probe.Text(1, 1), "kept");
+      EXPECT_EQ(probe.Content().CellCount(), 1u);
+    }
+  }
+  TF1Book6 other;
+  other.SetText(1, 1, "kept");
+  WriteAll(bad, "PK\x03\x04 not ours");
+  EXPECT_THROW(other.Read(bad), FormatError);
+  EXPECT_THROW(other.Read(dir.File("missing.vts")), FormatError);
+  EXPECT_EQ(other.Text(1, 1), "kept");
+}
+
+TEST(Workbook, WriteFailureIsReported) {
+  TF1Book6 sheet;
+  sheet.SetText(1, 1, "x");
+  for (int type : {kFileWorkbook, kFileExcel, kFileHtml})
+    EXPECT_THROW(sheet.Write("/nonexistent-folder/x.file", type), SheetError) << type;
+  EXPECT_THROW(sheet.Write("/tmp/whatever", 3), SheetError);
+}
+
+std::vector<std::string> ReadBackXlsx(const std::string& path) {
+  const char* root = std::getenv("TOLVAREN_SOURCE_DIR");
+  std::string script = std::string(root ? root : ".") + "/platform/sheet/tests/read_xlsx.py";
+  std::string cmd = "/usr/bin/python3 '" + script + "' '" + path + "' 2>&1";
+  std::vector<std::string> lines;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
+  if (!pipe) return lines;
+  char buf[4096];
+  std::string all;
+  while (fgets(buf, sizeof buf, pipe.get())) all += buf;
+  std::istringstream in(all);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool Has(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST(Workbook, ExcelReadsBackWithARealReader) {
+  if (std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "python3-openpyxl is not installed (scripts/install-deps installs it)";
+  TempDir dir;
+  TF1Book6 sheet;
+  sheet.SetText(1, 1, "花名册");
+  sheet.SetText(2, 1, "1200.50");
+  sheet.SetText(3, 1, "0012");
+  sheet.SetText(4, 1, "110105194912310021");
+  sheet.SetNumber(5, 1, -3.25);
+  sheet.SetFormula(6, 1, "Sum(A2:A5)");
+  sheet.SetText(7, 2, "wrapped\ntext");
+  sheet.SetSelection(1, 1, 1, 3);
+  CellFormat title;
+  title.merge.Set(true);
+  title.hAlign.Set(3);
+  title.vAlign.Set(2);
+  title.bold.Set(true);
+  title.fontName.Set("黑体");
+  title.fontSize.Set(16);
+  sheet.ApplyFormat(title);
+  sheet.SetSelection(2, 1, 6, 1);
+  CellFormat numbers;
+  numbers.numberFormat.Set("#,##0.00");
+  for (int side : {0, 1, 2, 3, -1}) numbers.Border(side).style.Set(1);
+  sheet.ApplyFormat(numbers);
+  sheet.SetSelection(3, 1, 4, 1);
+  sheet.SetNumberFormat("@");
+  sheet.SetSelection(7, 2, 7, 2);
+  CellFormat wrap;
+  wrap.wrap.Set(true);
+  wrap.hAlign.Set(4);
+  wrap.vAlign.Set(1);
+  sheet.ApplyFormat(wrap);
+  sheet.SetColWidth(1, 2000);
+  sheet.SetColWidth(2, 3000);
+  sheet.SetRowHeight(1, 600);
+  sheet.SetRowHeight(7, 500);
+  sheet.SetColHidden(3, true);
+  sheet.SetMaxRow(7);
+  sheet.SetMaxCol(3);
+  sheet.SetText(8, 1, "beyond MaxRow");
+  std::string path = dir.File("out.xlsx");
+  sheet.Write(path, kFileExcel);
+  auto lines = ReadBackXlsx(path);
+  std::string all;
+  for (const auto& l : lines) all += l + "\n";
+  EXPECT_TRUE(Has(lines, "value A1 s 花名册")) << all;
+  EXPECT_TRUE(Has(lines, "value A2 n 1200.5")) << all;
+  EXPECT_TRUE(Has(lines, "value A3 s 0012")) << all;
+  EXPECT_TRUE(Has(lines, "value A4 s 110105194912310021")) << all;
+  EXPECT_TRUE(Has(lines, "value A5 n -3.25")) << all;
+  EXPECT_TRUE(Has(lines, "value A6 f =SUM(A2:A5)")) << all;
+  EXPECT_NE(all.find("value B7 s wrapped\ntext"), std::string::npos) << all;
+  EXPECT_FALSE(all.find("beyond MaxRow") != std::string::npos) << all;
+  EXPECT_TRUE(Has(lines, "merge A1:C1")) << all;
+  EXPECT_TRUE(Has(lines, "font A1 黑体 16 bold - - -")) << all;
+  EXPECT_TRUE(Has(lines, "align A1 center center -")) << all;
+  EXPECT_TRUE(Has(lines, "align B7 right top wrap")) << all;
+  EXPECT_TRUE(Has(lines, "numfmt A2 #,##0.00")) << all;
+  EXPECT_TRUE(Has(lines, "numfmt A3 @")) << all;
+  EXPECT_TRUE(Has(lines, "border A2 thin thin thin thin")) << all;
+  EXPECT_TRUE(Has(lines, "border A6 thin thin thin thin")) << all;
+  EXPECT_TRUE(Has(lines, "font A2 宋体 10 - - - -")) << all;
+  EXPECT_TRUE(Has(lines, "height 1 30 -")) << all;
+  EXPECT_TRUE(Has(lines, "height 7 25 -")) << all;
+  // Widths come back in the file's character units: pixels / 7 at the default font.
+  auto widthOf = [&](const std::string& col) {
+    for (const auto& l : lines)
+      if (l.rfind("width " + col + " ", 0) == 0) return std::atof(l.c_str() + 7 + col.size());
+    return -1.0;
+  };
+  EXPECT_NEAR(widthOf("A"), 2000 / 15 / 7.0, 0.2) << all;
+  EXPECT_NEAR(widthOf("B"), 3000 / 15 / 7.0, 0.2) << all;
+  EXPECT_NE(all.find("width C "), std::string::npos);
+  EXPECT_NE(all.find(" hidden"), std::string::npos) << all;
+}
+
+TEST(Workbook, HtmlIsOneTableWithSpansAndInlineStyles) {
+  TempDir dir;
+  TF1Book6 sheet;
+  sheet.SetText(1, 1, "标题 <b>&");
+  sheet.SetSelection(1, 1, 2, 2);
+  CellFormat f;
+  f.merge.Set(true);
+  f.hAlign.Set(3);
+  f.Border(kSideTop).style.Set(1);
+  sheet.ApplyFormat(f);
+  sheet.SetText(1, 3, "x");
+  sheet.SetNumber(3, 1, 0);
+  sheet.SetText(3, 2, "a\nb");
+  sheet.SetColWidth(1, 1500);
+  sheet.SetShowZeroValues(false);
+  sheet.SetMaxRow(3);
+  sheet.SetMaxCol(3);
+  std::string path = dir.File("out.htm");
+  sheet.Write(path, kFileHtml);
+  std::string html = ReadAll(path);
+  EXPECT_NE(html.find("<meta charset=\"utf-8\">"), std::string::npos);
+  EXPECT_EQ(html.find("<table"), html.rfind("<table"));
+  EXPECT_NE(html.find("rowspan=\"2\" colspan=\"2\""), std::string::npos) << html;
+  EXPECT_NE(html.find("标题 &lt;b&gt;&amp;"), std::string::npos);
+  EXPECT_NE(html.find("text-align:center"), std::string::npos);
+  EXPECT_NE(html.find("border-top:1px solid #000000"), std::string::npos);
+  EXPECT_NE(html.find("<col style=\"width:100px\">"), std::string::npos);
+  EXPECT_NE(html.find("font-family:'宋体'"), std::string::npos);
+  EXPECT_NE(html.find(">a<br>b</td>"), std::string::npos);
+  // Row 2 holds the covered part of the merged area and one cell of its own.
+  auto row2 = html.find("<tr", html.find("</tr>"));
+  std::string second = html.substr(row2, html.find("</tr>", row2) - row2);
+  EXPECT_EQ(second.find("<td"), second.rfind("<td")) << second;
+  EXPECT_EQ(html.find(">0</td>"), std::string::npos);  // zero hidden
+}
+
+}  // namespace
+}  // namespace tolvaren

@@ -1,0 +1,31 @@
+"""Prints what a real reader sees in an xlsx file, one fact a line, for the sheet tests."""
+import sys
+
+import openpyxl
+from openpyxl.utils import get_column_letter
+
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb.active
+for row in ws.iter_rows():
+    for c in row:
+        if c.value is None:
+            continue
+        kind = "n" if isinstance(c.value, (int, float)) else "f" if c.data_type == "f" else "s"
+        print(f"value {c.coordinate} {kind} {c.value}")
+        print(f"numfmt {c.coordinate} {c.number_format}")
+        f = c.font
+        print(f"font {c.coordinate} {f.name} {f.sz:g} {'bold' if f.b else '-'} {'italic' if f.i else '-'} "
+              f"{f.u or '-'} {'strike' if f.strike else '-'}")
+        a = c.alignment
+        print(f"align {c.coordinate} {a.horizontal or '-'} {a.vertical or '-'} {'wrap' if a.wrap_text else '-'}")
+        b = c.border
+        print(f"border {c.coordinate} {b.top.style or '-'} {b.left.style or '-'} {b.bottom.style or '-'} "
+              f"{b.right.style or '-'}")
+for m in ws.merged_cells.ranges:
+    print(f"merge {m.coord}")
+for key, dim in sorted(ws.column_dimensions.items()):
+    if dim.width:
+        print(f"width {key} {dim.width:.2f} {'hidden' if dim.hidden else '-'}")
+for key, dim in sorted(ws.row_dimensions.items()):
+    if dim.height:
+        print(f"height {key} {dim.height:g} {'hidden' if dim.hidden else '-'}")
