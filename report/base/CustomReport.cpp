@@ -122,7 +122,7 @@ void TvoBaseReport::DrawTextBlock(const ReportRect& rect, std::vector<std::strin
   canvas.font = kept;
 }
 
-void TvoBaseReport::BorderLine(int x1, int y1, int x2, int y2, const BorderSide& side) {
+void TvoBaseReport::BorderLine(int x1, int y1, int x2, int y2, const ReportBorderSide& side) {
   ReportCanvas& canvas = RequireCanvas();
   const ReportPen kept = canvas.pen;
   canvas.pen.color = side.color;

@@ -32,14 +32,14 @@ inline constexpr int kAlignLeft = 1, kAlignCenter = 2, kAlignRight = 3;
 // The draw target of the printer; the preview passes another value.
 inline constexpr int kDrawTargetPrinter = 1;
 
-struct BorderSide {
+struct ReportBorderSide {
   bool on = false;
   int style = 1;  // the sheet's border style code
   std::int32_t color = kColorBlack;
 };
 
 struct CellBorders {
-  BorderSide top, left, bottom, right;
+  ReportBorderSide top, left, bottom, right;
 };
 
 PenStyle PenStyleOfBorder(int borderStyle);
@@ -78,7 +78,7 @@ class TvoBaseReport {
  private:
   std::vector<std::string> Wrap(const std::vector<std::string>& lines, int width) const;
   void Shrink(const std::vector<std::string>& lines, int width, int height) const;
-  void BorderLine(int x1, int y1, int x2, int y2, const BorderSide& side);
+  void BorderLine(int x1, int y1, int x2, int y2, const ReportBorderSide& side);
 
   TReportInfo& info_;
   ReportCanvas* canvas_ = nullptr;
