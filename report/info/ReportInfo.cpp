@@ -11,13 +11,18 @@ TReportInfo::TReportInfo(TvoPrintDevice& device) : device_(device) {
 }
 
 void TReportInfo::Refresh() {
-  const bool printer = device_.HasPrinters() || !device_.FileName().empty();
-  if (printer) {
-    // The printer that will print: the device's chosen printer with the report's paper.
-    device_.SetPaperSize(PageWidth * 10, PageHeight * 10);
-    device_.SetOrientation(Orientation);
+  PrinterMetrics metrics = NoPrinterMetrics();
+  if (device_.HasPrinters() || !device_.FileName().empty()) {
+    try {
+      // The printer that will print: the device's chosen printer with the report's paper.
+      device_.SetPaperSize(PageWidth * 10, PageHeight * 10);
+      device_.SetOrientation(Orientation);
+      metrics = device_.Metrics();
+    } catch (const EvoPrintDevice&) {
+      // Printers but none usable (no default one): lay out as without a printer; printing
+      // reports the cause.
+    }
   }
-  const PrinterMetrics metrics = printer ? device_.Metrics() : NoPrinterMetrics();
   LogPixelsX = metrics.logPixelsX;
   LogPixelsY = metrics.logPixelsY;
   DPI = LogPixelsY;
@@ -36,8 +41,12 @@ void TReportInfo::Refresh() {
   PageHeightPx = RoundHalfEven(PageHeight * PixelsPerMMY);
   MinLineWidth = std::max(1, RoundHalfEven(0.25 * PixelsPerMM));
 
-  Papers.LoadPrinterPapers(device_.HasPrinters() ? device_.DriverPapers()
-                                                 : std::vector<PrinterPaper>{});
+  std::vector<PrinterPaper> printerPapers;
+  try {
+    if (device_.HasPrinters()) printerPapers = device_.DriverPapers();
+  } catch (const EvoPrintDevice&) {
+  }
+  Papers.LoadPrinterPapers(printerPapers);
 }
 
 TReportInfo& ReportInfo() {

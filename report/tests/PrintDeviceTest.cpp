@@ -189,6 +189,13 @@ TEST_F(PrintDeviceTest, PageMetricsComeFromThePrinterThatWillPrint) {
   EXPECT_EQ(backend->lastDevMode.paperLength, 4000);  // within the printer's extents
   EXPECT_EQ(backend->lastDevMode.orientation, 2);
   EXPECT_EQ(info.Papers.Count(), 7);
+
+  // Printers but no default one: the page information still works.
+  backend->defaultName.reset();
+  TvoPrintDevice noDefault(backend);
+  TReportInfo fallback(noDefault);
+  EXPECT_EQ(fallback.DPI, 600);
+  EXPECT_EQ(fallback.Papers.Count(), 5);
 }
 
 }  // namespace
