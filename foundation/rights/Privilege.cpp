@@ -51,28 +51,10 @@ class TimeoutScope {
 
 std::string PrivilegeTableName(std::string_view userName, std::string_view computerName,
                                std::string_view suffix) {
-  const std::string joined =
-      "Priv_" + std::string(userName) + "_" + std::string(computerName) + std::string(suffix);
-  // The suite's login keeps the code page 936 bytes 0-9, A-Z, a-z, "_" and 128 and above. Done
-  // byte by byte that would drop the second byte of a character whose second byte is ASCII
-  // punctuation (0x40-0x7E), so whole characters are kept or dropped here.
-  std::string kept;
-  std::size_t pos = 0;
-  while (pos < joined.size()) {
-    const std::size_t start = pos;
-    char32_t c;
-    try {
-      c = utf::NextChar(joined, pos);
-    } catch (const TextError&) {
-      ++pos;
-      continue;
-    }
-    const bool asciiKept =
-        (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-    const auto code = cp936::Encode(c);
-    if (asciiKept || (code && *code >= 0x80)) kept.append(joined, start, pos - start);
-  }
-  return kept;
+  // The suite's login keeps the code page 936 bytes 0-9, A-Z, a-z, "_" and 128 and above.
+  return cp936::FilterNameCharacters(
+      "Priv_" + std::string(userName) + "_" + std::string(computerName) + std::string(suffix),
+      true);
 }
 
 bool TPrivilegeCustom::Init(db::Connection& connection, std::string_view userName) {
