@@ -399,10 +399,12 @@ void TDCCustomTreeView::PaintCheckBox(QPainter& painter, TDCTreeNode* node,
     case cbChecked:
       option.state |= QStyle::State_On;
       break;
-    case cbGrayed:  // checked and inactive
+    case cbGrayed:  // checked and inactive: a grey mark on a button-face square
       option.state |= QStyle::State_On;
-      option.state &= ~QStyle::State_Enabled;
-      option.palette.setCurrentColorGroup(QPalette::Disabled);
+      option.palette.setColor(QPalette::Text, Resolve(clBtnShadow));
+      option.palette.setColor(QPalette::WindowText, Resolve(clBtnShadow));
+      option.palette.setColor(QPalette::Base, Resolve(clBtnFace));
+      option.palette.setColor(QPalette::Window, Resolve(clBtnFace));
       break;
   }
   if (m_flatChecks) option.features |= QStyleOptionButton::Flat;
