@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include <QDir>
+#include <QTemporaryDir>
 #include <QPainter>
 #include <QTest>
 
@@ -86,7 +86,9 @@ TEST(TreeScreenshot, ImagesCheckBoxesAndChineseText) {
 
   const QImage shot = tree.grab().toImage();
   // Written into the documentation only when asked; otherwise a temporary file.
-  std::filesystem::path folder = std::filesystem::temp_directory_path();
+  QTemporaryDir scratch;
+  ASSERT_TRUE(scratch.isValid());
+  std::filesystem::path folder = scratch.path().toStdString();
   const char* source = std::getenv("TOLVAREN_SOURCE_DIR");
   if (std::getenv("TOLVAREN_WRITE_DOCS") != nullptr && source != nullptr) {
     folder = std::filesystem::path(source) / "docs";

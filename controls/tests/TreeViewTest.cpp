@@ -373,3 +373,33 @@ TEST(TreeView, ToolTipForCutOffText) {
 
 }  // namespace
 }  // namespace tolvaren
+
+namespace tolvaren {
+namespace {
+
+TEST(TreeView, MultiLineNodesMeasureDrawAndEditOverSeveralLines) {
+  ViewFixture f;
+  TDCTree& tree = f.tree;
+  TDCTreeNode* one = tree.Items().AddChild(nullptr, "one line");
+  TDCTreeNode* two = tree.Items().AddChild(nullptr, "first\nsecond");
+  const int single = tree.NodeHeight(two);
+  tree.SetMultiLineNodes(true);
+  EXPECT_EQ(tree.NodeHeight(one), single);
+  EXPECT_GT(tree.NodeHeight(two), single + 8);
+  tree.setFocus();
+  tree.EditText(two);
+  ASSERT_TRUE(tree.IsEditing());
+  auto* memo = qobject_cast<QPlainTextEdit*>(tree.Editor()->Widget());
+  ASSERT_NE(memo, nullptr);
+  EXPECT_EQ(memo->toPlainText(), "first\nsecond");
+  memo->moveCursor(QTextCursor::End);
+  QTest::keyClick(memo, Qt::Key_Return, Qt::ControlModifier);
+  QTest::keyClicks(memo, "third");
+  QTest::keyClick(memo, Qt::Key_Return);
+  EXPECT_FALSE(tree.IsEditing());
+  EXPECT_EQ(two->Text(), "first\nsecond\nthird");
+  EXPECT_GT(tree.NodeHeight(two), single * 2);
+}
+
+}  // namespace
+}  // namespace tolvaren
