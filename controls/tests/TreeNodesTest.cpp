@@ -372,6 +372,7 @@ TEST(TreeNodes, RecursiveExpandAndCollapse) {
 }
 
 TEST(TreeNodes, DeletingForgetsTheNodeEverywhere) {
+  std::vector<TDCTreeNode*> deleted;  // outlives the tree, which reports its nodes when it goes
   TestTree tree;
   tree.SetMultiSelect(true);
   TDCTreeNode* a = tree.Items().AddChild(nullptr, "a");
@@ -387,7 +388,6 @@ TEST(TreeNodes, DeletingForgetsTheNodeEverywhere) {
   tree.SetRightClickNode(b);
   tree.SetMouseDownNode(c);
   tree.SetDragNode(b);
-  std::vector<TDCTreeNode*> deleted;
   tree.OnDeletion = [&](TDCTreeCore&, TDCTreeNode* n) {
     EXPECT_EQ(n->Parent(), nullptr);  // already unlinked
     EXPECT_EQ(n->GetNextSibling(), nullptr);

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include <QTemporaryDir>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "controls/images/ImageList.h"
