@@ -7,6 +7,7 @@
 #include <QWheelEvent>
 
 #include "controls/tests/TreeTestApp.h"
+#include "controls/tests/TreeTestTree.h"
 #include "controls/tree/TreeView.h"
 
 namespace tolvaren {
@@ -399,6 +400,101 @@ TEST(TreeView, MultiLineNodesMeasureDrawAndEditOverSeveralLines) {
   EXPECT_FALSE(tree.IsEditing());
   EXPECT_EQ(two->Text(), "first\nsecond\nthird");
   EXPECT_GT(tree.NodeHeight(two), single * 2);
+}
+
+}  // namespace
+}  // namespace tolvaren
+
+namespace tolvaren {
+namespace {
+
+TEST(TreeView, DraggedNodesMarkTheDropTargetAndExpandIt) {
+  ViewFixture f;
+  TDCTree& tree = f.tree;
+  TDCTree source;
+  TDCTreeNode* folder = tree.Items().AddChild(nullptr, "folder");
+  tree.Items().AddChild(folder, "inside");
+  TDCTreeNode* other = tree.Items().AddChild(nullptr, "other");
+  std::vector<std::string> drops;
+  tree.OnDragOver = [&](TDCCustomTreeView&, TDCCustomTreeView* from, TDCTreeNode* target,
+                        bool& accept) { accept = from == &source && target != other; };
+  tree.OnDragDrop = [&](TDCCustomTreeView&, TDCCustomTreeView* from, TDCTreeNode* target) {
+    EXPECT_EQ(from, &source);
+    drops.push_back(target->Text().toStdString());
+  };
+  QMimeData data;
+  data.setData(TDCCustomTreeView::kDragFormat,
+               QByteArray::number(quintptr(&source)) + ' ' +
+                   QByteArray::number(QCoreApplication::applicationPid()));
+  auto send = [&](QEvent::Type type, QPoint pos) {
+    if (type == QEvent::DragEnter) {
+      QDragEnterEvent e(pos, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(Viewport(tree), &e);
+      return e.isAccepted();
+    }
+    if (type == QEvent::Drop) {
+      QDropEvent e(pos, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(Viewport(tree), &e);
+      return e.isAccepted();
+    }
+    QDragMoveEvent e(pos, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Viewport(tree), &e);
+    return e.isAccepted();
+  };
+  EXPECT_TRUE(send(QEvent::DragEnter, f.Label(folder)));
+  EXPECT_EQ(tree.DropTarget(), folder);
+  EXPECT_TRUE(tree.DrawnSelected(folder));
+  EXPECT_EQ(tree.TimerInterval(TreeTimer::DragExpand), tree.DragExpandDelay());
+  tree.FireTimer(TreeTimer::DragExpand);
+  EXPECT_TRUE(folder->Expanded());
+  EXPECT_FALSE(send(QEvent::DragMove, f.Label(other)));
+  EXPECT_EQ(tree.DropTarget(), other);
+  EXPECT_TRUE(send(QEvent::Drop, f.Label(folder)));
+  EXPECT_EQ(drops, (std::vector<std::string>{"folder"}));
+  EXPECT_EQ(tree.DropTarget(), nullptr);
+  // Data that names no live tree of this process is refused.
+  QMimeData stale;
+  stale.setData(TDCCustomTreeView::kDragFormat, "12345 1");
+  QDragEnterEvent e(f.Label(folder), Qt::MoveAction, &stale, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Viewport(tree), &e);
+  EXPECT_FALSE(e.isAccepted());
+  EXPECT_EQ(test::ErrorOf([&] { tree.SetDragExpandDelay(-5); }), "Invalid value");
+}
+
+}  // namespace
+}  // namespace tolvaren
+
+namespace tolvaren {
+namespace {
+
+TEST(TreeView, MultiSelectByClicksAndRubberBand) {
+  ViewFixture f(QSize(220, 200));
+  TDCTree& tree = f.tree;
+  tree.SetMultiSelect(true);
+  std::vector<TDCTreeNode*> n;
+  for (const char* t : {"a", "b", "c", "d", "e"}) n.push_back(tree.Items().AddChild(nullptr, t));
+  auto selected = [&] {
+    std::string out;
+    for (TDCTreeNode* node : n) out += node->Selected() ? node->Text().toStdString() : ".";
+    return out;
+  };
+  QTest::mouseClick(Viewport(tree), Qt::LeftButton, {}, f.Label(n[0]));
+  QTest::mouseClick(Viewport(tree), Qt::LeftButton, Qt::ControlModifier, f.Label(n[2]));
+  EXPECT_EQ(selected(), "a.c..");
+  QTest::mouseClick(Viewport(tree), Qt::LeftButton, Qt::ShiftModifier, f.Label(n[3]));
+  EXPECT_EQ(selected(), "abcd.");  // from the anchor a
+  EXPECT_EQ(tree.Selected(), n[3]);
+  QTest::keyClick(&tree, Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_EQ(selected(), "abcde");
+  // A band from below the last row up into c selects exactly the rows it touches.
+  const QPoint from(100, 190), to(100, f.Row(n[2]).top + 2);
+  QTest::mousePress(Viewport(tree), Qt::LeftButton, {}, from);
+  QTest::mouseMove(Viewport(tree), to);
+  EXPECT_EQ(selected(), "..cde");
+  QTest::mouseMove(Viewport(tree), QPoint(100, f.Row(n[4]).top + 2));
+  EXPECT_EQ(selected(), "....e");
+  QTest::mouseRelease(Viewport(tree), Qt::LeftButton, {}, to);
+  EXPECT_EQ(selected(), "....e");
 }
 
 }  // namespace
