@@ -301,6 +301,17 @@ TEST(TreeView, EditingStartsValidatesAndCancels) {
   EXPECT_EQ(b->Text(), "beta");
   EXPECT_EQ(f.log, (std::vector<std::string>{"after cancelled beta", "after accepted beta"}));
 
+  // Clicking elsewhere in the tree accepts the edit.
+  f.log.clear();
+  tree.EditText(b);
+  QTest::keyClicks(editor, "ta2");
+  QTest::mouseClick(Viewport(tree), Qt::LeftButton, {}, f.Label(a));
+  EXPECT_FALSE(tree.IsEditing());
+  EXPECT_EQ(b->Text(), "ta2!");
+  EXPECT_EQ(tree.Selected(), a);
+  QApplication::processEvents();  // the release posted while the editor lost the focus
+  EXPECT_FALSE(editor->isVisible());
+
   // A double click never starts editing.
   QTest::mouseClick(Viewport(tree), Qt::LeftButton, {}, f.Label(b));
   QTest::mouseDClick(Viewport(tree), Qt::LeftButton, {}, f.Label(b));
