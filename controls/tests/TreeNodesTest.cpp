@@ -84,7 +84,7 @@ void CheckInvariants(TestTree& tree) {
   for (TDCTreeNode* n :
        {tree.Selected(), tree.RangeAnchor(), tree.DropTarget(), tree.HotNode(),
         tree.RightClickNode(), tree.MouseDownNode(), tree.DragNode(), tree.PendingMakeVisible()}) {
-    if (n != nullptr) EXPECT_TRUE(alive.count(n));
+    EXPECT_TRUE(n == nullptr || alive.count(n) != 0);
   }
   for (TDCTreeNode* n : tree.Selection()) {
     EXPECT_TRUE(alive.count(n));
