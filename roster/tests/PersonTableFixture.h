@@ -96,11 +96,12 @@ CREATE TABLE Pub_MCExInfo (MCID INTEGER PRIMARY KEY, MCName VARCHAR(100), Person
 )";
 };
 
-// The demo suite database with `persons` persons and the rights of its operator "demo" on this
-// workstation: classes 01 and 02, and the persons of the first half of the units.
+// The demo suite database with `persons` persons (200 a unit) and the rights of its operator
+// "demo" on this workstation: classes 01 and 02, and the persons of the first half of the units
+// (with 700 persons: the first 400).
 class DemoPersonFixture : public PersonDbFixture {
  protected:
-  explicit DemoPersonFixture(int persons = 400) : persons_(persons) {}
+  explicit DemoPersonFixture(int persons = 700) : persons_(persons) {}
   void BuildDatabase(const std::filesystem::path& file) override {
     db::DemoOptions options;
     options.persons = persons_;

@@ -89,7 +89,12 @@ class PersonTableTest : public DemoPersonFixture {
     return ids;
   }
   bool TableExists(const std::string& name) {
-    return !Ids("SELECT name FROM sqlite_master WHERE name = '" + name + "'").empty();
+    try {
+      db::QueryAll(*db_, "SELECT COUNT(*) FROM " + name);
+      return true;
+    } catch (const db::DbError&) {
+      return false;
+    }
   }
   std::string Head() const { return "Insert Into " + table_ + " (PersonID) select A01.PersonID "; }
 
@@ -310,9 +315,13 @@ TEST_F(PersonTableTest, DISABLED_PickedPersonsOfTheChosenClassesOnce) {
   param.PersonIDs.push_back(all[3]);      // picked twice
   param.PersonIDs.push_back("99999999");  // no such person
   ASSERT_TRUE(TPersonTable(catalogue_, "").BuildPersonTable(table_, param));
-  EXPECT_EQ(Table(), Ids("SELECT PersonID FROM A01 WHERE PClassID IN ('01','02') AND PersonID IN "
-                         "(SELECT PersonID FROM A01 ORDER BY PersonID LIMIT 250) ORDER BY B0001, "
-                         "B0002, DispOrder"));
+  const std::set<std::string> picked(all.begin(), all.begin() + 250);
+  List expected;
+  for (const auto& id : Ids("SELECT PersonID FROM A01 WHERE PClassID IN ('01','02') ORDER BY "
+                            "B0001, B0002, DispOrder"))
+    if (picked.contains(id)) expected.push_back(id);
+  EXPECT_GT(expected.size(), 150u);
+  EXPECT_EQ(Table(), expected);
   EXPECT_FALSE(TableExists(picked_));
 }
 
