@@ -7,8 +7,12 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include <QTimer>
+#include <QWidget>
+
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 namespace tolvaren::testing {
 
@@ -38,6 +42,19 @@ inline std::filesystem::path SaveScreenshot(const QImage& image, const std::stri
   if (const char* keep = std::getenv("TOLVAREN_SCREENSHOT_DIR"); keep && *keep)
     image.save(QString::fromStdString((std::filesystem::path(keep) / fileName).string()));
   return path;
+}
+
+// Runs act on the next modal window once it is shown (the test then calls what opens it).
+// Polls the event loop, so that nested boxes are found as well; gives up after about 5 s.
+inline void WhenModal(std::function<void(QWidget*)> act, int triesLeft = 500) {
+  QTimer::singleShot(10, [act = std::move(act), triesLeft]() mutable {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->isVisible()) {
+      act(modal);
+    } else if (triesLeft > 0) {
+      WhenModal(std::move(act), triesLeft - 1);
+    }
+  });
 }
 
 }  // namespace tolvaren::testing
