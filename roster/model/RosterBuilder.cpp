@@ -17,6 +17,8 @@ constexpr int kRowHeight = 350;
 
 RosterBuilder::RosterBuilder(TF1Book6& sheet) : sheet_(sheet), info_(&sheet) {
   info_.NewRoster();
+  // As in the designer, so that the sheet's view agrees with the definition.
+  info_.ApplyDesignOptions();
 }
 
 RosterBuilder& RosterBuilder::Name(std::string name) {

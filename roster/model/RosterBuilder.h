@@ -15,7 +15,8 @@ class TF1Book6;
 // designer. Store the result with SaveRoster.
 class RosterBuilder {
  public:
-  // Starts a new roster (NewRoster) on sheet, which must outlive the builder.
+  // Starts a new roster (NewRoster, then the design options) on sheet, which must outlive the
+  // builder.
   explicit RosterBuilder(TF1Book6& sheet);
 
   RosterBuilder& Name(std::string name);

@@ -6,6 +6,7 @@
 
 #include "foundation/seams/UiHost.h"
 #include "foundation/session/DMConn.h"
+#include "foundation/session/Log.h"
 #include "foundation/session/OtherFun.h"
 #include "foundation/session/PublicVars.h"
 #include "platform/db/DbError.h"
@@ -158,7 +159,8 @@ bool Store(TMCExInfo& info, const StoreTarget& target, const std::string& mcName
     info.SaveMemoryItems(to.mcid);
     DropTable(backup);
     DMConn().Connection().Commit();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LogMessage(std::string("roster not stored: ") + e.what());
     if (begun) {
       try {
         DMConn().Connection().Rollback();
