@@ -1,7 +1,17 @@
 #include "foundation/session/OtherFun.h"
 
+#include <algorithm>
+#include <fstream>
+
+#include "foundation/catalogue/CatalogueSql.h"
+#include "foundation/catalogue/VoFields.h"
+#include "foundation/seams/UiHost.h"
 #include "foundation/session/DMConn.h"
 #include "foundation/session/PublicVars.h"
+#include "foundation/utils/Function.h"
+#include "platform/Error.h"
+#include "platform/db/Connection.h"
+#include "platform/text/Ascii.h"
 
 namespace tolvaren {
 
@@ -36,6 +46,96 @@ void TvoOtherFun::DropTable(const std::string& tableName) const {
     if (c == '\'') quoted += '\'';
   }
   DMConn().ExecSQL("Exec sp_CheckDropTable '" + quoted + "'");
+}
+
+void TvoOtherFun::LoadFields(TvoFields& fields, bool selected, bool notSelected, bool personSets,
+                             bool unitSets) const {
+  const auto sql = catalogue_sql::LoadFieldsStatement(selected, notSelected, personSets, unitSets);
+  if (!sql) return;
+  BusyCursor busy(CurrentUiHost());
+  fields.Clear();
+  auto rows = DMConn().Connection().Query(*sql);
+  while (rows->Next()) {
+    TvoField& field = *fields.AddNew();
+    field.SetID = rows->Value(0).AsText();
+    field.ItemID = rows->Value(1).AsText();
+    field.ItemName = rows->Value(2).AsText();
+    field.ItemType = rows->Value(3).AsText();
+    field.CodeID = rows->Value(4).AsText();
+    field.ItemLen = static_cast<int>(rows->Value(5).AsInteger());
+    field.ItemDecimal = static_cast<int>(rows->Value(6).AsInteger());
+    field.DispWidth = static_cast<int>(rows->Value(7).AsInteger());
+  }
+}
+
+void TvoOtherFun::LoadTables(TvoTables& tables, bool selected, bool notSelected, bool personSets,
+                             bool unitSets) const {
+  tables.Clear();
+  const auto sql = catalogue_sql::LoadTablesStatement(selected, notSelected, personSets, unitSets);
+  if (!sql) return;
+  auto rows = DMConn().Connection().Query(*sql);
+  while (rows->Next())
+    tables.Add(rows->Value(0).AsText(), rows->Value(1).AsText())->DBType = rows->Value(2).AsText();
+}
+
+namespace {
+
+bool HoldsNoCase(const std::vector<std::string>& list, std::string_view s) {
+  for (const auto& item : list)
+    if (ascii::EqualsNoCase(item, s)) return true;
+  return false;
+}
+
+void SaveLines(const std::string& fileName, const std::vector<std::string>& lines) {
+  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+  for (const auto& line : lines) out << line << '\n';
+  out.close();
+  if (!out) throw Error("cannot write " + fileName);
+}
+
+}  // namespace
+
+bool TvoOtherFun::CheckItemIDs(std::vector<std::string>& ids, bool returnNotBuilt) const {
+  if (ids.empty()) return true;
+  const db::QueryResult found =
+      db::QueryAll(DMConn().Connection(), catalogue_sql::CheckItemIDsStatement(ids));
+  enum Column { kSetName, kSetID, kItemName, kItemID, kSelected };
+
+  // Decided by the codes found, not by the row count: a code listed twice, or an item that
+  // two sets hold, must neither hide a missing code nor report one.
+  std::vector<std::string> missing;
+  for (const auto& id : ids) {
+    const bool hasRow = std::any_of(found.rows.begin(), found.rows.end(), [&](const auto& row) {
+      return ascii::EqualsNoCase(row[kItemID].AsText(), id);
+    });
+    if (!hasRow && !HoldsNoCase(missing, id)) missing.push_back(id);
+  }
+
+  std::vector<std::string> report;
+  if (!missing.empty()) {
+    report.insert(report.end(), {"以下指标不存在", "************************"});
+    report.insert(report.end(), missing.begin(), missing.end());
+  }
+
+  if (returnNotBuilt) ids.clear();
+  bool notBuiltHeader = false;
+  for (const auto& row : found.rows) {
+    if (row[kSelected].AsText() == "1") continue;
+    if (!notBuiltHeader) {
+      report.insert(report.end(), {"以下指标未建库", "************************"});
+      notBuiltHeader = true;
+    }
+    const std::string itemID = row[kItemID].AsText();
+    if (returnNotBuilt && !HoldsNoCase(ids, itemID)) ids.push_back(itemID);
+    report.push_back(row[kSetName].AsText() + "(" + row[kSetID].AsText() + ")  " +
+                     row[kItemName].AsText() + "(" + itemID + ")");
+  }
+
+  if (report.empty()) return true;
+  const std::string fileName = PublicVar().GetViewDir() + "ItemErr.txt";
+  SaveLines(fileName, report);
+  FunManger().Calc.ShellOpen(PublicVar().GetEditorExe(), "\"" + fileName + "\"");
+  return false;
 }
 
 }  // namespace tolvaren

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "foundation/session/CommParam.h"
 
 namespace tolvaren {
 
-// Record copy in and out of the public strings, and the work-table drop.
+class TvoFields;
+class TvoTables;
+
+// Record copy in and out of the public strings, the work-table drop and the catalogue loaders.
 class TvoOtherFun {
  public:
   // Application handle := the host window; then operator, server, password, database and login.
@@ -15,6 +19,19 @@ class TvoOtherFun {
   CommParam GetConnectInfo() const;
   // "Exec sp_CheckDropTable '<name>'" on the call's data module; the result is not looked at.
   void DropTable(const std::string& tableName) const;
+
+  // The item catalogue from SetItems on the call's data module. The flags choose built and
+  // unbuilt items, person and unit sets; with no selection state or no set kind the list is
+  // left as it was. With both selection states every item of every set kind is loaded.
+  void LoadFields(TvoFields& fields, bool selected, bool notSelected, bool personSets,
+                  bool unitSets) const;
+  // The sets from SetTable; the list is emptied first.
+  void LoadTables(TvoTables& tables, bool selected, bool notSelected, bool personSets,
+                  bool unitSets) const;
+  // True when every code exists and is built. Otherwise the missing and the unbuilt items are
+  // written to the view folder's "ItemErr.txt", which is shown, and the result is false. With
+  // returnNotBuilt, ids is left holding the codes that exist but are not built.
+  bool CheckItemIDs(std::vector<std::string>& ids, bool returnNotBuilt) const;
 };
 
 }  // namespace tolvaren

@@ -81,22 +81,7 @@ std::string TvoPublicVar::GetViewDir() const {
 }
 
 std::string TvoPublicVar::FilterName(std::string_view name) {
-  std::string kept;
-  std::size_t pos = 0;
-  while (pos < name.size()) {
-    const std::size_t start = pos;
-    char32_t c;
-    try {
-      c = utf::NextChar(name, pos);
-    } catch (const TextError&) {
-      ++pos;  // a broken byte is dropped like any other unwanted character
-      continue;
-    }
-    const bool asciiKept =
-        (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-    if (asciiKept || cp936::IsDoubleByte(c)) kept.append(name.substr(start, pos - start));
-  }
-  return kept;
+  return cp936::FilterNameCharacters(name, false);
 }
 
 std::string TvoPublicVar::GetMachineName() const {

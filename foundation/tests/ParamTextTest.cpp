@@ -205,6 +205,17 @@ TEST(TQXParamVarList, TypedGettersFallBackToTheDefault) {
   EXPECT_EQ(var.GetInt64("big", 0), 9223372036854775807);
   EXPECT_EQ(var.GetInt64("i", -1), -1);
   EXPECT_EQ(var.GetStr("B2", "?"), "2");
+  EXPECT_EQ(var.GetInt("b2", 0), 2);
+  EXPECT_EQ(var.GetInt("big", 7), 7);  // beyond 32 bits
+  EXPECT_EQ(var.GetInt("none", -3), -3);
+  EXPECT_TRUE(var.GetBool("b1", false));
+  EXPECT_FALSE(var.GetBool("b2", true));
+  EXPECT_TRUE(var.GetBool("none", true));
+  TvoStringVar out;
+  out.SetInt("Size", -12);
+  out.SetBool("Bold", true);
+  out.SetBool("Italic", false);
+  EXPECT_EQ(out.GetText(), "<~size=~-12~><~bold=~1~><~italic=~0~>");
 }
 
 TEST(TQXParamVarList, ProseSurvivesSetStringButNotCompact) {

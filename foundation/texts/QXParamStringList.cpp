@@ -1,5 +1,6 @@
 #include "foundation/texts/QXParamStringList.h"
 
+#include "foundation/texts/DelimitedText.h"
 #include "foundation/texts/NumberText.h"
 #include "foundation/texts/ParamTextError.h"
 #include "foundation/texts/TextOrder.h"
@@ -22,25 +23,6 @@ std::string_view NamePart(std::string_view entry) {
   return equal == std::string_view::npos ? std::string_view{} : entry.substr(0, equal);
 }
 
-// A quoted entry from its opening quote to the matching closing one, doubled quotes made
-// single. A quote that is never closed runs to the end of the text.
-std::string ReadQuoted(std::string_view text, std::size_t& pos) {
-  std::string entry;
-  ++pos;
-  while (pos < text.size()) {
-    const char c = text[pos++];
-    if (c != kQuote) {
-      entry += c;
-    } else if (pos < text.size() && text[pos] == kQuote) {
-      entry += kQuote;
-      ++pos;
-    } else {
-      break;
-    }
-  }
-  return entry;
-}
-
 bool NeedsQuotes(std::string_view entry) {
   // UTF-8 continuation bytes are all above 127, so bytewise testing never splits a character.
   for (char c : entry)
@@ -51,27 +33,7 @@ bool NeedsQuotes(std::string_view entry) {
 }  // namespace
 
 void TQXParamStringList::SetText(std::string_view text) {
-  std::vector<std::string> entries;
-  std::size_t pos = 0;
-  auto skipBlanks = [&] {
-    while (pos < text.size() && IsBlankOrControl(text[pos])) ++pos;
-  };
-  skipBlanks();
-  while (pos < text.size()) {
-    if (text[pos] == kQuote) {
-      entries.push_back(ReadQuoted(text, pos));
-    } else {
-      const std::size_t start = pos;
-      while (pos < text.size() && !IsBlankOrControl(text[pos]) && text[pos] != kDelimiter) ++pos;
-      entries.emplace_back(text.substr(start, pos - start));
-    }
-    skipBlanks();
-    if (pos < text.size() && text[pos] == kDelimiter) {
-      if (pos + 1 == text.size()) entries.emplace_back();
-      ++pos;
-      skipBlanks();
-    }
-  }
+  std::vector<std::string> entries = SplitDelimitedText(text);
   std::erase_if(entries, [](const std::string& e) { return NamePart(e).empty(); });
   entries_ = std::move(entries);
 }

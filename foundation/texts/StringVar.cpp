@@ -22,4 +22,22 @@ void TvoStringVar::SetInt64(std::string_view name, std::int64_t value) {
   SetStr(name, std::to_string(value));
 }
 
+int TvoStringVar::GetInt(std::string_view name, int defaultValue) const {
+  const auto value = marker::Value(text_, name);
+  return value ? TryStrToInt(*value).value_or(defaultValue) : defaultValue;
+}
+
+void TvoStringVar::SetInt(std::string_view name, int value) {
+  SetStr(name, std::to_string(value));
+}
+
+bool TvoStringVar::GetBool(std::string_view name, bool defaultValue) const {
+  const auto value = marker::Value(text_, name);
+  return value ? *value == "1" : defaultValue;
+}
+
+void TvoStringVar::SetBool(std::string_view name, bool value) {
+  SetStr(name, BoolToStr(value));
+}
+
 }  // namespace tolvaren

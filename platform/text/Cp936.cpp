@@ -207,6 +207,27 @@ std::string SortKey(std::string_view utf8) {
   return key;
 }
 
+std::string FilterNameCharacters(std::string_view utf8, bool highSingleBytes) {
+  std::string kept;
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    const std::size_t start = pos;
+    char32_t c;
+    try {
+      c = utf::NextChar(utf8, pos);
+    } catch (const TextError&) {
+      ++pos;
+      continue;
+    }
+    const bool ascii =
+        (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    const auto code = Encode(c);
+    const bool high = code && *code >= (highSingleBytes ? 0x80 : 0x100);
+    if (ascii || high) kept.append(utf8.substr(start, pos - start));
+  }
+  return kept;
+}
+
 int Compare(std::string_view a, std::string_view b) {
   // Compares character by character so that equal prefixes cost no allocation.
   std::size_t i = 0, j = 0;

@@ -40,6 +40,12 @@ std::string ToUtf8(std::string_view bytes);
 // after every encodable one, by code point).
 std::string SortKey(std::string_view utf8);
 
+// The characters of a name that may stand in a server object name: ASCII letters, digits, "_"
+// and the characters code page 936 writes with two bytes (with highSingleBytes, also the single
+// bytes from 0x80 on). Every other character, or broken UTF-8 byte, is dropped whole: filtering
+// code page 936 bytes one by one would split a character whose second byte is punctuation.
+std::string FilterNameCharacters(std::string_view utf8, bool highSingleBytes);
+
 // Orders two UTF-8 texts by their code page 936 bytes: <0, 0, >0.
 int Compare(std::string_view a, std::string_view b);
 

@@ -1,5 +1,6 @@
 #include "roster/exports/CallFrame.h"
 
+#include "foundation/rights/Privilege.h"
 #include "foundation/session/Log.h"
 #include "foundation/session/OtherFun.h"
 #include "foundation/session/PublicVars.h"
@@ -9,13 +10,18 @@ namespace tolvaren {
 bool CallFrame::Connect(const CommParam& comm) {
   TvoOtherFun().SetConnectInfo(comm);
   connection_.emplace();
-  return DMConn().TestConnect();
+  if (!DMConn().TestConnect()) return false;
+  // Its result is not looked at: an operator without a readable rights table has no rights.
+  LoadPrivilege(DMConn().Connection(), Pub().UserName);
+  return true;
 }
 
 void LogExportFailure(const char* exportName, const char* what) noexcept {
   LogMessage(std::string(exportName) + " failed: " + what);
 }
 
-std::string DataFileName() { return PublicVar().GetTempDir() + "WRDPKHMCEx.vts"; }
+std::string DataFileName() {
+  return PublicVar().GetTempDir() + "WRDPKHMCEx.vts";
+}
 
 }  // namespace tolvaren

@@ -18,6 +18,7 @@ class CallFrame {
   CallFrame& operator=(const CallFrame&) = delete;
 
   // False when the connection test failed: the call then does nothing more, silently.
+  // Otherwise the operator's rights are loaded; they stay until the next call replaces them.
   bool Connect(const CommParam& comm);
 
  private:

@@ -103,7 +103,9 @@ void ShowTolvarenMainForm2(const TTolvarenParam* param, bool personSourceIsParam
   });
 }
 
-void ShowTolvarenMainForm(const TTolvarenParam* param) { ShowTolvarenMainForm2(param, false); }
+void ShowTolvarenMainForm(const TTolvarenParam* param) {
+  ShowTolvarenMainForm2(param, false);
+}
 
 void ShowAddTolvarenForm(const TCommParam* param) {
   Guarded("ShowAddTolvarenForm", [&] {

@@ -1,5 +1,7 @@
 #include "platform/db/demo/DemoDatabase.h"
 
+#include "platform/text/Cp936.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -352,16 +354,7 @@ class DemoWriter {
 
 std::string RightsTableName(const std::string& user, const std::string& computer,
                             const std::string& suffix) {
-  const std::string joined = "Priv_" + user + "_" + computer + suffix;
-  std::string name;
-  for (char c : joined) {
-    const auto b = static_cast<unsigned char>(c);
-    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
-        b >= 128) {
-      name += c;
-    }
-  }
-  return name;
+  return cp936::FilterNameCharacters("Priv_" + user + "_" + computer + suffix, true);
 }
 
 DemoSummary BuildDemoDatabase(const std::filesystem::path& file, const DemoOptions& options) {

@@ -30,8 +30,7 @@ struct DemoSummary {
 // the end, so an existing file is replaced only by a complete database. Throws on failure.
 DemoSummary BuildDemoDatabase(const std::filesystem::path& file, const DemoOptions& options);
 
-// A rights table name as the module forms it: only 0-9, A-Z, a-z, "_" and bytes from 128 on
-// are kept.
+// A rights table name as the module forms it (cp936::FilterNameCharacters).
 std::string RightsTableName(const std::string& user, const std::string& computer,
                             const std::string& suffix);
 

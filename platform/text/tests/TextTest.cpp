@@ -81,3 +81,26 @@ TEST(Ascii, FoldsOnlyAsciiLetters) {
 
 }  // namespace
 }  // namespace tolvaren
+
+namespace tolvaren {
+namespace {
+
+TEST(Cp936, FilterNameCharactersKeepsWholeCharacters) {
+  struct Case {
+    const char* name;
+    bool highSingle;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"丂@x", false, "丂x"},  // 丂 is 81 40: its trail byte is "@", never split off
+      {"A-b_1.张", false, "Ab_1张"},
+      {"€x", false, "x"},
+      {"€x", true, "€x"},  // 0x80 is a single high byte
+      {"한x\xFF", true, "x"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(cp936::FilterNameCharacters(c.name, c.highSingle), c.expected) << c.name;
+}
+
+}  // namespace
+}  // namespace tolvaren

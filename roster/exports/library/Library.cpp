@@ -1,6 +1,7 @@
 // Load and unload of libTolvaren.so.
 #include <cstdint>
 
+#include "foundation/rights/Privilege.h"
 #include "foundation/session/PublicVars.h"
 
 namespace {
@@ -15,6 +16,7 @@ __attribute__((constructor)) void OnLoad() {
 // Calls leave the host's window as the application handle; give the original back.
 __attribute__((destructor)) void OnUnload() {
   tolvaren::ApplicationHandle() = savedApplicationHandle;
+  tolvaren::FreePrivilege();
 }
 
 }  // namespace

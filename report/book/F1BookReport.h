@@ -1,0 +1,149 @@
+#pragma once
+
+#include <bitset>
+#include <string>
+#include <vector>
+
+#include "report/base/CustomReport.h"
+
+namespace tolvaren {
+
+class TF1Book6;
+
+// Forced page breaks: row or column n starts a new page. Kept sorted.
+class TGridPageBreaks {
+ public:
+  std::vector<int> RowPageBreaks;
+  std::vector<int> ColPageBreaks;
+
+  bool IsRowBreak(int n) const;
+  bool IsColBreak(int n) const;
+  void Sort();
+  void Clear() {
+    RowPageBreaks.clear();
+    ColPageBreaks.clear();
+  }
+};
+
+// One page: the body band; the fixed rows and columns are added when drawing.
+struct TvoF1BookReportPage {
+  int StartRow = 0;
+  int EndRow = 0;
+  int StartCol = 0;
+  int EndCol = 0;
+
+  bool operator==(const TvoF1BookReportPage&) const = default;
+};
+
+class TvoF1BookReportPages {
+ public:
+  int Count() const { return static_cast<int>(pages_.size()); }
+  // 0-based; null outside 0..Count-1.
+  const TvoF1BookReportPage* Get(int index) const;
+  void Clear() { pages_.clear(); }
+  void Add(const TvoF1BookReportPage& page) { pages_.push_back(page); }
+  const std::vector<TvoF1BookReportPage>& All() const { return pages_; }
+
+ private:
+  std::vector<TvoF1BookReportPage> pages_;
+};
+
+enum TvoDrawBorder { xdbLeft, xdbTop, xdbRight, xdbBottom };
+using TvoDrawBorders = std::bitset<4>;
+
+// The report whose body is rows 1..MaxRow and columns 1..MaxCol of a sheet, the first
+// FixedRow rows and FixedCol columns repeated on every page.
+class TvoF1BookReport : public TvoCustomReport {
+ public:
+  static constexpr int kMaxSheetRow = 65536;
+  static constexpr int kMaxSheetCol = 256;
+  static constexpr int kMinPageMM = 10;
+  static constexpr int kMaxPageMM = 5000;
+
+  explicit TvoF1BookReport(TReportInfo& info = ReportInfo());
+
+  // The sheet; not owned. Its owner clears it before the sheet goes.
+  TF1Book6* F1Book = nullptr;
+
+  int FixedRow() const { return fixedRow_; }
+  void SetFixedRow(int value) { fixedRow_ = value < 0 ? 0 : value; }
+  int FixedCol() const { return fixedCol_; }
+  void SetFixedCol(int value) { fixedCol_ = value < 0 ? 0 : value; }
+  int MaxRow() const { return maxRow_; }
+  void SetMaxRow(int value) { maxRow_ = value > kMaxSheetRow ? kMaxSheetRow : value; }
+  int MaxCol() const { return maxCol_; }
+  void SetMaxCol(int value) { maxCol_ = value > kMaxSheetCol ? kMaxSheetCol : value; }
+
+  TvoDrawBorders DrawBorder = TvoDrawBorders().set();
+  bool IsDrawBorder = true;
+  bool PrintGridLine = false;
+  bool PrintNoColor = false;
+  bool AutoPageBreak = true;
+  bool PrintGridLineNoFixedRect = false;
+  bool IsPrintLineColor = false;
+  bool RowCountOption = true;  // page setup offers a fixed row count
+  bool NullRowHorzLines = true;
+  bool NullRowVertLines = true;
+  bool IsPrintLineStyle = false;
+  bool PrintColHeader = false;
+  bool PrintRowHeader = false;
+
+  // Options kept as attribute texts; read and written at each access.
+  bool AutoCalcRowCount() const;
+  void SetAutoCalcRowCount(bool value);
+  // 30 when absent or no integer; kept within 1..65536.
+  int RowCountPerPage() const;
+  void SetRowCountPerPage(int value);
+  bool RowAfterCol() const;
+  void SetRowAfterCol(bool value);
+  bool DrawNullRow() const;
+  void SetDrawNullRow(bool value);
+  bool HortCenter() const;
+  void SetHortCenter(bool value);
+  bool VertCenter() const;
+  void SetVertCenter(bool value);
+  bool AutoFooterPos() const;
+  void SetAutoFooterPos(bool value);
+  bool AutoTitlePos() const;
+  void SetAutoTitlePos(bool value);
+  bool AutoLeftPos() const;
+  void SetAutoLeftPos(bool value);
+  bool AutoRightPos() const;
+  void SetAutoRightPos(bool value);
+
+  TGridPageBreaks PageBreaks;
+  const TvoF1BookReportPages& Pages() const { return pages_; }
+
+  int PageCount() const override { return pages_.Count(); }
+  void GetPageRange(int pageIndex, int& startRow, int& startCol, int& endRow,
+                    int& endCol) const override;
+  // Cuts the body into row and column bands that fit the printable area and lists the pages
+  // in print order; sets "[总页数]".
+  void CalcPages();
+
+  // Sheet sizes in 0.1 mm, each row or column rounded on its own; 0 when hidden.
+  int ColWidth01mm(int col) const;
+  int RowHeight01mm(int row) const;
+  int FixedWidth() const;
+  int FixedHeight() const;
+
+  // The print settings text. Load reads every key and applies it; Save replaces text by a
+  // new text of all keys in their order (text is unchanged when a value cannot be stored).
+  void LoadPrintSettings(const std::string& text);
+  void SavePrintSettings(std::string& text) const;
+
+ private:
+  bool Flag(std::string_view key) const;
+  void SetFlag(std::string_view key, bool value);
+  void CollectSheetPageBreaks();
+  std::vector<int> SizeBands(bool rows, int available) const;
+  std::vector<int> CountBands() const;
+
+  TvoF1BookReportPages pages_;
+  int fixedRow_ = 0;
+  int fixedCol_ = 0;
+  int maxRow_ = 10;
+  int maxCol_ = 10;
+};
+
+}  // namespace tolvaren

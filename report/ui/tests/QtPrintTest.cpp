@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <QImage>
+#include <QPainter>
+#include <QPrinterInfo>
+
+#include "foundation/seams/SysInfo.h"
+#include "report/base/CustomReport.h"
+#include "report/device/PrintDevice.h"
+#include "report/ui/QtPrintBackend.h"
+#include "report/ui/QtReportPainter.h"
+
+namespace tolvaren {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string PdfText(const fs::path& pdf) {
+  const std::string command = "pdftotext -layout '" + pdf.string() + "' -";
+  std::string text;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+    pclose(pipe);
+  }
+  return text;
+}
+
+class QtPrint : public ::testing::Test {
+ protected:
+  fs::path folder;
+  std::shared_ptr<SysInfo> previousInfo;
+
+  void SetUp() override {
+    folder = fs::temp_directory_path() /
+             ("tolvaren-report-" + std::to_string(getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    setenv("TZ", "UTC", 1);
+    tzset();
+    auto fixed = std::make_shared<FixedSysInfo>();
+    fixed->home = folder;
+    previousInfo = SetCurrentSysInfo(fixed);
+  }
+  void TearDown() override {
+    SetCurrentSysInfo(previousInfo);
+    fs::remove_all(folder);
+  }
+};
+
+TEST_F(QtPrint, PdfShowsHeadersAndFooters) {
+  TvoPrintDevice device(std::make_shared<QtPrintBackend>());
+  const fs::path pdf = folder / "roster.pdf";
+  device.SetFileName(pdf.string());
+  device.SetTitle("花名册");
+  TReportInfo info(device);
+  TvoCustomReport report(info);
+  report.Title.Strings = {"职工花名册"};
+  report.Title.Font.size = 16;
+  report.TitleLeft.Strings = {"单位：人事处"};
+  report.FooterCenter.Strings = {"第&[页码]页 共&[总页数]页"};
+  report.FooterRight.Strings = {"&[日期]"};
+  report.Macro.SetValue("[总页数]", "2");
+  {
+    TvoPrintJob job(device);
+    report.DrawPage(device.Canvas(), 1, kDrawTargetPrinter);
+    device.NewPage();
+    report.DrawPage(device.Canvas(), 2, kDrawTargetPrinter);
+    job.Finish();
+  }
+  EXPECT_FALSE(device.Printing());
+  ASSERT_TRUE(fs::exists(pdf));
+  const std::string text = PdfText(pdf);
+  const auto secondPage = text.find('\f');
+  ASSERT_NE(secondPage, std::string::npos) << text;
+  const std::string first = text.substr(0, secondPage);
+  const std::string second = text.substr(secondPage);
+  for (const char* expected : {"职工花名册", "单位：人事处", "第1页 共2页", "2002年10月1日"})
+    EXPECT_NE(first.find(expected), std::string::npos) << expected << "\n" << first;
+  EXPECT_NE(second.find("第2页 共2页"), std::string::npos) << second;
+  // The title is printed above the footer.
+  EXPECT_LT(first.find("职工花名册"), first.find("第1页"));
+}
+
+TEST_F(QtPrint, AFileThatCannotBeWrittenIsReported) {
+  TvoPrintDevice device(std::make_shared<QtPrintBackend>());
+  const fs::path pdf = folder / "missing" / "x.pdf";
+  device.SetFileName(pdf.string());
+  try {
+    device.BeginDoc();
+    FAIL() << "the job started";
+  } catch (const EvoPrintDevice& e) {
+    EXPECT_EQ(std::string(e.what()), "无法开始打印：无法写入文件 " + pdf.string());
+  }
+  EXPECT_FALSE(device.Printing());
+}
+
+TEST_F(QtPrint, ACancelledFileJobLeavesNoFile) {
+  TvoPrintDevice device(std::make_shared<QtPrintBackend>());
+  const fs::path pdf = folder / "cancelled.pdf";
+  device.SetFileName(pdf.string());
+  {
+    TvoPrintJob job(device);
+    device.Canvas().Line(0, 0, 100, 100);
+    device.SetAborted(true);
+    job.Finish();
+  }
+  EXPECT_FALSE(fs::exists(pdf));
+}
+
+TEST(QtPrinters, EnumerationFollowsTheDesktop) {
+  QtPrintBackend backend;
+  const auto printers = backend.EnumPrinters();
+  ASSERT_EQ(printers.size(), static_cast<std::size_t>(QPrinterInfo::availablePrinters().size()));
+  for (const auto& printer : printers) EXPECT_TRUE(printer.port.empty());
+}
+
+TEST(QtPrinters, NoPrinterInstalled) {
+  if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "this machine has printers";
+  auto backend = std::make_shared<QtPrintBackend>();
+  EXPECT_FALSE(backend->DefaultPrinterName());
+  TvoPrintDevice device(backend);
+  EXPECT_TRUE(device.Printers().empty());
+  EXPECT_THROW(device.PrinterIndex(), EvoPrintDevice);
+  ASSERT_EQ(device.Papers().size(), 1u);
+  EXPECT_EQ(device.Papers()[0].Name(), "自定义纸张");
+  TReportInfo info(device);
+  EXPECT_FALSE(info.HasPrinter());
+  EXPECT_EQ(info.DPI, 600);
+  EXPECT_EQ(info.Papers.Count(), 5);
+}
+
+TEST(QtPainting, DisplayListOnAnImage) {
+  QImage image(100, 100, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  DisplayList list;
+  list.dpiX = list.dpiY = 96;
+  list.items.emplace_back(std::in_place_type<LineItem>, LineItem{10, 50, 90, 50, 0x0000FF, 3});
+  ReportFont font;
+  font.size = 20;
+  list.items.emplace_back(std::in_place_type<TextItem>,
+                          TextItem{10, 0, DeviceRect{10, 0, 100, 20}, "整整", font});
+  {
+    QPainter painter(&image);
+    PaintDisplayList(painter, list);
+  }
+  EXPECT_EQ(image.pixelColor(50, 50), QColor(255, 0, 0));  // Windows colour 0x0000FF is red
+  // The text is clipped to its rectangle: nothing below row 20.
+  bool inked = false, leaked = false;
+  for (int y = 0; y < 45; ++y)
+    for (int x = 0; x < 100; ++x) {
+      const bool ink = image.pixelColor(x, y) != QColor(Qt::white);
+      (y < 20 ? inked : leaked) |= ink;
+    }
+  EXPECT_TRUE(inked);
+  EXPECT_FALSE(leaked);
+}
+
+}  // namespace
+}  // namespace tolvaren
