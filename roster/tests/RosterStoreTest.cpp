@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/demo/DemoDatabase.h"
 #include "platform/sheet/TF1Book6.h"
 #include "roster/model/LayoutFile.h"
 #include "roster/model/MCExInfo.h"
@@ -281,6 +282,24 @@ TEST_F(RosterStoreTest, DISABLED_SampleRostersAndTheirTextParamsAreStored) {
   const auto orders =
       db::QueryAll(DMConn().Connection(), "SELECT DispOrder FROM Pub_MCExParam ORDER BY DispOrder");
   EXPECT_EQ(orders.rows[0][0].AsInteger(), 2);
+}
+
+TEST_F(RosterStoreTest, DISABLED_TheDemoDatabaseCarriesTheSampleRosters) {
+  db::DemoOptions options;
+  options.persons = 5;
+  options.sampleRosters = true;
+  const auto demo = info_->home / "demo.db";
+  EXPECT_EQ(db::BuildDemoDatabase(demo, options).sampleRosters, 4);
+
+  const DMConnScope scope(std::make_unique<TDMConn>(std::make_unique<db::SqliteConnection>(demo)));
+  TF1Book6 sheet;
+  TMCExInfo info(&sheet);
+  ASSERT_TRUE(info.LoadRosterInfo(3));
+  EXPECT_EQ(info.MCName, "工资统计表");
+  EXPECT_EQ(dynamic_cast<TMCParamItem*>(info.Items.Find(2, 1))->ParamString,
+            "&[单位名称]工资统计表");
+  EXPECT_EQ(Column(3, "OwnerUser"), db::DbValue("demo"));
+  EXPECT_EQ(Pub().UserName, "tester");
 }
 
 }  // namespace
