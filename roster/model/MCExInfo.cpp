@@ -142,7 +142,7 @@ TMCMemoryItems TMCExInfo::ReadMemoryItems(int mcid) const {
 }
 
 void TMCExInfo::LoadMemoryItems(int mcid) {
-  Items.Clear();
+  // Read first: a failing query leaves the items as they were.
   Items = ReadMemoryItems(mcid);
 }
 

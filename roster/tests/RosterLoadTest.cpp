@@ -3,7 +3,6 @@
 #include <string>
 
 #include "platform/sheet/TF1Book6.h"
-#include "roster/model/LayoutFile.h"
 #include "roster/model/MCExInfo.h"
 #include "roster/model/RosterBuilder.h"
 #include "roster/model/TextParams.h"
@@ -12,36 +11,13 @@
 namespace tolvaren {
 namespace {
 
-class RosterLoadTest : public testing::RosterDbTest {
- protected:
-  // A stored roster row as another installation might hold it.
-  void InsertRoster(int mcid, const db::DbValue& range, const std::string& bandSetup) {
-    DMConn().Connection().Execute(
-        "INSERT INTO Pub_MCExInfo (OwnerUser, MCID, MCOrder, MCName, Descript, ClsID, IsPublic, "
-        "MaxRow, MaxCol, DataMaxRow, DataMaxCol, ShowGridLine, ShowZeroValue, UseModal, "
-        "PersonSource, SortFields, BandSetup, PrintSetup, [Range]) VALUES ('tester', :MCID, 1, "
-        "'名册', '说明', '01', 1, 12, 6, 40, 6, 0, 1, ',人员管理,', 'ps', 'sf', :BandSetup, "
-        "'print', :Range)",
-        {db::DbValue(mcid), db::DbValue(bandSetup), range});
-  }
-  void InsertItem(int mcid, const std::string& text) {
-    DMConn().Connection().Execute(
-        "INSERT INTO Pub_MCEXCondition (MCID, Row, Col, ExprType, Condition) VALUES (:MCID, 0, "
-        "0, 0, :Condition)",
-        {db::DbValue(mcid), db::DbValue(text)});
-  }
-  db::Blob Workbook(const TF1Book6& sheet) {
-    const std::string path = (info_->home / "layout.vts").string();
-    sheet.Write(path, kFileWorkbook);
-    return ReadLayoutFile(path);
-  }
-};
+using RosterLoadTest = testing::RosterDbTest;
 
 TEST_F(RosterLoadTest, ReadsTheRowTheLayoutAndTheReadableItemsInRowOrder) {
   TF1Book6 layout;
   layout.SetText(4, 2, "姓名");
   layout.SetColWidth(2, 2000);
-  InsertRoster(7, Workbook(layout), "BandDataTopRow=6,BandGroupHeaderVisible=0");
+  InsertRoster(7, WorkbookBytes(layout), "BandDataTopRow=6,BandGroupHeaderVisible=0");
   InsertItem(7, "Row=6,Col=2,MemoryType=3,ParamString=b");
   InsertItem(7, "");                          // blank: skipped
   InsertItem(7, "Row=6,Col=3,MemoryType=9");  // unknown kind: skipped

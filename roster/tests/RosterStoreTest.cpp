@@ -40,11 +40,6 @@ std::vector<std::string> ItemTexts(const TMCExInfo& info) {
 
 class RosterStoreTest : public testing::RosterDbTest {
  protected:
-  db::Blob Bytes(const TF1Book6& sheet) {
-    const std::string path = (info_->home / "compare.vts").string();
-    sheet.Write(path, kFileWorkbook);
-    return ReadLayoutFile(path);
-  }
   db::DbValue Column(int mcid, const std::string& column) {
     const auto result = db::QueryAll(
         DMConn().Connection(),
@@ -61,6 +56,36 @@ class RosterStoreTest : public testing::RosterDbTest {
     return builder;
   }
 };
+
+// Runs without the dialect layer too: the first statements of a store are plain.
+TEST_F(RosterStoreTest, AFailedStoreIsReportedAndTheDefinitionKeepsItsIdentity) {
+  TF1Book6 layout;
+  InsertRoster(5, WorkbookBytes(layout), "");
+  InsertItem(5, "Row=6,Col=1,MemoryType=3,ParamString=[序号]");
+  TF1Book6 sheet;
+  TMCExInfo info(&sheet);
+  ASSERT_TRUE(info.LoadRosterInfo(5));
+  info.Modified = true;
+  const db::QueryResult rostersBefore = StoredRosters();
+  const db::QueryResult itemsBefore = StoredItems();
+
+  for (int k : {1, 2}) {
+    SCOPED_TRACE(k);
+    ui_->Clear();
+    connection_->FailAt(k);
+    EXPECT_FALSE(SaveExistingRoster(info));
+    EXPECT_FALSE(SaveRosterAs(info, "另存", true, kNewRosterID));
+    connection_->FailAt(0);
+    EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"保存失败", "保存失败"}));
+    EXPECT_EQ(info.MCID, 5);
+    EXPECT_EQ(info.MCName, "名册");
+    EXPECT_TRUE(info.IsPublic);
+    EXPECT_TRUE(info.Modified);
+    EXPECT_FALSE(DMConn().Connection().InTransaction());
+    EXPECT_EQ(StoredRosters().rows, rostersBefore.rows);
+    EXPECT_EQ(StoredItems().rows, itemsBefore.rows);
+  }
+}
 
 TEST_F(RosterStoreTest, DISABLED_EverySampleRoundTrips) {
   for (std::size_t i = 0; i < SampleRosters().size(); ++i) {
@@ -93,8 +118,8 @@ TEST_F(RosterStoreTest, DISABLED_EverySampleRoundTrips) {
 
     // The stored workbook is the designer's sheet, and reads back to the same sheet.
     const db::Blob stored = Column(saved.MCID, "[Range]").AsBlob();
-    EXPECT_EQ(stored, Bytes(sheet));
-    EXPECT_EQ(Bytes(loadedSheet), stored);
+    EXPECT_EQ(stored, WorkbookBytes(sheet));
+    EXPECT_EQ(WorkbookBytes(loadedSheet), stored);
 
     EXPECT_EQ(Column(saved.MCID, "OwnerUser"), db::DbValue("tester"));
     EXPECT_EQ(Column(saved.MCID, "ClsID"), db::DbValue("01"));

@@ -15,6 +15,8 @@
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/demo/DemoSchema.h"
 #include "platform/db/suite/SuiteObjects.h"
+#include "platform/sheet/TF1Book6.h"
+#include "roster/model/LayoutFile.h"
 #include "roster/session/ModuleMode.h"
 
 namespace tolvaren::testing {
@@ -121,6 +123,29 @@ class RosterDbTest : public ::testing::Test {
   }
   db::QueryResult StoredRosters() { return Rows("Pub_MCExInfo", "MCID"); }
   db::QueryResult StoredItems() { return Rows("Pub_MCEXCondition", "MCID, Row, Col, Condition"); }
+
+  // A stored roster row as another installation might hold it.
+  void InsertRoster(int mcid, const db::DbValue& range, const std::string& bandSetup) {
+    DMConn().Connection().Execute(
+        "INSERT INTO Pub_MCExInfo (OwnerUser, MCID, MCOrder, MCName, Descript, ClsID, IsPublic, "
+        "MaxRow, MaxCol, DataMaxRow, DataMaxCol, ShowGridLine, ShowZeroValue, UseModal, "
+        "PersonSource, SortFields, BandSetup, PrintSetup, [Range]) VALUES ('tester', :MCID, 1, "
+        "'名册', '说明', '01', 1, 12, 6, 40, 6, 0, 1, ',人员管理,', 'ps', 'sf', :BandSetup, "
+        "'print', :Range)",
+        {db::DbValue(mcid), db::DbValue(bandSetup), range});
+  }
+  void InsertItem(int mcid, const std::string& text) {
+    DMConn().Connection().Execute(
+        "INSERT INTO Pub_MCEXCondition (MCID, Row, Col, ExprType, Condition) VALUES (:MCID, 0, "
+        "0, 0, :Condition)",
+        {db::DbValue(mcid), db::DbValue(text)});
+  }
+  // The sheet as a workbook file's bytes.
+  db::Blob WorkbookBytes(const TF1Book6& sheet) {
+    const std::string path = (info_->home / "compare.vts").string();
+    sheet.Write(path, kFileWorkbook);
+    return ReadLayoutFile(path);
+  }
 
   std::vector<std::string> MessageTexts() const {
     std::vector<std::string> texts;
