@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include <unistd.h>
+
 namespace tolvaren {
 
 // What the system reads of the machine. Tests inject FixedSysInfo so that names, folders and
@@ -43,7 +45,9 @@ class FixedSysInfo : public SysInfo {
   std::string login = "tester";
   std::string computer = "PC01";
   std::optional<std::uint32_t> serial = 0x1234ABCDu;
-  std::filesystem::path home = std::filesystem::temp_directory_path() / "tolvaren-test-home";
+  // One folder per process: CTest runs tests of one program side by side.
+  std::filesystem::path home =
+      std::filesystem::temp_directory_path() / ("tolvaren-test-home-" + std::to_string(::getpid()));
   std::chrono::system_clock::time_point now =
       std::chrono::sys_days{std::chrono::year{2002} / 10 / 1} + std::chrono::hours{9};
 

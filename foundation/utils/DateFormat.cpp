@@ -1,6 +1,9 @@
 #include "foundation/utils/DateFormat.h"
 
 #include <cstdio>
+#include <ctime>
+
+#include "foundation/seams/SysInfo.h"
 
 namespace tolvaren {
 
@@ -53,6 +56,20 @@ DateTime MakeDateTime(int y, unsigned m, unsigned d, int hour, int minute, int s
                       int millisecond) {
   return DateTime{local_days{year{y} / month{m} / day{d}}} + hours{hour} + minutes{minute} +
          seconds{second} + milliseconds{millisecond};
+}
+
+DateTime ToLocalDateTime(system_clock::time_point moment) {
+  const std::time_t seconds = system_clock::to_time_t(moment);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const auto ms = duration_cast<milliseconds>(moment.time_since_epoch()) % 1000;
+  return MakeDateTime(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
+                      static_cast<unsigned>(local.tm_mday), local.tm_hour, local.tm_min,
+                      local.tm_sec, static_cast<int>((ms.count() + 1000) % 1000));
+}
+
+DateTime ClientNow() {
+  return ToLocalDateTime(CurrentSysInfo().Now());
 }
 
 std::string DateToStr(DateTime value) {

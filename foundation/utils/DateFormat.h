@@ -19,6 +19,11 @@ using DateTime = std::chrono::local_time<std::chrono::milliseconds>;
 DateTime MakeDateTime(int year, unsigned month, unsigned day, int hour = 0, int minute = 0,
                       int second = 0, int millisecond = 0);
 
+// A moment of the system clock in the desktop's time zone.
+DateTime ToLocalDateTime(std::chrono::system_clock::time_point moment);
+// The client's date and time now: the clock of CurrentSysInfo in the desktop's time zone.
+DateTime ClientNow();
+
 // "yyyy-MM-dd".
 std::string DateToStr(DateTime value);
 // "yyyy-MM-dd hh:nn:ss:zzz", 24-hour clock.

@@ -16,7 +16,10 @@ class ExportsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     info_ = std::make_shared<FixedSysInfo>();
-    info_->home = std::filesystem::temp_directory_path() / "tolvaren-exports-test";
+    // CTest runs each test in its own process at the same time: one folder per test.
+    info_->home = std::filesystem::temp_directory_path() /
+                  ("tolvaren-exports-" +
+                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(info_->home);
     previous_ = SetCurrentSysInfo(info_);
     record_.CommParam.ServerName = wide::Allocate("sqlite:");
