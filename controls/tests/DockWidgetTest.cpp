@@ -224,6 +224,28 @@ TEST_F(FloatingForm, TheFloatingWindowFollowsItsFormAndTheApplication) {
   EXPECT_TRUE(Floating()->isVisible());
 }
 
+TEST_F(FloatingForm, APressOnTheFloatingWindowActivatesItsForm) {
+  bar->SetDockedTo(nullptr);
+  QWidget elsewhere;
+  elsewhere.show();
+  elsewhere.activateWindow();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(QApplication::activeWindow(), &elsewhere);
+  const QPoint caption = bar->FloatingCaptionRect().topLeft() + QPoint(4, 4);
+  SendMouse(bar, QEvent::MouseButtonPress, caption);
+  SendMouse(bar, QEvent::MouseButtonRelease, caption, Qt::LeftButton, Qt::NoButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::activeWindow(), &form);
+
+  elsewhere.activateWindow();
+  QCoreApplication::processEvents();
+  bar->SetActivateParent(false);
+  SendMouse(bar, QEvent::MouseButtonPress, caption);
+  SendMouse(bar, QEvent::MouseButtonRelease, caption, Qt::LeftButton, Qt::NoButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::activeWindow(), &elsewhere);
+}
+
 TEST_F(FloatingForm, CloseRequestsGoToTheForm) {
   form.refuse = true;
   bar->close();  // docked
