@@ -446,7 +446,8 @@ bool TCustomToolWindow97::eventFilter(QObject* watched, QEvent* event) {
 
 void TCustomToolWindow97::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
-  if (!m_changingParent && m_dock && OnMove) OnMove();
+  // A floating window moves as a whole; its floating window reports that.
+  if (!m_changingParent && !m_floatingParent && OnMove) OnMove();
 }
 
 void TCustomToolWindow97::closeEvent(QCloseEvent* event) {
