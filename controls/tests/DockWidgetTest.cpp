@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include "controls/tests/EditTestApp.h"
@@ -244,6 +245,49 @@ TEST_F(FloatingForm, APressOnTheFloatingWindowActivatesItsForm) {
   SendMouse(bar, QEvent::MouseButtonRelease, caption, Qt::LeftButton, Qt::NoButton);
   QCoreApplication::processEvents();
   EXPECT_EQ(QApplication::activeWindow(), &elsewhere);
+}
+
+TEST_F(FloatingForm, AResizeEndsWithoutChangeOnEscapeOrASecondPress) {
+  new TToolbarButton97(bar);
+  new TToolbarButton97(bar);
+  QCoreApplication::processEvents();
+  bar->SetDockedTo(nullptr);
+  const QRect before = Floating()->geometry();
+  const QPoint edge(bar->width() - 2, 30);
+  const QPoint inwards = edge - QPoint(60, 0);
+  SendMouse(bar, QEvent::MouseButtonPress, edge);
+  SendMouse(bar, QEvent::MouseMove, inwards, Qt::NoButton);
+  QTest::keyClick(bar, Qt::Key_Escape);
+  SendMouse(bar, QEvent::MouseButtonRelease, inwards, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(Floating()->geometry(), before);
+  EXPECT_EQ(bar->FloatRightX(), 0);
+  SendMouse(bar, QEvent::MouseButtonPress, edge);
+  SendMouse(bar, QEvent::MouseMove, inwards, Qt::NoButton);
+  SendMouse(bar, QEvent::MouseButtonPress, inwards, Qt::RightButton, Qt::RightButton);  // swallowed
+  SendMouse(bar, QEvent::MouseButtonPress, inwards);  // a second left press cancels
+  SendMouse(bar, QEvent::MouseButtonRelease, inwards, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(Floating()->geometry(), before);
+  EXPECT_EQ(bar->FloatRightX(), 0);
+  // The same move accepted wraps the toolbar.
+  SendMouse(bar, QEvent::MouseButtonPress, edge);
+  SendMouse(bar, QEvent::MouseMove, inwards, Qt::NoButton);
+  SendMouse(bar, QEvent::MouseButtonRelease, inwards, Qt::LeftButton, Qt::NoButton);
+  EXPECT_GT(bar->FloatRightX(), 0);
+  EXPECT_LT(Floating()->width(), before.width());
+}
+
+TEST_F(FloatingForm, ASeparatorIsEtchedAtItsMiddle) {
+  auto* sep = new TToolbarSep97(other);
+  new TToolbarButton97(other);
+  sep->show();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(sep->size(), QSize(6, 22));
+  const QImage shot = sep->grab().toImage();
+  for (int y : {0, 11, 21}) {
+    EXPECT_EQ(PixelAt(shot, 2, y), form.palette().color(QPalette::Dark));
+    EXPECT_EQ(PixelAt(shot, 3, y), form.palette().color(QPalette::Light));
+    EXPECT_EQ(PixelAt(shot, 1, y), form.palette().color(QPalette::Button));
+  }
 }
 
 TEST_F(FloatingForm, CloseRequestsGoToTheForm) {

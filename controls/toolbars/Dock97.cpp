@@ -729,10 +729,8 @@ void TCustomToolWindow97::mousePressEvent(QMouseEvent* event) {
   const QPoint pos = event->position().toPoint();
   const QPoint global = event->globalPosition().toPoint();
   if (m_track != Track::None) {
-    // A second press ends a loop without accepting it.
-    if (m_track == Track::Drag) EndDrag(false);
-    if (m_track == Track::Resize) EndResize(false);
-    if (m_track == Track::Close) EndClose(false);
+    // A second left press ends a loop without accepting it; other buttons are swallowed.
+    if (event->button() == Qt::LeftButton) CancelLoop();
     return;
   }
   if (event->button() != Qt::LeftButton) return;
@@ -811,8 +809,18 @@ void TCustomToolWindow97::mouseReleaseEvent(QMouseEvent* event) {
   }
 }
 
+void TCustomToolWindow97::CancelLoop() {
+  if (m_track == Track::Drag) EndDrag(false);
+  if (m_track == Track::Resize) EndResize(false);
+  if (m_track == Track::Close) EndClose(false);
+}
+
 void TCustomToolWindow97::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || m_track != Track::None) return;
+  if (event->button() != Qt::LeftButton) return;
+  if (m_track != Track::None) {
+    CancelLoop();
+    return;
+  }
   if (!m_dock) {
     TDock97* target = m_lastDock ? m_lastDock.data() : m_defaultDock.data();
     if (target) DockInto(target, {0, false}, -8);  // first in that row

@@ -226,6 +226,7 @@ class TCustomToolWindow97 : public QWidget {
   void ApplyMargins();
   int HitEdge(QPoint pos) const;
   bool PressFloating(QPoint pos, QPoint global);
+  void CancelLoop();
   void StartDrag(QPoint globalPos, QPoint localPos);
   void UpdateDrag(QPoint globalPos, bool ctrl);
   void EndDrag(bool accept);
