@@ -66,21 +66,25 @@ std::size_t AfterClosing(std::string_view s, std::size_t open) {
 
 // One operand that needs no brackets: a name or number, a quoted literal, a call, or a text
 // already in brackets.
+// One string literal, doubled quotes inside, and nothing else.
+bool IsOneLiteral(std::string_view s) {
+  if (s.empty() || s[0] != '\'') return false;
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    if (s[i] != '\'') continue;
+    if (i + 1 < s.size() && s[i + 1] == '\'') {
+      ++i;
+    } else {
+      return i + 1 == s.size();
+    }
+  }
+  return false;
+}
+
 bool IsSimpleOperand(std::string_view text) {
   const std::string_view s = TrimBlanks(text);
   if (s.empty()) return true;
+  if (s[0] == '\'') return IsOneLiteral(s);
   std::size_t i = 0;
-  if (s[0] == '\'') {
-    for (i = 1; i < s.size(); ++i) {
-      if (s[i] != '\'') continue;
-      if (i + 1 < s.size() && s[i + 1] == '\'') {
-        ++i;
-      } else {
-        return i + 1 == s.size();
-      }
-    }
-    return false;
-  }
   while (i < s.size() && IsNameByte(s[i])) ++i;
   if (i == s.size()) return true;
   if (s[i] != '(') return false;
@@ -187,9 +191,11 @@ std::string OperationDate(const Args&) {
          "'";
 }
 
+// A literal's text is pasted as SQL; any other text, such as a concatenation of literals,
+// stays whole rather than losing what follows its first literal.
 std::string SysField(const Args& a) {
   const std::string& s = a.at(0);
-  if (!s.empty() && s.front() == '\'') return " " + UtilsMgr().StrUtils.DequotedStr(s, '\'') + " ";
+  if (IsOneLiteral(s)) return " " + UtilsMgr().StrUtils.DequotedStr(s, '\'') + " ";
   return " " + s + " ";
 }
 

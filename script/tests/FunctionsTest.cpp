@@ -389,6 +389,7 @@ const SqlCase kSqlCases[] = {
     {"AgeWork", {"d"}, " IsNull(Year(GetDate())-Year(d)+1,0) "},
     {"SysField", {"'A01.A0101 + ''x'''"}, " A01.A0101 + 'x' "},
     {"SysField", {"PRE_s"}, " PRE_s "},
+    {"SysField", {"'A01.' + 'A0101'"}, " 'A01.' + 'A0101' "},
     {"PersonClass", {}, " A01.PClassID "},
     // Date units; the unit arrives as a quoted literal.
     {"DateAdd", {"'年'", "1", "d"}, " DateAdd(Year,1,d) "},
