@@ -85,13 +85,6 @@ TEST(TQXParamStringList, WritesEntriesInOrderQuotingOnlyWhereNeeded) {
   EXPECT_EQ(list.GetText(), "");
 }
 
-TEST(DelimitedText, ListsReadBackAsWritten) {
-  const std::vector<std::vector<std::string>> lists = {
-      {}, {""}, {"a"}, {"a", "b c", "d,e", "f\"g", ""}, {"", "x"}, {"00000001", "张三"}};
-  for (const auto& list : lists) EXPECT_EQ(SplitDelimitedText(JoinDelimitedText(list)), list);
-  EXPECT_EQ(JoinDelimitedText({"a", "b c", "d\"e"}), "a,\"b c\",\"d\"\"e\"");
-}
-
 TEST(TQXParamStringList, RefusesNamesThatWouldNotReadBack) {
   TQXParamStringList list("a=1");
   try {
@@ -366,6 +359,14 @@ TEST(TQXObjectList, FreesWhatLeavesItButNotWhatIsExtracted) {
     list.Add(std::make_unique<Tracked>(freed, 7));
   }  // the list's end frees 7
   EXPECT_EQ(freed, (std::vector<int>{1, 2, 3, 6, 5, 4, 7}));
+}
+
+TEST(DelimitedText, JoinedListsReadBackWhole) {
+  const std::vector<std::string> items{"P0001", "a b", "x,y", "say \"hi\"", "", "张三", "l1\nl2"};
+  const std::string text = JoinDelimitedText(items);
+  EXPECT_EQ(text, "P0001,\"a b\",\"x,y\",\"say \"\"hi\"\"\",\"\",张三,\"l1\nl2\"");
+  EXPECT_EQ(SplitDelimitedText(text), items);
+  EXPECT_EQ(JoinDelimitedText({}), "");
 }
 
 }  // namespace

@@ -59,12 +59,11 @@ std::vector<std::string> SplitDelimitedText(std::string_view text) {
 }
 
 std::string JoinDelimitedText(const std::vector<std::string>& items) {
-  if (items.size() == 1 && items[0].empty()) return "\"\"";
   std::string text;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) text += kDelimiter;
+    if (i) text += kDelimiter;
     const std::string& item = items[i];
-    bool quote = false;
+    bool quote = item.empty();
     for (char c : item)
       if (IsBlankOrControl(c) || c == kQuote || c == kDelimiter) quote = true;
     if (!quote) {

@@ -10,10 +10,9 @@ namespace tolvaren {
 // quotes (inner quotes doubled); outside quotes a blank or a control character also ends an
 // item. A comma at the very end adds an empty item.
 std::vector<std::string> SplitDelimitedText(std::string_view text);
-
-// The comma-delimited text of a list, as SplitDelimitedText reads it back: items joined by ",",
-// an item holding a blank, a control character, a comma or a double quote put in double quotes
-// with inner quotes doubled. A list of one empty item is "\"\"".
+// The delimited text of a list: items joined by ",", an item that holds a blank, a control
+// character, a comma or a double quote (or is empty) in double quotes with inner quotes doubled.
+// SplitDelimitedText reads it back.
 std::string JoinDelimitedText(const std::vector<std::string>& items);
 
 }  // namespace tolvaren
