@@ -84,7 +84,8 @@ class TRefreshDialogView {
 // The refresh dialog over param; true when it ended with OK, and then param holds the choice.
 bool ShowRefreshForm(TTolvarenRefreshParam& param, TRefreshDialogView& view);
 // With autoOK no window is shown: OK is pressed at once. The result is then false when no class
-// is checked ("请选择人员库" having been said), and param and the stored source stay unchanged.
+// is checked ("请选择人员库" having been said); param keeps what loading put into it, its classes
+// are not taken, and the stored source stays unchanged.
 // Without autoOK, as the form above; view may be null only with autoOK.
 bool ShowRefreshForm(TTolvarenRefreshParam& param, bool autoOK, TRefreshDialogView* view);
 
