@@ -38,7 +38,7 @@ std::string PersonFilter(const std::string& field) {
   return rights ? rights->PersonFilter(field) : "1=0";
 }
 
-void Report(const ConditionError& error) {
+void Report(const Error& error) {
   CurrentUiHost().ShowMessage(error.what(), "提示", MessageIcon::Warning);
 }
 
@@ -238,6 +238,9 @@ bool TPersonTable::BuildPersonTable(const std::string& tableName,
   } catch (const ConditionError& error) {
     Report(error);
     return false;
+  } catch (const TextError& error) {  // a condition that is no valid text
+    Report(error);
+    return false;
   }
   Run(statements);
   return true;
@@ -248,6 +251,9 @@ bool TPersonTable::BuildPersonTableFromText(const std::string& tableName, std::s
   try {
     statements = TextTableStatements(tableName, text);
   } catch (const ConditionError& error) {
+    Report(error);
+    return false;
+  } catch (const TextError& error) {  // a condition that is no valid text
     Report(error);
     return false;
   }

@@ -195,7 +195,8 @@ TEST_F(PersonTableTest, UserTextsStayLiterals) {
            {OneRowCondition("A0105", "=", "1 OR 1=1"), ""},
            {OneRowCondition("A0101", "= '' OR 1=1 --", "a"), ""},
            {"<~condrowcount=~1~><~field0=~A0101~><~compare0=~=~><~value0=~a<~b~>", ""},
-           {"", "<~condrowcount=~1~><~fieldid0=~A0101<~sortway0=~ASC~>"}}) {
+           {"", "<~condrowcount=~1~><~fieldid0=~A0101<~sortway0=~ASC~>"},
+           {"<~searchtype=~1~><~filterexpr=~1\xff~>", ""}}) {
     host_->Clear();
     auto source = Source({"01"});
     source.Condition = condition;
