@@ -7,6 +7,7 @@
 #include "roster/exports/CallFrame.h"
 #include "roster/exports/Tolvaren.h"
 #include "roster/session/ModuleMode.h"
+#include "roster/ui/main/WindowCall.h"
 
 using namespace tolvaren;
 
@@ -85,9 +86,15 @@ bool ShowTolvarenRefreshForm(const TCommParam* param, TolvarenWideString* person
   Guarded("ShowTolvarenRefreshForm", [&] {
     if (!param) throw Error("no parameter record");
     const CommParam comm = CopyIn(*param);
+    std::string text = personSource && *personSource ? wide::Read(*personSource) : "";
+    QtWindowCall qt(comm.AppHandle);
+    if (!qt.Ready()) return;
     CallFrame frame;
     if (!frame.Connect(comm)) return;
-    (void)personSource;
+    if (!RunRefreshDialog(text, qt)) return;
+    // The host's string stays the host's; the new text is a string of ours.
+    if (personSource) *personSource = wide::Allocate(text);
+    confirmed = true;
   });
   return confirmed;
 }
@@ -96,10 +103,12 @@ void ShowTolvarenMainForm2(const TTolvarenParam* param, bool personSourceIsParam
   Guarded("ShowTolvarenMainForm2", [&] {
     if (!param) throw Error("no parameter record");
     const TolvarenParam copy = CopyIn(*param);
+    QtWindowCall qt(copy.Comm.AppHandle);
+    if (!qt.Ready()) return;
     BusyCursor busy(CurrentUiHost());
     CallFrame frame;
     if (!frame.Connect(copy.Comm)) return;
-    (void)personSourceIsParam;
+    RunMainWindow(copy, personSourceIsParam, qt);
   });
 }
 

@@ -243,6 +243,7 @@ bool TfrmTolvarenRefresh::eventFilter(QObject* watched, QEvent* event) {
 bool QtRefreshDialogView::Execute(TRefreshPresenter& presenter) {
   QWidget* parent = m_parent ? m_parent.data() : QApplication::activeWindow();
   TfrmTolvarenRefresh form(presenter, parent);
+  if (m_prepare) m_prepare(form);
   return form.exec() == QDialog::Accepted;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QPointer>
 
 #include "platform/qtui/FormBase.h"
@@ -75,9 +77,12 @@ class QtRefreshDialogView : public TRefreshDialogView {
  public:
   explicit QtRefreshDialogView(QWidget* parent = nullptr) : m_parent(parent) {}
   bool Execute(TRefreshPresenter& presenter) override;
+  // Runs on the dialog before it is shown (an export makes it transient for the host's window).
+  void SetPrepare(std::function<void(QWidget&)> prepare) { m_prepare = std::move(prepare); }
 
  private:
   QPointer<QWidget> m_parent;
+  std::function<void(QWidget&)> m_prepare;
 };
 
 }  // namespace tolvaren

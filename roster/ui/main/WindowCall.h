@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "foundation/session/CommParam.h"
+
+class QApplication;
+class QWidget;
+class QWindow;
+
+namespace tolvaren {
+
+class SiblingDialogs;
+class UiHost;
+
+// Qt for one call of a window export: the host's application object, or one made for the
+// call when there is none; the desktop UiHost, the sibling dialogs and the printers for the
+// call, the previous ones back at its end.
+class QtWindowCall {
+ public:
+  explicit QtWindowCall(std::uint64_t hostWindow);
+  ~QtWindowCall();
+  QtWindowCall(const QtWindowCall&) = delete;
+  QtWindowCall& operator=(const QtWindowCall&) = delete;
+
+  // False when no window can be shown: no display, or an application object without widgets.
+  // The reason is logged.
+  bool Ready() const { return ready_; }
+  // Makes a top-level window transient for the host's window (when the host gave one).
+  void Own(QWidget& window);
+
+ private:
+  std::uint64_t hostWindow_;
+  bool ready_ = false;
+  std::unique_ptr<QApplication> application_;
+  std::unique_ptr<QWindow> hostHandle_;
+  std::shared_ptr<UiHost> previousHost_;
+  std::shared_ptr<SiblingDialogs> previousDialogs_;
+};
+
+// ShowTolvarenMainForm2 after connecting: the main window over the record, modal until closed.
+void RunMainWindow(const TolvarenParam& param, bool personSourceIsParam, QtWindowCall& call);
+// ShowTolvarenRefreshForm after connecting: true and the new text on OK.
+bool RunRefreshDialog(std::string& personSource, QtWindowCall& call);
+
+}  // namespace tolvaren

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QProgressBar>
+#include <QTest>
+
+#include "controls/toolbars/Toolbar97.h"
+#include "platform/sheet/view/TF1BookView.h"
+#include "roster/model/LayoutFile.h"
+#include "roster/model/RosterBuilder.h"
+#include "roster/ui/main/TolvarenMainForm.h"
+#include "roster/ui/tests/UiDemoFixture.h"
+
+namespace tolvaren {
+namespace {
+
+using List = std::vector<std::string>;
+
+// Rosters stored as plain rows (no fill needed): a title merged over the columns, a header and
+// one data row.
+class MainFormTest : public testing::UiDemoFixture {
+ protected:
+  bool SampleRosters() const override { return false; }
+
+  void InsertRoster(int mcid, const std::string& name, bool isPublic = true,
+                    const std::string& owner = "demo") {
+    TF1Book6 layout;
+    RosterBuilder builder(layout);
+    builder.Name(name).Layout(1, 3, 5, 7, 8, 4);
+    builder.Text(2, 1, name).Merge(2, 1, 2, 4).Text(4, 1, "姓名").Text(4, 2, "单位");
+    TMCExInfo& info = builder.Info();
+    const std::string path = (info_->home / "layout.vts").string();
+    layout.Write(path, 12);
+    db_->Execute(
+        "INSERT INTO Pub_MCExInfo (OwnerUser, MCID, MCOrder, MCName, IsPublic, MaxRow, MaxCol, "
+        "DataMaxRow, DataMaxCol, ShowGridLine, ShowZeroValue, UseModal, BandSetup, [Range]) "
+        "VALUES (:O, :M, :M, :N, :P, 8, 4, 0, 0, 1, 0, ',人员管理,', :B, :R)",
+        {db::DbValue(owner), db::DbValue(mcid), db::DbValue(mcid), db::DbValue(name),
+         db::DbValue(isPublic ? 1 : 0), db::DbValue(info.WriteBandSetup()),
+         db::DbValue(ReadLayoutFile(path))});
+  }
+
+  std::unique_ptr<TfrmTolvarenMain> Window(const std::string& condition = "1=1") {
+    auto form = std::make_unique<TfrmTolvarenMain>();
+    form->SetListCondition(condition);
+    form->resize(900, 600);
+    return form;
+  }
+
+  static List Listed(QComboBox* combo) {
+    List names;
+    for (int i = 0; i < combo->count(); ++i) names.push_back(combo->itemText(i).toStdString());
+    return names;
+  }
+  static bool Enabled(TfrmTolvarenMain& form, const char* name) {
+    QAction* action = form.Action(QString::fromUtf8(name));
+    EXPECT_NE(action, nullptr) << name;
+    return action && action->isEnabled();
+  }
+};
+
+TEST_F(MainFormTest, ListsTheRostersOpensTheFirstAndShowsItsLayout) {
+  InsertRoster(3, "人员名单");
+  InsertRoster(5, "学历情况");
+  InsertRoster(6, "别人的", false, "other");
+  auto form = Window();
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("高级花名册"));
+  EXPECT_EQ(Listed(form->cboVUV()), (List{"人员名单", "学历情况"}));
+  EXPECT_EQ(form->Session().CurrentMCID(), 3);
+  TF1Book6& sheet = form->Session().F1Book();
+  EXPECT_EQ(sheet.Text(1, 1), "人员名单");  // the title row of the layout
+  EXPECT_TRUE(sheet.MergedArea(1, 1).has_value());
+
+  // Choosing another roster opens it.
+  form->cboVUV()->setCurrentIndex(1);
+  EXPECT_EQ(form->Session().CurrentMCID(), 5);
+  EXPECT_EQ(sheet.Text(1, 1), "学历情况");
+  EXPECT_TRUE(form->SheetShowsCurrentRoster());
+}
+
+TEST_F(MainFormTest, ShowHidesTheEditAndFormatBarsAndTheMenuItemsFollow) {
+  auto form = Window();
+  form->show();
+  EXPECT_TRUE(form->tbVUV()->isVisible());
+  EXPECT_FALSE(form->tbEdit()->isVisible());
+  EXPECT_FALSE(form->tbFormat()->isVisible());
+  EXPECT_TRUE(form->TimerExec().isActive());
+  EXPECT_EQ(form->TimerExec().interval(), 200);
+  auto* miEdit = form->findChild<QAction*>(QStringLiteral("miEdit"));
+  ASSERT_NE(miEdit, nullptr);
+  miEdit->trigger();
+  EXPECT_TRUE(form->tbEdit()->isVisible());
+  miEdit->trigger();
+  EXPECT_FALSE(form->tbEdit()->isVisible());
+  EXPECT_EQ(form->Action("actVUVReFill")->shortcut(), QKeySequence(Qt::Key_F5));
+  EXPECT_EQ(form->Action("actEditMulEdit")->shortcut(), QKeySequence(Qt::Key_F2));
+  EXPECT_EQ(form->Action("actFileSave")->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+  form->close();
+}
+
+TEST_F(MainFormTest, RightsDisableTheirActionsForALimitedOperator) {
+  Privilege()->IsAdmin = false;
+  Privilege()->FuncIDs = {"206040", "206030"};
+  auto form = Window();
+  form->show();
+  EXPECT_TRUE(Enabled(*form, "actFileSave"));
+  EXPECT_FALSE(Enabled(*form, "actVUVNew"));
+  EXPECT_FALSE(Enabled(*form, "actVUVModify"));
+  EXPECT_FALSE(Enabled(*form, "actParamSetup"));
+  EXPECT_FALSE(Enabled(*form, "actFileSend"));
+  // Not built yet: disabled whatever the rights say.
+  EXPECT_FALSE(Enabled(*form, "actVUVDelete"));
+  EXPECT_FALSE(Enabled(*form, "actPageSetup"));
+  EXPECT_FALSE(Enabled(*form, "actEditMoveRow"));
+  // Actions without a right stay enabled.
+  EXPECT_TRUE(Enabled(*form, "actVUVReFill"));
+  EXPECT_TRUE(Enabled(*form, "actFileExport"));
+  form->close();
+
+  // Rights are read at every show.
+  Privilege()->FuncIDs = {};
+  form->show();
+  EXPECT_FALSE(Enabled(*form, "actFileSave"));
+  form->close();
+}
+
+TEST_F(MainFormTest, WithoutARosterOutputSaysSoAndTheOthersDoNothing) {
+  InsertRoster(3, "人员名单");
+  auto form = Window("1=0");
+  EXPECT_EQ(form->cboVUV()->count(), 0);
+  EXPECT_EQ(form->Session().CurrentMCID(), -1);
+  form->actVUVReFillExecute();
+  form->actFileSaveExecute();
+  form->actFileExportExecute();
+  EXPECT_EQ(Messages(), (List{"提示:请选择花名册"}));
+  EXPECT_EQ(siblings_->calls, 0);
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM Pub_MCExInfo WHERE DataRange IS NOT NULL").at(0), "0");
+}
+
+TEST_F(MainFormTest, AfterTheOpenRosterIsDeletedItsSheetIsNotSavedOverAnother) {
+  InsertRoster(3, "人员名单");
+  InsertRoster(5, "学历情况");
+  auto form = Window();
+  TF1Book6& sheet = form->Session().F1Book();
+  sheet.SetText(6, 1, "只属于人员名单");
+  Exec("DELETE FROM Pub_MCExInfo WHERE MCID = 3");
+  form->RostersChanged(3);
+  EXPECT_EQ(form->Session().CurrentMCID(), 5);
+  EXPECT_TRUE(form->SheetShowsCurrentRoster());
+  EXPECT_EQ(sheet.Text(1, 1), "学历情况");
+  EXPECT_EQ(sheet.Text(6, 1), "");
+
+  // A roster that cannot be opened any more leaves the sheet as it was, and unsaved.
+  InsertRoster(7, "第三");
+  form->LoadRosterList(false);
+  form->SelectRoster(7);
+  Exec("DELETE FROM Pub_MCExInfo WHERE MCID = 7");
+  form->actVUVOpenExecute();
+  EXPECT_FALSE(form->SheetShowsCurrentRoster());
+  InsertRoster(7, "第三");
+  form->actFileSaveExecute();
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM Pub_MCExInfo WHERE DataRange IS NOT NULL").at(0), "0");
+}
+
+TEST_F(MainFormTest, HelpOpensTheGuideBesideTheModuleAndAboutShowsTheSiblingBox) {
+  auto form = Window();
+  form->Action("actHelpContent")->trigger();
+  ASSERT_FALSE(host_->Events().empty());
+  const auto& opened = host_->Events().back();
+  EXPECT_EQ(opened.kind, HeadlessUiHost::Event::Kind::OpenInViewer);
+  EXPECT_EQ(opened.text, TfrmTolvarenMain::HelpFileName());
+  EXPECT_TRUE(opened.text.ends_with("/guide/index.html"));
+  form->Action("actHelpAbout")->trigger();
+  EXPECT_EQ(siblings_->calls, 1);
+}
+
+TEST_F(MainFormTest, TheProgressPanelShowsTheRefreshSteps) {
+  auto form = Window();
+  form->show();
+  CurrentUiHost().BeginProgress("正在刷新数据，请稍候...", 1000000);
+  EXPECT_TRUE(form->pnlProgress()->isVisible());
+  CurrentUiHost().StepProgress(300000, "");
+  EXPECT_EQ(form->ProgressBarRefresh()->value(), 300000);
+  CurrentUiHost().EndProgress();
+  EXPECT_FALSE(form->pnlProgress()->isVisible());
+  // Messages still reach the host the window found.
+  CurrentUiHost().ShowMessage("x", "提示", MessageIcon::Information);
+  EXPECT_EQ(Messages(), (List{"提示:x"}));
+  form->close();
+}
+
+}  // namespace
+}  // namespace tolvaren
