@@ -786,10 +786,11 @@ void FnPi(sqlite3_context* ctx, int, sqlite3_value**) {
   sqlite3_result_double(ctx, M_PI);
 }
 
-// ---- AVG: an average of integers is an integer, truncated, as on the server.
+// ---- AVG: an average of integers is an integer, truncated, as on the server. SQLite hands
+// the state over zero-filled, so every field starts at zero.
 struct AvgState {
   bool any = false;
-  bool allIntegers = true;
+  bool anyFloat = false;
   __int128 intSum = 0;
   double sum = 0;
   std::int64_t count = 0;
@@ -812,7 +813,7 @@ void AvgStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
     st->intSum += v.i;
     st->sum += static_cast<double>(v.i);
   } else {
-    st->allIntegers = false;
+    st->anyFloat = true;
     st->sum += v.f;
   }
 }
@@ -821,7 +822,7 @@ void AvgFinal(sqlite3_context* ctx) {
   auto* st = static_cast<AvgState*>(sqlite3_aggregate_context(ctx, 0));
   if (!st || !st->any) return sqlite3_result_null(ctx);
   if (st->failed) return;
-  if (st->allIntegers)
+  if (!st->anyFloat)
     return sqlite3_result_int64(ctx, static_cast<std::int64_t>(st->intSum / st->count));
   sqlite3_result_double(ctx, st->sum / static_cast<double>(st->count));
 }

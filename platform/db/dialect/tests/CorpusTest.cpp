@@ -48,16 +48,21 @@ std::vector<std::string> CorpusFiles() {
   return files;
 }
 
+// A number is marked with a leading "\x01" so that only numbers compare by value ("0012" as
+// text must stay "0012").
 std::string Cell(const DbValue& v) {
   if (v.IsNull()) return "NULL";
+  if (v.IsInteger() || v.IsFloat()) return "\x01" + v.AsText();
   return v.AsText();
 }
 
-bool SameCell(const std::string& expected, const std::string& actual) {
+bool SameCell(const std::string& expected, const std::string& cell) {
+  const bool number = !cell.empty() && cell[0] == '\x01';
+  const std::string actual = number ? cell.substr(1) : cell;
   if (expected == actual) return true;
   const auto e = TextToFloat(expected);
   const auto a = TextToFloat(actual);
-  if (e && a && !expected.empty() && !actual.empty()) {
+  if (number && e && a && !expected.empty()) {
     return std::fabs(*e - *a) <= 1e-9 * std::max(1.0, std::fabs(*e));
   }
   return false;
@@ -82,10 +87,11 @@ TEST_P(Corpus, RunsWithServerMeaning) {
       for (std::size_t i = 0; i < 3; ++i) p.push_back(i < args.size() ? args[i] : DbValue());
       c.Execute("INSERT INTO ExecLog (A1, A2, A3) VALUES (:A1, :A2, :A3)", p);
     });
-    connection.Routines().Add("sp_RecordTwice", [](Connection& c, const std::vector<DbValue>& args) {
-      c.Execute("EXEC sp_Record :A, 1", {args.at(0)});
-      c.Execute("EXEC sp_Record :A, 2", {args.at(0)});
-    });
+    connection.Routines().Add("sp_RecordTwice",
+                              [](Connection& c, const std::vector<DbValue>& args) {
+                                c.Execute("EXEC sp_Record :A, 1", {args.at(0)});
+                                c.Execute("EXEC sp_Record :A, 2", {args.at(0)});
+                              });
     sqlite3_create_function_v2(connection.Handle(), "QX_Twice", 1, SQLITE_UTF8, nullptr, Twice,
                                nullptr, nullptr, nullptr);
 
@@ -97,7 +103,9 @@ TEST_P(Corpus, RunsWithServerMeaning) {
       lines.push_back(line);
     }
     std::size_t i = 0;
-    auto blank = [](const std::string& s) { return s.find_first_not_of(" \t") == std::string::npos; };
+    auto blank = [](const std::string& s) {
+      return s.find_first_not_of(" \t") == std::string::npos;
+    };
     int cases = 0;
     while (i < lines.size()) {
       const std::string head = lines[i];
@@ -165,9 +173,13 @@ TEST_P(Corpus, RunsWithServerMeaning) {
         if (!same) {
           std::string e, a;
           for (const auto& l : expected) e += "    " + l + "\n";
-          for (const auto& l : actual) a += "    " + l + "\n";
-          ADD_FAILURE() << where << ": rows differ\n  in: " << sql << "\n  expected:\n" << e
-                        << "  actual:\n" << a;
+          for (auto l : actual) {
+            l.erase(std::remove(l.begin(), l.end(), '\x01'), l.end());
+            a += "    " + l + "\n";
+          }
+          ADD_FAILURE() << where << ": rows differ\n  in: " << sql << "\n  expected:\n"
+                        << e << "  actual:\n"
+                        << a;
         }
       } else {
         FAIL() << where << ": unknown directive " << head;
@@ -178,14 +190,13 @@ TEST_P(Corpus, RunsWithServerMeaning) {
   std::filesystem::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, Corpus, ::testing::ValuesIn(CorpusFiles()),
-                         [](const auto& info) {
-                           std::string name = info.param.substr(0, info.param.find('.'));
-                           for (char& c : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, Corpus, ::testing::ValuesIn(CorpusFiles()), [](const auto& info) {
+  std::string name = info.param.substr(0, info.param.find('.'));
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+});
 
 }  // namespace
 }  // namespace tolvaren::db::dialect
