@@ -791,7 +791,7 @@ void FnPi(sqlite3_context* ctx, int, sqlite3_value**) {
 struct AvgState {
   bool any = false;
   bool anyFloat = false;
-  __int128 intSum = 0;
+  std::int64_t intSum = 0;
   double sum = 0;
   std::int64_t count = 0;
   bool failed = false;
@@ -810,7 +810,12 @@ void AvgStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
   st->any = true;
   ++st->count;
   if (v.type == SQLITE_INTEGER) {
-    st->intSum += v.i;
+    if (__builtin_add_overflow(st->intSum, v.i, &st->intSum)) {
+      st->failed = true;
+      sqlite3_result_error(ctx, "Arithmetic overflow error converting expression to data type int.",
+                           -1);
+      return;
+    }
     st->sum += static_cast<double>(v.i);
   } else {
     st->anyFloat = true;
