@@ -1119,6 +1119,8 @@ class Translator {
       if (s.distinct && o.type == SqlType::Text && !o.isColumn)
         sql += " COLLATE " + std::string(kTextCollation);
       items += sql;
+      // An expression without alias has no name on the server, not the expression's text.
+      if (info.names[i].empty() && !o.isStar) items += " AS \"\"";
       if (!info.names[i].empty() &&
           (!o.isColumn || !ascii::EqualsNoCase(info.names[i], o.columnName) || sql != o.sql)) {
         items += " AS " + QuoteId(info.names[i]);

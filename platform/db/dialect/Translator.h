@@ -39,6 +39,15 @@ struct Plan {
 // Translates one SQL Server statement of the subset into SQLite statements that run with the
 // server's meaning, using the session's database for table and column types. Throws
 // DialectError for statements that are malformed or outside the subset.
+//
+// Column types map to SQLite affinities deliberately: text types get the TVTEXT collation,
+// datetime becomes DATETEXT (text affinity, TVDATE collation, values stored normalised),
+// int/bit INTEGER, float/decimal/money FLOAT, image BLOB. Where both operand types are known
+// statically (literals, columns, function results) `+`, comparisons and stores are rewritten
+// in place (|| for text, native arithmetic, literal conversion at translation); where a type
+// is known only at run time the tv_add/tv_cmp functions apply the server's rules per row.
+// Known limits: decimal values are doubles (no fixed scale), char(n) is not blank-padded, and
+// storing a text longer than varchar(n) is not refused.
 Plan Translate(Session& session, std::string_view sql);
 
 // Declared SQLite type and collation for a SQL Server column type ("varchar" with length 10 ->
