@@ -59,7 +59,8 @@ enum class ExprKind {
   Exists,     // select
   Like,       // args[0] LIKE args[1] [ESCAPE args[2]]; negated
   Case,       // hasOperand: args[0] is the operand; then WHEN/THEN pairs; hasElse: last is ELSE
-  Call,       // text: function name as written (dbo. dropped); args; distinct; star for COUNT(*)
+  Call,       // text: function name as written (dbo. dropped); args; distinct; star for COUNT(*);
+              // over: an aggregate over a window of partition and order
   Cast,       // CAST(args[0] AS type) and CONVERT(type, args[0][, args[1]]); text: CAST or CONVERT
   DateCall,   // DATEADD/DATEDIFF/DATEPART: text: function, unit: unit word; args
   Subquery,   // scalar (select)
@@ -79,6 +80,7 @@ struct Expr {
   std::vector<OrderItem> order;
   bool negated = false;
   bool distinct = false;
+  bool over = false;
   bool star = false;
   bool hasOperand = false;
   bool hasElse = false;
@@ -167,6 +169,7 @@ struct CreateViewStmt {
 };
 struct DropStmt {
   bool view = false;
+  bool ifExists = false;
   std::vector<ObjectName> names;
 };
 struct AlterAddStmt {

@@ -787,27 +787,33 @@ void FnPi(sqlite3_context* ctx, int, sqlite3_value**) {
 }
 
 // ---- AVG: an average of integers is an integer, truncated, as on the server. SQLite hands
-// the state over zero-filled, so every field starts at zero.
+// the state over zero-filled, so every field starts at zero. Over a window, rows leave the
+// frame through AvgInverse.
 struct AvgState {
-  bool any = false;
-  bool anyFloat = false;
   std::int64_t intSum = 0;
   double sum = 0;
-  std::int64_t count = 0;
+  std::int64_t count = 0;   // values in the frame
+  std::int64_t floats = 0;  // of them not integers
   bool failed = false;
 };
 
-void AvgStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+AvgState* AvgOf(sqlite3_context* ctx, sqlite3_value** argv, Val& v) {
   auto* st = static_cast<AvgState*>(sqlite3_aggregate_context(ctx, sizeof(AvgState)));
-  if (!st || st->failed) return;
-  const Val v = Read(argv[0]);
-  if (v.IsNull()) return;
+  if (!st || st->failed) return nullptr;
+  v = Read(argv[0]);
+  if (v.IsNull()) return nullptr;
   if (!v.IsNumber()) {
     st->failed = true;
     sqlite3_result_error(ctx, "Operand data type varchar is invalid for avg operator.", -1);
-    return;
+    return nullptr;
   }
-  st->any = true;
+  return st;
+}
+
+void AvgStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  Val v;
+  AvgState* st = AvgOf(ctx, argv, v);
+  if (!st) return;
   ++st->count;
   if (v.type == SQLITE_INTEGER) {
     if (__builtin_add_overflow(st->intSum, v.i, &st->intSum)) {
@@ -818,16 +824,30 @@ void AvgStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
     st->sum += static_cast<double>(v.i);
   } else {
-    st->anyFloat = true;
+    ++st->floats;
     st->sum += v.f;
   }
 }
 
-void AvgFinal(sqlite3_context* ctx) {
+void AvgInverse(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  Val v;
+  AvgState* st = AvgOf(ctx, argv, v);
+  if (!st) return;
+  --st->count;
+  if (v.type == SQLITE_INTEGER) {
+    st->intSum -= v.i;
+    st->sum -= static_cast<double>(v.i);
+  } else {
+    --st->floats;
+    st->sum -= v.f;
+  }
+}
+
+void AvgValue(sqlite3_context* ctx) {
   auto* st = static_cast<AvgState*>(sqlite3_aggregate_context(ctx, 0));
-  if (!st || !st->any) return sqlite3_result_null(ctx);
+  if (!st || st->count == 0) return sqlite3_result_null(ctx);
   if (st->failed) return;
-  if (!st->anyFloat)
+  if (st->floats == 0)
     return sqlite3_result_int64(ctx, static_cast<std::int64_t>(st->intSum / st->count));
   sqlite3_result_double(ctx, st->sum / static_cast<double>(st->count));
 }
@@ -962,8 +982,8 @@ void RegisterRuntimeFunctions(sqlite3* db, Session& session) {
     sqlite3_create_function_v2(db, d.name, d.args, flags, &session, d.fn, nullptr, nullptr,
                                nullptr);
   }
-  sqlite3_create_function_v2(db, "tv_avg", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &session, nullptr,
-                             AvgStep, AvgFinal, nullptr);
+  sqlite3_create_window_function(db, "tv_avg", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &session,
+                                 AvgStep, AvgValue, AvgValue, AvgInverse, nullptr);
   sqlite3_create_collation_v2(db, std::string(kTextCollation).c_str(), SQLITE_UTF8, nullptr,
                               TextCollation, nullptr);
   sqlite3_create_collation_v2(db, std::string(kDateCollation).c_str(), SQLITE_UTF8, nullptr,

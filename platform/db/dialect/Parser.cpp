@@ -152,7 +152,10 @@ class Parser {
       } else if (!AcceptWord("table")) {
         Unsupported("DROP " + ascii::Upper(Peek().text));
       }
-      if (Peek().IsWord("if")) Unsupported("DROP .. IF EXISTS");
+      if (AcceptWord("if")) {
+        ExpectWord("exists");
+        d.ifExists = true;
+      }
       d.names.push_back(ParseObjectName());
       while (AcceptSymbol(",")) d.names.push_back(ParseObjectName());
       st.node = std::move(d);
@@ -208,6 +211,11 @@ class Parser {
         while (AcceptSymbol(",")) row.push_back(ParseExpr());
         ExpectSymbol(")");
         ins.rows.push_back(std::move(row));
+        if (ins.rows.size() > 1000) {
+          Fail(
+              "The number of row value expressions in the INSERT statement exceeds the maximum "
+              "allowed number of 1000 row values");
+        }
       } while (AcceptSymbol(","));
     } else if (Peek().IsWord("select") || Peek().IsSymbol("(")) {
       ins.select = ParseSelect();
@@ -934,17 +942,7 @@ class Parser {
       ExpectSymbol(")");
       auto e = Make(ExprKind::RowNumber, nameToken.pos);
       ExpectWord("over");
-      ExpectSymbol("(");
-      if (AcceptWord("partition")) {
-        ExpectWord("by");
-        do {
-          e->partition.push_back(ParseExpr());
-        } while (AcceptSymbol(","));
-      }
-      ExpectWord("order");
-      ExpectWord("by");
-      e->order = ParseOrderList();
-      ExpectSymbol(")");
+      ParseWindow(*e, true);
       return e;
     }
     auto e = Make(ExprKind::Call, nameToken.pos);
@@ -969,9 +967,36 @@ class Parser {
       } while (AcceptSymbol(","));
       ExpectSymbol(")");
     }
-    if (Peek().IsWord("over"))
-      FailAt("not supported by the embedded database: " + name + "() OVER", nameToken.pos);
+    if (AcceptWord("over")) {
+      // Aggregates over a window mean the same on both sides (with ORDER BY the frame runs
+      // from the partition's start to the current row and its peers on both).
+      if (!(lower == "count" || lower == "sum" || lower == "avg" || lower == "min" ||
+            lower == "max")) {
+        FailAt("not supported by the embedded database: " + name + "() OVER", nameToken.pos);
+      }
+      if (e->distinct) FailAt("DISTINCT is not allowed with OVER", nameToken.pos);
+      e->over = true;
+      ParseWindow(*e, false);
+    }
     return e;
+  }
+
+  // ( [PARTITION BY ..] [ORDER BY ..] ) after OVER.
+  void ParseWindow(Expr& e, bool orderRequired) {
+    ExpectSymbol("(");
+    if (AcceptWord("partition")) {
+      ExpectWord("by");
+      do {
+        e.partition.push_back(ParseExpr());
+      } while (AcceptSymbol(","));
+    }
+    if (orderRequired || Peek().IsWord("order")) {
+      ExpectWord("order");
+      ExpectWord("by");
+      e.order = ParseOrderList();
+    }
+    if (Peek().IsWord("rows") || Peek().IsWord("range")) Unsupported("window frames (ROWS/RANGE)");
+    ExpectSymbol(")");
   }
 
   ExprPtr ParseCase() {

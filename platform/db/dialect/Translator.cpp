@@ -538,20 +538,28 @@ class Translator {
       }
       case ExprKind::RowNumber: {
         out.type = SqlType::Int;
-        out.sql = "ROW_NUMBER() OVER (";
-        if (!e.partition.empty()) {
-          out.sql += "PARTITION BY ";
-          for (std::size_t i = 0; i < e.partition.size(); ++i) {
-            if (i) out.sql += ", ";
-            out.sql += Collated(Emit(*e.partition[i], scope));
-          }
-          out.sql += " ";
-        }
-        out.sql += "ORDER BY " + OrderList(e.order, scope) + ")";
+        out.sql = "ROW_NUMBER() " + Window(e, scope);
         return out;
       }
     }
     Fail("unknown expression", e.pos);
+  }
+
+  // "OVER (PARTITION BY .. ORDER BY ..)", texts partitioned and ordered by the text collation.
+  std::string Window(const Expr& e, const Scope& scope) {
+    std::string sql = "OVER (";
+    if (!e.partition.empty()) {
+      sql += "PARTITION BY ";
+      for (std::size_t i = 0; i < e.partition.size(); ++i) {
+        if (i) sql += ", ";
+        sql += Collated(Emit(*e.partition[i], scope));
+      }
+    }
+    if (!e.order.empty()) {
+      if (!e.partition.empty()) sql += " ";
+      sql += "ORDER BY " + OrderList(e.order, scope);
+    }
+    return sql + ")";
   }
 
   // A text expression with the text collation, for grouping and ordering.
@@ -866,6 +874,7 @@ class Translator {
         CheckArgs(e, 1, 1);
         out.sql = std::string("count(") + (e.distinct ? "DISTINCT " : "") + Collated(args[0]) + ")";
       }
+      if (e.over) out.sql += " " + Window(e, scope);
       return out;
     }
     if (name == "sum" || name == "avg" || name == "min" || name == "max") {
@@ -884,6 +893,7 @@ class Translator {
       }
       const std::string fn = name == "avg" ? "tv_avg" : name;
       out.sql = fn + "(" + (e.distinct ? "DISTINCT " : "") + arg + ")";
+      if (e.over) out.sql += " " + Window(e, scope);
       return out;
     }
     static const char* kRefused[] = {
@@ -1469,7 +1479,7 @@ class Translator {
     for (const auto& name : st.names) {
       if (IsSysObjects(name)) Fail("sysobjects cannot be dropped", 0);
       plan.statements.push_back(std::string(st.view ? "DROP VIEW " : "DROP TABLE ") +
-                                QuoteId(name.name));
+                                (st.ifExists ? "IF EXISTS " : "") + QuoteId(name.name));
     }
     plan.atomic = plan.statements.size() > 1;
     plan.changesSchema = true;

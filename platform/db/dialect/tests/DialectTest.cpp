@@ -58,6 +58,27 @@ TEST_F(DialectTest, NamedParametersBindByNameThroughEveryRewrite) {
   EXPECT_THROW(c.Execute("SELECT :A", {DbValue(1), DbValue(2)}), DbError);
 }
 
+TEST_F(DialectTest, MultiRowValuesTakeManyNamedParameters) {
+  SqliteConnection c(File(), SqliteConnection::OpenMode::CreateIfMissing);
+  c.Execute("CREATE TABLE W (PersonID VARCHAR(10), N INT, D DATETIME)");
+  // As the routines write work tables: each row its own names, values converted per column.
+  std::string sql = "INSERT INTO W (PersonID, N, D) VALUES ";
+  Params params;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string n = std::to_string(i);
+    sql += (i ? ", (:P" : "(:P") + n + ", :N" + n + ", :D" + n + ")";
+    params.emplace_back("p" + n);
+    params.push_back(i == 500 ? DbValue(nullptr) : DbValue(std::to_string(i)));
+    params.emplace_back("2002-1-" + std::to_string(1 + i % 28));
+  }
+  EXPECT_EQ(c.Execute(sql, params), 1000);
+  EXPECT_EQ(One(c, "SELECT SUM(N) FROM W"), std::to_string(999 * 1000 / 2 - 500));
+  EXPECT_EQ(One(c, "SELECT COUNT(*) FROM W WHERE D = '2002-01-05' AND N IS NOT NULL"), "36");
+  EXPECT_EQ(One(c, "SELECT D FROM W WHERE PersonID = 'P999 '"), "2002-01-20");
+  // The server takes at most 1000 rows in one VALUES.
+  EXPECT_THROW(c.Execute(sql + ", ('x', 1, NULL)", params), DialectError);
+}
+
 TEST_F(DialectTest, TempTablesBelongToTheirConnection) {
   SqliteConnection a(File(), SqliteConnection::OpenMode::CreateIfMissing);
   SqliteConnection b(File());
