@@ -98,9 +98,10 @@ class SqliteConnection::Cursor : public RowCursor {
 };
 
 SqliteConnection::SqliteConnection(std::filesystem::path file, OpenMode mode)
-    : file_(std::move(file)),
-      mode_(mode),
-      session_(std::make_unique<dialect::Session>(routines_)) {}
+    : file_(std::move(file)), mode_(mode), session_(std::make_unique<dialect::Session>(routines_)) {
+  // The embedded store stands in for the suite's database, whose procedures always exist.
+  AddSuiteRoutines(routines_);
+}
 
 SqliteConnection::~SqliteConnection() {
   Close();
@@ -125,9 +126,8 @@ void SqliteConnection::Open() {
   sqlite3_progress_handler(db, 1000, &SqliteConnection::ProgressHandler, this);
   session_->Attach(db);
   db_ = db;
-  // The embedded store stands in for the suite's database, whose procedures and dbo.QX_*
-  // functions always exist. Functions live on the handle, so every open installs them anew.
-  InstallSuiteObjects(*this);
+  // Functions live on the handle, so every open registers them anew.
+  RegisterSuiteFunctions(db_);
 }
 
 void SqliteConnection::Close() {
@@ -211,6 +211,11 @@ void SqliteConnection::RawExecute(const char* sql) {
     sqlite3_free(message);
     throw DbError(text);
   }
+}
+
+void SqliteConnection::ExecuteNativeSqlite(const std::string& sqliteSql) {
+  ClockScope clock(*this);
+  RawExecute(sqliteSql.c_str());
 }
 
 std::int64_t SqliteConnection::StepAll(std::string_view sql, const std::vector<std::string>& names,

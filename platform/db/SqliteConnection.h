@@ -51,6 +51,11 @@ class SqliteConnection : public Connection {
   // The raw handle, for registering the suite's scalar functions (reached from statements
   // as dbo.Name(..)). Opens the session on demand.
   sqlite3* Handle();
+  // SQLite's own text, run as it stands. Only for the suite's routines, our C++ stand-in for
+  // server code, where SQL Server text has no equivalent (the row number behind storage order);
+  // never for a statement or a fragment from outside: those are SQL Server text and go through
+  // Execute and Query.
+  void ExecuteNativeSqlite(const std::string& sqliteSql);
   // The stored procedures that EXEC reaches on this connection.
   RoutineRegistry& Routines() { return routines_; }
   // The dialect layer's state: its clock (GETDATE) is set here.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/db/suite/SuiteSql.h"
@@ -22,6 +23,7 @@ constexpr std::size_t kRowsPerInsert = 50;
 struct RecordScope {
   std::string set;  // the set's bracketed name, qualifying PersonID, DispOrder, HisStoreOrder
   std::string fromAndWhere;
+  std::optional<StorageOrderView> records;  // the set's records, read through fromAndWhere
 };
 
 // Whether a fragment may name one of A01's columns; a false alarm only costs a join.
@@ -45,7 +47,8 @@ RecordScope BuildScope(Connection& connection, const HistorySource& source,
 
   if (ascii::EqualsNoCase(setId, kPersonSet)) {
     ColumnNames(connection, setId);  // a clear error when A01 is missing
-    scope.fromAndWhere = "FROM (SELECT *, rowid AS [HisStoreOrder] FROM [A01]) AS [A01]";
+    const StorageOrderView& records = scope.records.emplace(connection, setId);
+    scope.fromAndWhere = "FROM " + records.Name() + " AS [A01]";
     if (!filter.empty()) where.push_back("(" + filter + ")");
   } else {
     const auto setColumns = ColumnNames(connection, setId);
@@ -53,16 +56,11 @@ RecordScope BuildScope(Connection& connection, const HistorySource& source,
     if (!personSet && !HasColumn(setColumns, "UnitID")) {
       throw DbError("history: set " + setId + " has neither PersonID nor UnitID");
     }
-    std::string records;
-    if (personSet) {
-      records = "(SELECT *, rowid AS [HisStoreOrder] FROM " + scope.set + ")";
-    } else {
-      records =
-          "(SELECT [HisUnit].*, [HisUnit].rowid AS [HisStoreOrder], [HisPerson].[PersonID] AS "
-          "[PersonID] FROM " +
-          scope.set +
-          " AS [HisUnit] INNER JOIN [A01] AS [HisPerson] ON [HisPerson].[B0001] = "
-          "[HisUnit].[UnitID])";
+    std::string records = scope.records.emplace(connection, setId).Name();
+    if (!personSet) {
+      records = "(SELECT [HisUnit].*, [HisPerson].[PersonID] AS [PersonID] FROM " + records +
+                " AS [HisUnit] INNER JOIN [A01] AS [HisPerson] ON [HisPerson].[B0001] = "
+                "[HisUnit].[UnitID])";
     }
     // A01's columns that the set does not have itself, so that bare names stay unambiguous.
     std::vector<std::string> personColumns;
