@@ -104,6 +104,10 @@ class Parser {
     if (name.parts.size() > 4) Fail("too many parts in a name");
     name.name = name.parts.back();
     if (name.name.empty()) Fail("expected a name");
+    // SQLite's own tables; the server has no objects of these names.
+    if (ascii::StartsWithNoCase(name.name, "sqlite_")) {
+      FailAt("Invalid object name '" + name.name + "'", Peek().pos);
+    }
     return name;
   }
   std::string ParseAlias() {

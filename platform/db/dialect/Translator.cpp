@@ -220,11 +220,22 @@ class Translator {
     return nullptr;
   }
 
+  // SQLite reads these names as its row number when no column has them; on the server they
+  // are ordinary names, so a table without such a column has no such column.
+  static bool IsRowNumberAlias(std::string_view column) {
+    return ascii::EqualsNoCase(column, "rowid") || ascii::EqualsNoCase(column, "_rowid_") ||
+           ascii::EqualsNoCase(column, "oid");
+  }
+  [[noreturn]] void InvalidColumn(const Expr& e) const {
+    Fail("Invalid column name '" + e.parts.back() + "'", e.pos);
+  }
+
   Out EmitColumn(const Expr& e, const Scope& scope) {
     Out out;
     out.isColumn = true;
     const std::string& column = e.parts.back();
     out.columnName = column;
+    const bool rowNumber = IsRowNumberAlias(column);
     if (e.parts.size() >= 2) {
       const std::string& q = e.parts[e.parts.size() - 2];
       if (q.empty()) Fail("malformed column name", e.pos);
@@ -234,8 +245,11 @@ class Translator {
         if (const Column* c = src->Find(column)) {
           out.type = c->type;
           out.decl = c->decl;
+        } else if (rowNumber) {
+          InvalidColumn(e);
         }
       } else {
+        if (rowNumber) InvalidColumn(e);
         out.sql = QuoteId(q) + "." + QuoteId(column);
       }
       return out;
@@ -257,6 +271,7 @@ class Translator {
         }
       }
     }
+    if (rowNumber) InvalidColumn(e);
     return out;
   }
 
