@@ -1568,9 +1568,11 @@ class Translator {
 std::string ColumnTypeSql(std::string_view typeName, int length, int scale) {
   const std::string t = ascii::Lower(typeName);
   const std::string text = " COLLATE " + std::string(kTextCollation);
+  // INT, not INTEGER: an INTEGER PRIMARY KEY would be SQLite's row number, which numbers a
+  // NULL instead of refusing it. Only IDENTITY columns are numbered.
   if (t == "int" || t == "integer" || t == "smallint" || t == "tinyint" || t == "bigint" ||
       t == "bit") {
-    return "INTEGER";
+    return "INT";
   }
   if (t == "float" || t == "real" || t == "double" || t == "decimal" || t == "numeric" ||
       t == "money" || t == "smallmoney") {
