@@ -2,12 +2,9 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
-
 #include "platform/db/dialect/Session.h"
 #include "platform/db/dialect/Translator.h"
 #include "platform/db/suite/SuiteObjects.h"
-#include "platform/text/Ascii.h"
 
 namespace tolvaren::db {
 
@@ -23,6 +20,36 @@ class EmptyCursor : public RowCursor {
   std::string ColumnName(int) const override { return {}; }
   DbValue Value(int) const override { return {}; }
 };
+
+// The translation writes each :Name as "?N", N its place among the statement's names. SQLite
+// finds a numbered placeholder's name by a linear search when it compiles the statement, so a
+// thousand of them cost a million steps; bare "?" cost none. This gives the text with bare "?"
+// and, in `order`, the place of each. Quoted texts and names are passed over.
+std::string BarePlaceholders(std::string_view sql, std::vector<std::size_t>& order) {
+  std::string out;
+  out.reserve(sql.size());
+  for (std::size_t i = 0; i < sql.size(); ++i) {
+    const char c = sql[i];
+    if (c == '\'' || c == '"') {
+      const std::size_t close = sql.find(c, i + 1);
+      const std::size_t end = close == std::string_view::npos ? sql.size() : close + 1;
+      out.append(sql.substr(i, end - i));
+      i = end - 1;  // a doubled quote reads as two quoted runs
+      continue;
+    }
+    if (c == '?' && i + 1 < sql.size() && sql[i + 1] >= '0' && sql[i + 1] <= '9') {
+      std::size_t number = 0;
+      while (i + 1 < sql.size() && sql[i + 1] >= '0' && sql[i + 1] <= '9') {
+        number = number * 10 + static_cast<std::size_t>(sql[++i] - '0');
+      }
+      order.push_back(number - 1);
+      out += '?';
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -168,39 +195,41 @@ void SqliteConnection::StartClock() {
 std::unique_ptr<SqliteConnection::Statement> SqliteConnection::Prepare(
     std::string_view sql, const std::vector<std::string>& names, const Params& params) {
   Open();
+  std::vector<std::size_t> order;
+  const std::string text = BarePlaceholders(sql, order);
   sqlite3_stmt* raw = nullptr;
-  const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
+  const int rc = sqlite3_prepare_v2(db_, text.data(), static_cast<int>(text.size()), &raw, nullptr);
   auto statement = std::make_unique<Statement>(raw);
   if (rc != SQLITE_OK) throw DbError(std::string(sqlite3_errmsg(db_)));
   if (!raw) throw DbError("empty statement");
-  const int count = sqlite3_bind_parameter_count(raw);
-  for (int i = 1; i <= count; ++i) {
-    const char* bindName = sqlite3_bind_parameter_name(raw, i);
-    const std::string name = bindName ? ascii::Lower(bindName + 1) : "";
-    const auto it = std::find(names.begin(), names.end(), name);
-    const auto index = static_cast<std::size_t>(it - names.begin());
-    if (it == names.end() || index >= params.size()) {
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const int i = static_cast<int>(k + 1);
+    const std::size_t index = order[k];
+    if (index >= params.size()) {
       throw DbError("no value given for the parameter :" +
-                    std::string(bindName ? bindName + 1 : "?"));
+                    (index < names.size() ? names[index] : std::string("?")));
     }
-    const DbValue& p = params[index];
-    int bound = SQLITE_OK;
-    if (p.IsNull()) {
-      bound = sqlite3_bind_null(raw, i);
-    } else if (p.IsInteger()) {
-      bound = sqlite3_bind_int64(raw, i, p.AsInteger());
-    } else if (p.IsFloat()) {
-      bound = sqlite3_bind_double(raw, i, p.AsFloat());
-    } else if (p.IsBlob()) {
-      const Blob& b = std::get<Blob>(p.Raw());
-      bound = sqlite3_bind_blob64(raw, i, b.data(), b.size(), SQLITE_TRANSIENT);
-    } else {
-      const std::string& t = std::get<std::string>(p.Raw());
-      bound = sqlite3_bind_text64(raw, i, t.data(), t.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-    }
-    if (bound != SQLITE_OK) throw DbError(sqlite3_errmsg(db_));
+    Bind(raw, i, params[index]);
   }
   return statement;
+}
+
+void SqliteConnection::Bind(sqlite3_stmt* statement, int i, const DbValue& p) {
+  int bound = SQLITE_OK;
+  if (p.IsNull()) {
+    bound = sqlite3_bind_null(statement, i);
+  } else if (p.IsInteger()) {
+    bound = sqlite3_bind_int64(statement, i, p.AsInteger());
+  } else if (p.IsFloat()) {
+    bound = sqlite3_bind_double(statement, i, p.AsFloat());
+  } else if (p.IsBlob()) {
+    const Blob& b = std::get<Blob>(p.Raw());
+    bound = sqlite3_bind_blob64(statement, i, b.data(), b.size(), SQLITE_TRANSIENT);
+  } else {
+    const std::string& t = std::get<std::string>(p.Raw());
+    bound = sqlite3_bind_text64(statement, i, t.data(), t.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  }
+  if (bound != SQLITE_OK) throw DbError(sqlite3_errmsg(db_));
 }
 
 void SqliteConnection::RawExecute(const char* sql) {
@@ -216,6 +245,27 @@ void SqliteConnection::RawExecute(const char* sql) {
 void SqliteConnection::ExecuteNativeSqlite(const std::string& sqliteSql) {
   ClockScope clock(*this);
   RawExecute(sqliteSql.c_str());
+}
+
+void SqliteConnection::ExecuteNativeSqlite(const std::string& sqliteSql,
+                                           const std::vector<Params>& rows) {
+  Open();
+  ClockScope clock(*this);
+  sqlite3_stmt* raw = nullptr;
+  const int rc = sqlite3_prepare_v2(db_, sqliteSql.c_str(), -1, &raw, nullptr);
+  const Statement statement(raw);
+  if (rc != SQLITE_OK) throw DbError(sqlite3_errmsg(db_));
+  if (!raw) throw DbError("empty statement");
+  for (const Params& row : rows) {
+    if (row.size() != static_cast<std::size_t>(sqlite3_bind_parameter_count(raw))) {
+      throw DbError("the statement takes " + std::to_string(sqlite3_bind_parameter_count(raw)) +
+                    " values, " + std::to_string(row.size()) + " given");
+    }
+    for (std::size_t i = 0; i < row.size(); ++i) Bind(raw, static_cast<int>(i + 1), row[i]);
+    const int step = sqlite3_step(raw);
+    if (step != SQLITE_DONE && step != SQLITE_ROW) ThrowStepError(step);
+    sqlite3_reset(raw);
+  }
 }
 
 std::int64_t SqliteConnection::StepAll(std::string_view sql, const std::vector<std::string>& names,

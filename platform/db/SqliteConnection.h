@@ -9,6 +9,7 @@
 #include "platform/db/RoutineRegistry.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace tolvaren::db {
 
@@ -52,10 +53,13 @@ class SqliteConnection : public Connection {
   // as dbo.Name(..)). Opens the session on demand.
   sqlite3* Handle();
   // SQLite's own text, run as it stands. Only for the suite's routines, our C++ stand-in for
-  // server code, where SQL Server text has no equivalent (the row number behind storage order);
-  // never for a statement or a fragment from outside: those are SQL Server text and go through
-  // Execute and Query.
+  // server code, where SQL Server text has no equivalent (the row number behind storage order)
+  // or for loading their own work tables; never for a statement or a fragment from outside:
+  // those are SQL Server text and go through Execute and Query.
   void ExecuteNativeSqlite(const std::string& sqliteSql);
+  // The same, prepared once and run for each row of values (bound to ?1, ?2, ..). Values are
+  // stored as given: they must already be in the forms the dialect layer stores.
+  void ExecuteNativeSqlite(const std::string& sqliteSql, const std::vector<Params>& rows);
   // The stored procedures that EXEC reaches on this connection.
   RoutineRegistry& Routines() { return routines_; }
   // The dialect layer's state: its clock (GETDATE) is set here.
@@ -75,6 +79,7 @@ class SqliteConnection : public Connection {
   std::vector<DbValue> Row(std::string_view sql, const std::vector<std::string>& names,
                            const Params& params);
   void RawExecute(const char* sql);
+  void Bind(sqlite3_stmt* statement, int i, const DbValue& value);
   void StartClock();
   [[noreturn]] void ThrowStepError(int rc);
   static int ProgressHandler(void* self);

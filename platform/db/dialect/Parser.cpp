@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <unordered_set>
 
 #include "platform/text/Ascii.h"
 
@@ -1064,10 +1065,11 @@ Statement ParseTokens(std::string_view sql, std::vector<Token> tokens) {
 
 std::vector<std::string> ParameterNames(const std::vector<Token>& tokens) {
   std::vector<std::string> names;
+  std::unordered_set<std::string> seen;
   for (const Token& t : tokens) {
     if (t.kind != TokenKind::Param) continue;
     std::string lower = ascii::Lower(t.text);
-    if (std::find(names.begin(), names.end(), lower) == names.end()) names.push_back(lower);
+    if (seen.insert(lower).second) names.push_back(std::move(lower));
   }
   return names;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <unordered_map>
 
 #include "platform/db/dialect/DateTime.h"
 #include "platform/db/dialect/Parser.h"
@@ -126,7 +127,10 @@ struct SelectInfo {
 
 class Translator {
  public:
-  explicit Translator(Session& session, std::string_view sql) : session_(session), sql_(sql) {}
+  Translator(Session& session, std::string_view sql, const std::vector<std::string>& parameters)
+      : session_(session), sql_(sql) {
+    for (std::size_t i = 0; i < parameters.size(); ++i) parameterNumbers_[parameters[i]] = i + 1;
+  }
 
   Plan Run(Statement& st) {
     Plan plan;
@@ -140,6 +144,12 @@ class Translator {
   }
   [[noreturn]] void Unsupported(const std::string& what, std::size_t pos) const {
     Fail("not supported by the embedded database: " + what, pos);
+  }
+
+  // ":Name" as "?N", N its place among the statement's parameters: bound by number, values
+  // need no search by name (SQLite's is linear, and work tables bind a thousand at a time).
+  std::string ParamSql(std::string_view name) const {
+    return "?" + std::to_string(parameterNumbers_.at(ascii::Lower(name)));
   }
 
   // ---- schema
@@ -438,7 +448,7 @@ class Translator {
         out.type = SqlType::Null;
         return out;
       case ExprKind::Param:
-        out.sql = ":" + e.text;
+        out.sql = ParamSql(e.text);
         out.isParam = true;
         return out;
       case ExprKind::Column:
@@ -1558,6 +1568,7 @@ class Translator {
 
   Session& session_;
   std::string_view sql_;
+  std::unordered_map<std::string, std::size_t> parameterNumbers_;
   std::map<std::string, std::optional<std::vector<Column>>> tables_;
   Scope lastScope_;
   std::vector<TableRefPtr> keep_;
@@ -1596,7 +1607,7 @@ Plan Translate(Session& session, std::string_view sql) {
   std::vector<Token> tokens = Tokenize(sql);
   std::vector<std::string> parameters = ParameterNames(tokens);
   Statement st = ParseTokens(sql, std::move(tokens));
-  Plan plan = Translator(session, sql).Run(st);
+  Plan plan = Translator(session, sql, parameters).Run(st);
   plan.parameters = std::move(parameters);
   return plan;
 }
