@@ -69,6 +69,8 @@ namespace {
 
 constexpr std::string_view kStorageOrderView = "#tv_StorageOrder";
 
+}  // namespace
+
 std::string SqliteName(std::string_view name) {
   std::string out = "\"";
   for (char c : name) {
@@ -83,8 +85,6 @@ SqliteConnection& EmbeddedStore(Connection& connection, std::string_view what) {
   if (!store) throw DbError(std::string(what) + " runs only on the embedded database");
   return *store;
 }
-
-}  // namespace
 
 StorageOrderView::StorageOrderView(Connection& connection, std::string_view setId)
     : connection_(&connection) {

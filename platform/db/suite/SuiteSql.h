@@ -8,6 +8,10 @@
 
 // Small pieces shared by the suite's routines. The statements they build are SQL Server text
 // and run through the connection's dialect layer, since they carry the callers' fragments.
+namespace tolvaren::db {
+class SqliteConnection;
+}
+
 namespace tolvaren::db::suite {
 
 // "[name]" with every "]" doubled, so that any text becomes one identifier and nothing more.
@@ -32,6 +36,12 @@ bool HasColumn(const std::vector<std::string>& columns, std::string_view name);
 // Refuses a call whose argument count differs from `expected`.
 void CheckArgumentCount(std::string_view routine, const std::vector<DbValue>& args,
                         std::size_t expected);
+
+// The embedded store behind a connection, for the few statements that the routines run in
+// SQLite's own text; a DbError naming `what` on any other connection.
+SqliteConnection& EmbeddedStore(Connection& connection, std::string_view what);
+// A name quoted for SQLite's own text.
+std::string SqliteName(std::string_view name);
 
 // A temporary view of a set's records with one more column, HisStoreOrder: the order in
 // which the records were stored (a later record has a larger number). SQL Server text has no
