@@ -84,7 +84,7 @@ void CheckInvariants(TestTree& tree) {
   for (TDCTreeNode* n :
        {tree.Selected(), tree.RangeAnchor(), tree.DropTarget(), tree.HotNode(),
         tree.RightClickNode(), tree.MouseDownNode(), tree.DragNode(), tree.PendingMakeVisible()}) {
-    if (n != nullptr) EXPECT_TRUE(alive.count(n));
+    EXPECT_TRUE(n == nullptr || alive.count(n) != 0);
   }
   for (TDCTreeNode* n : tree.Selection()) {
     EXPECT_TRUE(alive.count(n));
@@ -372,6 +372,7 @@ TEST(TreeNodes, RecursiveExpandAndCollapse) {
 }
 
 TEST(TreeNodes, DeletingForgetsTheNodeEverywhere) {
+  std::vector<TDCTreeNode*> deleted;  // outlives the tree, which reports its nodes when it goes
   TestTree tree;
   tree.SetMultiSelect(true);
   TDCTreeNode* a = tree.Items().AddChild(nullptr, "a");
@@ -387,7 +388,6 @@ TEST(TreeNodes, DeletingForgetsTheNodeEverywhere) {
   tree.SetRightClickNode(b);
   tree.SetMouseDownNode(c);
   tree.SetDragNode(b);
-  std::vector<TDCTreeNode*> deleted;
   tree.OnDeletion = [&](TDCTreeCore&, TDCTreeNode* n) {
     EXPECT_EQ(n->Parent(), nullptr);  // already unlinked
     EXPECT_EQ(n->GetNextSibling(), nullptr);

@@ -112,6 +112,12 @@ TEST(TreeStream, FontRecordAndLongText) {
   EXPECT_EQ(back.Items()[0]->Text(), longText);
 }
 
+TEST(TreeStream, TextsCodePage936LacksAreRefusedWhenWritten) {
+  TestTree tree;
+  tree.Items().AddChild(nullptr, QString::fromUtf8("\xF0\x9F\x98\x80"));
+  EXPECT_THROW(TDCTreeStream::Write(tree), TextError);
+}
+
 TEST(TreeStream, ReadingEmptyBytesClearsAndNoBytesKeeps) {
   TestTree tree;
   tree.Items().AddChild(nullptr, "a");

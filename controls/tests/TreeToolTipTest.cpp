@@ -115,3 +115,37 @@ TEST(TreeToolTip, NoParentWindowIsAnError) {
 
 }  // namespace
 }  // namespace tolvaren
+
+namespace tolvaren {
+namespace {
+
+TEST(TreeToolTip, PlainToolTipFollowsTheMouseOverItsTools) {
+  test::TestApp();
+  QWidget owner;
+  owner.resize(200, 100);
+  owner.setMouseTracking(true);
+  owner.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+  TDCToolTip tip;
+  tip.SetParent(&owner);
+  tip.CreateTipWindow();
+  tip.SetInitialDelay(0);
+  tip.AddTool(7, QRect(10, 10, 50, 20), "seven");
+  std::vector<std::string> log;
+  tip.OnShow = [&](TDCToolTip&) { log.push_back("show"); };
+  tip.OnHide = [&](TDCToolTip&) { log.push_back("hide"); };
+  QTest::mouseMove(&owner, QPoint(100, 50));
+  EXPECT_FALSE(tip.TipWindow()->isVisible());  // not active yet
+  tip.Activate(true);
+  QTest::mouseMove(&owner, QPoint(20, 15));
+  EXPECT_TRUE(tip.TipWindow()->isVisible());
+  QTest::mouseMove(&owner, QPoint(100, 50));
+  EXPECT_FALSE(tip.TipWindow()->isVisible());
+  EXPECT_EQ(log, (std::vector<std::string>{"show", "hide"}));
+  tip.RemoveTool(7);
+  QTest::mouseMove(&owner, QPoint(20, 15));
+  EXPECT_FALSE(tip.TipWindow()->isVisible());
+}
+
+}  // namespace
+}  // namespace tolvaren

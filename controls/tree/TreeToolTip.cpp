@@ -156,7 +156,6 @@ void TDCToolTip::PopUp(int id, const QPoint& cursor) {
   m_window->SetTip(found->second.text, TipFont(), m_maxWidth);
   m_window->move(TipPosition(found->second, cursor));
   if (!m_window->isVisible()) m_window->show();
-  m_window->raise();
 }
 
 bool TDCToolTip::eventFilter(QObject* watched, QEvent* event) {

@@ -1,9 +1,12 @@
 #include "controls/tree/TreeView.h"
 
 #include <algorithm>
+#include <set>
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDrag>
+#include <QDragEnterEvent>
 #include <QFocusEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -20,7 +23,19 @@
 
 namespace tolvaren {
 
+namespace {
+
+// The trees of this process, so that a drag names its source tree safely.
+std::set<const TDCCustomTreeView*>& LiveTrees() {
+  static std::set<const TDCCustomTreeView*> trees;
+  return trees;
+}
+
+}  // namespace
+
 TDCCustomTreeView::TDCCustomTreeView(QWidget* parent) : QAbstractScrollArea(parent) {
+  LiveTrees().insert(this);
+  viewport()->setAcceptDrops(true);
   resize(121, 97);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled);
@@ -45,6 +60,7 @@ TDCCustomTreeView::TDCCustomTreeView(QWidget* parent) : QAbstractScrollArea(pare
 }
 
 TDCCustomTreeView::~TDCCustomTreeView() {
+  LiveTrees().erase(this);
   m_editing = false;
   m_editor = nullptr;
   m_toolTip.reset();
@@ -199,6 +215,7 @@ void TDCCustomTreeView::ForgetNode(TDCTreeNode* node) {
   if (m_rightHighlight == node) m_rightHighlight = nullptr;
   if (m_selectedBeforePress == node) m_selectedBeforePress = nullptr;
   if (m_endingNode == node) m_endingNode = nullptr;
+  if (m_dragExpandNode == node) m_dragExpandNode = nullptr;
 }
 
 QTimer& TDCCustomTreeView::Timer(TreeTimer id) {
@@ -251,6 +268,12 @@ void TDCCustomTreeView::TimerElapsed(TreeTimer id) {
       }
       break;
     }
+    case TreeTimer::DragExpand:
+      StopTimer(id);
+      if (m_dragExpandNode != nullptr && m_dragExpandNode == DropTarget()) {
+        m_dragExpandNode->Expand(false);
+      }
+      break;
     default:
       TDCTreeCore::TimerElapsed(id);
       break;
@@ -324,6 +347,7 @@ void TDCCustomTreeView::paintEvent(QPaintEvent* event) {
         fullRow ? Resolve(hasFocus() ? m_activeSelectedColor : m_inactiveSelectedColor)
                 : background;
     painter.fillRect(QRect(0, row.top, client.width(), row.height), rowColor);
+    m_rowColor = rowColor;
     if (region.intersects(row.Part(row.indentLeft, row.buttonLeft)))
       PaintIndent(painter, node, row);
     if (region.intersects(row.ButtonColumn())) PaintButton(painter, node, row);
@@ -335,13 +359,15 @@ void TDCCustomTreeView::paintEvent(QPaintEvent* event) {
   if (top < client.height())
     painter.fillRect(QRect(0, top, client.width(), client.height() - top), background);
   m_canvas.SetPainter(nullptr);
-  UpdateToolTip();
+  // Not from inside the paint: the tip may show or hide a window.
+  QMetaObject::invokeMethod(
+      this, [this] { UpdateToolTip(); }, Qt::QueuedConnection);
 }
 
 void TDCCustomTreeView::PaintIndent(QPainter& painter, TDCTreeNode* node, const TDCRowLayout& row) {
   if (!ShowLines()) return;
   m_canvas.penColor = Resolve(m_linesColor);
-  m_canvas.brushColor = Resolve(Color());
+  m_canvas.brushColor = m_rowColor;
   m_canvas.SetLinePattern(TDCCanvas::kDotted);
   // One column per ancestor that has a button column, the nearest at the right.
   int column = (row.buttonLeft - row.indentLeft) / std::max(1, Indent());
@@ -365,7 +391,7 @@ void TDCCustomTreeView::PaintButton(QPainter& painter, TDCTreeNode* node, const 
   const QRect box(midX - side / 2, midY - side / 2, side, side);
   if (ShowLines()) {
     m_canvas.penColor = Resolve(m_linesColor);
-    m_canvas.brushColor = Resolve(Color());
+    m_canvas.brushColor = m_rowColor;
     m_canvas.SetLinePattern(TDCCanvas::kDotted);
     if (node->GetPrevSibling() != nullptr || node->Parent() != nullptr) {
       m_canvas.VertLine(midX, row.top, button ? box.top() : midY + 1);
@@ -399,10 +425,12 @@ void TDCCustomTreeView::PaintCheckBox(QPainter& painter, TDCTreeNode* node,
     case cbChecked:
       option.state |= QStyle::State_On;
       break;
-    case cbGrayed:  // checked and inactive
+    case cbGrayed:  // checked and inactive: a grey mark on a button-face square
       option.state |= QStyle::State_On;
-      option.state &= ~QStyle::State_Enabled;
-      option.palette.setCurrentColorGroup(QPalette::Disabled);
+      option.palette.setColor(QPalette::Text, Resolve(clBtnShadow));
+      option.palette.setColor(QPalette::WindowText, Resolve(clBtnShadow));
+      option.palette.setColor(QPalette::Base, Resolve(clBtnFace));
+      option.palette.setColor(QPalette::Window, Resolve(clBtnFace));
       break;
   }
   if (m_flatChecks) option.features |= QStyleOptionButton::Flat;
@@ -455,7 +483,7 @@ void TDCCustomTreeView::PaintText(QPainter& painter, TDCTreeNode* node, const TD
     font.setUnderline(true);
   }
   const QRect inner = part.adjusted(0, 1, 0, -1);
-  painter.fillRect(part, Resolve(Color()));
+  painter.fillRect(part, m_rowColor);
   m_canvas.font = font;
   m_canvas.textColor = fore;
   m_canvas.brushColor = back;
@@ -537,6 +565,7 @@ void TDCCustomTreeView::focusInEvent(QFocusEvent* event) {
 void TDCCustomTreeView::focusOutEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusOutEvent(event);
   CancelPendingEdit();
+  if (m_rubberBand) EndRubberBand();
   Repaint();
 }
 
@@ -678,6 +707,12 @@ void TDCCustomTreeView::mouseMoveEvent(QMouseEvent* event) {
     UpdateRubberBand(pos);
     return;
   }
+  if (m_dragEnabled && (event->buttons() & Qt::LeftButton) && MouseDownNode() != nullptr &&
+      DragNode() == nullptr &&
+      (pos - m_mouseDownPoint).manhattanLength() >= QApplication::startDragDistance()) {
+    StartDrag();
+    return;
+  }
   if (m_hotTrack && !TDCTreeCore::MultiLineNodes()) {
     const TDCHitInfo hit = GetHitTestInfoAt(pos.x(), pos.y());
     TDCTreeNode* hot = (hit.flags & htOnItem) ? hit.node : nullptr;
@@ -760,6 +795,90 @@ void TDCCustomTreeView::contextMenuEvent(QContextMenuEvent* event) {
     return;
   }
   if (m_popupMenu) m_popupMenu->popup(event->globalPos());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dragging
+
+void TDCCustomTreeView::StartDrag() {
+  CancelPendingEdit();
+  EndEdit(false);
+  SetDragNode(MouseDownNode());
+  if (m_toolTip) m_toolTip->ShowNode(nullptr);
+  auto* data = new QMimeData;  // owned by the drag
+  data->setData(kDragFormat, QByteArray::number(quintptr(this)) + ' ' +
+                                 QByteArray::number(QCoreApplication::applicationPid()));
+  QDrag* drag = new QDrag(viewport());  // deleted by Qt when the drag ends
+  drag->setMimeData(data);
+  drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+  SetDragNode(nullptr);
+  SetMouseDownNode(nullptr);
+}
+
+TDCCustomTreeView* TDCCustomTreeView::DragSource(const QMimeData* data) {
+  if (data == nullptr || !data->hasFormat(kDragFormat)) return nullptr;
+  const QList<QByteArray> parts = data->data(kDragFormat).split(' ');
+  if (parts.size() != 2 || parts[1].toLongLong() != QCoreApplication::applicationPid()) {
+    return nullptr;
+  }
+  const auto* tree = reinterpret_cast<const TDCCustomTreeView*>(quintptr(parts[0].toULongLong()));
+  return LiveTrees().count(tree) != 0 ? const_cast<TDCCustomTreeView*>(tree) : nullptr;
+}
+
+bool TDCCustomTreeView::DragOver(QDropEvent* event) {
+  TDCCustomTreeView* source = DragSource(event->mimeData());
+  const QPoint pos = event->position().toPoint();
+  const TDCHitInfo hit = GetHitTestInfoAt(pos.x(), pos.y());
+  TDCTreeNode* target = (hit.flags & htOnItem) ? hit.node : nullptr;
+  if (target != DropTarget()) {
+    SetDropTarget(target);
+    StopTimer(TreeTimer::DragExpand);
+    m_dragExpandNode = nullptr;
+    if (m_expandOnDrag && target != nullptr && target->HasChildren() && !target->Expanded()) {
+      m_dragExpandNode = target;
+      StartTimer(TreeTimer::DragExpand, m_dragExpandDelay);
+    }
+  }
+  // Near the top or bottom edge the view scrolls towards it.
+  const int edge = 8;
+  if (pos.y() < edge) ScrollRows(-1);
+  if (pos.y() >= viewport()->height() - edge) ScrollRows(1);
+  bool accept = false;
+  if (source != nullptr && OnDragOver) OnDragOver(*this, source, target, accept);
+  event->setAccepted(accept);
+  return accept;
+}
+
+void TDCCustomTreeView::dragEnterEvent(QDragEnterEvent* event) {
+  if (DragSource(event->mimeData()) == nullptr || !OnDragOver) {
+    event->ignore();
+    return;
+  }
+  // Entering is accepted so that moves over the rows keep coming; each move decides.
+  DragOver(event);
+  event->accept();
+}
+
+void TDCCustomTreeView::dragMoveEvent(QDragMoveEvent* event) {
+  DragOver(event);
+}
+
+void TDCCustomTreeView::dragLeaveEvent(QDragLeaveEvent*) {
+  SetDropTarget(nullptr);
+  StopTimer(TreeTimer::DragExpand);
+  m_dragExpandNode = nullptr;
+}
+
+void TDCCustomTreeView::dropEvent(QDropEvent* event) {
+  TDCCustomTreeView* source = DragSource(event->mimeData());
+  const bool accepted = DragOver(event);
+  TDCTreeNode* target = DropTarget();
+  SetDropTarget(nullptr);
+  StopTimer(TreeTimer::DragExpand);
+  m_dragExpandNode = nullptr;
+  if (!accepted || source == nullptr) return;
+  event->acceptProposedAction();
+  if (OnDragDrop) OnDragDrop(*this, source, target);
 }
 
 // ---------------------------------------------------------------------------------------------

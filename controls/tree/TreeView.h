@@ -6,6 +6,7 @@
 
 #include <QAbstractScrollArea>
 #include <QMenu>
+#include <QMimeData>
 #include <QPoint>
 #include <QPointer>
 #include <QRubberBand>
@@ -104,6 +105,9 @@ class TDCCustomTreeView : public QAbstractScrollArea, public TDCTreeCore, public
   }
   void SetImages(TImageList* images) override;
   void SetStateImages(TImageList* images) override;
+  // Dragging nodes with the mouse (the platform's automatic drag mode); off by default.
+  bool DragEnabled() const { return m_dragEnabled; }
+  void SetDragEnabled(bool value) { m_dragEnabled = value; }
   QMenu* PopupMenu() const { return m_popupMenu; }
   void SetPopupMenu(QMenu* menu) { m_popupMenu = menu; }
 
@@ -146,6 +150,14 @@ class TDCCustomTreeView : public QAbstractScrollArea, public TDCTreeCore, public
   ViewEvent OnDblClick;
   std::function<void(TDCCustomTreeView& sender, QMouseEvent* event)> OnMouseUp;
   std::function<void(TDCCustomTreeView& sender, QChar& key)> OnKeyPress;
+  // Nodes dragged from source (a tree of this process) over or onto target (nil: no node).
+  // A drop is accepted only when OnDragOver accepts it.
+  std::function<void(TDCCustomTreeView& sender, TDCCustomTreeView* source, TDCTreeNode* target,
+                     bool& accept)>
+      OnDragOver;
+  std::function<void(TDCCustomTreeView& sender, TDCCustomTreeView* source, TDCTreeNode* target)>
+      OnDragDrop;
+  static constexpr const char* kDragFormat = "application/x-tolvaren-tree-nodes";
 
   // TreeToolTipHost
   QWidget* ClientWidget() override { return viewport(); }
@@ -178,6 +190,10 @@ class TDCCustomTreeView : public QAbstractScrollArea, public TDCTreeCore, public
   void focusOutEvent(QFocusEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   bool focusNextPrevChild(bool next) override;
 
@@ -208,6 +224,10 @@ class TDCCustomTreeView : public QAbstractScrollArea, public TDCTreeCore, public
   void EndRubberBand();
   void PlaceEditor();
   QTimer& Timer(TreeTimer id);
+  void StartDrag();
+  // The tree a drag comes from, when it is a live tree of this process.
+  static TDCCustomTreeView* DragSource(const QMimeData* data);
+  bool DragOver(QDropEvent* event);
 
   TColor m_activeSelectedColor = clHighlight;
   TColor m_activeSelectedFontColor = clHighlightText;
@@ -227,6 +247,8 @@ class TDCCustomTreeView : public QAbstractScrollArea, public TDCTreeCore, public
   bool m_toolTips = true;
   int m_dragExpandDelay = 100;
   bool m_expandOnDrag = true;
+  bool m_dragEnabled = false;
+  TDCTreeNode* m_dragExpandNode = nullptr;
   TDCDropTargetKind m_dropTargetKind = tkStandard;
   QPointer<QMenu> m_popupMenu;
   QMetaObject::Connection m_imagesChanged, m_imagesGone, m_stateChanged, m_stateGone;
@@ -235,6 +257,7 @@ class TDCCustomTreeView : public QAbstractScrollArea, public TDCTreeCore, public
   std::unique_ptr<TDCTreeToolTip> m_toolTip;
   std::map<TreeTimer, std::unique_ptr<QTimer>> m_timers;
   bool m_syncingBars = false;
+  QColor m_rowColor;  // the background of the row being painted
 
   // Mouse state.
   QPoint m_mouseDownPoint;
