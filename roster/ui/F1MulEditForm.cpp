@@ -1,7 +1,5 @@
 #include "roster/ui/F1MulEditForm.h"
 
-#include "roster/ui/DialogButtons.h"
-
 #include <optional>
 
 #include <QGroupBox>
@@ -12,6 +10,7 @@
 
 #include "foundation/seams/UiHost.h"
 #include "roster/sheetformat/MultiLineText.h"
+#include "roster/ui/DialogButtons.h"
 
 namespace tolvaren {
 
