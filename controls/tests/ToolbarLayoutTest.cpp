@@ -235,5 +235,57 @@ TEST(ToolbarGlyph, StateImages) {
   EXPECT_TRUE(GlyphStateImage(QImage(), 1, TButtonState::bsUp, false, pal).isNull());
 }
 
+TEST(ToolbarGlyph, MasksAndImageListPictures) {
+  const QPalette pal = testing::FixedPalette();
+  const QColor shadow = pal.color(QPalette::Dark);
+  // A strip of three whose last two pictures have another bottom-left colour: each normal
+  // picture is keyed by its own corner, the disabled one by the strip's (the first picture's).
+  QImage strip(48, 16, QImage::Format_RGB32);
+  strip.fill(QColor(255, 0, 255));
+  QPainter(&strip).fillRect(16, 0, 32, 16, QColor(0, 255, 0));
+  strip.setPixel(16 + 4, 4, 0xFFFF00FF);  // magenta inside the second and third pictures
+  strip.setPixel(32 + 4, 4, 0xFFFF00FF);
+  const QImage down = GlyphStateImage(strip, 3, TButtonState::bsDown, false, pal);
+  EXPECT_EQ(qAlpha(down.pixel(0, 0)), 0);                    // its own green corner colour
+  EXPECT_EQ(QColor(down.pixel(4, 4)), QColor(Qt::magenta));  // not keyed here
+  const QImage disabled = GlyphStateImage(strip, 3, TButtonState::bsDisabled, false, pal);
+  EXPECT_EQ(qAlpha(disabled.pixel(4, 4)), 0);                  // the strip's key colour
+  EXPECT_EQ(QColor(disabled.pixel(0, 0)), QColor(0, 255, 0));  // recoloured only if grey
+
+  // A glyph mask replaces the key colour: white is transparent, black opaque, whatever the
+  // picture's colours.
+  QImage glyph(16, 16, QImage::Format_RGB32);
+  glyph.fill(QColor(255, 0, 255));
+  glyph.setPixel(5, 5, 0xFF000000);
+  QImage mask(16, 16, QImage::Format_RGB32);
+  mask.fill(Qt::white);
+  mask.setPixel(0, 15, 0xFF000000);  // the corner shows
+  mask.setPixel(5, 5, 0xFF000000);
+  const GlyphSource masked{glyph, 1, mask, false};
+  const QImage up = GlyphStateImage(masked, TButtonState::bsUp, false, pal);
+  EXPECT_EQ(QColor(up.pixel(0, 15)), QColor(Qt::magenta));
+  EXPECT_EQ(qAlpha(up.pixel(1, 15)), 0);
+  const QImage old = GlyphStateImage(masked, TButtonState::bsDisabled, true, pal);
+  EXPECT_EQ(QColor(old.pixel(5, 5)), shadow);
+  EXPECT_EQ(qAlpha(old.pixel(0, 15)), 0);  // opaque, but not black
+  const QImage embossed = GlyphStateImage(masked, TButtonState::bsDisabled, false, pal);
+  EXPECT_EQ(QColor(embossed.pixel(0, 15)), shadow);  // opaque magenta is ink
+  EXPECT_EQ(qAlpha(embossed.pixel(1, 15)), 0);
+
+  // An image-list picture is transparent by its alpha; black corners stay ink.
+  QImage icon(16, 16, QImage::Format_ARGB32);
+  icon.fill(Qt::transparent);
+  QPainter(&icon).fillRect(0, 8, 8, 8, Qt::black);
+  const GlyphSource listed{icon, 5, {}, true};  // NumGlyphs has no say over a list picture
+  const QImage iconUp = GlyphStateImage(listed, TButtonState::bsMouseIn, false, pal);
+  ASSERT_EQ(iconUp.size(), QSize(16, 16));
+  EXPECT_EQ(QColor(iconUp.pixel(0, 15)), QColor(Qt::black));
+  EXPECT_EQ(qAlpha(iconUp.pixel(15, 0)), 0);
+  const QImage iconOff = GlyphStateImage(listed, TButtonState::bsDisabled, true, pal);
+  EXPECT_EQ(iconOff.size(), QSize(17, 17));
+  EXPECT_EQ(QColor(iconOff.pixel(0, 15)), shadow);
+  EXPECT_EQ(QColor(iconOff.pixel(8, 9)), pal.color(QPalette::Light));
+}
+
 }  // namespace
 }  // namespace tolvaren

@@ -1,5 +1,8 @@
 #include "controls/toolbars/ButtonGlyph.h"
 
+#include <algorithm>
+#include <optional>
+
 #include <QPainter>
 
 namespace tolvaren {
@@ -17,28 +20,43 @@ constexpr QRgb kSilver = 0xC0C0C0;
 constexpr QRgb kGrey = 0x808080;
 constexpr QRgb kBlack = 0x000000;
 
-// A sub-image with the glyph's transparent colour (its bottom-left pixel) made transparent.
-QImage SubImage(const QImage& glyph, int numGlyphs, int number) {
-  const int w = glyph.width() / numGlyphs, h = glyph.height();
-  QImage src = glyph.convertToFormat(QImage::Format_ARGB32);
-  // A picture with its own alpha (an icon) keeps it; a bitmap strip is keyed by colour.
-  const QRgb corner = src.pixel(0, h - 1);
-  const bool keyed = qAlpha(corner) != 0;
-  QImage out = src.copy(number * w, 0, w, h);
+// The colour a strip is transparent in: its bottom-left pixel, unless that pixel is itself
+// transparent (a picture with an alpha channel of its own keeps that).
+std::optional<QRgb> KeyColour(const QImage& image, int left) {
+  const QRgb corner = image.pixel(left, image.height() - 1);
+  if (qAlpha(corner) == 0) return std::nullopt;
+  return corner & 0xFFFFFF;
+}
+
+// Sub-image `number` as ARGB with its transparent pixels cleared: by the mask, by the picture's
+// alpha, or by the key colour.
+QImage Cut(const GlyphSource& s, int number, std::optional<QRgb> key) {
+  const int w = s.strip.width() / s.numGlyphs, h = s.strip.height();
+  QImage out = s.strip.convertToFormat(QImage::Format_ARGB32).copy(number * w, 0, w, h);
+  const bool masked = !s.alpha && !s.mask.isNull();
+  const QImage mask = masked ? s.mask.convertToFormat(QImage::Format_RGB32) : QImage();
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const QRgb p = out.pixel(x, y);
-      if (qAlpha(p) == 0 || (keyed && (p & 0xFFFFFF) == (corner & 0xFFFFFF))) out.setPixel(x, y, 0);
+      bool clear = qAlpha(p) == 0;
+      if (masked) {
+        const int mx = number * w + x;
+        clear |= mx < mask.width() && y < mask.height() && qGray(mask.pixel(mx, y)) >= 128;
+      } else if (!s.alpha && key) {
+        clear |= (p & 0xFFFFFF) == *key;
+      }
+      if (clear) out.setPixel(x, y, 0);
     }
   return out;
 }
 
-QImage Disabled(const QImage& glyph, int numGlyphs, bool oldStyle, const QPalette& palette) {
+QImage Disabled(const GlyphSource& s, bool oldStyle, const QPalette& palette) {
   const QColor highlight = palette.color(QPalette::Light);
   const QColor shadow = palette.color(QPalette::Dark);
-  if (numGlyphs >= 2) {
+  const std::optional<QRgb> key = KeyColour(s.strip, 0);  // the glyph's transparent colour
+  if (s.numGlyphs >= 2) {
     // The strip carries its own disabled picture: white and grey take the system colours.
-    QImage sub = SubImage(glyph, numGlyphs, 1);
+    QImage sub = Cut(s, 1, key);
     QImage out(sub.width() + 1, sub.height() + 1, QImage::Format_ARGB32);
     out.fill(Qt::transparent);
     for (int y = 0; y < sub.height(); ++y)
@@ -51,14 +69,15 @@ QImage Disabled(const QImage& glyph, int numGlyphs, bool oldStyle, const QPalett
     return out;
   }
   // Embossed: the ink pixels in highlight one pixel right and down, then in shadow in place.
-  const QImage sub = SubImage(glyph, numGlyphs, 0);
+  const QImage sub = Cut(s, 0, key);
   QImage out(sub.width() + 1, sub.height() + 1, QImage::Format_ARGB32);
   out.fill(Qt::transparent);
   const auto isInk = [&](int x, int y) {
     const QRgb p = sub.pixel(x, y);
-    if (qAlpha(p) == 0) return false;
     const QRgb rgb = p & 0xFFFFFF;
-    return oldStyle ? rgb == kBlack : rgb != kWhite && rgb != kSilver;
+    // Old style: black as it shows on white, so only fully opaque black counts.
+    if (oldStyle) return qAlpha(p) == 255 && rgb == kBlack;
+    return qAlpha(p) >= 128 && rgb != kWhite && rgb != kSilver;
   };
   for (int pass = 0; pass < 2; ++pass)
     for (int y = 0; y < sub.height(); ++y)
@@ -74,15 +93,17 @@ QImage Disabled(const QImage& glyph, int numGlyphs, bool oldStyle, const QPalett
 
 }  // namespace
 
-QImage GlyphStateImage(const QImage& glyph, int numGlyphs, TButtonState state,
-                       bool oldDisabledStyle, const QPalette& palette) {
-  if (glyph.isNull() || glyph.width() == 0 || glyph.height() == 0) return {};
-  numGlyphs = std::clamp(numGlyphs, 1, 5);
-  if (glyph.width() / numGlyphs == 0) return {};
-  if (state == TButtonState::bsDisabled)
-    return Disabled(glyph, numGlyphs, oldDisabledStyle, palette);
-  const int number = static_cast<int>(state) < numGlyphs ? static_cast<int>(state) : 0;
-  return SubImage(glyph, numGlyphs, number);
+QImage GlyphStateImage(const GlyphSource& source, TButtonState state, bool oldDisabledStyle,
+                       const QPalette& palette) {
+  if (source.strip.isNull() || source.strip.width() == 0 || source.strip.height() == 0) return {};
+  GlyphSource s = source;
+  s.numGlyphs = s.alpha ? 1 : std::clamp(s.numGlyphs, 1, 5);
+  const int w = s.strip.width() / s.numGlyphs;
+  if (w == 0) return {};
+  if (state == TButtonState::bsDisabled) return Disabled(s, oldDisabledStyle, palette);
+  const int number = static_cast<int>(state) < s.numGlyphs ? static_cast<int>(state) : 0;
+  // A normal state is keyed by the bottom-left pixel of its own picture.
+  return Cut(s, number, KeyColour(s.strip, number * w));
 }
 
 namespace {

@@ -20,11 +20,29 @@ enum class TButtonDisplayMode { dmBoth, dmGlyphOnly, dmTextOnly };
 // and the quotient is at most 5, else 1 (also for an empty glyph).
 int NumGlyphsFor(QSize glyph);
 
+// Where a button's pictures come from.
+struct GlyphSource {
+  // A glyph strip of numGlyphs pictures side by side, or one picture of an image list.
+  QImage strip;
+  int numGlyphs = 1;
+  // For a strip: a monochrome picture of the strip's size, white where the glyph is
+  // transparent. Without it a strip is transparent where it has the colour of a bottom-left
+  // pixel.
+  QImage mask;
+  // An image-list picture: its alpha channel says what is transparent.
+  bool alpha = false;
+};
+
 // The image drawn for a state (ARGB, transparent where the glyph is): the state's sub-image, or
 // the up image when the strip has no sub-image for it; disabled images are one pixel wider and
-// taller (the embossed copy, or sub-image 1 recoloured). Null without a glyph.
-QImage GlyphStateImage(const QImage& glyph, int numGlyphs, TButtonState state,
-                       bool oldDisabledStyle, const QPalette& palette);
+// taller (the embossed copy, or sub-image 1 recoloured). Null without a picture.
+QImage GlyphStateImage(const GlyphSource& source, TButtonState state, bool oldDisabledStyle,
+                       const QPalette& palette);
+inline QImage GlyphStateImage(const QImage& glyph, int numGlyphs, TButtonState state,
+                              bool oldDisabledStyle, const QPalette& palette) {
+  return GlyphStateImage(GlyphSource{glyph, numGlyphs, {}, false}, state, oldDisabledStyle,
+                         palette);
+}
 
 // Where the glyph, caption and drop-down arrow go on a face of size face (positions relative to
 // the face; the caller adds the face origin and the push offset).

@@ -1,8 +1,10 @@
 #include "controls/toolbars/Dock97.h"
+#include "controls/Lines.h"
 
 #include <algorithm>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +12,7 @@
 
 #include "controls/ControlError.h"
 #include "controls/edits/FramePainter.h"
+#include "controls/toolbars/ApplicationActivity.h"
 
 namespace tolvaren {
 namespace {
@@ -17,6 +20,8 @@ namespace {
 // Caption colours are fixed: there are no system caption colours to follow here.
 const QColor kActiveCaption(10, 36, 106);
 const QColor kCaptionText(255, 255, 255);
+const QColor kInactiveCaption(128, 128, 128);
+const QColor kInactiveCaptionText(212, 208, 200);
 
 bool IsVerticalPosition(TDockPosition p) {
   return p == TDockPosition::dpLeft || p == TDockPosition::dpRight;
@@ -88,13 +93,44 @@ void TDock97::SetFixAlign(bool value) {
 
 void TDock97::SetBackground(const QImage& image) {
   m_background = image;
-  update();
-  for (TCustomToolWindow97* bar : m_dockList) bar->update();
+  BackgroundChanged();
 }
 
 void TDock97::SetBackgroundOnToolbars(bool value) {
   m_backgroundOnToolbars = value;
   for (TCustomToolWindow97* bar : m_dockList) bar->update();
+}
+
+void TDock97::SetBackgroundTransparent(bool value) {
+  if (value == m_backgroundTransparent) return;
+  m_backgroundTransparent = value;
+  BackgroundChanged();
+}
+
+void TDock97::BackgroundChanged() {
+  m_transparentCopy = QImage();
+  update();
+  for (TCustomToolWindow97* bar : m_dockList) bar->update();
+}
+
+const QImage& TDock97::TiledBackground() const {
+  if (!m_backgroundTransparent || m_background.isNull()) return m_background;
+  if (m_transparentCopy.isNull()) {
+    m_transparentCopy = m_background.convertToFormat(QImage::Format_RGB32);
+    const QRgb key = m_transparentCopy.pixel(0, m_transparentCopy.height() - 1);
+    const QRgb color = palette().color(QPalette::Button).rgb();
+    for (int y = 0; y < m_transparentCopy.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(m_transparentCopy.scanLine(y));
+      for (int x = 0; x < m_transparentCopy.width(); ++x)
+        if (line[x] == key) line[x] = color;
+    }
+  }
+  return m_transparentCopy;
+}
+
+void TDock97::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) BackgroundChanged();
 }
 
 void TDock97::UpdateMargins() {
@@ -180,17 +216,20 @@ void TDock97::LayoutRows() {
 void TDock97::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), palette().color(QPalette::Button));
-  if (!m_background.isNull()) p.fillRect(rect(), QBrush(m_background));
+  if (!m_background.isNull()) {
+    p.setBrushOrigin(BackgroundOrigin());
+    p.fillRect(contentsRect(), QBrush(TiledBackground()));
+  }
   const bool anyVisible = std::any_of(m_dockList.begin(), m_dockList.end(),
                                       [](const TCustomToolWindow97* b) { return !b->isHidden(); });
   if (!anyVisible) return;
   // Bound lines: top and left in shadow, bottom and right in highlight.
   const QColor shadow = palette().color(QPalette::Dark), light = palette().color(QPalette::Light);
   const int w = width(), h = height();
-  if (m_boundLines & blTop) DrawLineExclusive(p, 0, 0, w, 0, shadow);
-  if (m_boundLines & blLeft) DrawLineExclusive(p, 0, 0, 0, h, shadow);
-  if (m_boundLines & blBottom) DrawLineExclusive(p, 0, h - 1, w, h - 1, light);
-  if (m_boundLines & blRight) DrawLineExclusive(p, w - 1, 0, w - 1, h, light);
+  if (m_boundLines & blTop) DrawLine(p, 0, 0, w, 0, shadow);
+  if (m_boundLines & blLeft) DrawLine(p, 0, 0, 0, h, shadow);
+  if (m_boundLines & blBottom) DrawLine(p, 0, h - 1, w, h - 1, light);
+  if (m_boundLines & blRight) DrawLine(p, w - 1, 0, w - 1, h, light);
 }
 
 void TDock97::resizeEvent(QResizeEvent* event) {
@@ -205,6 +244,10 @@ TCustomToolWindow97::TCustomToolWindow97(QWidget* parent) : QWidget(parent) {
   if (parent && !qobject_cast<TDock97*>(parent) && !parent->isWindow())
     throw ControlError("A tool window can only be placed on a TDock97 or directly on the form");
   setFocusPolicy(Qt::NoFocus);
+  connect(&ApplicationActivity::Instance(), &ApplicationActivity::ActiveChanged, this, [this] {
+    UpdateFloatingVisibility();
+    UpdateCaptionInactive();
+  });
   if (auto* dock = qobject_cast<TDock97*>(parent)) {
     m_dock = dock;
     m_lastDock = dock;
@@ -308,9 +351,127 @@ void TCustomToolWindow97::SetBorderSingle(bool value) {
 }
 
 void TCustomToolWindow97::setVisible(bool visible) {
+  const bool wasHidden = isHidden();
   QWidget::setVisible(visible);
-  if (m_floatingParent) m_floatingParent->setVisible(visible);
-  if (m_dock) m_dock->LayoutRows();
+  if (wasHidden == isHidden()) return;
+  UpdateFloatingVisibility();
+  if (m_dock) {
+    if (m_dock->OnInsertRemoveBar) m_dock->OnInsertRemoveBar(visible, this);
+    m_dock->LayoutRows();
+  }
+  if (OnVisibleChanged) OnVisibleChanged();
+}
+
+QWidget* TCustomToolWindow97::Form() const {
+  if (m_dock) return m_dock->window();
+  QWidget* owner = m_floatingParent ? m_floatingParent->parentWidget() : parentWidget();
+  return owner ? owner->window() : nullptr;
+}
+
+void TCustomToolWindow97::SetLastDock(TDock97* dock) {
+  if (m_useLastDock && m_dock) dock = m_dock;
+  m_lastDock = dock;
+  m_useLastDock = true;
+}
+
+void TCustomToolWindow97::SetUseLastDock(bool value) {
+  m_useLastDock = value;
+  m_lastDock = value ? m_dock.data() : nullptr;
+}
+
+Qt::WindowFlags TCustomToolWindow97::FloatingFlags() const {
+  Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint;
+  // Above every window while enabled; otherwise only above the form (a tool window of it).
+  if (m_floatingMode == TToolWindowFloatingMode::fmOnTopOfAllForms && isEnabled())
+    flags |= Qt::WindowStaysOnTopHint;
+  return flags;
+}
+
+void TCustomToolWindow97::SetFloatingMode(TToolWindowFloatingMode mode) {
+  if (mode == m_floatingMode) return;
+  m_floatingMode = mode;
+  if (!m_floatingParent || m_floatingParent->windowFlags() == FloatingFlags()) return;
+  m_floatingParent->setWindowFlags(FloatingFlags());  // hides the window
+  UpdateFloatingVisibility();
+}
+
+void TCustomToolWindow97::SetHideWhenInactive(bool value) {
+  if (value == m_hideWhenInactive) return;
+  m_hideWhenInactive = value;
+  UpdateFloatingVisibility();
+  UpdateCaptionInactive();
+}
+
+void TCustomToolWindow97::UpdateFloatingVisibility() {
+  if (m_dock || !m_floatingParent) return;
+  const QWidget* form = Form();
+  const bool formShown = !form || (form->isVisible() && !form->isMinimized());
+  const bool show =
+      !isHidden() && formShown && (!m_hideWhenInactive || ApplicationActivity::Instance().Active());
+  if (show == m_floatingParent->isVisible()) return;
+  if (!show && m_floatingParent->isActiveWindow() && form)
+    const_cast<QWidget*>(form)->activateWindow();
+  m_floatingParent->setVisible(show);
+}
+
+void TCustomToolWindow97::UpdateCaptionInactive() {
+  const bool inactive = !m_dock && m_floatingParent && !m_hideWhenInactive &&
+                        !ApplicationActivity::Instance().Active();
+  if (inactive == m_captionInactive) return;
+  m_captionInactive = inactive;
+  update();
+}
+
+void TCustomToolWindow97::WatchForm(QWidget* form) {
+  if (form == m_watchedForm) return;
+  if (m_watchedForm) m_watchedForm->removeEventFilter(this);
+  m_watchedForm = form;
+  if (form) form->installEventFilter(this);
+}
+
+bool TCustomToolWindow97::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type t = event->type();
+  if (watched == m_watchedForm &&
+      (t == QEvent::Show || t == QEvent::Hide || t == QEvent::WindowStateChange)) {
+    UpdateFloatingVisibility();
+  } else if (watched == m_floatingParent) {
+    if (t == QEvent::Move && !m_changingParent && OnMove) OnMove();
+    if (t == QEvent::Close) {
+      // The floating window closes only along with its form.
+      event->setAccepted(ForwardClose());
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TCustomToolWindow97::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  // A floating window moves as a whole; its floating window reports that.
+  if (!m_changingParent && !m_floatingParent && OnMove) OnMove();
+}
+
+void TCustomToolWindow97::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  ForwardClose();
+}
+
+bool TCustomToolWindow97::ForwardClose() {
+  QWidget* form = Form();
+  if (!form || m_forwardingClose) return false;
+  m_forwardingClose = true;
+  const bool closed = form->close();
+  m_forwardingClose = false;
+  return closed;
+}
+
+void TCustomToolWindow97::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::EnabledChange && m_floatingParent &&
+      m_floatingParent->windowFlags() != FloatingFlags()) {
+    m_floatingParent->setWindowFlags(FloatingFlags());
+    UpdateFloatingVisibility();
+  }
 }
 
 void TCustomToolWindow97::SetDockedTo(TDock97* dock) {
@@ -332,11 +493,15 @@ void TCustomToolWindow97::DockInto(TDock97* dock, RowTarget target, int pos) {
     dock->LayoutRows();
     return;
   }
+  if (OnDockChanging) OnDockChanging(dock);
   const bool wasVisible = !isHidden();
+  m_changingParent = true;
   if (old) old->RemoveBar(this);
+  QWidget::setVisible(false);  // hidden for the move
+  if (OnDockChangingHidden) OnDockChangingHidden(dock);
   QPointer<QWidget> floating = m_floatingParent;
   m_dock = dock;
-  m_lastDock = dock;
+  if (m_useLastDock) m_lastDock = dock;
   setParent(dock);
   ApplyMargins();
   if (floating) {
@@ -344,22 +509,35 @@ void TCustomToolWindow97::DockInto(TDock97* dock, RowTarget target, int pos) {
     m_floatingParent = nullptr;
     delete floating.data();
   }
+  WatchForm(nullptr);
   QWidget::setVisible(wasVisible);
   dock->InsertBar(this);
+  m_changingParent = false;
+  UpdateCaptionInactive();
+  if (OnMove) OnMove();
   if (OnDockChanged) OnDockChanged();
 }
 
 void TCustomToolWindow97::FloatAt(QPoint topLeft) {
   TDock97* old = m_dock;
-  QWidget* form = old ? old->window() : (parentWidget() ? parentWidget()->window() : nullptr);
-  if (!m_floatingParent) {
-    // A tool window of the form: no task-bar entry, kept above the form.
-    m_floatingParent = new QWidget(form, Qt::Tool | Qt::FramelessWindowHint);
-    m_floatingParent->setAttribute(Qt::WA_ShowWithoutActivating);
+  if (!old && m_floatingParent) {
+    // Already floating: only the floating window moves.
+    m_floatingParent->move(topLeft);
+    m_floatingPos = topLeft;
+    return;
   }
+  if (OnDockChanging) OnDockChanging(nullptr);
+  QWidget* form = Form();
   const bool wasVisible = !isHidden();
+  m_changingParent = true;
   m_dock = nullptr;
   if (old) old->RemoveBar(this);
+  QWidget::setVisible(false);  // hidden for the move
+  if (OnDockChangingHidden) OnDockChangingHidden(nullptr);
+  // A tool window of the form: no task-bar entry, kept above the form (or above all windows).
+  m_floatingParent = new QWidget(form, FloatingFlags());
+  m_floatingParent->setAttribute(Qt::WA_ShowWithoutActivating);
+  m_floatingParent->installEventFilter(this);
   setParent(m_floatingParent);
   ApplyMargins();
   const QSize size = ClientSizeFor(Mode::Floating).grownBy(NonClientFor(Mode::Floating, nullptr));
@@ -367,8 +545,12 @@ void TCustomToolWindow97::FloatAt(QPoint topLeft) {
   ArrangeChildren();
   m_floatingParent->setGeometry(QRect(topLeft, size));
   m_floatingPos = topLeft;
+  WatchForm(form);
   QWidget::setVisible(wasVisible);
-  m_floatingParent->setVisible(wasVisible);
+  UpdateFloatingVisibility();
+  m_changingParent = false;
+  UpdateCaptionInactive();
+  if (OnMove) OnMove();
   if (old && OnDockChanged) OnDockChanged();
 }
 
@@ -425,8 +607,8 @@ void TCustomToolWindow97::PaintDocked(QPainter& p) {
                shadow = pal.color(QPalette::Dark);
   if (!m_dock->Background().isNull() && m_dock->BackgroundOnToolbars()) {
     // Aligned with the dock's own tiling.
-    p.setBrushOrigin(-pos());
-    p.fillRect(rect().adjusted(1, 1, -1, -1), QBrush(m_dock->Background()));
+    p.setBrushOrigin(m_dock->BackgroundOrigin() - pos());
+    p.fillRect(rect().adjusted(1, 1, -1, -1), QBrush(m_dock->TiledBackground()));
     p.setBrushOrigin(0, 0);
   }
   const FrameRect outer{0, 0, width(), height()};
@@ -471,7 +653,8 @@ void TCustomToolWindow97::PaintFloating(QPainter& p) {
   const QRect bar = FloatingCaptionRect();
   QRect textRect = bar;
   if (m_closeButton) textRect.setWidth(bar.width() - FloatingCloseRect().width());
-  p.fillRect(textRect, kActiveCaption);
+  const QColor captionColor = m_captionInactive ? kInactiveCaption : kActiveCaption;
+  p.fillRect(textRect, captionColor);
   QFont f = font();
   f.setBold(true);
   p.setFont(f);
@@ -479,13 +662,13 @@ void TCustomToolWindow97::PaintFloating(QPainter& p) {
   const QRect inner = textRect.adjusted(1, 0, -1, 0);
   const QString caption = EllipsizeCaption(
       windowTitle(), [&fm](const QString& t) { return fm.horizontalAdvance(t); }, inner.width());
-  p.setPen(kCaptionText);
+  p.setPen(m_captionInactive ? kInactiveCaptionText : kCaptionText);
   p.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
-  DrawLineExclusive(p, bar.left(), bar.bottom() + 1, bar.left() + bar.width(), bar.bottom() + 1,
-                    pal.color(QPalette::Button));
+  DrawLine(p, bar.left(), bar.bottom() + 1, bar.left() + bar.width(), bar.bottom() + 1,
+           pal.color(QPalette::Button));
   if (m_closeButton) {
     const QRect close = FloatingCloseRect();
-    p.fillRect(close, kActiveCaption);
+    p.fillRect(close, captionColor);
     DrawCloseControl(p, close.adjusted(1, 1, -1, -1), m_closePressed, pal);
   }
 }
@@ -512,37 +695,49 @@ int TCustomToolWindow97::HitEdge(QPoint pos) const {
   return 5;
 }
 
+// A press on the floating window: its close button or a sizing edge starts that loop (true).
+bool TCustomToolWindow97::PressFloating(QPoint pos, QPoint global) {
+  m_floatingParent->raise();
+  if (m_activateParent && m_floatingMode == TToolWindowFloatingMode::fmOnTopOfParentForm)
+    if (QWidget* form = Form()) {
+      form->raise();
+      form->activateWindow();
+      m_floatingParent->raise();
+    }
+  if (m_showCaption && m_closeButton && FloatingCloseRect().contains(pos)) {
+    m_track = Track::Close;
+    m_closePressed = true;
+    update();
+    return true;
+  }
+  if (const int edge = HitEdge(pos); edge >= 0) {
+    m_track = Track::Resize;
+    m_sizingEdge = edge;
+    m_pressGlobal = global;
+    m_origRect = m_floatingParent->geometry();
+    m_outline = m_origRect;
+    BeginSizing(edge);
+    m_band = std::make_unique<QRubberBand>(QRubberBand::Rectangle);
+    m_band->setGeometry(m_outline);
+    m_band->show();
+    grabKeyboard();
+    return true;
+  }
+  return false;
+}
+
 void TCustomToolWindow97::mousePressEvent(QMouseEvent* event) {
   const QPoint pos = event->position().toPoint();
   const QPoint global = event->globalPosition().toPoint();
   if (m_track != Track::None) {
-    // A second press ends a loop without accepting it.
-    if (m_track == Track::Drag) EndDrag(false);
-    if (m_track == Track::Resize) EndResize(false);
-    if (m_track == Track::Close) EndClose(false);
+    // A second left press ends a loop without accepting it; other buttons are swallowed.
+    if (event->button() == Qt::LeftButton) CancelLoop();
     return;
   }
   if (event->button() != Qt::LeftButton) return;
   if (!m_dock) {
-    if (m_showCaption && m_closeButton && FloatingCloseRect().contains(pos)) {
-      m_track = Track::Close;
-      m_closePressed = true;
-      update();
-      return;
-    }
-    if (const int edge = HitEdge(pos); edge >= 0) {
-      m_track = Track::Resize;
-      m_sizingEdge = edge;
-      m_pressGlobal = global;
-      m_origRect = m_floatingParent->geometry();
-      m_outline = m_origRect;
-      BeginSizing(edge);
-      m_band = std::make_unique<QRubberBand>(QRubberBand::Rectangle);
-      m_band->setGeometry(m_outline);
-      m_band->show();
-      grabKeyboard();
-      return;
-    }
+    // A tool window placed on the form without a dock can only be dragged.
+    if (m_floatingParent && PressFloating(pos, global)) return;
     StartDrag(global, pos);
     return;
   }
@@ -615,8 +810,18 @@ void TCustomToolWindow97::mouseReleaseEvent(QMouseEvent* event) {
   }
 }
 
+void TCustomToolWindow97::CancelLoop() {
+  if (m_track == Track::Drag) EndDrag(false);
+  if (m_track == Track::Resize) EndResize(false);
+  if (m_track == Track::Close) EndClose(false);
+}
+
 void TCustomToolWindow97::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || m_track != Track::None) return;
+  if (event->button() != Qt::LeftButton) return;
+  if (m_track != Track::None) {
+    CancelLoop();
+    return;
+  }
   if (!m_dock) {
     TDock97* target = m_lastDock ? m_lastDock.data() : m_defaultDock.data();
     if (target) DockInto(target, {0, false}, -8);  // first in that row

@@ -21,6 +21,7 @@ using TDockBoundLines = std::uint8_t;
 using TDockableTo = std::uint8_t;  // bit (1 << TDockPosition)
 inline constexpr TDockableTo kDockableToAll = 0x0F;
 enum class TToolWindowDockMode { dmCanFloat, dmCannotFloat, dmCannotFloatOrChangeDocks };
+enum class TToolWindowFloatingMode { fmOnTopOfParentForm, fmOnTopOfAllForms };
 
 class TCustomToolWindow97;
 
@@ -55,6 +56,13 @@ class TDock97 : public QWidget {
   void SetBackground(const QImage& image);
   bool BackgroundOnToolbars() const { return m_backgroundOnToolbars; }
   void SetBackgroundOnToolbars(bool value);
+  // With BackgroundTransparent the picture's transparent colour (its bottom-left pixel) shows
+  // the dock's colour instead.
+  bool BackgroundTransparent() const { return m_backgroundTransparent; }
+  void SetBackgroundTransparent(bool value);
+  // The picture as tiled, and where the tiling starts (the dock's client origin).
+  const QImage& TiledBackground() const;
+  QPoint BackgroundOrigin() const { return contentsRect().topLeft(); }
 
   // Every tool window whose dock this is, visible or not.
   const QList<TCustomToolWindow97*>& DockList() const { return m_dockList; }
@@ -72,9 +80,11 @@ class TDock97 : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   friend class TCustomToolWindow97;
+  void BackgroundChanged();
   void InsertBar(TCustomToolWindow97* bar);
   void RemoveBar(TCustomToolWindow97* bar);
   void UpdateMargins();
@@ -85,7 +95,9 @@ class TDock97 : public QWidget {
   bool m_limitToOneRow = false;
   bool m_fixAlign = false;
   bool m_backgroundOnToolbars = true;
+  bool m_backgroundTransparent = false;
   QImage m_background;
+  mutable QImage m_transparentCopy;  // made on first use, dropped with every change
   QList<TCustomToolWindow97*> m_dockList;
   DockArrangement m_arrangement;
   int m_updateCount = 0;
@@ -129,7 +141,26 @@ class TCustomToolWindow97 : public QWidget {
   void SetBorderSingle(bool value);
   TDock97* DefaultDock() const { return m_defaultDock; }
   void SetDefaultDock(TDock97* dock) { m_defaultDock = dock; }
+  // The dock a double click on the floating window returns to. Set while docked with
+  // UseLastDock, it takes the current dock instead; setting it turns UseLastDock on.
   TDock97* LastDock() const { return m_lastDock; }
+  void SetLastDock(TDock97* dock);
+  bool UseLastDock() const { return m_useLastDock; }
+  void SetUseLastDock(bool value);
+  // Above its form only, or above every window.
+  TToolWindowFloatingMode FloatingMode() const { return m_floatingMode; }
+  void SetFloatingMode(TToolWindowFloatingMode mode);
+  // A floating window hides while the application is inactive; without it the floating
+  // caption turns to the inactive colours instead.
+  bool HideWhenInactive() const { return m_hideWhenInactive; }
+  void SetHideWhenInactive(bool value);
+  bool CaptionInactive() const { return m_captionInactive; }
+  // A press on the floating window brings its form forward and activates it.
+  bool ActivateParent() const { return m_activateParent; }
+  void SetActivateParent(bool value) { m_activateParent = value; }
+  // The form the window belongs to: its dock's window, or the one its floating window is kept
+  // above.
+  QWidget* Form() const;
   // Where the window floats (top-left of the floating window, screen coordinates).
   QPoint FloatingPosition() const { return m_floatingPos; }
   void SetFloatingPosition(QPoint pos) { m_floatingPos = pos; }
@@ -148,6 +179,13 @@ class TCustomToolWindow97 : public QWidget {
   std::function<void(bool& canClose)> OnCloseQuery;
   std::function<void()> OnClose;
   std::function<void()> OnDockChanged;
+  // Before a change of dock or floating state, and once the window is hidden for it (before it
+  // gets its new parent); toDock is nullptr for floating.
+  std::function<void(TDock97* toDock)> OnDockChanging;
+  std::function<void(TDock97* toDock)> OnDockChangingHidden;
+  // The window (or its floating window) moved, or a change of dock ended.
+  std::function<void()> OnMove;
+  std::function<void()> OnVisibleChanged;
 
   // Floating metrics.
   static constexpr int kFloatFrame = 4;
@@ -174,6 +212,11 @@ class TCustomToolWindow97 : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  // A close request goes on to the form; the tool window stays.
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   friend class TDock97;
@@ -182,6 +225,8 @@ class TCustomToolWindow97 : public QWidget {
   void PaintFloating(QPainter& p);
   void ApplyMargins();
   int HitEdge(QPoint pos) const;
+  bool PressFloating(QPoint pos, QPoint global);
+  void CancelLoop();
   void StartDrag(QPoint globalPos, QPoint localPos);
   void UpdateDrag(QPoint globalPos, bool ctrl);
   void EndDrag(bool accept);
@@ -189,6 +234,11 @@ class TCustomToolWindow97 : public QWidget {
   void FloatAt(QPoint topLeft);
   void EndResize(bool accept);
   void EndClose(bool accept);
+  bool ForwardClose();
+  void UpdateFloatingVisibility();
+  void UpdateCaptionInactive();
+  Qt::WindowFlags FloatingFlags() const;
+  void WatchForm(QWidget* form);
 
   QPointer<TDock97> m_dock;
   QPointer<TDock97> m_defaultDock;
@@ -206,6 +256,14 @@ class TCustomToolWindow97 : public QWidget {
   bool m_closeButtonWhenDocked = false;
   bool m_showCaption = true;
   bool m_borderSingle = true;
+  bool m_useLastDock = true;
+  bool m_hideWhenInactive = true;
+  bool m_activateParent = true;
+  TToolWindowFloatingMode m_floatingMode = TToolWindowFloatingMode::fmOnTopOfParentForm;
+  bool m_captionInactive = false;
+  bool m_changingParent = false;
+  bool m_forwardingClose = false;
+  QPointer<QWidget> m_watchedForm;  // shown, hidden or minimized: the floating window follows
 
   // The mouse loops.
   Track m_track = Track::None;

@@ -3,11 +3,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "controls/edits/FramePainter.h"
+#include "controls/toolbars/ApplicationActivity.h"
 #include "controls/toolbars/Toolbar97.h"
 
 namespace tolvaren {
@@ -34,11 +36,30 @@ QBrush DitherBrush(const QPalette& pal) {
   return QBrush(dither);
 }
 
+// The letter after a single "&" of a caption ("&&" stands for "&" itself); null without one.
+QChar AccelChar(const QString& text) {
+  for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != u'&') continue;
+    if (text[i + 1] != u'&') return text[i + 1];
+    ++i;
+  }
+  return {};
+}
+
+int ActionInt(const QAction* action, const char* name, int fallback) {
+  const QVariant v = action->property(name);
+  return v.isValid() ? v.toInt() : fallback;
+}
+
 }  // namespace
 
 TToolbarButton97::TToolbarButton97(QWidget* parent, TimerSource& timers)
     : QWidget(parent), m_timers(timers) {
   resize(23, 22);
+  // Moves without a button make the button the hovered one again after a deactivation.
+  setMouseTracking(true);
+  connect(&ApplicationActivity::Instance(), &ApplicationActivity::ActiveChanged, this,
+          &TToolbarButton97::ApplicationActiveChanged);
 }
 
 TToolbarButton97::~TToolbarButton97() = default;
@@ -51,7 +72,69 @@ void TToolbarButton97::SetState(TButtonState state) {
 
 void TToolbarButton97::SetCaption(const QString& caption) {
   m_caption = caption;
+  UpdateKeyWatch();
   update();
+}
+
+void TToolbarButton97::SetDefault(bool value) {
+  m_default = value;
+  UpdateKeyWatch();
+}
+
+void TToolbarButton97::SetCancel(bool value) {
+  m_cancel = value;
+  UpdateKeyWatch();
+}
+
+void TToolbarButton97::UpdateKeyWatch() {
+  const bool wanted =
+      m_default || m_cancel ||
+      (m_displayMode != TButtonDisplayMode::dmGlyphOnly && !AccelChar(m_caption).isNull());
+  QWidget* target = wanted && window() != this ? window() : nullptr;
+  if (target == m_keyWindow) return;
+  if (m_keyWindow) m_keyWindow->removeEventFilter(this);
+  m_keyWindow = target;
+  if (target) target->installEventFilter(this);
+}
+
+bool TToolbarButton97::DialogKey(const QKeyEvent& event) {
+  if (!isVisible() || !isEnabled()) return false;
+  const Qt::KeyboardModifiers mods = event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
+                                                          Qt::AltModifier | Qt::MetaModifier);
+  const int key = event.key();
+  if (mods == Qt::NoModifier && ((m_default && (key == Qt::Key_Return || key == Qt::Key_Enter)) ||
+                                 (m_cancel && key == Qt::Key_Escape))) {
+    Click();
+    return true;
+  }
+  if (m_displayMode == TButtonDisplayMode::dmGlyphOnly) return false;
+  const QChar accel = AccelChar(m_caption);
+  if (accel.isNull() || (mods & (Qt::ControlModifier | Qt::MetaModifier))) return false;
+  const QString upper = QString(accel).toUpper();
+  const bool match = (!event.text().isEmpty() && event.text().toUpper() == upper) ||
+                     (upper.size() == 1 && upper[0].unicode() == key);
+  if (!match) return false;
+  Click();
+  return true;
+}
+
+bool TToolbarButton97::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_action && event->type() == QEvent::DynamicPropertyChange) {
+    SyncFromAction();
+  } else if (watched == m_keyWindow && watched == window() && event->type() == QEvent::KeyPress) {
+    // The window sees a key only after its focus widget and that widget's parents let it pass.
+    if (DialogKey(*static_cast<QKeyEvent*>(event))) return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TToolbarButton97::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  UpdateKeyWatch();  // the toolbar may have moved to another window meanwhile
+}
+
+void TToolbarButton97::ApplicationActiveChanged(bool active) {
+  if (!active && !m_showBorderWhenInactive) MouseLeave();
 }
 
 QList<TToolbarButton97*> TToolbarButton97::GroupMates() const {
@@ -114,6 +197,7 @@ void TToolbarButton97::SetHighlightWhenDown(bool value) {
 }
 void TToolbarButton97::SetDisplayMode(TButtonDisplayMode mode) {
   m_displayMode = mode;
+  UpdateKeyWatch();
   update();
 }
 void TToolbarButton97::SetLayout(TButtonLayout layout) {
@@ -173,8 +257,50 @@ void TToolbarButton97::SetDropdownCombo(bool value) {
 void TToolbarButton97::SetGlyph(const QImage& glyph) {
   m_glyph = glyph;
   m_glyphFromAction = false;
-  m_numGlyphs = NumGlyphsFor(glyph.size());
+  m_numGlyphs = m_imageList ? 1 : NumGlyphsFor(glyph.size());
   DropImages();
+}
+
+void TToolbarButton97::SetGlyphMask(const QImage& mask) {
+  m_glyphMask = mask;
+  DropImages();
+}
+
+void TToolbarButton97::SetImages(TImageList* images) {
+  if (images == m_imageList) return;
+  if (m_imageList) disconnect(m_imageList, nullptr, this, nullptr);
+  m_imageList = images;
+  if (images) {
+    m_numGlyphs = 1;
+    connect(images, &TImageList::Changed, this, &TToolbarButton97::DropImages);
+    // The pointer clears itself; the pictures go with the list.
+    connect(images, &QObject::destroyed, this, &TToolbarButton97::DropImages);
+  }
+  DropImages();
+}
+
+void TToolbarButton97::SetImageIndex(int value) {
+  if (value == m_imageIndex) return;
+  m_imageIndex = value;
+  if (m_imageList) DropImages();
+}
+
+GlyphSource TToolbarButton97::Source() const {
+  if (m_imageList) {
+    GlyphSource s;
+    s.alpha = true;
+    if (m_imageIndex >= 0 && m_imageIndex < m_imageList->Count())
+      s.strip = m_imageList->Image(m_imageIndex);
+    return s;
+  }
+  if (m_glyphFromAction) return {m_glyph, 1, {}, true};
+  return {m_glyph, m_numGlyphs, m_glyphMask, false};
+}
+
+QSize TToolbarButton97::GlyphSpace() const {
+  if (m_imageList) return {m_imageList->Width(), m_imageList->Height()};
+  if (m_glyph.isNull()) return {};
+  return {m_glyph.width() / std::max(m_numGlyphs, 1), m_glyph.height()};
 }
 
 void TToolbarButton97::SetNumGlyphs(int value) {
@@ -195,18 +321,27 @@ void TToolbarButton97::DropImages() {
 const QImage& TToolbarButton97::StateImage(TButtonState state) {
   const auto i = static_cast<size_t>(state);
   if (!m_built[i]) {
-    m_images[i] = GlyphStateImage(m_glyph, m_numGlyphs, state, m_oldDisabledStyle, palette());
+    m_images[i] = GlyphStateImage(Source(), state, m_oldDisabledStyle, palette());
     m_built[i] = true;
   }
   return m_images[i];
 }
 
 void TToolbarButton97::SetAction(QAction* action) {
-  if (m_action) disconnect(m_action, nullptr, this, nullptr);
+  if (m_action) {
+    disconnect(m_action, nullptr, this, nullptr);
+    m_action->removeEventFilter(this);
+  }
   m_action = action;
   if (!action) return;
   connect(action, &QAction::changed, this, &TToolbarButton97::SyncFromAction);
-  if (!m_down && action->isChecked()) SetDown(true);
+  action->installEventFilter(this);  // its dynamic properties
+  m_actionChecked = action->isChecked();
+  m_actionImageIndex = ActionInt(action, "ImageIndex", -1);
+  m_actionHelpContext = ActionInt(action, "HelpContext", 0);
+  if (!m_down) SetDown(m_actionChecked);
+  if (m_helpContext == 0) m_helpContext = m_actionHelpContext;
+  if (m_imageIndex == -1) SetImageIndex(m_actionImageIndex);
   SyncFromAction();
 }
 
@@ -216,7 +351,18 @@ void TToolbarButton97::SyncFromAction() {
   setToolTip(m_action->toolTip());
   setEnabled(m_action->isEnabled());
   setVisible(m_action->isVisible());
-  if (m_down != m_action->isChecked()) SetDown(m_action->isChecked());
+  // A value the button changed on its own is no longer the action's to set.
+  const bool checked = m_action->isChecked();
+  if (checked != m_actionChecked && m_down == m_actionChecked) SetDown(checked);
+  m_actionChecked = checked;
+  const int imageIndex = ActionInt(m_action, "ImageIndex", -1);
+  if (imageIndex != m_actionImageIndex && m_imageIndex == m_actionImageIndex)
+    SetImageIndex(imageIndex);
+  m_actionImageIndex = imageIndex;
+  const int helpContext = ActionInt(m_action, "HelpContext", 0);
+  if (helpContext != m_actionHelpContext && m_helpContext == m_actionHelpContext)
+    m_helpContext = helpContext;
+  m_actionHelpContext = helpContext;
   if (!m_action->icon().isNull() && (m_glyph.isNull() || m_glyphFromAction)) {
     m_glyph = m_action->icon().pixmap(QSize(16, 16)).toImage();
     m_glyphFromAction = true;
@@ -233,7 +379,7 @@ bool TToolbarButton97::InMainPart(QPoint pos) const {
 
 void TToolbarButton97::MouseEnter() {
   if (!isEnabled() || m_mouseIn) return;
-  if (!m_showBorderWhenInactive && !QApplication::activeWindow()) return;
+  if (!m_showBorderWhenInactive && !ApplicationActivity::Instance().Active()) return;
   m_mouseIn = true;
   if (m_state == TButtonState::bsUp) m_state = TButtonState::bsMouseIn;
   update();
@@ -304,7 +450,10 @@ void TToolbarButton97::RepeatTick() {
 }
 
 void TToolbarButton97::mouseMoveEvent(QMouseEvent* event) {
-  if (!m_tracking) return;
+  if (!m_tracking) {
+    MouseEnter();
+    return;
+  }
   const bool inside = InMainPart(event->position().toPoint());
   SetState(inside ? TButtonState::bsDown : m_down ? TButtonState::bsExclusive : TButtonState::bsUp);
 }
@@ -443,9 +592,8 @@ void TToolbarButton97::paintEvent(QPaintEvent*) {
   const bool showCaption = m_displayMode != TButtonDisplayMode::dmGlyphOnly && !m_caption.isEmpty();
   const bool plainArrow = HasDropdown() && !m_dropdownCombo && m_dropdownArrow;
   const QImage& image = showGlyph ? StateImage(m_state) : StateImage(TButtonState::bsUp);
-  QSize glyphSize;
-  if (showGlyph && !m_glyph.isNull())
-    glyphSize = QSize(m_glyph.width() / std::max(m_numGlyphs, 1), m_glyph.height());
+  // An image list leaves room for its picture even when the index shows none.
+  const QSize glyphSize = showGlyph ? GlyphSpace() : QSize();
   ButtonPlacementInput in{
       faceRect.size(), glyphSize, {},       plainArrow ? m_dropdownArrowWidth : 0,
       m_layout,        m_margin,  m_spacing};

@@ -10,13 +10,21 @@
 #include <QPointer>
 #include <QWidget>
 
+class QKeyEvent;
+
+#include "controls/images/ImageList.h"
 #include "controls/toolbars/ButtonGlyph.h"
 #include "controls/wizard/ControlTimer.h"
 
 namespace tolvaren {
 
 // A flat, owner-painted toolbar button with states, groups, auto-repeat and a drop-down menu
-// (a split button when DropdownCombo). Glyphs are bitmap strips of up to five state pictures.
+// (a split button when DropdownCombo). Glyphs are bitmap strips of up to five state pictures,
+// or one picture of an image list.
+//
+// Hover follows the widget's enter and leave events: they come from the window system for the
+// widget under the cursor, so a button always leaves when the cursor goes elsewhere and no
+// shared timer has to poll the cursor position.
 class TToolbarButton97 : public QWidget {
   Q_OBJECT
  public:
@@ -59,6 +67,16 @@ class TToolbarButton97 : public QWidget {
   void SetShowBorderWhenInactive(bool value) { m_showBorderWhenInactive = value; }
   int ModalResult() const { return m_modalResult; }
   void SetModalResult(int value) { m_modalResult = value; }
+  int HelpContext() const { return m_helpContext; }
+  void SetHelpContext(int value) { m_helpContext = value; }
+
+  // Dialog keys: Enter clicks a Default button and Escape a Cancel button when no widget of the
+  // window took the key and neither Shift, Ctrl nor Alt is held. The "&" letter of the caption
+  // clicks the button likewise (with Alt, or alone when no widget took it).
+  bool Default() const { return m_default; }
+  void SetDefault(bool value);
+  bool Cancel() const { return m_cancel; }
+  void SetCancel(bool value);
 
   // Drop-down: a menu (or DropdownAlways) gives the button an arrow; DropdownCombo splits it into
   // a main part and an arrow part of DropdownArrowWidth + 2 pixels.
@@ -81,19 +99,31 @@ class TToolbarButton97 : public QWidget {
   int RepeatInterval() const { return m_repeatInterval; }
   void SetRepeatInterval(int ms) { m_repeatInterval = ms; }
 
-  // The glyph strip; NumGlyphs follows its shape. Images from the shared image list plug in
-  // here once that class is available; until then an action's icon gives the glyph.
+  // The glyph strip; NumGlyphs follows its shape (and stays 1 while Images is set). Without
+  // a glyph, a linked action's icon gives one.
   const QImage& Glyph() const { return m_glyph; }
   void SetGlyph(const QImage& glyph);
+  // Monochrome, the glyph strip's size: white where the glyph is transparent.
+  const QImage& GlyphMask() const { return m_glyphMask; }
+  void SetGlyphMask(const QImage& mask);
   int NumGlyphs() const { return m_numGlyphs; }
   void SetNumGlyphs(int value);  // clamped to 1..5
+  // With an image list the picture is its image ImageIndex (none when out of range; the
+  // caption still leaves room for one). The list is not owned; its deletion clears it here.
+  TImageList* Images() const { return m_imageList; }
+  void SetImages(TImageList* images);
+  int ImageIndex() const { return m_imageIndex; }
+  void SetImageIndex(int value);
   bool OldDisabledStyle() const { return m_oldDisabledStyle; }
   void SetOldDisabledStyle(bool value);
   // The picture drawn for a state, built on first use.
   const QImage& StateImage(TButtonState state);
 
-  // Links an action: caption, hint, enabled state, visibility, picture and checked state follow
-  // it, and a click executes it unless OnClick is set.
+  // Links an action: caption, hint, enabled state and visibility follow it, and a click
+  // executes it unless OnClick is set. Its checked state, and its "ImageIndex" and
+  // "HelpContext" properties (dynamic properties, QAction has none of its own), set Down,
+  // ImageIndex and HelpContext while the button's value still equals the action's; when linked
+  // they are taken unless already set (Down True, a HelpContext, an ImageIndex other than -1).
   void SetAction(QAction* action);
   QAction* Action() const { return m_action; }
 
@@ -116,6 +146,8 @@ class TToolbarButton97 : public QWidget {
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   int ArrowPartWidth() const { return m_dropdownArrowWidth + 2; }
@@ -128,6 +160,12 @@ class TToolbarButton97 : public QWidget {
   void SyncFromAction();
   void MenuClosed();
   void SetState(TButtonState state);
+  GlyphSource Source() const;
+  QSize GlyphSpace() const;
+  // Watches the window's unclaimed keys while the button has a dialog key or an accelerator.
+  void UpdateKeyWatch();
+  bool DialogKey(const QKeyEvent& event);
+  void ApplicationActiveChanged(bool active);
   QList<TToolbarButton97*> GroupMates() const;
 
   QString m_caption;
@@ -151,6 +189,10 @@ class TToolbarButton97 : public QWidget {
   bool m_wordWrap = false;
   bool m_showBorderWhenInactive = false;
   int m_modalResult = 0;
+  int m_helpContext = 0;
+  bool m_default = false;
+  bool m_cancel = false;
+  QPointer<QWidget> m_keyWindow;
   QPointer<QMenu> m_dropdownMenu;
   bool m_dropdownAlways = false;
   bool m_dropdownArrow = true;
@@ -163,12 +205,19 @@ class TToolbarButton97 : public QWidget {
   TimerSource& m_timers;
   std::unique_ptr<ControlTimer> m_repeatTimer;
   QImage m_glyph;
+  QImage m_glyphMask;
+  QPointer<TImageList> m_imageList;
+  int m_imageIndex = -1;
   bool m_glyphFromAction = false;
   int m_numGlyphs = 1;
   bool m_oldDisabledStyle = false;
   std::array<QImage, 5> m_images;
   std::array<bool, 5> m_built{};
   QPointer<QAction> m_action;
+  // The action's values at the last update: the button follows while it still has them.
+  bool m_actionChecked = false;
+  int m_actionImageIndex = -1;
+  int m_actionHelpContext = 0;
 };
 
 }  // namespace tolvaren

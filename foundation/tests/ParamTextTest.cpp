@@ -3,6 +3,7 @@
 #include <memory>
 #include <random>
 
+#include "foundation/texts/DelimitedText.h"
 #include "foundation/texts/IQXParamList.h"
 #include "foundation/texts/ParamTextError.h"
 #include "foundation/texts/QXObjectList.h"
@@ -358,6 +359,14 @@ TEST(TQXObjectList, FreesWhatLeavesItButNotWhatIsExtracted) {
     list.Add(std::make_unique<Tracked>(freed, 7));
   }  // the list's end frees 7
   EXPECT_EQ(freed, (std::vector<int>{1, 2, 3, 6, 5, 4, 7}));
+}
+
+TEST(DelimitedText, JoinedListsReadBackWhole) {
+  const std::vector<std::string> items{"P0001", "a b", "x,y", "say \"hi\"", "", "张三", "l1\nl2"};
+  const std::string text = JoinDelimitedText(items);
+  EXPECT_EQ(text, "P0001,\"a b\",\"x,y\",\"say \"\"hi\"\"\",\"\",张三,\"l1\nl2\"");
+  EXPECT_EQ(SplitDelimitedText(text), items);
+  EXPECT_EQ(JoinDelimitedText({}), "");
 }
 
 }  // namespace

@@ -58,4 +58,26 @@ std::vector<std::string> SplitDelimitedText(std::string_view text) {
   return items;
 }
 
+std::string JoinDelimitedText(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i) text += kDelimiter;
+    const std::string& item = items[i];
+    bool quote = item.empty();
+    for (char c : item)
+      if (IsBlankOrControl(c) || c == kQuote || c == kDelimiter) quote = true;
+    if (!quote) {
+      text += item;
+      continue;
+    }
+    text += kQuote;
+    for (char c : item) {
+      if (c == kQuote) text += kQuote;
+      text += c;
+    }
+    text += kQuote;
+  }
+  return text;
+}
+
 }  // namespace tolvaren

@@ -7,14 +7,19 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 #include <vector>
 
+#include "foundation/session/DMConn.h"
+#include "foundation/session/PublicVars.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/demo/DemoSchema.h"
 #include "platform/db/suite/SqliteStatement.h"
+#include "platform/db/suite/SuiteObjects.h"
 #include "platform/db/suite/SuiteSql.h"
 #include "platform/text/Utf.h"
+#include "roster/model/SampleRosters.h"
 
 namespace tolvaren::db {
 
@@ -350,6 +355,23 @@ class DemoWriter {
   std::vector<std::string> unitIds_;
 };
 
+// Stored as the designer stores a roster: through the call's data module, as the demo operator.
+std::int64_t AddSampleRosters(const std::filesystem::path& file, const DemoOptions& options) {
+  auto connection = std::make_unique<SqliteConnection>(file);
+  InstallSuiteObjects(*connection);
+  const std::string previousUser = Pub().UserName;
+  Pub().UserName = options.demoOperator;
+  try {
+    const DMConnScope scope(std::make_unique<TDMConn>(std::move(connection)));
+    const auto ids = tolvaren::StoreSampleRosters();
+    Pub().UserName = previousUser;
+    return static_cast<std::int64_t>(ids.size());
+  } catch (...) {
+    Pub().UserName = previousUser;
+    throw;
+  }
+}
+
 }  // namespace
 
 std::string RightsTableName(const std::string& user, const std::string& computer,
@@ -370,6 +392,7 @@ DemoSummary BuildDemoDatabase(const std::filesystem::path& file, const DemoOptio
                  nullptr, nullptr);
     summary = DemoWriter(connection, options).Write();
     connection.Close();
+    if (options.sampleRosters) summary.sampleRosters = AddSampleRosters(part, options);
     std::filesystem::rename(part, file);
   } catch (...) {
     std::error_code ignored;

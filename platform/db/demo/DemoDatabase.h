@@ -13,6 +13,11 @@ struct DemoOptions {
   // ("Priv_<operator>_<computer>_SM_EG" and "_SM_PS", filtered as the module filters them).
   std::string computerName;
   std::string demoOperator = "demo";
+  // The sample rosters and their text parameters, public rosters of the demo operator, stored
+  // through the roster store. Off by default until the embedded database runs the store's SQL
+  // Server statements (SELECT .. INTO a temporary table, UPDATE .. FROM); the command asks for
+  // them with --sample-rosters.
+  bool sampleRosters = false;
 };
 
 struct DemoSummary {
@@ -20,12 +25,14 @@ struct DemoSummary {
   std::int64_t units = 0;
   std::int64_t historyRecords = 0;  // person and unit history sets together
   std::string rightsTable;          // the operator's _SM_EG table
+  std::int64_t sampleRosters = 0;
 };
 
 // Builds a complete demo suite database into `file`: the item catalogue (SetTable, SetItems,
 // View_SM_SetItems), persons (A01) with education (A04), positions (A05) and salary (A06)
 // histories, units (B01) with their staffing history (B05), the code tables (CodeItem), person
-// classes, stored sort orders, the empty roster tables, and the rights of a demo operator.
+// classes, stored sort orders, the roster tables (with the sample rosters when asked), and the
+// rights of a demo operator.
 // The same options give the same database. The file is written beside and moved into place at
 // the end, so an existing file is replaced only by a complete database. Throws on failure.
 DemoSummary BuildDemoDatabase(const std::filesystem::path& file, const DemoOptions& options);

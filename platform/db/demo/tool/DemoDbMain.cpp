@@ -1,4 +1,4 @@
-// tolvaren-demo-db --out FILE [--persons N] [--seed S]
+// tolvaren-demo-db --out FILE [--persons N] [--seed S] [--sample-rosters]
 // Builds the demo suite database; the rights tables are named for this computer.
 #include <charconv>
 #include <cstdio>
@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: tolvaren-demo-db --out FILE [--persons N] [--seed S]\n";
+constexpr const char* kUsage =
+    "usage: tolvaren-demo-db --out FILE [--persons N] [--seed S] [--sample-rosters]\n";
 
 template <typename T>
 bool ReadNumber(std::string_view text, T& value) {
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "--persons needs a whole number of 0 or more, not '%s'\n", argv[i]);
         return 2;
       }
+    } else if (arg == "--sample-rosters") {
+      options.sampleRosters = true;
     } else if (arg == "--seed" && hasValue) {
       if (!ReadNumber(argv[++i], options.seed)) {
         std::fprintf(stderr, "--seed needs a whole number of 0 or more, not '%s'\n", argv[i]);
@@ -51,11 +54,13 @@ int main(int argc, char** argv) {
   try {
     options.computerName = tolvaren::RealSysInfo().ComputerName();
     const auto summary = tolvaren::db::BuildDemoDatabase(out, options);
-    std::printf("%s: %lld persons, %lld units, %lld history records; rights of '%s' in %s\n",
-                out.c_str(), static_cast<long long>(summary.persons),
-                static_cast<long long>(summary.units),
-                static_cast<long long>(summary.historyRecords), options.demoOperator.c_str(),
-                summary.rightsTable.c_str());
+    std::printf(
+        "%s: %lld persons, %lld units, %lld history records, %lld sample rosters; rights of '%s' "
+        "in %s\n",
+        out.c_str(), static_cast<long long>(summary.persons), static_cast<long long>(summary.units),
+        static_cast<long long>(summary.historyRecords),
+        static_cast<long long>(summary.sampleRosters), options.demoOperator.c_str(),
+        summary.rightsTable.c_str());
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tolvaren-demo-db: %s\n", e.what());

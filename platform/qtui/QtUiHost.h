@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+#include "foundation/seams/UiHost.h"
+
+class QProgressDialog;
+class QWidget;
+
+namespace tolvaren {
+
+// The desktop's UiHost: modal message boxes owned by the active window (or the owner given),
+// the hourglass as an override cursor, a progress window, and the desktop's viewer.
+class QtUiHost : public UiHost {
+ public:
+  QtUiHost();
+  ~QtUiHost() override;
+
+  // The window that owns boxes and progress when no window of ours is active.
+  void SetOwner(QWidget* owner) { m_owner = owner; }
+
+  void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override;
+  bool AskYesNo(const std::string& text, const std::string& caption) override;
+  Answer AskYesNoCancel(const std::string& text, const std::string& caption) override;
+  void SetBusy(bool busy) override;
+  void BeginProgress(const std::string& caption, int total) override;
+  void StepProgress(int position, const std::string& text) override;
+  void EndProgress() override;
+  bool OpenInViewer(const std::string& path) override;
+
+  int BusyDepth() const { return m_busyDepth; }
+  QProgressDialog* Progress() const;
+
+ private:
+  QWidget* Owner() const;
+
+  QPointer<QWidget> m_owner;
+  int m_busyDepth = 0;
+  std::unique_ptr<QProgressDialog> m_progress;
+};
+
+}  // namespace tolvaren

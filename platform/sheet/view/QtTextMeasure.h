@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string_view>
+
+#include "platform/sheet/TextMeasure.h"
+
+namespace tolvaren {
+
+// Real font metrics for fitting widths and heights, through the installed fonts (Windows names
+// substituted). Works on any Qt platform, the offscreen one included; needs a QGuiApplication.
+// Measures at 96 pixels per inch, the scale of the sheet view (15 twips a pixel).
+class QtTextMeasure : public TextMeasure {
+ public:
+  int TextWidth(std::string_view utf8, const FontSpec& font) const override;
+  int LineHeight(const FontSpec& font) const override;
+
+  static const QtTextMeasure& Instance();
+};
+
+}  // namespace tolvaren

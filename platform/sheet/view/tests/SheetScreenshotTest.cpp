@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPalette>
+
+#include "platform/sheet/TF1Book6.h"
+#include "platform/sheet/view/TF1BookView.h"
+#include "platform/sheet/view/tests/TestApp.h"
+
+namespace tolvaren {
+namespace {
+
+// A small roster-like sheet: a merged bold title, a bordered table with Chinese text, numbers
+// and a date, a wrapped merged note.
+void BuildSample(TF1Book6& sheet) {
+  const char* heads[] = {"姓名", "性别", "出生日期", "单位", "工资"};
+  const char* rows[][5] = {{"张三", "男", "1968-05-12", "人事处", "2350.5"},
+                           {"李四", "女", "1975-11-03", "财务处", "1980"},
+                           {"王小五", "男", "1980-01-30", "办公室", "2100.25"}};
+  sheet.SetText(1, 1, "人员花名册");
+  for (int c = 0; c < 5; ++c) sheet.SetText(2, c + 1, heads[c]);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 5; ++c) sheet.SetText(r + 3, c + 1, rows[r][c]);
+  sheet.SetRowHeight(1, 450);
+  sheet.SetColWidth(3, 1400);
+  CellFormat title;
+  title.merge.Set(true);
+  title.hAlign.Set(3);
+  title.vAlign.Set(2);
+  title.bold.Set(true);
+  title.fontSize.Set(14);
+  sheet.SetSelection(1, 1, 1, 5);
+  sheet.ApplyFormat(title);
+  CellFormat grid;
+  for (int side : {0, 1, 2, 3, -1, -2}) grid.Border(side).style.Set(1);
+  sheet.SetSelection(2, 1, 5, 5);
+  sheet.ApplyFormat(grid);
+  CellFormat head;
+  head.hAlign.Set(3);
+  head.bold.Set(true);
+  sheet.SetSelection(2, 1, 2, 5);
+  sheet.ApplyFormat(head);
+  CellFormat money;
+  money.numberFormat.Set("#,##0.00");
+  sheet.SetSelection(3, 5, 5, 5);
+  sheet.ApplyFormat(money);
+  sheet.SetText(7, 1, "注：本表按单位排序，工资为税前数额，单位为元。");
+  CellFormat note;
+  note.merge.Set(true);
+  note.wrap.Set(true);
+  note.vAlign.Set(1);
+  sheet.SetSelection(7, 1, 8, 3);
+  sheet.ApplyFormat(note);
+  sheet.SetActiveCell(3, 2);
+}
+
+TEST(SheetScreenshot, RendersMergesBordersAndChineseTextOnTheGrid) {
+  testing::TestApp();
+  TF1Book6 sheet;
+  BuildSample(sheet);
+  TF1BookView view(sheet);
+  view.setFrameShape(QFrame::NoFrame);
+  view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view.resize(460, 230);
+  view.show();
+  const QImage image = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  testing::SaveScreenshot(image, "sheet-view.png");
+  ASSERT_EQ(image.size(), QSize(460, 230));
+
+  const SheetGeometry g = view.Geometry();
+  const QRgb gridColor = qRgb(0xC0, 0xC0, 0xC0);
+  const QRgb white = qRgb(255, 255, 255);
+  const QRgb black = qRgb(0, 0, 0);
+  // Column edges of the plain grid (row 10, outside the table) sit where the twips say.
+  const int y10 = g.RowSpan(10)->pos + 5;
+  int x = g.HeaderWidth();
+  for (int col = 1; col <= 5; ++col) {
+    x += TwipsToPixels(sheet.ColWidth(col));
+    EXPECT_EQ(image.pixel(x - 1, y10), gridColor) << "column " << col;
+    EXPECT_EQ(image.pixel(x - 3, y10), white) << "column " << col;
+  }
+  // Row edges likewise, in column F.
+  int y = g.HeaderHeight();
+  const int xF = g.ColSpan(6)->pos + 5;
+  for (int row = 1; row <= 10; ++row) {
+    y += TwipsToPixels(sheet.RowHeight(row));
+    if (row == 7) continue;  // inside nothing, but the note's right edge is elsewhere
+    EXPECT_EQ(image.pixel(xF, y - 1), gridColor) << "row " << row;
+  }
+  // The merged title shows no grid inside: the A|B edge at the top of row 1 is white.
+  const auto a = g.ColSpan(1);
+  EXPECT_EQ(image.pixel(a->pos + a->size - 1, g.RowSpan(1)->pos + 2), white);
+  // The merged note (A7:C8) likewise, below its text.
+  EXPECT_EQ(image.pixel(a->pos + a->size - 1, g.RowSpan(8)->pos + g.RowSpan(8)->size - 3), white);
+  // Thin black borders around and inside the table (rows 2 to 5).
+  const int tableTop = g.RowSpan(2)->pos - 1;
+  const int tableBottom = g.RowSpan(5)->pos + g.RowSpan(5)->size - 1;
+  for (int col = 1; col <= 5; ++col) {
+    const int cx = g.ColSpan(col)->pos + 3;
+    EXPECT_EQ(image.pixel(cx, tableTop), black) << col;
+    EXPECT_EQ(image.pixel(cx, tableBottom), black) << col;
+    EXPECT_EQ(image.pixel(g.ColSpan(col)->pos + g.ColSpan(col)->size - 1, g.RowSpan(3)->pos + 2),
+              black)
+        << col;
+  }
+  // Chinese text is drawn: cell A3 ("张三") holds dark pixels.
+  int dark = 0;
+  const auto r3 = g.RowSpan(3);
+  for (int px = a->pos + 1; px < a->pos + a->size - 2; ++px)
+    for (int py = r3->pos + 1; py < r3->pos + r3->size - 2; ++py)
+      if (qGray(image.pixel(px, py)) < 100) ++dark;
+  EXPECT_GT(dark, 20);
+  // Headings in the button colour, with the letters of the columns.
+  EXPECT_EQ(image.pixel(1, g.RowSpan(10)->pos + 2), view.palette().color(QPalette::Button).rgb());
+}
+
+}  // namespace
+}  // namespace tolvaren

@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <QFontInfo>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+#include "platform/sheet/TF1Book6.h"
+#include "platform/sheet/view/QtTextMeasure.h"
+#include "platform/sheet/view/TF1BookView.h"
+#include "platform/sheet/view/WindowsFonts.h"
+#include "platform/sheet/view/tests/TestApp.h"
+
+namespace tolvaren {
+namespace {
+
+class ViewTest : public ::testing::Test {
+ protected:
+  ViewTest() : view(sheet) {
+    view.resize(500, 300);
+    view.show();
+    view.setFocus();
+    sheet.OnSelChange = [this] { ++selChanges; };
+    sheet.OnEndEdit = [this](std::string& text, bool& cancel) {
+      endEdits.push_back(text);
+      if (replaceText) text = *replaceText;
+      cancel = cancelEdits;
+    };
+  }
+
+  QPoint CellCentre(int row, int col) {
+    const auto r = view.Geometry().RangeRect({row, col, row, col});
+    return QPoint(r.x + r.width / 2, r.y + r.height / 2);
+  }
+  void Click(int row, int col, Qt::KeyboardModifiers mods = {}) {
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, mods, CellCentre(row, col));
+  }
+  void Key(Qt::Key key, Qt::KeyboardModifiers mods = {}) {
+    QWidget* target = view.Editor() ? static_cast<QWidget*>(view.Editor()) : &view;
+    QTest::keyClick(target, key, mods);
+  }
+
+  QApplication& app = testing::TestApp();
+  TF1Book6 sheet;
+  TF1BookView view;
+  int selChanges = 0;
+  std::vector<std::string> endEdits;
+  std::optional<std::string> replaceText;
+  bool cancelEdits = false;
+};
+
+TEST_F(ViewTest, MouseSelectsCellsBlocksAndWholeColumns) {
+  Click(3, 2);
+  EXPECT_EQ(sheet.Selection(0), (CellRange{3, 2, 3, 2}));
+  EXPECT_EQ(selChanges, 1);
+  Click(5, 4, Qt::ShiftModifier);
+  EXPECT_EQ(sheet.Selection(0), (CellRange{3, 2, 5, 4}));
+  Click(1, 1, Qt::ControlModifier);
+  EXPECT_EQ(sheet.SelectionCount(), 2);
+  EXPECT_EQ(sheet.Selection(1), (CellRange{1, 1, 1, 1}));
+
+  // A drag from B2 to C4.
+  QTest::mousePress(view.viewport(), Qt::LeftButton, {}, CellCentre(2, 2));
+  QMouseEvent move(QEvent::MouseMove, CellCentre(4, 3),
+                   view.viewport()->mapToGlobal(CellCentre(4, 3)), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(view.viewport(), &move);
+  QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, CellCentre(4, 3));
+  EXPECT_EQ(sheet.SelectionCount(), 1);
+  EXPECT_EQ(sheet.Selection(0), (CellRange{2, 2, 4, 3}));
+
+  // A column heading selects the whole column.
+  const auto g = view.Geometry();
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
+                    QPoint(g.ColSpan(3)->pos + 10, g.HeaderHeight() / 2));
+  EXPECT_EQ(sheet.Selection(0), (CellRange{1, 3, kSheetMaxRows, 3}));
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
+                    QPoint(g.HeaderWidth() / 2, g.RowSpan(2)->pos + 5));
+  EXPECT_EQ(sheet.Selection(0), (CellRange{2, 1, 2, kSheetMaxCols}));
+}
+
+TEST_F(ViewTest, KeysMoveExtendAndStepOverMergedAreas) {
+  sheet.SetSelection(2, 2, 3, 3);
+  CellFormat merge;
+  merge.merge.Set(true);
+  sheet.ApplyFormat(merge);
+  sheet.SetActiveCell(2, 1);
+  view.Refresh();
+  Key(Qt::Key_Right);
+  EXPECT_EQ(sheet.Selection(0), (CellRange{2, 2, 3, 3}));  // the merged area as one cell
+  Key(Qt::Key_Right);
+  EXPECT_EQ(sheet.Selection(0), (CellRange{2, 4, 2, 4}));
+  Key(Qt::Key_Down, Qt::ShiftModifier);
+  Key(Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_EQ(sheet.Selection(0), (CellRange{2, 4, 4, 4}));
+  Key(Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(sheet.Selection(0), (CellRange{1, 1, 1, 1}));
+  Key(Qt::Key_Up);  // stays at the edge
+  EXPECT_EQ(sheet.Row(), 1);
+  // Far down the view scrolls so that the active cell shows.
+  for (int i = 0; i < 40; ++i) Key(Qt::Key_Down);
+  EXPECT_EQ(sheet.Row(), 41);
+  EXPECT_TRUE(view.Geometry().RowSpan(41).has_value());
+  EXPECT_GT(sheet.TopRow(), 1);
+}
+
+TEST_F(ViewTest, TypingEditsTheCellAndEnterStoresThroughOnEndEdit) {
+  Click(2, 2);
+  QTest::keyClicks(&view, "1");
+  ASSERT_TRUE(view.IsEditing());
+  QTest::keyClicks(view.Editor(), "25");
+  Key(Qt::Key_Return);
+  EXPECT_FALSE(view.IsEditing());
+  ASSERT_EQ(endEdits, std::vector<std::string>{"125"});
+  EXPECT_EQ(sheet.CellType(2, 2), kCellNumber);
+  EXPECT_EQ(sheet.Number(2, 2), 125);
+  EXPECT_EQ(sheet.Row(), 3);  // Enter moves down
+
+  // F2 edits the text in place; the handler's text is what is stored.
+  sheet.SetText(3, 2, "王");
+  replaceText = "王五";
+  Key(Qt::Key_F2);
+  ASSERT_TRUE(view.IsEditing());
+  EXPECT_EQ(view.Editor()->toPlainText(), QStringLiteral("王"));
+  QTest::keyClicks(view.Editor(), "x");
+  Key(Qt::Key_Return);
+  EXPECT_EQ(endEdits.back(), "王x");
+  EXPECT_EQ(sheet.Text(3, 2), "王五");
+  replaceText.reset();
+
+  // A cancelling handler keeps the old value; Esc never asks it.
+  cancelEdits = true;
+  sheet.SetActiveCell(3, 2);
+  QTest::keyClicks(&view, "9");
+  Key(Qt::Key_Tab);
+  EXPECT_EQ(sheet.Text(3, 2), "王五");
+  cancelEdits = false;
+  const auto asked = endEdits.size();
+  sheet.SetActiveCell(3, 2);
+  QTest::keyClicks(&view, "7");
+  Key(Qt::Key_Escape);
+  EXPECT_FALSE(view.IsEditing());
+  EXPECT_EQ(endEdits.size(), asked);
+  EXPECT_EQ(sheet.Text(3, 2), "王五");
+
+  // Alt+Enter puts a line break into the cell; the text is kept whole.
+  sheet.SetActiveCell(5, 1);
+  QTest::keyClicks(&view, "a");
+  Key(Qt::Key_Return, Qt::AltModifier);
+  QTest::keyClicks(view.Editor(), "b");
+  Key(Qt::Key_Return);
+  EXPECT_EQ(sheet.Text(5, 1), "a\nb");
+}
+
+TEST_F(ViewTest, ArrowKeysLeaveOnlyEditsStartedByTyping) {
+  sheet.SetActiveCell(1, 1);
+  QTest::keyClicks(&view, "a");
+  Key(Qt::Key_Right);
+  EXPECT_FALSE(view.IsEditing());
+  EXPECT_EQ(sheet.Text(1, 1), "a");
+  EXPECT_EQ(sheet.Col(), 2);
+  view.StartEdit(false, true, false);
+  Key(Qt::Key_Left);  // moves the caret, stays in the editor
+  EXPECT_TRUE(view.IsEditing());
+  view.EndEdit();
+}
+
+TEST_F(ViewTest, EventsReachTheModelsHandlers) {
+  std::vector<std::pair<int, int>> keys;
+  sheet.OnKeyDown = [&](int& key, int shift) {
+    if (key >= 16 && key <= 18) return;  // the modifier keys themselves
+    keys.push_back({key, shift});
+    if (key == 46) key = 0;  // Delete swallowed
+  };
+  std::vector<std::pair<int, int>> dbl;
+  sheet.OnDblClick = [&](int row, int col) {
+    dbl.push_back({row, col});
+    view.StartEdit(false, false, false);  // as the roster windows do
+  };
+  std::vector<std::vector<int>> ups;
+  sheet.OnMouseUp = [&](int button, int shift, int x, int y) {
+    ups.push_back({button, shift, x, y});
+  };
+
+  sheet.SetActiveCell(2, 2);
+  Key(Qt::Key_Delete, Qt::ShiftModifier);
+  Key(Qt::Key_Down);
+  Key(Qt::Key_F2, Qt::ControlModifier);
+  ASSERT_EQ(keys.size(), 3u);
+  EXPECT_EQ(keys[0], (std::pair{46, 1}));
+  EXPECT_EQ(keys[1], (std::pair{40, 0}));
+  EXPECT_EQ(keys[2], (std::pair{113, 2}));
+  view.EndEdit();
+
+  const QPoint at = CellCentre(4, 3);
+  QTest::mouseClick(view.viewport(), Qt::RightButton, Qt::ControlModifier, at);
+  ASSERT_EQ(ups.size(), 1u);
+  EXPECT_EQ(ups[0], (std::vector<int>{2, 2, at.x(), at.y()}));
+
+  sheet.SetText(4, 3, "张三");
+  Click(4, 3);
+  QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, at);
+  ASSERT_EQ(dbl.size(), 1u);
+  EXPECT_EQ(dbl[0], (std::pair{4, 3}));
+  ASSERT_TRUE(view.IsEditing());
+  EXPECT_EQ(view.Editor()->toPlainText(), QStringLiteral("张三"));
+
+  // A key swallowed by the handler does nothing more.
+  view.CancelEdit();
+  sheet.OnKeyDown = [](int& key, int) { key = 0; };
+  const int row = sheet.Row();
+  Key(Qt::Key_Down);
+  EXPECT_EQ(sheet.Row(), row);
+}
+
+TEST_F(ViewTest, ViewFlagsGovernEditingAndEnter) {
+  sheet.SetAllowInCellEditing(false);
+  sheet.SetActiveCell(1, 1);
+  QTest::keyClicks(&view, "x");
+  EXPECT_FALSE(view.IsEditing());
+  view.StartEdit(false, true, true);
+  EXPECT_FALSE(view.IsEditing());
+  sheet.SetAllowInCellEditing(true);
+  sheet.SetEnterMovesDown(false);
+  Key(Qt::Key_Return);
+  EXPECT_EQ(sheet.Row(), 1);
+  sheet.SetEnterMovesDown(true);
+  Key(Qt::Key_Return);
+  EXPECT_EQ(sheet.Row(), 2);
+}
+
+TEST(WindowsFonts, ChineseWindowsNamesResolveToTheInstalledFont) {
+  testing::TestApp();
+  InstallWindowsFontSubstitutes();
+  for (const char* name : {"宋体", "黑体", "楷体_GB2312", "SimSun", "MS Sans Serif"}) {
+    const QFont font(QString::fromUtf8(name));
+    EXPECT_EQ(QFontInfo(font).family(), QString::fromUtf8(kChineseFontFamily)) << name;
+  }
+}
+
+TEST(QtTextMeasure, MeasuresRealGlyphsAndFitsColumns) {
+  testing::TestApp();
+  const auto& m = QtTextMeasure::Instance();
+  const FontSpec song{"宋体", 10, false, false};
+  const int chinese = m.TextWidth("中华人民共和国", song);
+  const int digits = m.TextWidth("1234567", song);
+  // A Chinese character is one em (10 pt = 200 twips), a digit well under it.
+  EXPECT_NEAR(chinese, 7 * 200, 7 * 20);
+  EXPECT_LT(digits, chinese * 3 / 4);
+  EXPECT_GT(m.TextWidth("中华", FontSpec{"宋体", 20, false, false}), 2 * m.TextWidth("中", song));
+  EXPECT_GE(m.LineHeight(song), 200);
+
+  TF1Book6 sheet;
+  sheet.SetTextMeasure(&m);
+  sheet.SetText(1, 1, "中华人民共和国");
+  sheet.SetText(1, 2, "1");
+  sheet.FitColWidths(1, 1, 1, 2);
+  EXPECT_GE(sheet.ColWidth(1), chinese);
+  EXPECT_LT(sheet.ColWidth(2), sheet.ColWidth(1) / 3);
+}
+
+}  // namespace
+}  // namespace tolvaren

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/qtui/FormBase.h"
+#include "platform/siblings/ConditionText.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QTableWidget;
+
+namespace tolvaren {
+
+class TvoFields;
+class TvoTables;
+
+// Edits a search condition text: rows of item, comparison, value and date mode, joined in order
+// by their connectives or combined by an expression over the row numbers. The person search
+// also asks whether history records count; the one-set search offers the items of one set.
+// A text opened and confirmed without a change comes back exactly as it was.
+class SearchDialog : public TFormDlgEsc {
+  Q_OBJECT
+ public:
+  // The items offered: every item of the catalogue, or those of setId when it is not empty.
+  SearchDialog(const TvoFields& fields, const TvoTables& tables, const std::string& setId,
+               bool askHistory, QWidget* parent = nullptr);
+
+  // Shows the condition; false (with a message) when the text is not one the dialog can edit.
+  bool Load(const std::string& text);
+  // The condition as edited.
+  ConditionText Condition() const;
+  // The text to hand back: the original when nothing changed, else the edited condition
+  // written over it.
+  std::string ResultText() const;
+  bool SearchHistory() const;
+
+  // Editing, for the buttons and for tests.
+  int AddRow();
+  void RemoveRow(int row);
+  void SetRow(int row, const ConditionRow& values);
+
+  // The largest row count the dialog opens.
+  static constexpr int kMaxRows = 1000;
+
+ private:
+  void Accept();
+  void AddItem(QComboBox* box, const std::string& code) const;
+  void UpdateRowState(int row);
+  void UpdateExpressionState();
+  QComboBox* Box(int row, int column) const;
+  QLineEdit* ValueEdit(int row) const;
+
+  struct Item {
+    std::string code;
+    std::string label;
+    bool isDate;
+  };
+  std::vector<Item> m_items;
+  std::string m_original;
+  ConditionText m_loaded;
+  QTableWidget* m_table;
+  QCheckBox* m_useExpr;
+  QLineEdit* m_expr;
+  QCheckBox* m_history;
+  int m_loadedSearchType = 0;
+};
+
+}  // namespace tolvaren

@@ -1,0 +1,225 @@
+#include "platform/siblings/SmallDialogs.h"
+
+#include <QButtonGroup>
+#include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextBlock>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <set>
+
+#include "foundation/session/DMConn.h"
+#include "foundation/session/PublicVars.h"
+#include "foundation/texts/DelimitedText.h"
+#include "foundation/utils/MessageBox.h"
+#include "platform/siblings/SiblingCommon.h"
+
+namespace tolvaren {
+
+using siblings::Qs;
+using siblings::Std;
+
+namespace {
+QDialogButtonBox* OkCancel(QDialog* dialog, bool withCancel = true) {
+  auto* buttons = new QDialogButtonBox(dialog);
+  auto* ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
+  ok->setObjectName(QStringLiteral("ok"));
+  ok->setDefault(true);
+  if (withCancel) {
+    auto* cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+  }
+  return buttons;
+}
+
+// The names of the output kinds; kind 4 and the others have no meaning here and are not shown.
+const char* KindName(int kind) {
+  switch (kind) {
+    case 1:
+      return "打印";
+    case 2:
+      return "打印预览";
+    case 3:
+      return "电子表格文件(Excel)";
+    case 5:
+      return "网页文件(HTML)";
+    default:
+      return nullptr;
+  }
+}
+}  // namespace
+
+// ---------------------------------------------------------------- export
+
+ExportDialog::ExportDialog(std::uint8_t kindsOffered, QWidget* parent) : TFormDlgEsc(parent) {
+  setWindowTitle(QStringLiteral("输出"));
+  auto* layout = new QVBoxLayout(this);
+  auto* group = new QGroupBox(QStringLiteral("输出方式"), this);
+  auto* groupLayout = new QVBoxLayout(group);
+  m_kinds = new QButtonGroup(this);
+  for (int kind = 1; kind < 8; ++kind) {
+    if (!(kindsOffered & (1u << kind)) || !KindName(kind)) continue;
+    auto* button = new QRadioButton(QString::fromUtf8(KindName(kind)), group);
+    m_kinds->addButton(button, kind);
+    groupLayout->addWidget(button);
+    if (m_kinds->buttons().size() == 1) button->setChecked(true);
+  }
+  layout->addWidget(group);
+  auto* buttons = OkCancel(this);
+  connect(buttons->findChild<QPushButton*>("ok"), &QPushButton::clicked, this, &QDialog::accept);
+  layout->addWidget(buttons);
+}
+
+ExportKind ExportDialog::Chosen() const {
+  if (result() != QDialog::Accepted) return ExportKind::None;
+  const int kind = m_kinds->checkedId();
+  return kind > 0 ? static_cast<ExportKind>(kind) : ExportKind::None;
+}
+
+// ---------------------------------------------------------------- about
+
+AboutDialog::AboutDialog(QWidget* parent) : TFormDlgEsc(parent) {
+  setWindowTitle(QStringLiteral("关于"));
+  auto* layout = new QHBoxLayout(this);
+  auto* icon = new QLabel(this);
+  icon->setPixmap(SuiteWindowIcon().pixmap(48, 48));
+  icon->setAlignment(Qt::AlignTop);
+  layout->addWidget(icon);
+  auto* right = new QVBoxLayout;
+  auto* title = new QLabel(QStringLiteral("花名册"), this);
+  QFont big = title->font();
+  big.setPixelSize(18);
+  big.setBold(true);
+  title->setFont(big);
+  right->addWidget(title);
+  right->addWidget(new QLabel(QStringLiteral("业务模块：") + Qs(Pub().ModuleName), this));
+  right->addWidget(new QLabel(QStringLiteral("版本 0.1"), this));
+  auto* buttons = OkCancel(this, false);
+  connect(buttons->findChild<QPushButton*>("ok"), &QPushButton::clicked, this, &QDialog::accept);
+  right->addWidget(buttons);
+  layout->addLayout(right);
+}
+
+// ---------------------------------------------------------------- person choice
+
+PersonChoiceDialog::PersonChoiceDialog(const std::string& listStatement, const std::string& chosen,
+                                       QWidget* parent)
+    : TFormDlgEsc(parent) {
+  setWindowTitle(QStringLiteral("选择人员"));
+  auto* layout = new QVBoxLayout(this);
+  m_persons = new QTreeWidget(this);
+  m_persons->setObjectName(QStringLiteral("persons"));
+  m_persons->setRootIsDecorated(false);
+  m_persons->setHeaderLabels({QStringLiteral("姓名"), QStringLiteral("人员编号"),
+                              QStringLiteral("单位"), QStringLiteral("部门")});
+  m_persons->setColumnWidth(0, 120);
+  m_persons->setColumnWidth(1, 100);
+  m_persons->setColumnWidth(2, 100);
+  m_persons->setMinimumSize(460, 300);
+  layout->addWidget(m_persons);
+
+  const auto ids = SplitDelimitedText(chosen);
+  const std::set<std::string> picked(ids.begin(), ids.end());
+  // B0001, B0002, PersonID, A0101, as the caller's statement lists them.
+  const auto rows = db::QueryAll(DMConn().Connection(), listStatement);
+  for (const auto& r : rows.rows) {
+    if (r.size() < 4) break;
+    auto* item = new QTreeWidgetItem(
+        m_persons, {Qs(r[3].AsText()), Qs(r[2].AsText()), Qs(r[0].AsText()), Qs(r[1].AsText())});
+    item->setCheckState(0, picked.count(r[2].AsText()) ? Qt::Checked : Qt::Unchecked);
+  }
+
+  auto* tools = new QHBoxLayout;
+  auto* all = new QPushButton(QStringLiteral("全选"), this);
+  all->setObjectName(QStringLiteral("checkAll"));
+  auto* none = new QPushButton(QStringLiteral("全撤"), this);
+  none->setObjectName(QStringLiteral("uncheckAll"));
+  auto* clear = new QPushButton(QStringLiteral("清除选择"), this);
+  clear->setObjectName(QStringLiteral("clear"));
+  tools->addWidget(all);
+  tools->addWidget(none);
+  tools->addStretch();
+  tools->addWidget(clear);
+  layout->addLayout(tools);
+  connect(all, &QPushButton::clicked, this, [this] { SetAll(true); });
+  connect(none, &QPushButton::clicked, this, [this] { SetAll(false); });
+  connect(clear, &QPushButton::clicked, this, [this] {
+    m_result = "00000";
+    accept();
+  });
+  auto* buttons = OkCancel(this);
+  connect(buttons->findChild<QPushButton*>("ok"), &QPushButton::clicked, this, [this] {
+    std::vector<std::string> ids;
+    for (int i = 0; i < m_persons->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* item = m_persons->topLevelItem(i);
+      if (item->checkState(0) == Qt::Checked) ids.push_back(Std(item->text(1)));
+    }
+    m_result = ids.empty() ? "00000" : JoinDelimitedText(ids);
+    accept();
+  });
+  layout->addWidget(buttons);
+}
+
+void PersonChoiceDialog::SetAll(bool checked) {
+  for (int i = 0; i < m_persons->topLevelItemCount(); ++i)
+    m_persons->topLevelItem(i)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+}
+
+// ---------------------------------------------------------------- script designer
+
+ScriptDesignerDialog::ScriptDesignerDialog(const std::string& script, ScriptChecker checker,
+                                           QWidget* parent)
+    : TFormDlgEsc(parent), m_checker(std::move(checker)) {
+  setWindowTitle(QStringLiteral("高级查询"));
+  auto* layout = new QVBoxLayout(this);
+  m_editor = new QPlainTextEdit(Qs(script), this);
+  m_editor->setObjectName(QStringLiteral("script"));
+  m_editor->setMinimumSize(520, 300);
+  m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+  layout->addWidget(m_editor);
+  auto* buttons = OkCancel(this);
+  auto* check = buttons->addButton(QStringLiteral("检查"), QDialogButtonBox::ActionRole);
+  check->setObjectName(QStringLiteral("check"));
+  check->setVisible(static_cast<bool>(m_checker));
+  connect(check, &QPushButton::clicked, this, [this] { Check(true); });
+  connect(buttons->findChild<QPushButton*>("ok"), &QPushButton::clicked, this, [this] {
+    // An unsound script is not taken: the check runs first when there is one.
+    if (!m_checker || Check(false)) accept();
+  });
+  layout->addWidget(buttons);
+}
+
+std::string ScriptDesignerDialog::Script() const {
+  return Std(m_editor->toPlainText());
+}
+
+bool ScriptDesignerDialog::Check(bool reportSound) {
+  if (!m_checker) return true;
+  const auto problem = m_checker(Script());
+  if (!problem) {
+    if (reportSound)
+      ShowMessageBox("检查通过。", siblings::kCaption, {MsgButtons::Ok, MessageIcon::Information});
+    return true;
+  }
+  if (problem->line > 0) {
+    const QTextBlock block = m_editor->document()->findBlockByNumber(problem->line - 1);
+    if (block.isValid()) {
+      QTextCursor cursor(block);
+      m_editor->setTextCursor(cursor);
+    }
+  }
+  ShowMessageBox("第 " + std::to_string(problem->line) + " 行：" + problem->message,
+                 siblings::kCaption, {MsgButtons::Ok, MessageIcon::Warning});
+  return false;
+}
+
+}  // namespace tolvaren

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableWidget>
+
+#include "foundation/catalogue/VoFields.h"
+#include "foundation/texts/QXParamVarList.h"
+#include "foundation/utils/Function.h"
+#include "platform/siblings/QtSiblingDialogs.h"
+#include "platform/siblings/SearchDialog.h"
+#include "platform/siblings/SiblingCommon.h"
+#include "platform/siblings/tests/SiblingTestSupport.h"
+
+namespace tolvaren {
+namespace {
+
+class SearchDialogTest : public DemoSiblingTest {
+ protected:
+  void SetUp() override {
+    DemoSiblingTest::SetUp();
+    FunManger().OtherFun.LoadFields(fields_, true, true, true, true);
+    FunManger().OtherFun.LoadTables(tables_, true, true, true, true);
+  }
+  TvoFields fields_;
+  TvoTables tables_;
+};
+
+// Every comparison, and every date mode with each form of date value.
+ConditionText EveryMode() {
+  ConditionText c;
+  const char* compares[] = {"=", ">", "<", ">=", "<=", "<>", "like", " like "};
+  int i = 0;
+  for (const char* compare : compares)
+    c.rows.push_back({i++ % 2 ? "or" : "and", "A0101", compare, "张", 0});
+  const char* dates[] = {"当年",    "当月",       "数字开始日期",   "数字截止日期",  "2002",
+                         "2002-10", "?\?\?\?-10", "?\?\?\?-?\?-05", "?\?\?\?-10-05", "2002-10-05"};
+  for (const char* date : dates) c.rows.push_back({"and", "A0111", ">=", date, 0});
+  for (int flag : {8, 9, 10}) c.rows.push_back({"and", "A0111", "<", "35", flag});
+  c.rows.push_back({"and", "A0105", "<>", "", 0});  // an empty value
+  return c;
+}
+
+TEST_F(SearchDialogTest, ReopensEveryCompareAndDateModeUnchanged) {
+  for (int searchType : {0, 1, 3}) {
+    ConditionText c = EveryMode();
+    c.searchType = searchType;
+    c.filterExpr = searchType ? "1且(2或3)" : "";
+    // Written by someone else, with a parameter this dialog does not know.
+    const std::string text = c.Write("<~author=~其他程序~>");
+    SearchDialog dialog(fields_, tables_, {}, true, nullptr);
+    ASSERT_TRUE(dialog.Load(text));
+    EXPECT_EQ(dialog.Condition(), c) << searchType;
+    EXPECT_EQ(dialog.ResultText(), text) << searchType;
+  }
+}
+
+TEST_F(SearchDialogTest, BuildsEveryCompareAndDateModeThroughItsWidgets) {
+  SearchDialog dialog(fields_, tables_, {}, true, nullptr);
+  ASSERT_TRUE(dialog.Load(""));
+  auto* table = dialog.findChild<QTableWidget*>("conditionRows");
+  const ConditionText wanted = EveryMode();
+  for (const auto& row : wanted.rows) {
+    const int r = dialog.AddRow();
+    auto pick = [&](int column, const QVariant& data) {
+      auto* box = qobject_cast<QComboBox*>(table->cellWidget(r, column));
+      const int index = box->findData(data);
+      ASSERT_GE(index, 0) << data.toString().toStdString();
+      box->setCurrentIndex(index);
+    };
+    pick(0, QString::fromStdString(row.relative));
+    pick(1, QString::fromStdString(row.field));
+    pick(2, QString::fromStdString(row.compare));
+    qobject_cast<QLineEdit*>(table->cellWidget(r, 3))->setText(QString::fromStdString(row.value));
+    pick(4, row.flag);
+  }
+  dialog.findChild<QCheckBox*>("useExpression")->setChecked(true);
+  dialog.findChild<QLineEdit*>("expression")->setText(QStringLiteral("(1或2)且3"));
+  ConditionText expected = wanted;
+  expected.searchType = 1;
+  expected.filterExpr = "(1或2)且3";
+  EXPECT_EQ(dialog.Condition(), expected);
+  const std::string text = dialog.ResultText();
+  EXPECT_EQ(ConditionText::Parse(text), expected);
+  EXPECT_EQ(TQXParamVarList(text).GetString("Compare7", ""), " like ");
+
+  // Row 2 removed: rows renumber, the stale keys go.
+  dialog.RemoveRow(1);
+  const std::string fewer = dialog.ResultText();
+  EXPECT_EQ(ConditionText::Parse(fewer).rows.size(), wanted.rows.size() - 1);
+  EXPECT_FALSE(TQXParamVarList(fewer).Exists("Field" + std::to_string(wanted.rows.size() - 1)));
+}
+
+TEST_F(SearchDialogTest, RefusesTextsThatCannotBeStoredAndRowsWithoutItem) {
+  SearchDialog dialog(fields_, tables_, {}, true, nullptr);
+  ASSERT_TRUE(dialog.Load(""));
+  dialog.show();
+  const int r = dialog.AddRow();
+  dialog.SetRow(r, {"and", "A0101", "=", "a~>b", 0});
+  Press(&dialog, "ok");
+  EXPECT_TRUE(dialog.isVisible());
+  ASSERT_EQ(host_->Messages().size(), 1u);
+  EXPECT_EQ(host_->Messages()[0].text, siblings::kUnstorableMessage);
+  dialog.SetRow(r, {"and", "", "=", "x", 0});
+  Press(&dialog, "ok");
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(host_->Messages().size(), 2u);
+  dialog.SetRow(r, {"and", "A0101", "=", "张三", 0});
+  Press(&dialog, "ok");
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+
+  // A text claiming an absurd number of rows is not opened.
+  SearchDialog other(fields_, tables_, {}, true, nullptr);
+  EXPECT_FALSE(other.Load("<~condrowcount=~99999999~>"));
+  EXPECT_EQ(host_->Messages().size(), 3u);
+}
+
+TEST_F(SearchDialogTest, BridgesReturnTheConditionAndTheHistoryFlag) {
+  QtSiblingDialogs dialogs;
+  ConditionText c;
+  c.rows.push_back({"and", "A0405", "=", "本科", 0});
+  const std::string text = c.Write("");
+
+  testing::WhenModal([](QWidget* w) {
+    w->findChild<QCheckBox*>("searchHistory")->setChecked(true);
+    Press(w, "ok");
+  });
+  const auto result = dialogs.SearchHistory(text, 0);
+  EXPECT_TRUE(result.ok);
+  EXPECT_EQ(result.condition, text);
+  EXPECT_TRUE(result.searchHistory);
+
+  testing::WhenModal([](QWidget* w) { Press(w, "cancel"); });
+  EXPECT_FALSE(dialogs.SearchHistory(text, 0).ok);
+
+  // The one-set search offers the set's items alone and no history choice.
+  testing::WhenModal([](QWidget* w) {
+    auto* table = w->findChild<QTableWidget*>("conditionRows");
+    auto* field = qobject_cast<QComboBox*>(table->cellWidget(0, 1));
+    for (int i = 0; i < field->count(); ++i)
+      EXPECT_TRUE(field->itemData(i).toString().startsWith(QStringLiteral("A04")));
+    EXPECT_FALSE(w->findChild<QCheckBox*>("searchHistory")->isVisibleTo(w));
+    field->setCurrentIndex(field->findData(QStringLiteral("A0410")));
+    Press(w, "ok");
+  });
+  const auto one = dialogs.OneSetSearch("A04", text);
+  EXPECT_TRUE(one.ok);
+  EXPECT_EQ(ConditionText::Parse(one.condition).rows.at(0).field, "A0410");
+}
+
+TEST(SearchBridge, WithoutADatabaseTheSearchIsACancelledDialog) {
+  testing::TestApp();
+  QtSiblingDialogs dialogs;
+  EXPECT_FALSE(dialogs.SearchHistory("", 0).ok);
+  EXPECT_FALSE(dialogs.OneSetSearch("A04", "").ok);
+  EXPECT_FALSE(dialogs.ChooseSort().ok);
+  EXPECT_EQ(dialogs.ChoosePersons("Select 1", ""), "");
+  EXPECT_FALSE(dialogs.FunctionWizard().ok);
+}
+
+}  // namespace
+}  // namespace tolvaren

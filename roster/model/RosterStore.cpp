@@ -1,0 +1,215 @@
+#include "roster/model/RosterStore.h"
+
+#include <exception>
+#include <filesystem>
+#include <string_view>
+
+#include "foundation/seams/UiHost.h"
+#include "foundation/session/DMConn.h"
+#include "foundation/session/Log.h"
+#include "foundation/session/OtherFun.h"
+#include "foundation/session/PublicVars.h"
+#include "platform/db/DbError.h"
+#include "platform/sheet/TF1Book6.h"
+#include "roster/model/LayoutFile.h"
+#include "roster/model/MCExInfo.h"
+#include "roster/session/ModuleMode.h"
+
+namespace tolvaren {
+
+namespace {
+
+constexpr int kMarkerRowHeight = 300;
+constexpr const char* kDefaultClsID = "01";
+
+// Which row a store writes; resolved inside the transaction.
+struct StoreTarget {
+  enum class Kind { Given, Existing, As } kind = Kind::Given;
+  std::string clsID;
+  int mcOrder = 0;
+  // Given: the id, below 1 for a new one. Existing: the opened roster. As: the roster to
+  // overwrite, or below 1.
+  int mcid = kNewRosterID;
+};
+
+struct Resolved {
+  std::string clsID;
+  int mcOrder = 0;
+  int mcid = 0;
+};
+
+void Run(std::string_view sql) {
+  if (!DMConn().ExecSQL(sql)) throw db::DbError(DMConn().LastError());
+}
+
+void DropTable(const std::string& name) {
+  TvoOtherFun().DropTable(name);
+  // The drop reports nothing itself; the data module keeps the statement's error.
+  if (!DMConn().LastError().empty()) throw db::DbError(DMConn().LastError());
+}
+
+std::string Id(int id) {
+  return std::to_string(id);
+}
+
+Resolved NewRosterId(const std::string& clsID) {
+  return {clsID, DMConn().GetSQLInteger("SELECT MAX(MCOrder) FROM Pub_MCExInfo") + 1,
+          DMConn().GetSQLInteger("SELECT MAX(MCID) FROM Pub_MCExInfo") + 1};
+}
+
+Resolved Resolve(const StoreTarget& target) {
+  switch (target.kind) {
+    case StoreTarget::Kind::Given:
+      if (target.mcid < 1) return NewRosterId(target.clsID);
+      return {target.clsID, target.mcOrder, target.mcid};
+    case StoreTarget::Kind::Existing: {
+      const db::QueryResult found =
+          db::QueryAll(DMConn().Connection(),
+                       "SELECT ClsID, MCOrder, MCName, ClsID, IsPublic FROM Pub_MCExInfo WHERE "
+                       "MCID = " +
+                           Id(target.mcid));
+      if (found.rows.empty()) throw Error("roster " + Id(target.mcid) + " is no longer stored");
+      return {found.rows[0][0].AsText(), static_cast<int>(found.rows[0][1].AsInteger()),
+              target.mcid};
+    }
+    case StoreTarget::Kind::As:
+      if (target.mcid > 0 &&
+          DMConn().GetSQLInteger("Select Count(*) FROM Pub_MCEXInfo WHERE MCID=" +
+                                 Id(target.mcid)) > 0) {
+        return {target.clsID,
+                DMConn().GetSQLInteger("Select MCOrder FROM Pub_MCEXInfo WHERE MCID=" +
+                                       Id(target.mcid)),
+                target.mcid};
+      }
+      return NewRosterId(target.clsID);
+  }
+  throw Error("unknown store target");
+}
+
+void WriteRosterRow(TMCExInfo& info, const Resolved& to, const std::string& owner, bool isPublic,
+                    const std::string& backup) {
+  const std::string mcid = Id(to.mcid);
+  Run("DELETE FROM Pub_MCEXInfo WHERE MCID = " + mcid);
+  Run("DELETE FROM Pub_MCExCondition WHERE MCID = " + mcid);
+  DMConn().Connection().Execute(
+      "Insert Into Pub_MCExInfo (OwnerUser, MCID, MCOrder, MCName, ClsID, IsPublic, PrintSetup, "
+      "MaxRow, MaxCol, ShowGridLine, ShowZeroValue, Descript, BandSetup, UseModal, PersonSource, "
+      "SortFields) Values (:OwnerUser,:MCID,:MCOrder,:MCName,:ClsID,:IsPublic,:PrintSetup,"
+      ":MaxRow,:MaxCol,:ShowGridLine,:ShowZeroValue,:Descript,:BandSetup,:UseModal,"
+      ":PersonSource,:SortFields)",
+      {db::DbValue(owner), db::DbValue(to.mcid), db::DbValue(to.mcOrder), db::DbValue(info.MCName),
+       db::DbValue(to.clsID), db::DbValue(isPublic ? 1 : 0), db::DbValue(info.PrintSetup),
+       db::DbValue(info.MaxRow), db::DbValue(info.MaxCol), db::DbValue(info.ShowGridLine ? 1 : 0),
+       db::DbValue(info.ShowZeroValue ? 1 : 0), db::DbValue(info.Descript),
+       db::DbValue(info.WriteBandSetup()), db::DbValue(info.UseModal), db::DbValue(nullptr),
+       db::DbValue(info.SortFields)});
+
+  if (DMConn().GetSQLInteger("Select Count(*) from " + backup) > 0) {
+    Run("Update Pub_MCExInfo Set Pub_MCExInfo.PersonSource=T1.PersonSource,"
+        "Pub_MCExInfo.DataMaxRow=T1.DataMaxRow,Pub_MCExInfo.DataMaxCol=T1.DataMaxCol,"
+        "Pub_MCExInfo.DataRange=T1.DataRange From " +
+        backup + " T1 Where Pub_MCExInfo.MCID=T1.MCID");
+  }
+}
+
+void WriteLayout(TMCExInfo& info, int mcid) {
+  TF1Book6& sheet = *info.Sheet;
+  const std::string path = PublicVar().GetTempDir() + "MCEXSaveFileInfo.vts";
+  std::filesystem::remove(path);
+  const RemovedFile cleanup(path);
+
+  const bool found = db::QueryAll(DMConn().Connection(),
+                                  "Select MCID, Range from Pub_MCExInfo where MCID = " + Id(mcid))
+                         .rows.size() > 0;
+  if (!found) return;
+  for (int band = bndTitle; band <= bndFooter; ++band) {
+    const int row = info.Bands[band].TopRow;
+    if (row >= 1 && row <= kSheetMaxRows) sheet.SetRowHeight(row, kMarkerRowHeight);
+  }
+  sheet.Write(path, kFileWorkbook);
+  DMConn().Connection().Execute("Update Pub_MCExInfo Set Range=:Range Where MCID = " + Id(mcid),
+                                {db::DbValue(ReadLayoutFile(path))});
+}
+
+bool Store(TMCExInfo& info, const StoreTarget& target, const std::string& mcName, bool isPublic) {
+  UiHost& ui = CurrentUiHost();
+  const bool ownRoster = CurrentModuleMode() == ModuleMode::Roster;
+  const std::string owner = ModuleOwnerName();
+  if (FixBandRowMerges(info))
+    ui.ShowMessage("发现有一部分合并区域不符合规则，已经自动纠正", "提示",
+                   MessageIcon::Information);
+
+  const std::string nameBefore = info.MCName;
+  const int mcidBefore = info.MCID;
+  const bool publicBefore = info.IsPublic;
+  bool begun = false;
+  try {
+    if (!info.Sheet) throw Error("the roster has no layout sheet to store");
+    const std::string backup = "#" + PublicVar().GetTempTableName1() + "MCEXDesignSaveO";
+    DMConn().Connection().BeginTransaction();
+    begun = true;
+    const Resolved to = Resolve(target);
+    DropTable(backup);
+    Run("Select * Into " + backup + " From Pub_MCEXInfo Where MCID = " + Id(to.mcid));
+    info.MCName = mcName;
+    info.MCID = to.mcid;
+    info.IsPublic = isPublic;
+    WriteRosterRow(info, to, owner, ownRoster && isPublic, backup);
+    WriteLayout(info, to.mcid);
+    info.SaveMemoryItems(to.mcid);
+    DropTable(backup);
+    DMConn().Connection().Commit();
+  } catch (const std::exception& e) {
+    LogMessage(std::string("roster not stored: ") + e.what());
+    if (begun) {
+      try {
+        DMConn().Connection().Rollback();
+      } catch (const std::exception&) {
+        // A connection that is gone has rolled back on the server's side.
+      }
+    }
+    info.MCName = nameBefore;
+    info.MCID = mcidBefore;
+    info.IsPublic = publicBefore;
+    ui.ShowMessage("保存失败", "提示", MessageIcon::Information);
+    return false;
+  }
+  info.Modified = false;
+  ui.ShowMessage("保存完毕", "提示", MessageIcon::Information);
+  return true;
+}
+
+}  // namespace
+
+bool FixBandRowMerges(TMCExInfo& info) {
+  if (!info.Sheet) return false;
+  TF1Book6& sheet = *info.Sheet;
+  bool changed = false;
+  for (const TMCBandInfo& band : info.Bands) {
+    if (!band.Visible || band.TopRow < 1 || band.TopRow > kSheetMaxRows) continue;
+    for (int col = 1; col <= info.MaxCol && col <= kSheetMaxCols; ++col) {
+      sheet.SetSelection(band.TopRow, col, band.TopRow, col);
+      if (!sheet.SelectionFormat().merge.Get()) continue;
+      CellFormat unmerge = TF1Book6::BlankFormat();
+      unmerge.merge.Set(false);
+      sheet.ApplyFormat(unmerge);
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+bool SaveRoster(TMCExInfo& info, const std::string& clsID, const std::string& mcName, bool isPublic,
+                int mcOrder, int mcid) {
+  return Store(info, {StoreTarget::Kind::Given, clsID, mcOrder, mcid}, mcName, isPublic);
+}
+
+bool SaveRosterAs(TMCExInfo& info, const std::string& mcName, bool isPublic, int overwriteMCID) {
+  return Store(info, {StoreTarget::Kind::As, kDefaultClsID, 0, overwriteMCID}, mcName, isPublic);
+}
+
+bool SaveExistingRoster(TMCExInfo& info) {
+  return Store(info, {StoreTarget::Kind::Existing, "", 0, info.MCID}, info.MCName, info.IsPublic);
+}
+
+}  // namespace tolvaren

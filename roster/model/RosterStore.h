@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+namespace tolvaren {
+
+class TMCExInfo;
+
+// As a roster id: "allocate a new id", which happens inside the store's transaction so that two
+// users saving new rosters at the same time cannot get the same one.
+inline constexpr int kNewRosterID = -1;
+
+// Unmerges every cell of the visible bands' marker rows (columns 1 to MaxCol); true when any
+// cell was merged.
+bool FixBandRowMerges(TMCExInfo& info);
+
+// Stores the roster: its Pub_MCExInfo row with the layout workbook, and its Pub_MCEXCondition
+// rows. A roster stored before keeps its person source and its saved filled workbook. Every
+// statement runs in one transaction: on any failure nothing stored changes, info keeps its
+// name, id and public flag, "保存失败" is shown and the result is false; on success "保存完毕"
+// is shown and info is no longer modified. mcid below 1 stores a new roster under a new id and
+// order (mcOrder is then not used).
+bool SaveRoster(TMCExInfo& info, const std::string& clsID, const std::string& mcName, bool isPublic,
+                int mcOrder, int mcid);
+
+// Save as: over roster overwriteMCID (its id and order) when that roster exists, else as a new
+// roster; class "01".
+bool SaveRosterAs(TMCExInfo& info, const std::string& mcName, bool isPublic, int overwriteMCID);
+
+// Save of an opened roster under its own id, with its stored class and order. A roster that is
+// no longer stored (deleted meanwhile) is not saved: "保存失败", false.
+bool SaveExistingRoster(TMCExInfo& info);
+
+}  // namespace tolvaren

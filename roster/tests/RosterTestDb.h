@@ -1,0 +1,165 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/seams/HeadlessUiHost.h"
+#include "foundation/seams/SysInfo.h"
+#include "foundation/session/DMConn.h"
+#include "foundation/session/PublicVars.h"
+#include "platform/db/Connection.h"
+#include "platform/db/SqliteConnection.h"
+#include "platform/db/demo/DemoSchema.h"
+#include "platform/db/suite/SuiteObjects.h"
+#include "platform/sheet/TF1Book6.h"
+#include "roster/model/LayoutFile.h"
+#include "roster/session/ModuleMode.h"
+
+namespace tolvaren::testing {
+
+// A connection whose k-th statement (Execute, Query or Commit, counted from FailAt) raises, as
+// a server would that loses the connection or refuses a statement. It logs what runs.
+class FailingConnection : public db::Connection {
+ public:
+  explicit FailingConnection(std::unique_ptr<db::Connection> inner) : inner_(std::move(inner)) {}
+
+  // 0: nothing fails. Restarts the count.
+  void FailAt(int k) {
+    failAt_ = k;
+    count_ = 0;
+    log_.clear();
+  }
+  int Count() const { return count_; }
+  const std::vector<std::string>& Log() const { return log_; }
+
+  void Open() override { inner_->Open(); }
+  void Close() override { inner_->Close(); }
+  bool IsOpen() const override { return inner_->IsOpen(); }
+  std::int64_t Execute(std::string_view sql, const db::Params& params) override {
+    Step(sql);
+    return inner_->Execute(sql, params);
+  }
+  std::unique_ptr<db::RowCursor> Query(std::string_view sql, const db::Params& params) override {
+    Step(sql);
+    return inner_->Query(sql, params);
+  }
+  void SetCommandTimeout(int seconds) override { inner_->SetCommandTimeout(seconds); }
+  int CommandTimeout() const override { return inner_->CommandTimeout(); }
+  void BeginTransaction() override {
+    log_.push_back("BEGIN");
+    inner_->BeginTransaction();
+  }
+  void Commit() override {
+    Step("COMMIT");
+    inner_->Commit();
+  }
+  void Rollback() override {
+    log_.push_back("ROLLBACK");
+    inner_->Rollback();
+  }
+  bool InTransaction() const override { return inner_->InTransaction(); }
+  std::string Describe() const override { return inner_->Describe(); }
+
+ private:
+  void Step(std::string_view sql) {
+    log_.emplace_back(sql);
+    if (++count_ == failAt_)
+      throw db::DbError("injected failure at statement " + std::to_string(count_) + ": " +
+                        std::string(sql));
+  }
+
+  std::unique_ptr<db::Connection> inner_;
+  int failAt_ = 0;
+  int count_ = 0;
+  std::vector<std::string> log_;
+};
+
+// A fresh home folder, the suite's tables in a new database reached through DMConn over a
+// FailingConnection, a headless UiHost and the operator "tester".
+class RosterDbTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    info_ = std::make_shared<FixedSysInfo>();
+    info_->home = std::filesystem::temp_directory_path() /
+                  ("tolvaren-roster-" +
+                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(info_->home);
+    std::filesystem::create_directories(info_->home);
+    previousInfo_ = SetCurrentSysInfo(info_);
+    ui_ = std::make_shared<HeadlessUiHost>();
+    previousUi_ = SetCurrentUiHost(ui_);
+    ResetPublicStrings();
+    Pub().UserName = "tester";
+    SetModuleMode(ModuleMode::Roster);
+
+    file_ = info_->home / "suite.db";
+    {
+      db::SqliteConnection create(file_, db::SqliteConnection::OpenMode::CreateIfMissing);
+      for (const auto& sql : db::demo::SchemaStatements()) create.Execute(sql);
+    }
+    auto sqlite = std::make_unique<db::SqliteConnection>(file_);
+    db::InstallSuiteObjects(*sqlite);
+    auto failing = std::make_unique<FailingConnection>(std::move(sqlite));
+    connection_ = failing.get();
+    scope_ = std::make_unique<DMConnScope>(std::make_unique<TDMConn>(std::move(failing)));
+  }
+
+  void TearDown() override {
+    scope_.reset();
+    SetModuleMode(ModuleMode::Roster);
+    SetCurrentUiHost(previousUi_);
+    SetCurrentSysInfo(previousInfo_);
+    ResetPublicStrings();
+    std::filesystem::remove_all(info_->home);
+  }
+
+  // Every row of a table in a fixed order, every column as stored.
+  db::QueryResult Rows(const std::string& table, const std::string& order) {
+    return db::QueryAll(DMConn().Connection(), "SELECT * FROM " + table + " ORDER BY " + order);
+  }
+  db::QueryResult StoredRosters() { return Rows("Pub_MCExInfo", "MCID"); }
+  db::QueryResult StoredItems() { return Rows("Pub_MCEXCondition", "MCID, Row, Col, Condition"); }
+
+  // A stored roster row as another installation might hold it.
+  void InsertRoster(int mcid, const db::DbValue& range, const std::string& bandSetup) {
+    DMConn().Connection().Execute(
+        "INSERT INTO Pub_MCExInfo (OwnerUser, MCID, MCOrder, MCName, Descript, ClsID, IsPublic, "
+        "MaxRow, MaxCol, DataMaxRow, DataMaxCol, ShowGridLine, ShowZeroValue, UseModal, "
+        "PersonSource, SortFields, BandSetup, PrintSetup, [Range]) VALUES ('tester', :MCID, 1, "
+        "'名册', '说明', '01', 1, 12, 6, 40, 6, 0, 1, ',人员管理,', 'ps', 'sf', :BandSetup, "
+        "'print', :Range)",
+        {db::DbValue(mcid), db::DbValue(bandSetup), range});
+  }
+  void InsertItem(int mcid, const std::string& text) {
+    DMConn().Connection().Execute(
+        "INSERT INTO Pub_MCEXCondition (MCID, Row, Col, ExprType, Condition) VALUES (:MCID, 0, "
+        "0, 0, :Condition)",
+        {db::DbValue(mcid), db::DbValue(text)});
+  }
+  // The sheet as a workbook file's bytes.
+  db::Blob WorkbookBytes(const TF1Book6& sheet) {
+    const std::string path = (info_->home / "compare.vts").string();
+    sheet.Write(path, kFileWorkbook);
+    return ReadLayoutFile(path);
+  }
+
+  std::vector<std::string> MessageTexts() const {
+    std::vector<std::string> texts;
+    for (const auto& m : ui_->Messages()) texts.push_back(m.text);
+    return texts;
+  }
+
+  std::shared_ptr<FixedSysInfo> info_;
+  std::shared_ptr<SysInfo> previousInfo_;
+  std::shared_ptr<HeadlessUiHost> ui_;
+  std::shared_ptr<UiHost> previousUi_;
+  std::filesystem::path file_;
+  FailingConnection* connection_ = nullptr;
+  std::unique_ptr<DMConnScope> scope_;
+};
+
+}  // namespace tolvaren::testing
