@@ -9,18 +9,20 @@
 #include <QVBoxLayout>
 
 #include "foundation/seams/UiHost.h"
+#include "platform/sheet/view/TF1BookView.h"
 #include "roster/sheetformat/MultiLineText.h"
 #include "roster/ui/DialogButtons.h"
 
 namespace tolvaren {
 
-TF1MulEditForm::TF1MulEditForm(QWidget* parent) : QDialog(parent) {
+TF1MulEditForm::TF1MulEditForm(QWidget* parent) : TFormDlgEsc(parent) {
   setWindowTitle(QStringLiteral("多行编辑"));
   auto* group = new QGroupBox(QStringLiteral("录入"), this);
   m_mm = new QPlainTextEdit(group);
   m_mm->setObjectName(QStringLiteral("mm"));
   m_mm->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   m_mm->setTabChangesFocus(true);
+  m_mm->setMinimumSize(360, 180);
   (new QVBoxLayout(group))->addWidget(m_mm);
 
   const DialogButtons buttons = MakeDialogButtons(this);
@@ -29,7 +31,6 @@ TF1MulEditForm::TF1MulEditForm(QWidget* parent) : QDialog(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(group);
   layout->addLayout(buttons.row);
-  resize(400, 260);
 }
 
 bool ShowMultiEdit(std::string& text, QWidget* parent) {
@@ -42,10 +43,12 @@ bool ShowMultiEdit(std::string& text, QWidget* parent) {
   return true;
 }
 
-bool EditCellMultiLine(TF1Book6& sheet, QWidget* parent) {
+bool EditCellMultiLine(TF1BookView& view, QWidget* parent) {
+  TF1Book6& sheet = view.Sheet();
   std::string text = CellTextToMemo(sheet.Entry());
   if (!ShowMultiEdit(text, parent)) return false;
   sheet.SetEntry(MemoTextToCell(text));
+  view.Refresh();
   return true;
 }
 

@@ -2,17 +2,18 @@
 
 #include <string>
 
-#include <QDialog>
-
-#include "platform/sheet/TF1Book6.h"
+#include "platform/qtui/FormBase.h"
 
 class QPlainTextEdit;
 class QPushButton;
 
 namespace tolvaren {
 
-// The multi-line editor ("多行编辑"): the active cell's text in a memo.
-class TF1MulEditForm : public QDialog {
+class TF1BookView;
+
+// The multi-line editor ("多行编辑"): the active cell's text in a memo. Esc cancels it
+// even while the memo has the focus.
+class TF1MulEditForm : public TFormDlgEsc {
   Q_OBJECT
  public:
   explicit TF1MulEditForm(QWidget* parent = nullptr);
@@ -30,6 +31,6 @@ class TF1MulEditForm : public QDialog {
 bool ShowMultiEdit(std::string& text, QWidget* parent = nullptr);
 
 // Edits the active cell's entry of the sheet; the cell keeps single line feeds. True on OK.
-bool EditCellMultiLine(TF1Book6& sheet, QWidget* parent = nullptr);
+bool EditCellMultiLine(TF1BookView& sheet, QWidget* parent = nullptr);
 
 }  // namespace tolvaren

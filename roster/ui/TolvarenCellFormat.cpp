@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "platform/sheet/NumberFormat.h"
+#include "platform/sheet/view/TF1BookView.h"
 #include "roster/ui/DialogButtons.h"
 
 namespace tolvaren {
@@ -83,7 +85,7 @@ std::uint32_t FromQColor(const QColor& c) {
 
 }  // namespace
 
-TfrmTolvarenCellFormat::TfrmTolvarenCellFormat(QWidget* parent) : QDialog(parent) {
+TfrmTolvarenCellFormat::TfrmTolvarenCellFormat(QWidget* parent) : TFormBase(parent) {
   setWindowTitle(QStringLiteral("单元格格式"));
   m_pickColor = [this](const QColor& current) -> std::optional<QColor> {
     QColor c = QColorDialog::getColor(current, this);
@@ -491,7 +493,15 @@ CellFormat TfrmTolvarenCellFormat::Changes() const {
 
 void TfrmTolvarenCellFormat::accept() {
   g_rememberedPage = m_pcSetup->currentIndex();
-  QDialog::accept();
+  TFormBase::accept();
+}
+
+void TfrmTolvarenCellFormat::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    m_button2->click();
+    return;
+  }
+  TFormBase::keyPressEvent(event);
 }
 
 bool ShowCellFormat(CellFormatRecord& record, QWidget* parent) {
@@ -502,15 +512,16 @@ bool ShowCellFormat(CellFormatRecord& record, QWidget* parent) {
   return true;
 }
 
-bool FormatSelectedCells(TFormatF1Book& format, QWidget* parent) {
-  TF1Book6& sheet = format.F1Book();
+bool FormatSelectedCells(TF1BookView& view, QWidget* parent) {
+  TF1Book6& sheet = view.Sheet();
   CellFormatRecord record;
   record.Format = sheet.SelectionFormat();
   record.Entry = sheet.Entry();
   record.NoMerge = false;
   record.NumberFormat.FromCellFormat(record.Format);
   if (!ShowCellFormat(record, parent)) return false;
-  format.ApplyCellFormat(record.Format);
+  TFormatF1Book(sheet).ApplyCellFormat(record.Format);
+  view.Refresh();
   return true;
 }
 

@@ -4,7 +4,8 @@
 #include <optional>
 
 #include <QColor>
-#include <QDialog>
+
+#include "platform/qtui/FormBase.h"
 
 #include "platform/sheet/TF1Book6.h"
 #include "roster/sheetformat/TFormatF1Book.h"
@@ -19,14 +20,17 @@ class QPushButton;
 class QSpinBox;
 class QTabWidget;
 class QToolButton;
+class QKeyEvent;
 class QWidget;
 
 namespace tolvaren {
 
+class TF1BookView;
+
 // The cell format dialog ("单元格格式"): number format, alignment and font of the selection.
 // OK writes back only what the user changed, so a selection keeps every attribute nobody
 // touched (above all its number format: "@" would turn later numbers into text).
-class TfrmTolvarenCellFormat : public QDialog {
+class TfrmTolvarenCellFormat : public TFormBase {
   Q_OBJECT
  public:
   explicit TfrmTolvarenCellFormat(QWidget* parent = nullptr);
@@ -45,6 +49,10 @@ class TfrmTolvarenCellFormat : public QDialog {
   QString ExampleText() const;
 
   void accept() override;
+
+ protected:
+  // Esc answers as the Cancel button does.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   // What the pages showed after Fill; a control is changed when it differs.
@@ -112,7 +120,7 @@ class TfrmTolvarenCellFormat : public QDialog {
 bool ShowCellFormat(CellFormatRecord& record, QWidget* parent = nullptr);
 
 // The dialog over a sheet's selection and active cell; on OK the changes are applied to the
-// selection (merging never on whole rows or columns). True on OK.
-bool FormatSelectedCells(TFormatF1Book& format, QWidget* parent = nullptr);
+// selection (merging never on whole rows or columns) and the sheet repaints. True on OK.
+bool FormatSelectedCells(TF1BookView& sheet, QWidget* parent = nullptr);
 
 }  // namespace tolvaren

@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "platform/sheet/TF1Book6.h"
+#include "platform/sheet/view/TF1BookView.h"
 #include "roster/sheetformat/TFormatF1Book.h"
 #include "roster/ui/TolvarenCellFormat.h"
 #include "roster/ui/tests/ModalDriver.h"
@@ -38,10 +39,12 @@ void ClickOk(QWidget& dialog) {
   QTest::mouseClick(Find<QPushButton>(dialog, "Button1"), Qt::LeftButton);
 }
 
-// A roster sheet: two numbers and their total below.
+// A roster sheet on the screen: two numbers and their total below.
 class CellFormatDialog : public ::testing::Test {
  protected:
   void SetUp() override {
+    view.resize(400, 300);
+    view.show();
     sheet.SetText(1, 1, "12");
     sheet.SetText(2, 1, "30");
     sheet.SetFormula(3, 1, "SUM(A1:A2)");
@@ -50,12 +53,13 @@ class CellFormatDialog : public ::testing::Test {
   // Runs the dialog over the selection with the step, which ends it.
   bool Run(std::function<void(Dialog&)> step) {
     testing::WhenShown<Dialog>(std::move(step));
-    return FormatSelectedCells(format);
+    return FormatSelectedCells(view, &view);
   }
 
-  testing::QtAppGuard app;
+  QApplication& app = testing::TestApp();
   TF1Book6 sheet;
   TFormatF1Book format{sheet};
+  TF1BookView view{sheet};
 };
 
 TEST_F(CellFormatDialog, FontOrAlignmentAloneLeavesTheNumberFormatAndTotalsAlone) {
@@ -215,7 +219,7 @@ TEST_F(CellFormatDialog, CancelAndEscapeChangeNothingAndOkRemembersThePage) {
 }
 
 TEST(CellFormatRecordDialog, NoMergeHidesTheBoxAndNeverWritesMerge) {
-  testing::QtAppGuard app;
+  testing::TestApp();
   CellFormatRecord record;
   record.NoMerge = true;
   record.Entry = "42";

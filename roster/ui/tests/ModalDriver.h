@@ -1,26 +1,23 @@
 #pragma once
-// Drives a modal dialog of the code under test: the step runs once the dialog's own event loop
-// has started, on the dialog that is showing.
+// Drives a modal dialog of the code under test: the step runs on the dialog once it shows.
 
 #include <functional>
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QDialog>
-#include <QTimer>
 
-#include "controls/tests/EditTestApp.h"
+#include "platform/sheet/view/tests/TestApp.h"
 
 namespace tolvaren::testing {
 
 template <typename Dialog>
 void WhenShown(std::function<void(Dialog&)> step) {
-  QTimer::singleShot(0, [step] {
-    auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+  WhenModal([step](QWidget* modal) {
+    auto* dialog = qobject_cast<Dialog*>(modal);
     if (!dialog) {
-      ADD_FAILURE() << "no modal dialog of the expected kind is showing";
-      if (auto* any = qobject_cast<QDialog*>(QApplication::activeModalWidget())) any->reject();
+      ADD_FAILURE() << "another window is showing: " << modal->metaObject()->className();
+      modal->close();
       return;
     }
     step(*dialog);

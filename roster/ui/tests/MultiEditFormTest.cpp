@@ -7,6 +7,7 @@
 
 #include "foundation/seams/HeadlessUiHost.h"
 #include "platform/sheet/TF1Book6.h"
+#include "platform/sheet/view/TF1BookView.h"
 #include "roster/ui/F1MulEditForm.h"
 #include "roster/ui/tests/ModalDriver.h"
 
@@ -29,19 +30,22 @@ class MultiEdit : public ::testing::Test {
   void SetUp() override {
     previous = SetCurrentUiHost(host);
     sheet.SetSelection(2, 2, 2, 2);
+    view.resize(400, 300);
+    view.show();
   }
   void TearDown() override { SetCurrentUiHost(previous); }
 
   // Opens the editor on the active cell; the step sees the memo and ends the dialog.
   bool Edit(std::function<void(Form&)> step) {
     testing::WhenShown<Form>(std::move(step));
-    return EditCellMultiLine(sheet);
+    return EditCellMultiLine(view);
   }
 
-  testing::QtAppGuard app;
+  QApplication& app = testing::TestApp();
   std::shared_ptr<BusyCounter> host = std::make_shared<BusyCounter>();
   std::shared_ptr<UiHost> previous;
   TF1Book6 sheet;
+  TF1BookView view{sheet};
 };
 
 void ClickOk(Form& f) {
