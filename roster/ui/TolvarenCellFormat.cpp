@@ -256,7 +256,9 @@ QWidget* TfrmTolvarenCellFormat::BuildFontPage() {
   effects->addStretch();
   grid->addLayout(effects, 2, 0, 1, 3);
   grid->addWidget(m_preview, 3, 0, 1, 3);
-  grid->setColumnStretch(0, 2);
+  grid->setColumnStretch(0, 3);
+  grid->setColumnStretch(1, 2);
+  grid->setColumnStretch(2, 1);
 
   for (QListWidget* list : {m_lbFontName, m_lbFontSize, m_lbFontStyle})
     connect(list, &QListWidget::currentRowChanged, this, [this] { FontChanged(); });
