@@ -9,7 +9,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
-#include <QFontDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,6 +30,7 @@
 #include "foundation/utils/QXStrUtils.h"
 #include "platform/sheet/view/TF1BookView.h"
 #include "roster/ui/F1MulEditForm.h"
+#include "roster/ui/FontDialog.h"
 #include "roster/ui/refresh/TolvarenRefreshForm.h"
 
 namespace tolvaren {
@@ -755,25 +755,7 @@ void TfrmTolvarenMain::actAutoAdjustRowHeightExecute() {
 }
 
 void TfrmTolvarenMain::acCellFontExecute() {
-  m_editor->Format().ChooseFont([this](FontChoice& choice) {
-    QFont font(Qs(choice.name));
-    font.setPointSize(choice.size);
-    font.setBold(choice.bold);
-    font.setItalic(choice.italic);
-    font.setUnderline(choice.underline);
-    font.setStrikeOut(choice.strikeOut);
-    bool ok = false;
-    const QFont picked = QFontDialog::getFont(&ok, font, this, QStringLiteral("字体"));
-    if (!ok) return false;
-    // A family the dialog shows under its installed name keeps the stored one.
-    if (picked.family() != font.family()) choice.name = picked.family().toStdString();
-    choice.size = picked.pointSize();
-    choice.bold = picked.bold();
-    choice.italic = picked.italic();
-    choice.underline = picked.underline();
-    choice.strikeOut = picked.strikeOut();
-    return true;
-  });
+  m_editor->Format().ChooseFont([this](FontChoice& font) { return ExecFontDialog(font, this); });
   RefreshSheet();
 }
 

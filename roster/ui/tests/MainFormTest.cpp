@@ -40,9 +40,8 @@ class MainFormTest : public testing::UiDemoFixture {
         "INSERT INTO Pub_MCExInfo (OwnerUser, MCID, MCOrder, MCName, IsPublic, MaxRow, MaxCol, "
         "DataMaxRow, DataMaxCol, ShowGridLine, ShowZeroValue, UseModal, BandSetup, [Range]) "
         "VALUES (:O, :M, :M, :N, :P, 8, 4, 0, 0, 1, 0, ',人员管理,', :B, :R)",
-        {db::DbValue(owner), db::DbValue(mcid), db::DbValue(mcid), db::DbValue(name),
-         db::DbValue(isPublic ? 1 : 0), db::DbValue(info.WriteBandSetup()),
-         db::DbValue(ReadLayoutFile(path))});
+        {db::DbValue(owner), db::DbValue(mcid), db::DbValue(name), db::DbValue(isPublic ? 1 : 0),
+         db::DbValue(info.WriteBandSetup()), db::DbValue(ReadLayoutFile(path))});
   }
 
   std::unique_ptr<TfrmTolvarenMain> Window(const std::string& condition = "1=1") {
@@ -73,13 +72,13 @@ TEST_F(MainFormTest, ListsTheRostersOpensTheFirstAndShowsItsLayout) {
   EXPECT_EQ(Listed(form->cboVUV()), (List{"人员名单", "学历情况"}));
   EXPECT_EQ(form->Session().CurrentMCID(), 3);
   TF1Book6& sheet = form->Session().F1Book();
-  EXPECT_EQ(sheet.Text(1, 1), "人员名单");  // the title row of the layout
-  EXPECT_TRUE(sheet.MergedArea(1, 1).has_value());
+  EXPECT_EQ(sheet.Text(2, 1), "人员名单");  // the layout as it is, marker rows too
+  EXPECT_TRUE(sheet.MergedArea(2, 1).has_value());
 
   // Choosing another roster opens it.
   form->cboVUV()->setCurrentIndex(1);
   EXPECT_EQ(form->Session().CurrentMCID(), 5);
-  EXPECT_EQ(sheet.Text(1, 1), "学历情况");
+  EXPECT_EQ(sheet.Text(2, 1), "学历情况");
   EXPECT_TRUE(form->SheetShowsCurrentRoster());
 }
 
@@ -152,7 +151,7 @@ TEST_F(MainFormTest, AfterTheOpenRosterIsDeletedItsSheetIsNotSavedOverAnother) {
   form->RostersChanged(3);
   EXPECT_EQ(form->Session().CurrentMCID(), 5);
   EXPECT_TRUE(form->SheetShowsCurrentRoster());
-  EXPECT_EQ(sheet.Text(1, 1), "学历情况");
+  EXPECT_EQ(sheet.Text(2, 1), "学历情况");
   EXPECT_EQ(sheet.Text(6, 1), "");
 
   // A roster that cannot be opened any more leaves the sheet as it was, and unsaved.
