@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include <QAction>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "platform/sheet/view/TF1BookView.h"
+#include "roster/ui/main/TolvarenMainForm.h"
+#include "roster/ui/refresh/TolvarenRefreshForm.h"
+#include "roster/ui/tests/UiDemoFixture.h"
+
+namespace tolvaren {
+namespace {
+
+using List = std::vector<std::string>;
+
+// The sample rosters of the demo database filled through the window.
+class MainFormFillTest : public testing::UiDemoFixture {
+ protected:
+  void SetUp() override {
+    UiDemoFixture::SetUp();
+    host_->Clear();  // what storing the samples said
+  }
+  int RosterId(const std::string& name) {
+    return std::stoi(Rows("SELECT MCID FROM Pub_MCExInfo WHERE MCName = '" + name + "'").at(0));
+  }
+  std::unique_ptr<TfrmTolvarenMain> Window(const std::string& roster) {
+    auto form = std::make_unique<TfrmTolvarenMain>();
+    form->SetListCondition("1=1");
+    form->SelectRoster(RosterId(roster));
+    form->actVUVOpenExecute();
+    form->resize(1000, 700);
+    return form;
+  }
+  // The persons' ids as the host hands them in: quoted, comma separated.
+  std::string PersonList(int n) {
+    std::string list;
+    for (const auto& id :
+         Rows("SELECT TOP " + std::to_string(n) + " PersonID FROM A01 ORDER BY DispOrder"))
+      list += (list.empty() ? "'" : ",'") + id + "'";
+    return list;
+  }
+  static std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // The visible names of data rows: column 2 from the first data row on.
+  static List Column(TF1Book6& sheet, int col, int from, int to) {
+    List texts;
+    for (int row = from; row <= to; ++row) texts.push_back(sheet.FormattedText(row, col));
+    return texts;
+  }
+};
+
+TEST_F(MainFormFillTest, RefreshForAClassListThenSaveAndReopenWithTheSavedData) {
+  auto form = Window("人员名单");
+  bool dialogShown = false;
+  testing::WhenModal([&](QWidget* w) {
+    auto* dialog = qobject_cast<TfrmTolvarenRefresh*>(w);
+    ASSERT_NE(dialog, nullptr);
+    dialogShown = true;
+    dialog->N1()->trigger();  // every class
+    dialog->Button1()->click();
+  });
+  form->Action("actVUVReFill")->trigger();
+  ASSERT_TRUE(dialogShown);
+  TF1Book6& sheet = form->Session().F1Book();
+  const int persons = std::stoi(Rows("SELECT COUNT(*) FROM A01").at(0));
+  // The title and header rows, a row a person, the footer row.
+  EXPECT_EQ(sheet.MaxRow(), 2 + persons + 1);
+  EXPECT_EQ(sheet.FormattedText(1, 1), "人员名单");
+  EXPECT_FALSE(sheet.FormattedText(3, 2).empty());
+  EXPECT_EQ(Messages(), List{});
+  const std::string firstName = sheet.FormattedText(3, 2);
+  const int maxRow = sheet.MaxRow();
+
+  form->Action("actFileSave")->trigger();
+  const int mcid = RosterId("人员名单");
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM Pub_MCExInfo WHERE DataRange IS NOT NULL AND MCID = " +
+                 std::to_string(mcid))
+                .at(0),
+            "1");
+  form.reset();
+
+  auto again = Window("人员名单");
+  TF1Book6& reopened = again->Session().F1Book();
+  EXPECT_EQ(reopened.MaxRow(), maxRow);
+  EXPECT_EQ(reopened.FormattedText(3, 2), firstName);
+}
+
+TEST_F(MainFormFillTest, RefreshForAPersonListNeverShowsTheDialog) {
+  auto form = Window("人员名单");
+  form->Session().PersonSourceText = PersonList(3);
+  form->actVUVReFillExecute();  // a dialog would block here
+  TF1Book6& sheet = form->Session().F1Book();
+  EXPECT_EQ(sheet.MaxRow(), 2 + 3 + 1);
+  const List names = Column(sheet, 2, 3, 5);
+  for (const auto& name : names) EXPECT_FALSE(name.empty());
+  const List expected =
+      Rows("SELECT A0101 FROM A01 WHERE PersonID IN (" + PersonList(3) + ") ORDER BY B0001, A0101");
+  EXPECT_EQ(names, expected);
+}
+
+TEST_F(MainFormFillTest, TheAutomaticRefreshFillsOnceAfterShowing) {
+  auto form = Window("人员名单");
+  TRosterSession& session = form->Session();
+  session.AutoRefresh = true;
+  session.PersonSourceText = PersonList(2);
+  session.StartMCID = RosterId("人员名单");
+  form->show();
+  EXPECT_EQ(session.F1Book().MaxRow(), 8);  // not yet: the timer waits 200 ms
+  QTest::qWait(500);
+  EXPECT_FALSE(form->TimerExec().isActive());
+  EXPECT_EQ(session.F1Book().MaxRow(), 2 + 2 + 1);
+  form->close();
+}
+
+TEST_F(MainFormFillTest, OutputsExcelAndHtmlWhereTheSaveDialogSays) {
+  auto form = Window("工资统计表");
+  form->Session().PersonSourceText = PersonList(4);
+  form->actVUVReFillExecute();
+  std::vector<std::string> asked;
+  std::filesystem::path target;
+  form->SetSaveDialog([&](const std::string& filter, const std::string& ext,
+                          const std::string& title, const std::string& dir,
+                          const std::string& name) {
+    asked = {filter, ext, title, name};
+    EXPECT_EQ(dir, PublicVar().GetExportDir());
+    return (info_->home / (name + ext)).string();
+  });
+
+  siblings_->exportKind = ExportKind::Spreadsheet;
+  form->actFileExportExecute();
+  EXPECT_EQ(asked,
+            (List{"Excel 文件(*.xlsx)|*.xlsx", ".xlsx", "输出为 Excel 格式", "花名册 工资统计表"}));
+  EXPECT_GT(std::filesystem::file_size(info_->home / "花名册 工资统计表.xlsx"), 0u);
+
+  siblings_->exportKind = ExportKind::WebPage;
+  form->actFileExportExecute();
+  EXPECT_EQ(asked[1], ".htm");
+  const std::string html = ReadFile(info_->home / "花名册 工资统计表.htm");
+  EXPECT_NE(html.find("工资统计表"), std::string::npos);
+  EXPECT_NE(html.find("合计"), std::string::npos);
+  EXPECT_EQ(Messages(), (List{"提示:输出完毕", "提示:输出完毕"}));
+
+  // A file that cannot be written says so.
+  form->SetSaveDialog([&](auto&&...) { return (info_->home / "no" / "such" / "x.htm").string(); });
+  form->actFileExportExecute();
+  EXPECT_EQ(Messages().back(), "提示:输出失败，不能写文件");
+}
+
+}  // namespace
+}  // namespace tolvaren
