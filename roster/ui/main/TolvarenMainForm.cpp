@@ -348,6 +348,7 @@ void TfrmTolvarenMain::BuildToolbars() {
     auto* toolbar = new TToolbar97(m_coolBar1);
     toolbar->setObjectName(QLatin1String(name));
     toolbar->SetDockRow(row);
+    toolbar->SetDockPos(0);
     toolbar->SetCloseButton(false);
     toolbar->SetDockedTo(m_coolBar1);
     return toolbar;
@@ -485,6 +486,9 @@ void TfrmTolvarenMain::showEvent(QShowEvent* event) {
   m_miFormat->setChecked(false);
   m_tbEdit->hide();
   m_tbFormat->hide();
+  // Placed while the window had no width yet, the bars start again at the left edge.
+  for (TToolbar97* bar : {m_tbVUV, m_tbEdit, m_tbFormat}) bar->SetDockPos(0);
+  m_coolBar1->LayoutRows();
   EnableByRights();
   m_timerExec.start();
 }

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "foundation/session/PublicVars.h"
 #include "platform/sheet/view/TF1BookView.h"
 #include "roster/ui/main/TolvarenMainForm.h"
 #include "roster/ui/refresh/TolvarenRefreshForm.h"
@@ -155,6 +156,34 @@ TEST_F(MainFormFillTest, OutputsExcelAndHtmlWhereTheSaveDialogSays) {
   form->SetSaveDialog([&](auto&&...) { return (info_->home / "no" / "such" / "x.htm").string(); });
   form->actFileExportExecute();
   EXPECT_EQ(Messages().back(), "提示:输出失败，不能写文件");
+}
+
+}  // namespace
+}  // namespace tolvaren
+
+namespace tolvaren {
+namespace {
+
+// The picture of the README and the guide: a filled roster with its merged title and totals.
+TEST_F(MainFormFillTest, Screenshot) {
+  Pub().UserName = "demo";  // the owner of the samples' text parameters
+  auto form = Window("工资统计表");
+  form->Session().PersonSourceText = PersonList(8);
+  form->actVUVReFillExecute();
+  // The user widens the caption column, as a double click on its edge would.
+  TF1Book6& book = form->Session().F1Book();
+  book.FitColWidths(2, 2, book.MaxRow(), 2);
+  form->setWindowState(Qt::WindowNoState);
+  form->resize(960, 620);
+  form->show();
+  QApplication::processEvents();
+  const QImage image = form->grab().toImage();
+  ASSERT_FALSE(image.isNull());
+  testing::SaveScreenshot(image, "main-window.png");
+  TF1Book6& sheet = form->Session().F1Book();
+  EXPECT_EQ(sheet.FormattedText(1, 1), "江城市人事局工资统计表");
+  EXPECT_EQ(sheet.FormattedText(2 + 8 + 1, 2), "合计");
+  form->close();
 }
 
 }  // namespace
