@@ -82,7 +82,8 @@ void RunMainWindow(const TolvarenParam& param, bool personSourceIsParam, QtWindo
   session.ModuleList = param.ModuleList.empty() ? ",人员管理," : param.ModuleList;
   call.Own(form);
   busy.reset();
-  form.showMaximized();
+  // Maximised by state: showing it before exec would leave it not modal.
+  form.setWindowState(form.windowState() | Qt::WindowMaximized);
   form.exec();
 }
 

@@ -115,7 +115,9 @@ TEST_F(RefreshFormTest, OkWithoutAClassStaysOpenAndCancelStoresNothing) {
   testing::WhenModal([&](QWidget* w) {
     auto* form = qobject_cast<TfrmTolvarenRefresh*>(w);
     ASSERT_NE(form, nullptr);
-    form->N1()->trigger();  // "全选"
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));  // shortcuts need the active window
+    form->N1()->trigger();                           // "全选"
     afterAll = Checked(form->lbPersonClass());
     QTest::keyClick(form->lbPersonClass(), Qt::Key_Z, Qt::ControlModifier);  // "全撤"
     form->Button1()->click();
