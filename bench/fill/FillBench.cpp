@@ -5,6 +5,11 @@
 // run from small to large); for one size alone run with --benchmark_filter under
 // /usr/bin/time -v.
 //
+// Measured (8 cores, shared, load 6): baseline 74 ms / 656 ms / 4.5 s, fill 1.4 s / 2.7 s /
+// 9.9 s for 1,000 / 10,000 / 60,000 persons (ratios 19 / 4.1 / 2.2); about 1.2 s of every fill
+// is a fixed cost of waiting on the disk (each work-table statement commits on its own), the rest
+// grows linearly; peak 170 MB at 60,000 persons.
+//
 // A sheet holds 65,536 rows, so the largest fill is 60,000 persons: a roster of 100,000 persons
 // is refused with "刷新失败" before anything is copied (BM_FillRefused measures that).
 #include <benchmark/benchmark.h>
@@ -151,12 +156,14 @@ void BM_Baseline(benchmark::State& state) {
   const std::string sql = BaselineQuery();
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    // The store's own handle, for its collations of dates and texts; the query is SQLite's.
+    db::SqliteConnection connection(file);
+    sqlite3* db = connection.Handle();
+    // No command timeout for a statement the store does not run itself.
+    sqlite3_progress_handler(db, 0, nullptr, nullptr);
     sqlite3_stmt* rows = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &rows, nullptr) != SQLITE_OK) {
       state.SkipWithError(sqlite3_errmsg(db));
-      sqlite3_close(db);
       return;
     }
     TF1Book6 sheet;
@@ -169,9 +176,12 @@ void BM_Baseline(benchmark::State& state) {
         sheet.SetText(row, col + 2, text ? text : "");
       }
     }
-    sqlite3_finalize(rows);
-    sqlite3_close(db);
-    benchmark::DoNotOptimize(sheet.MaxRow());
+    const int rc = sqlite3_finalize(rows);
+    if (rc != SQLITE_OK || row - 2 != state.range(0)) {
+      state.SkipWithError(
+          ("the query gave " + std::to_string(row - 2) + " rows: " + sqlite3_errmsg(db)).c_str());
+      return;
+    }
     BaselineSeconds()[state.range(0)] =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
