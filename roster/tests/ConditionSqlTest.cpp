@@ -152,9 +152,7 @@ TEST_F(ConditionSqlTest, FormsSelectTheirPersons) {
   }
 }
 
-// Needs the SQL Server dialect of the embedded store (GetDate, Year, dbo. functions, '' against
-// numbers), which has not landed yet.
-TEST_F(ConditionSqlTest, DISABLED_FormsNeedingTheServersMeaningSelectTheirPersons) {
+TEST_F(ConditionSqlTest, FormsNeedingTheServersMeaningSelectTheirPersons) {
   for (const auto& form : kForms) {
     if (!form.dialect) continue;
     EXPECT_EQ(Persons(ConditionText({form.row}, 1, "1")), form.persons) << form.sql;

@@ -300,16 +300,14 @@ TEST_F(PersonTableTest, CatalogueObjectsAreBuiltOnceAndCopied) {
 }
 
 // ---- Built on the embedded database ----
-// These need the SQL Server dialect of the embedded store (IDENTITY numbering, EXEC of the
-// suite's routines, "#" tables), which has not landed yet.
 
-TEST_F(PersonTableTest, DISABLED_ClassesInUnitOrder) {
+TEST_F(PersonTableTest, ClassesInUnitOrder) {
   ASSERT_TRUE(TPersonTable(catalogue_, "").BuildPersonTable(table_, Source({"01", "03"})));
   EXPECT_EQ(Table(), Ids("SELECT PersonID FROM A01 WHERE PClassID IN ('01','03') ORDER BY B0001, "
                          "B0002, DispOrder"));
 }
 
-TEST_F(PersonTableTest, DISABLED_PickedPersonsOfTheChosenClassesOnce) {
+TEST_F(PersonTableTest, PickedPersonsOfTheChosenClassesOnce) {
   auto param = Source({"01", "02"});
   const List all = Ids("SELECT PersonID FROM A01 ORDER BY PersonID");
   for (std::size_t i = 0; i < 250; ++i) param.PersonIDs.push_back(all[i]);
@@ -326,7 +324,7 @@ TEST_F(PersonTableTest, DISABLED_PickedPersonsOfTheChosenClassesOnce) {
   EXPECT_FALSE(TableExists(picked_));
 }
 
-TEST_F(PersonTableTest, DISABLED_StoredConditionAndSortOrder) {
+TEST_F(PersonTableTest, StoredConditionAndSortOrder) {
   auto param = Source({"01", "02"});
   param.Condition = OneRowCondition("A0107", "=", "1");
   ASSERT_TRUE(
@@ -341,7 +339,7 @@ TEST_F(PersonTableTest, DISABLED_StoredConditionAndSortOrder) {
   EXPECT_EQ(std::set<std::string>(table.begin(), table.end()).size(), table.size());
 }
 
-TEST_F(PersonTableTest, DISABLED_RightsLimitTheOperatorsPersons) {
+TEST_F(PersonTableTest, RightsLimitTheOperatorsPersons) {
   ASSERT_TRUE(LoadPrivilege(*db_, "demo"));
   ASSERT_TRUE(TPersonTable(catalogue_, "").BuildPersonTable(table_, Source({"01", "02", "03"})));
   const List visible = VisiblePersons();
@@ -353,7 +351,7 @@ TEST_F(PersonTableTest, DISABLED_RightsLimitTheOperatorsPersons) {
   EXPECT_EQ(table.size(), visible.size());
 }
 
-TEST_F(PersonTableTest, DISABLED_HostTextFillsExactlyItsPersons) {
+TEST_F(PersonTableTest, HostTextFillsExactlyItsPersons) {
   ASSERT_TRUE(LoadPrivilege(*db_, "demo"));
   const List all = Ids("SELECT PersonID FROM A01 ORDER BY PersonID");
   TPersonTable builder(catalogue_, "");
