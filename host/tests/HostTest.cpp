@@ -127,14 +127,6 @@ TEST_F(HostTest, ExplicitServerAndBadArguments) {
   EXPECT_EQ(Run("NoSuchExport").exitCode, 3);
 }
 
-// Storing the sample rosters and filling them runs SQL Server text: disabled until the embedded
-// store has the SQL Server dialect layer.
-#if __has_include("platform/db/dialect/Session.h")
-#define DIALECT_TEST(name) name
-#else
-#define DIALECT_TEST(name) DISABLED_##name
-#endif
-
 // The demo database with its sample rosters: their ids by name.
 class HostFillTest : public HostTest {
  protected:
@@ -182,7 +174,7 @@ class HostFillTest : public HostTest {
   std::map<std::string, int> rosters_;
 };
 
-TEST_F(HostFillTest, DIALECT_TEST(DataFileExportsFillEverySampleRoster)) {
+TEST_F(HostFillTest, DataFileExportsFillEverySampleRoster) {
   struct Case {
     const char* roster;
     int maxRow, maxCol;  // title, header, a row per person, footer
@@ -221,7 +213,7 @@ TEST_F(HostFillTest, DIALECT_TEST(DataFileExportsFillEverySampleRoster)) {
   EXPECT_EQ(plain.values.at("FileExists"), "true");
 }
 
-TEST_F(HostFillTest, DIALECT_TEST(AFailedFillWritesNoFile)) {
+TEST_F(HostFillTest, AFailedFillWritesNoFile) {
   // The salary set's table is gone while the catalogue still says it is built.
   Sql("DROP TABLE A06");
   const RunResult run = Fill("ShowRefreshDataForm2", "工资统计表",

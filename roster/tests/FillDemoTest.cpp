@@ -17,14 +17,6 @@
 #include "roster/session/RosterSession.h"
 #include "roster/tests/RosterTestDb.h"
 
-// These run SQL Server text (SELECT .. INTO, EXEC of the suite's procedures, the stores of the
-// sample rosters): disabled until the embedded store has the SQL Server dialect layer.
-#if __has_include("platform/db/dialect/Session.h")
-#define DIALECT_TEST(name) name
-#else
-#define DIALECT_TEST(name) DISABLED_##name
-#endif
-
 namespace tolvaren {
 namespace {
 
@@ -193,7 +185,7 @@ const std::map<int, HistoryColumn> kPersonListColumns = {
     {6, {"A01", "A0177", nullptr, kHisFirstN, 1, 1}},
 };
 
-TEST_F(FillDemoTest, DIALECT_TEST(PersonListForEveryPersonWhenTheSourceIsEmpty)) {
+TEST_F(FillDemoTest, PersonListForEveryPersonWhenTheSourceIsEmpty) {
   // The order of the roster's sort fields needs names that differ within a unit.
   ASSERT_EQ(Column("SELECT COUNT(DISTINCT B0001 + A0101) FROM A01"),
             std::vector<std::string>{std::to_string(kPersons)});
@@ -216,7 +208,7 @@ TEST_F(FillDemoTest, DIALECT_TEST(PersonListForEveryPersonWhenTheSourceIsEmpty))
   EXPECT_THROW(Query("SELECT COUNT(*) FROM " + TRosterFill::PersonTableName()), Error);
 }
 
-TEST_F(FillDemoTest, DIALECT_TEST(HistoryModesForAPersonList)) {
+TEST_F(FillDemoTest, HistoryModesForAPersonList) {
   const std::vector<std::string> chosen = {"00000009", "00000002", "00000005", "nobody"};
   std::string text;
   for (const auto& id : chosen) text += (text.empty() ? "'" : ",'") + id + "'";
@@ -243,7 +235,7 @@ TEST_F(FillDemoTest, DIALECT_TEST(HistoryModesForAPersonList)) {
   EXPECT_EQ(sheet.MaxRow(), 6);
 }
 
-TEST_F(FillDemoTest, DIALECT_TEST(SalaryRosterExpressionsTotalsMoneyWordsAndParameters)) {
+TEST_F(FillDemoTest, SalaryRosterExpressionsTotalsMoneyWordsAndParameters) {
   auto session = Session();
   ASSERT_EQ(session->OpenAndRefresh(RosterID("工资统计表"), ""), RefreshResult::Filled);
   TF1Book6& sheet = session->F1Book();
@@ -297,7 +289,7 @@ TEST_F(FillDemoTest, DIALECT_TEST(SalaryRosterExpressionsTotalsMoneyWordsAndPara
   EXPECT_EQ(sheet.MaxRow(), totals + 6);
 }
 
-TEST_F(FillDemoTest, DIALECT_TEST(ThirtyColumnRosterEveryCell)) {
+TEST_F(FillDemoTest, ThirtyColumnRosterEveryCell) {
   struct Source {
     const char* table;
     const char* column;
@@ -347,7 +339,7 @@ TEST_F(FillDemoTest, DIALECT_TEST(ThirtyColumnRosterEveryCell)) {
 }
 
 TEST_F(FillDemoTest,
-       DIALECT_TEST(NoPersonsKeepTheLayoutsTotalsAndPutFooterParametersAfterTheHeader)) {
+       NoPersonsKeepTheLayoutsTotalsAndPutFooterParametersAfterTheHeader) {
   auto session = Session();
   const int mcid = RosterID("工资统计表");
   session->OpenRoster(mcid);
@@ -363,7 +355,7 @@ TEST_F(FillDemoTest,
   EXPECT_EQ(sheet.MaxRow(), 9);
 }
 
-TEST_F(FillDemoTest, DIALECT_TEST(APersonWithTwoValuesOrNoneShiftsNobody)) {
+TEST_F(FillDemoTest, APersonWithTwoValuesOrNoneShiftsNobody) {
   // An item table with two rows for the first person and none for the second.
   const auto persons = Persons("B0001, A0101");
   sqlite_->Routines().Add(
@@ -387,7 +379,7 @@ TEST_F(FillDemoTest, DIALECT_TEST(APersonWithTwoValuesOrNoneShiftsNobody)) {
 }
 
 TEST_F(FillDemoTest,
-       DIALECT_TEST(AStatementFailingMidFillIsReportedAndTheSheetKeepsWhatWasFilled)) {
+       AStatementFailingMidFillIsReportedAndTheSheetKeepsWhatWasFilled) {
   const int mcid = RosterID("人员名单");
   connection_->FailAt(0);
   {
@@ -433,7 +425,7 @@ TEST_F(FillDemoTest,
   EXPECT_THROW(Query("SELECT COUNT(*) FROM " + TRosterFill::PersonTableName()), Error);
 }
 
-TEST_F(FillDemoTest, DIALECT_TEST(AnItemThatIsNotBuiltStopsTheRefreshBeforeAnything)) {
+TEST_F(FillDemoTest, AnItemThatIsNotBuiltStopsTheRefreshBeforeAnything) {
   sqlite_->Execute("UPDATE SetItems SET Selected = '0' WHERE ItemID = 'A0177'");
   auto session = Session();
   EXPECT_EQ(session->OpenAndRefresh(RosterID("人员名单"), ""), RefreshResult::Stopped);
@@ -441,7 +433,7 @@ TEST_F(FillDemoTest, DIALECT_TEST(AnItemThatIsNotBuiltStopsTheRefreshBeforeAnyth
   EXPECT_TRUE(std::filesystem::exists(info_->home / "View" / "ItemErr.txt"));
 }
 
-TEST_F(FillDemoTest, DIALECT_TEST(SavedDataIsWhatOpeningShowsNext)) {
+TEST_F(FillDemoTest, SavedDataIsWhatOpeningShowsNext) {
   auto session = Session();
   session->SetListCondition("MCName = N'人员名单'");
   ASSERT_EQ(session->RosterList().size(), 1u);
@@ -456,7 +448,7 @@ TEST_F(FillDemoTest, DIALECT_TEST(SavedDataIsWhatOpeningShowsNext)) {
       EXPECT_EQ(reopened->F1Book().Text(row, col), session->F1Book().Text(row, col));
 }
 
-TEST_F(FillDemoTest, DIALECT_TEST(TheRosterListKeepsTheHostsConditionInsideItsBrackets)) {
+TEST_F(FillDemoTest, TheRosterListKeepsTheHostsConditionInsideItsBrackets) {
   auto session = Session();
   session->SetListCondition("1=1");
   EXPECT_EQ(session->RosterList().size(), SampleRosters().size());
@@ -474,7 +466,7 @@ TEST_F(FillDemoTest, DIALECT_TEST(TheRosterListKeepsTheHostsConditionInsideItsBr
   EXPECT_EQ(session->RosterList().size(), SampleRosters().size() - 1);
 }
 
-TEST_F(FillDemoTest, DIALECT_TEST(ChosenRosterIDsKeepOnlyIntegers)) {
+TEST_F(FillDemoTest, ChosenRosterIDsKeepOnlyIntegers) {
   auto session = Session();
   session->SetChooseMCIDs("3,x,5");
   EXPECT_EQ(session->ChooseMCIDs(), "3,5");
