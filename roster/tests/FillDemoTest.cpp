@@ -338,8 +338,7 @@ TEST_F(FillDemoTest, ThirtyColumnRosterEveryCell) {
   EXPECT_EQ(sheet.MaxCol(), 30);
 }
 
-TEST_F(FillDemoTest,
-       NoPersonsKeepTheLayoutsTotalsAndPutFooterParametersAfterTheHeader) {
+TEST_F(FillDemoTest, NoPersonsKeepTheLayoutsTotalsAndPutFooterParametersAfterTheHeader) {
   auto session = Session();
   const int mcid = RosterID("工资统计表");
   session->OpenRoster(mcid);
@@ -378,8 +377,7 @@ TEST_F(FillDemoTest, APersonWithTwoValuesOrNoneShiftsNobody) {
   EXPECT_EQ(sheet.Text(3 + kPersons, 1), "制表日期：");
 }
 
-TEST_F(FillDemoTest,
-       AStatementFailingMidFillIsReportedAndTheSheetKeepsWhatWasFilled) {
+TEST_F(FillDemoTest, AStatementFailingMidFillIsReportedAndTheSheetKeepsWhatWasFilled) {
   const int mcid = RosterID("人员名单");
   connection_->FailAt(0);
   {
