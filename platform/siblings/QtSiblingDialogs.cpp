@@ -32,11 +32,14 @@ QWidget* QtSiblingDialogs::Owner() {
   return QApplication::activeWindow();
 }
 
-SearchHistoryResult QtSiblingDialogs::SearchHistory(const std::string& condition, int) {
+SearchHistoryResult QtSiblingDialogs::SearchHistory(const std::string& condition, int,
+                                                    bool searchHistory) {
   if (!HasDMConn()) return {};
   const auto catalogue = LoadCatalogue();
   SearchDialog dialog(catalogue->fields, catalogue->tables, {}, true, Owner());
-  if (!dialog.Load(condition) || dialog.exec() != QDialog::Accepted) return {};
+  if (!dialog.Load(condition)) return {};
+  dialog.SetSearchHistory(searchHistory);
+  if (dialog.exec() != QDialog::Accepted) return {};
   return {true, dialog.ResultText(), dialog.SearchHistory()};
 }
 

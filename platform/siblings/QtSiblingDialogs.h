@@ -16,7 +16,8 @@ class QtSiblingDialogs : public SiblingDialogs {
  public:
   explicit QtSiblingDialogs(ScriptChecker checker = {});
 
-  SearchHistoryResult SearchHistory(const std::string& condition, int searchType) override;
+  SearchHistoryResult SearchHistory(const std::string& condition, int searchType,
+                                    bool searchHistory) override;
   SearchResult OneSetSearch(const std::string& setId, const std::string& condition) override;
   SortChoice ChooseSort() override;
   std::string ChoosePersons(const std::string& listStatement, const std::string& chosen) override;

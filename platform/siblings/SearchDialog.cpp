@@ -249,6 +249,10 @@ bool SearchDialog::SearchHistory() const {
   return m_history->isChecked();
 }
 
+void SearchDialog::SetSearchHistory(bool searchHistory) {
+  m_history->setChecked(searchHistory);
+}
+
 void SearchDialog::Accept() {
   const ConditionText c = Condition();
   if (c == m_loaded) {  // unchanged: handed back as it came
