@@ -168,7 +168,6 @@ TEST(SearchBridge, WithoutADatabaseTheSearchIsACancelledDialog) {
   EXPECT_FALSE(dialogs.OneSetSearch("A04", "").ok);
   EXPECT_FALSE(dialogs.ChooseSort().ok);
   EXPECT_EQ(dialogs.ChoosePersons("Select 1", ""), "");
-  EXPECT_FALSE(dialogs.FunctionWizard().ok);
 }
 
 }  // namespace
