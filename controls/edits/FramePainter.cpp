@@ -1,4 +1,5 @@
 #include "controls/edits/FramePainter.h"
+#include "controls/Lines.h"
 
 #include <algorithm>
 #include <cassert>
@@ -72,22 +73,12 @@ FrameRect DrawGroove(QPainter& painter, FrameRect r, const QColor& tl, const QCo
 
 }  // namespace
 
-void DrawLineExclusive(QPainter& painter, int x1, int y1, int x2, int y2, const QColor& color) {
-  assert(x1 == x2 || y1 == y2);  // frames only need horizontal and vertical lines
-  if (x1 == x2 && y1 == y2) return;
-  if (y1 == y2) {
-    painter.fillRect(std::min(x1, x2 + 1), y1, std::abs(x2 - x1), 1, color);
-  } else if (x1 == x2) {
-    painter.fillRect(x1, std::min(y1, y2 + 1), 1, std::abs(y2 - y1), color);
-  }
-}
-
 FrameRect DrawFrameLines(QPainter& painter, FrameRect r, const QColor& tl, const QColor& br,
                          TSides sides) {
-  if (sides & sdLeft) DrawLineExclusive(painter, r.left, r.top, r.left, r.bottom, tl);
-  if (sides & sdTop) DrawLineExclusive(painter, r.left, r.top, r.right, r.top, tl);
-  if (sides & sdRight) DrawLineExclusive(painter, r.right - 1, r.top, r.right - 1, r.bottom, br);
-  if (sides & sdBottom) DrawLineExclusive(painter, r.left, r.bottom - 1, r.right, r.bottom - 1, br);
+  if (sides & sdLeft) DrawLine(painter, r.left, r.top, r.left, r.bottom, tl);
+  if (sides & sdTop) DrawLine(painter, r.left, r.top, r.right, r.top, tl);
+  if (sides & sdRight) DrawLine(painter, r.right - 1, r.top, r.right - 1, r.bottom, br);
+  if (sides & sdBottom) DrawLine(painter, r.left, r.bottom - 1, r.right, r.bottom - 1, br);
   return Shrink(r, 1, sides);
 }
 

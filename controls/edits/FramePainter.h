@@ -37,10 +37,6 @@ struct FrameRect {
   friend bool operator==(const FrameRect&, const FrameRect&) = default;
 };
 
-// Draws the pixels of a horizontal or vertical line from (x1, y1) up to, but not including, (x2,
-// y2) in one colour. QPainter draws both end points; every frame line goes through here instead.
-void DrawLineExclusive(QPainter& painter, int x1, int y1, int x2, int y2, const QColor& color);
-
 // One 1-pixel ring: left and top in tl, right and bottom in br. Returns the rectangle shrunk by
 // one pixel on each side drawn.
 FrameRect DrawFrameLines(QPainter& painter, FrameRect r, const QColor& tl, const QColor& br,

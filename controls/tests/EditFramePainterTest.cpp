@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "controls/Lines.h"
 #include "controls/edits/FramePainter.h"
 #include "controls/tests/EditTestApp.h"
 
@@ -25,8 +26,8 @@ TEST(EditFramePainter, LinesLeaveOutTheirEndPoint) {
   QImage image = Blank(8, 8);
   {
     QPainter p(&image);
-    DrawLineExclusive(p, 1, 0, 5, 0, Qt::black);
-    DrawLineExclusive(p, 6, 6, 6, 1, Qt::black);  // drawn upwards
+    DrawLine(p, 1, 0, 5, 0, Qt::black);
+    DrawLine(p, 6, 6, 6, 1, Qt::black);  // drawn upwards
   }
   for (int x = 0; x < 8; ++x)
     EXPECT_EQ(PixelAt(image, x, 0), x >= 1 && x < 5 ? QColor(Qt::black) : kMarker) << x;

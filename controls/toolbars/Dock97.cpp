@@ -1,4 +1,5 @@
 #include "controls/toolbars/Dock97.h"
+#include "controls/Lines.h"
 
 #include <algorithm>
 
@@ -225,10 +226,10 @@ void TDock97::paintEvent(QPaintEvent*) {
   // Bound lines: top and left in shadow, bottom and right in highlight.
   const QColor shadow = palette().color(QPalette::Dark), light = palette().color(QPalette::Light);
   const int w = width(), h = height();
-  if (m_boundLines & blTop) DrawLineExclusive(p, 0, 0, w, 0, shadow);
-  if (m_boundLines & blLeft) DrawLineExclusive(p, 0, 0, 0, h, shadow);
-  if (m_boundLines & blBottom) DrawLineExclusive(p, 0, h - 1, w, h - 1, light);
-  if (m_boundLines & blRight) DrawLineExclusive(p, w - 1, 0, w - 1, h, light);
+  if (m_boundLines & blTop) DrawLine(p, 0, 0, w, 0, shadow);
+  if (m_boundLines & blLeft) DrawLine(p, 0, 0, 0, h, shadow);
+  if (m_boundLines & blBottom) DrawLine(p, 0, h - 1, w, h - 1, light);
+  if (m_boundLines & blRight) DrawLine(p, w - 1, 0, w - 1, h, light);
 }
 
 void TDock97::resizeEvent(QResizeEvent* event) {
@@ -663,8 +664,8 @@ void TCustomToolWindow97::PaintFloating(QPainter& p) {
       windowTitle(), [&fm](const QString& t) { return fm.horizontalAdvance(t); }, inner.width());
   p.setPen(m_captionInactive ? kInactiveCaptionText : kCaptionText);
   p.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
-  DrawLineExclusive(p, bar.left(), bar.bottom() + 1, bar.left() + bar.width(), bar.bottom() + 1,
-                    pal.color(QPalette::Button));
+  DrawLine(p, bar.left(), bar.bottom() + 1, bar.left() + bar.width(), bar.bottom() + 1,
+           pal.color(QPalette::Button));
   if (m_closeButton) {
     const QRect close = FloatingCloseRect();
     p.fillRect(close, captionColor);

@@ -1,4 +1,5 @@
 #include "controls/toolbars/Toolbar97.h"
+#include "controls/Lines.h"
 
 #include <QChildEvent>
 #include <QPainter>
@@ -88,10 +89,8 @@ void TToolbar97::PaintClientExtras(QPainter& p) {
   // Etched lines between the rows of a wrapped toolbar.
   for (size_t row = 1; row < placement.rowTops.size(); ++row) {
     const int y = client.top() + placement.rowTops[row];
-    DrawLineExclusive(p, client.left(), y - 4, client.right() + 1, y - 4,
-                      palette().color(QPalette::Dark));
-    DrawLineExclusive(p, client.left(), y - 3, client.right() + 1, y - 3,
-                      palette().color(QPalette::Light));
+    DrawLine(p, client.left(), y - 4, client.right() + 1, y - 4, palette().color(QPalette::Dark));
+    DrawLine(p, client.left(), y - 3, client.right() + 1, y - 3, palette().color(QPalette::Light));
   }
 }
 
@@ -167,11 +166,11 @@ void TToolbarSep97::paintEvent(QPaintEvent*) {
   const bool vertical = bar && bar->CurrentMode() == TCustomToolWindow97::Mode::DockedVertical;
   const QColor shadow = palette().color(QPalette::Dark), light = palette().color(QPalette::Light);
   if (vertical) {
-    DrawLineExclusive(p, 0, height() / 2 - 1, width(), height() / 2 - 1, shadow);
-    DrawLineExclusive(p, 0, height() / 2, width(), height() / 2, light);
+    DrawLine(p, 0, height() / 2 - 1, width(), height() / 2 - 1, shadow);
+    DrawLine(p, 0, height() / 2, width(), height() / 2, light);
   } else {
-    DrawLineExclusive(p, width() / 2 - 1, 0, width() / 2 - 1, height(), shadow);
-    DrawLineExclusive(p, width() / 2, 0, width() / 2, height(), light);
+    DrawLine(p, width() / 2 - 1, 0, width() / 2 - 1, height(), shadow);
+    DrawLine(p, width() / 2, 0, width() / 2, height(), light);
   }
 }
 

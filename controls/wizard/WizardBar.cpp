@@ -1,4 +1,5 @@
 #include "controls/wizard/WizardBar.h"
+#include "controls/Lines.h"
 
 #include <QPainter>
 #include <QPushButton>
@@ -178,10 +179,10 @@ void WizardBar::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QRect client = contentsRect();
   // Etched line across the top of the client area.
-  DrawLineExclusive(p, client.left(), client.top(), client.left() + client.width(), client.top(),
-                    palette().color(QPalette::Dark));
-  DrawLineExclusive(p, client.left(), client.top() + 1, client.left() + client.width(),
-                    client.top() + 1, palette().color(QPalette::Light));
+  DrawLine(p, client.left(), client.top(), client.left() + client.width(), client.top(),
+           palette().color(QPalette::Dark));
+  DrawLine(p, client.left(), client.top() + 1, client.left() + client.width(), client.top() + 1,
+           palette().color(QPalette::Light));
 }
 
 void WizardBar::resizeEvent(QResizeEvent* event) {

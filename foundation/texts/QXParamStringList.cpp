@@ -10,24 +10,9 @@ namespace tolvaren {
 
 namespace {
 
-constexpr char kDelimiter = ',';
-constexpr char kQuote = '"';
-
-// Code 32 or less. NUL counts too, so that a text holding one reads on instead of stopping.
-bool IsBlankOrControl(char c) {
-  return static_cast<unsigned char>(c) <= 32;
-}
-
 std::string_view NamePart(std::string_view entry) {
   const std::size_t equal = entry.find('=');
   return equal == std::string_view::npos ? std::string_view{} : entry.substr(0, equal);
-}
-
-bool NeedsQuotes(std::string_view entry) {
-  // UTF-8 continuation bytes are all above 127, so bytewise testing never splits a character.
-  for (char c : entry)
-    if (IsBlankOrControl(c) || c == kQuote || c == kDelimiter) return true;
-  return false;
 }
 
 }  // namespace
@@ -39,22 +24,9 @@ void TQXParamStringList::SetText(std::string_view text) {
 }
 
 std::string TQXParamStringList::GetText() const {
-  std::string text;
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (i > 0) text += kDelimiter;
-    const std::string& entry = entries_[i];
-    if (!NeedsQuotes(entry)) {
-      text += entry;
-      continue;
-    }
-    text += kQuote;
-    for (char c : entry) {
-      if (c == kQuote) text += kQuote;
-      text += c;
-    }
-    text += kQuote;
-  }
-  return text;
+  // Entries always hold "=", so none is empty: the delimited text quotes exactly the entries
+  // holding a blank, a control character, a quote or a comma.
+  return JoinDelimitedText(entries_);
 }
 
 std::vector<std::string> TQXParamStringList::GetNames() const {

@@ -8,9 +8,14 @@
 
 #include <QGuiApplication>
 
-#include "platform/Error.h"
 #include "controls/tree/TreeCore.h"
 #include "controls/tree/TreeStream.h"
+#include "platform/Error.h"
+
+// fontconfig keeps its caches until exit; they are not the reader's leaks.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig\n";
+}
 
 // Row heights measure fonts: the reader needs a GUI application (offscreen is enough).
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {

@@ -27,6 +27,12 @@ class RoutineRegistry {
     return it == routines_.end() ? nullptr : &it->second;
   }
   bool Has(std::string_view name) const { return Find(name) != nullptr; }
+  // The registered names, in lower case.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& [name, routine] : routines_) names.push_back(name);
+    return names;
+  }
 
  private:
   std::map<std::string, Routine> routines_;

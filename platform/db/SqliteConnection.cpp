@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
-#include <cctype>
+#include "platform/db/dialect/Session.h"
+#include "platform/db/dialect/Translator.h"
+#include "platform/db/suite/SuiteObjects.h"
 
 namespace tolvaren::db {
 
@@ -11,11 +13,42 @@ namespace {
 // Busy wait for a locked file: the connection timeout of the suite's connection.
 constexpr int kBusyTimeoutMs = 8000;
 
-bool OnlyBlanksAndSemicolons(const char* tail) {
-  for (; tail && *tail; ++tail) {
-    if (!std::isspace(static_cast<unsigned char>(*tail)) && *tail != ';') return false;
+class EmptyCursor : public RowCursor {
+ public:
+  bool Next() override { return false; }
+  int ColumnCount() const override { return 0; }
+  std::string ColumnName(int) const override { return {}; }
+  DbValue Value(int) const override { return {}; }
+};
+
+// The translation writes each :Name as "?N", N its place among the statement's names. SQLite
+// finds a numbered placeholder's name by a linear search when it compiles the statement, so a
+// thousand of them cost a million steps; bare "?" cost none. This gives the text with bare "?"
+// and, in `order`, the place of each. Quoted texts and names are passed over.
+std::string BarePlaceholders(std::string_view sql, std::vector<std::size_t>& order) {
+  std::string out;
+  out.reserve(sql.size());
+  for (std::size_t i = 0; i < sql.size(); ++i) {
+    const char c = sql[i];
+    if (c == '\'' || c == '"') {
+      const std::size_t close = sql.find(c, i + 1);
+      const std::size_t end = close == std::string_view::npos ? sql.size() : close + 1;
+      out.append(sql.substr(i, end - i));
+      i = end - 1;  // a doubled quote reads as two quoted runs
+      continue;
+    }
+    if (c == '?' && i + 1 < sql.size() && sql[i + 1] >= '0' && sql[i + 1] <= '9') {
+      std::size_t number = 0;
+      while (i + 1 < sql.size() && sql[i + 1] >= '0' && sql[i + 1] <= '9') {
+        number = number * 10 + static_cast<std::size_t>(sql[++i] - '0');
+      }
+      order.push_back(number - 1);
+      out += '?';
+      continue;
+    }
+    out += c;
   }
-  return true;
+  return out;
 }
 
 }  // namespace
@@ -30,6 +63,21 @@ class SqliteConnection::Statement {
 
  private:
   sqlite3_stmt* stmt_;
+};
+
+// The command timeout runs from the outermost statement; statements that a routine runs
+// inside an EXEC share its deadline.
+class SqliteConnection::ClockScope {
+ public:
+  explicit ClockScope(SqliteConnection& owner) : owner_(owner) {
+    if (owner_.depth_++ == 0) owner_.StartClock();
+  }
+  ~ClockScope() { --owner_.depth_; }
+  ClockScope(const ClockScope&) = delete;
+  ClockScope& operator=(const ClockScope&) = delete;
+
+ private:
+  SqliteConnection& owner_;
 };
 
 class SqliteConnection::Cursor : public RowCursor {
@@ -77,7 +125,10 @@ class SqliteConnection::Cursor : public RowCursor {
 };
 
 SqliteConnection::SqliteConnection(std::filesystem::path file, OpenMode mode)
-    : file_(std::move(file)), mode_(mode) {}
+    : file_(std::move(file)), mode_(mode), session_(std::make_unique<dialect::Session>(routines_)) {
+  // The embedded store stands in for the suite's database, whose procedures always exist.
+  AddSuiteRoutines(routines_);
+}
 
 SqliteConnection::~SqliteConnection() {
   Close();
@@ -96,12 +147,19 @@ void SqliteConnection::Open() {
   }
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   sqlite3_extended_result_codes(db, 1);
+  // A quoted name that names nothing must be an error, never a string.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   sqlite3_progress_handler(db, 1000, &SqliteConnection::ProgressHandler, this);
+  session_->Attach(db);
   db_ = db;
+  // Functions live on the handle, so every open registers them anew.
+  RegisterSuiteFunctions(db_);
 }
 
 void SqliteConnection::Close() {
   if (!db_) return;
+  session_->Detach();
   sqlite3_close_v2(db_);
   db_ = nullptr;
 }
@@ -113,6 +171,7 @@ sqlite3* SqliteConnection::Handle() {
 
 int SqliteConnection::ProgressHandler(void* self) {
   auto* connection = static_cast<SqliteConnection*>(self);
+  if (connection->clockPaused_) return 0;
   if (connection->timeoutSeconds_ > 0 && std::chrono::steady_clock::now() > connection->deadline_) {
     connection->timedOut_ = true;
     return 1;
@@ -133,47 +192,85 @@ void SqliteConnection::StartClock() {
   throw DbError(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
 }
 
-std::unique_ptr<SqliteConnection::Statement> SqliteConnection::Prepare(std::string_view sql,
-                                                                       const Params& params) {
+std::unique_ptr<SqliteConnection::Statement> SqliteConnection::Prepare(
+    std::string_view sql, const std::vector<std::string>& names, const Params& params) {
   Open();
+  std::vector<std::size_t> order;
+  const std::string text = BarePlaceholders(sql, order);
   sqlite3_stmt* raw = nullptr;
-  const char* tail = nullptr;
-  const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &raw, &tail);
+  const int rc = sqlite3_prepare_v2(db_, text.data(), static_cast<int>(text.size()), &raw, nullptr);
   auto statement = std::make_unique<Statement>(raw);
-  if (rc != SQLITE_OK) throw DbError(std::string(sqlite3_errmsg(db_)) + " in: " + std::string(sql));
+  if (rc != SQLITE_OK) throw DbError(std::string(sqlite3_errmsg(db_)));
   if (!raw) throw DbError("empty statement");
-  const std::string_view rest = tail ? std::string_view(tail, sql.data() + sql.size() - tail) : "";
-  if (!OnlyBlanksAndSemicolons(std::string(rest).c_str()))
-    throw DbError("one statement per call; text follows the first statement: " + std::string(rest));
-  const int count = sqlite3_bind_parameter_count(raw);
-  if (static_cast<int>(params.size()) > count) {
-    throw DbError("statement takes " + std::to_string(count) + " parameters, " +
-                  std::to_string(params.size()) + " given");
-  }
-  for (int i = 0; i < static_cast<int>(params.size()); ++i) {
-    const DbValue& p = params[i];
-    int bound = SQLITE_OK;
-    if (p.IsNull()) {
-      bound = sqlite3_bind_null(raw, i + 1);
-    } else if (p.IsInteger()) {
-      bound = sqlite3_bind_int64(raw, i + 1, p.AsInteger());
-    } else if (p.IsFloat()) {
-      bound = sqlite3_bind_double(raw, i + 1, p.AsFloat());
-    } else if (p.IsBlob()) {
-      const Blob& b = std::get<Blob>(p.Raw());
-      bound = sqlite3_bind_blob64(raw, i + 1, b.data(), b.size(), SQLITE_TRANSIENT);
-    } else {
-      const std::string& t = std::get<std::string>(p.Raw());
-      bound = sqlite3_bind_text64(raw, i + 1, t.data(), t.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const int i = static_cast<int>(k + 1);
+    const std::size_t index = order[k];
+    if (index >= params.size()) {
+      throw DbError("no value given for the parameter :" +
+                    (index < names.size() ? names[index] : std::string("?")));
     }
-    if (bound != SQLITE_OK) throw DbError(sqlite3_errmsg(db_));
+    Bind(raw, i, params[index]);
   }
   return statement;
 }
 
-std::int64_t SqliteConnection::Execute(std::string_view sql, const Params& params) {
-  auto statement = Prepare(sql, params);
-  StartClock();
+void SqliteConnection::Bind(sqlite3_stmt* statement, int i, const DbValue& p) {
+  int bound = SQLITE_OK;
+  if (p.IsNull()) {
+    bound = sqlite3_bind_null(statement, i);
+  } else if (p.IsInteger()) {
+    bound = sqlite3_bind_int64(statement, i, p.AsInteger());
+  } else if (p.IsFloat()) {
+    bound = sqlite3_bind_double(statement, i, p.AsFloat());
+  } else if (p.IsBlob()) {
+    const Blob& b = std::get<Blob>(p.Raw());
+    bound = sqlite3_bind_blob64(statement, i, b.data(), b.size(), SQLITE_TRANSIENT);
+  } else {
+    const std::string& t = std::get<std::string>(p.Raw());
+    bound = sqlite3_bind_text64(statement, i, t.data(), t.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  }
+  if (bound != SQLITE_OK) throw DbError(sqlite3_errmsg(db_));
+}
+
+void SqliteConnection::RawExecute(const char* sql) {
+  Open();
+  char* message = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    std::string text = message ? message : sqlite3_errmsg(db_);
+    sqlite3_free(message);
+    throw DbError(text);
+  }
+}
+
+void SqliteConnection::ExecuteNativeSqlite(const std::string& sqliteSql) {
+  ClockScope clock(*this);
+  RawExecute(sqliteSql.c_str());
+}
+
+void SqliteConnection::ExecuteNativeSqlite(const std::string& sqliteSql,
+                                           const std::vector<Params>& rows) {
+  Open();
+  ClockScope clock(*this);
+  sqlite3_stmt* raw = nullptr;
+  const int rc = sqlite3_prepare_v2(db_, sqliteSql.c_str(), -1, &raw, nullptr);
+  const Statement statement(raw);
+  if (rc != SQLITE_OK) throw DbError(sqlite3_errmsg(db_));
+  if (!raw) throw DbError("empty statement");
+  for (const Params& row : rows) {
+    if (row.size() != static_cast<std::size_t>(sqlite3_bind_parameter_count(raw))) {
+      throw DbError("the statement takes " + std::to_string(sqlite3_bind_parameter_count(raw)) +
+                    " values, " + std::to_string(row.size()) + " given");
+    }
+    for (std::size_t i = 0; i < row.size(); ++i) Bind(raw, static_cast<int>(i + 1), row[i]);
+    const int step = sqlite3_step(raw);
+    if (step != SQLITE_DONE && step != SQLITE_ROW) ThrowStepError(step);
+    sqlite3_reset(raw);
+  }
+}
+
+std::int64_t SqliteConnection::StepAll(std::string_view sql, const std::vector<std::string>& names,
+                                       const Params& params) {
+  auto statement = Prepare(sql, names, params);
   int rc;
   while ((rc = sqlite3_step(statement->Get())) == SQLITE_ROW) {
   }
@@ -181,20 +278,119 @@ std::int64_t SqliteConnection::Execute(std::string_view sql, const Params& param
   return sqlite3_changes64(db_);
 }
 
+std::vector<DbValue> SqliteConnection::Row(std::string_view sql,
+                                           const std::vector<std::string>& names,
+                                           const Params& params) {
+  Cursor cursor(*this, Prepare(sql, names, params));
+  std::vector<DbValue> values;
+  if (cursor.Next()) {
+    for (int i = 0; i < cursor.ColumnCount(); ++i) values.push_back(cursor.Value(i));
+  }
+  return values;
+}
+
+std::int64_t SqliteConnection::ExecutePlan(const dialect::Plan& plan, const Params& params) {
+  using Kind = dialect::Plan::Kind;
+  const auto& names = plan.parameters;
+  switch (plan.kind) {
+    case Kind::Statements: {
+      if (!plan.atomic) {
+        std::int64_t changed = 0;
+        for (const auto& sql : plan.statements) changed = StepAll(sql, names, params);
+        return changed;
+      }
+      RawExecute("SAVEPOINT tolvaren_statement");
+      try {
+        std::int64_t changed = 0;
+        for (const auto& sql : plan.statements) changed = StepAll(sql, names, params);
+        RawExecute("RELEASE tolvaren_statement");
+        return changed;
+      } catch (...) {
+        clockPaused_ = true;
+        try {
+          RawExecute("ROLLBACK TO tolvaren_statement");
+          RawExecute("RELEASE tolvaren_statement");
+        } catch (...) {
+        }
+        clockPaused_ = false;
+        throw;
+      }
+    }
+    case Kind::Exec: {
+      const Routine* routine = routines_.Find(plan.procedure);
+      if (!routine) throw DbError("Could not find stored procedure '" + plan.procedure + "'.");
+      std::vector<DbValue> args;
+      if (!plan.arguments.empty()) args = Row(plan.arguments, names, params);
+      (*routine)(*this, args);
+      return 0;
+    }
+    case Kind::ExecText: {
+      const std::vector<DbValue> text = Row(plan.arguments, names, params);
+      if (text.empty() || text[0].IsNull()) return 0;
+      return Execute(text[0].AsText());
+    }
+    case Kind::If: {
+      const std::vector<DbValue> value = Row(plan.condition, names, params);
+      if (!value.empty() && value[0].AsInteger() == 1) return ExecutePlan(*plan.then, params);
+      return 0;
+    }
+    case Kind::Begin:
+      BeginTransaction();
+      return 0;
+    case Kind::Commit:
+      Commit();
+      return 0;
+    case Kind::Rollback:
+      Rollback();
+      return 0;
+  }
+  return 0;
+}
+
+dialect::Plan SqliteConnection::Translate(std::string_view sql, const Params& params) {
+  Open();
+  dialect::Plan plan = dialect::Translate(*session_, sql);
+  if (params.size() > plan.parameters.size()) {
+    throw DbError("statement takes " + std::to_string(plan.parameters.size()) + " parameters, " +
+                  std::to_string(params.size()) + " given");
+  }
+  return plan;
+}
+
+std::int64_t SqliteConnection::Execute(std::string_view sql, const Params& params) {
+  const dialect::Plan plan = Translate(sql, params);
+  ClockScope clock(*this);
+  return ExecutePlan(plan, params);
+}
+
 std::unique_ptr<RowCursor> SqliteConnection::Query(std::string_view sql, const Params& params) {
-  auto statement = Prepare(sql, params);
-  StartClock();
-  return std::make_unique<Cursor>(*this, std::move(statement));
+  const dialect::Plan plan = Translate(sql, params);
+  ClockScope clock(*this);
+  if (plan.kind != dialect::Plan::Kind::Statements || plan.atomic || plan.statements.size() != 1) {
+    ExecutePlan(plan, params);
+    return std::make_unique<EmptyCursor>();
+  }
+  return std::make_unique<Cursor>(*this, Prepare(plan.statements[0], plan.parameters, params));
 }
 
 void SqliteConnection::BeginTransaction() {
-  Execute("BEGIN IMMEDIATE");
+  ClockScope clock(*this);
+  RawExecute("BEGIN IMMEDIATE");
 }
 void SqliteConnection::Commit() {
-  Execute("COMMIT");
+  ClockScope clock(*this);
+  RawExecute("COMMIT");
 }
 void SqliteConnection::Rollback() {
-  if (InTransaction()) Execute("ROLLBACK");
+  if (!InTransaction()) return;
+  clockPaused_ = true;
+  try {
+    RawExecute("ROLLBACK");
+  } catch (...) {
+    clockPaused_ = false;
+    throw;
+  }
+  clockPaused_ = false;
 }
 bool SqliteConnection::InTransaction() const {
   return db_ && !sqlite3_get_autocommit(db_);

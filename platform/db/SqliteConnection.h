@@ -9,10 +9,18 @@
 #include "platform/db/RoutineRegistry.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace tolvaren::db {
 
-// The embedded store: one SQLite file per database.
+namespace dialect {
+class Session;
+struct Plan;
+}  // namespace dialect
+
+// The embedded store: one SQLite file per database. Every statement is SQL Server text; the
+// dialect layer (dialect/) translates it and runs it with the server's meaning. EXEC reaches
+// the routines of Routines(); a routine may run statements on this connection while it runs.
 class SqliteConnection : public Connection {
  public:
   enum class OpenMode { ExistingOnly, CreateIfMissing };
@@ -41,16 +49,37 @@ class SqliteConnection : public Connection {
   std::string Describe() const override { return "sqlite:" + file_.string(); }
 
   const std::filesystem::path& File() const { return file_; }
-  // The raw handle, for the dialect layer's function and collation registration.
+  // The raw handle, for registering the suite's scalar functions (reached from statements
+  // as dbo.Name(..)). Opens the session on demand.
   sqlite3* Handle();
+  // SQLite's own text, run as it stands. Only for the suite's routines, our C++ stand-in for
+  // server code, where SQL Server text has no equivalent (the row number behind storage order)
+  // or for loading their own work tables; never for a statement or a fragment from outside:
+  // those are SQL Server text and go through Execute and Query.
+  void ExecuteNativeSqlite(const std::string& sqliteSql);
+  // The same, prepared once and run for each row of values (bound to ?1, ?2, ..). Values are
+  // stored as given: they must already be in the forms the dialect layer stores.
+  void ExecuteNativeSqlite(const std::string& sqliteSql, const std::vector<Params>& rows);
   // The stored procedures that EXEC reaches on this connection.
   RoutineRegistry& Routines() { return routines_; }
+  // The dialect layer's state: its clock (GETDATE) is set here.
+  dialect::Session& Dialect() { return *session_; }
 
  private:
   class Statement;
   class Cursor;
+  class ClockScope;
 
-  std::unique_ptr<Statement> Prepare(std::string_view sql, const Params& params);
+  std::unique_ptr<Statement> Prepare(std::string_view sql, const std::vector<std::string>& names,
+                                     const Params& params);
+  dialect::Plan Translate(std::string_view sql, const Params& params);
+  std::int64_t ExecutePlan(const dialect::Plan& plan, const Params& params);
+  std::int64_t StepAll(std::string_view sql, const std::vector<std::string>& names,
+                       const Params& params);
+  std::vector<DbValue> Row(std::string_view sql, const std::vector<std::string>& names,
+                           const Params& params);
+  void RawExecute(const char* sql);
+  void Bind(sqlite3_stmt* statement, int i, const DbValue& value);
   void StartClock();
   [[noreturn]] void ThrowStepError(int rc);
   static int ProgressHandler(void* self);
@@ -61,7 +90,10 @@ class SqliteConnection : public Connection {
   int timeoutSeconds_ = 120;
   std::chrono::steady_clock::time_point deadline_{};
   bool timedOut_ = false;
+  bool clockPaused_ = false;
+  int depth_ = 0;  // statements running (EXEC runs routines that run statements)
   RoutineRegistry routines_;
+  std::unique_ptr<dialect::Session> session_;
 };
 
 }  // namespace tolvaren::db

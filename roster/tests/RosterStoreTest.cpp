@@ -15,9 +15,6 @@
 #include "roster/model/TextParams.h"
 #include "roster/tests/RosterTestDb.h"
 
-// The store runs "SELECT .. INTO #backup", "EXEC sp_CheckDropTable" and "UPDATE .. SET
-// t.c = .. FROM", which need the SQL Server dialect layer of the embedded database; the tests
-// marked DISABLED_ wait for it.
 
 namespace tolvaren {
 namespace {
@@ -57,7 +54,6 @@ class RosterStoreTest : public testing::RosterDbTest {
   }
 };
 
-// Runs without the dialect layer too: the first statements of a store are plain.
 TEST_F(RosterStoreTest, AFailedStoreIsReportedAndTheDefinitionKeepsItsIdentity) {
   TF1Book6 layout;
   InsertRoster(5, WorkbookBytes(layout), "");
@@ -74,6 +70,7 @@ TEST_F(RosterStoreTest, AFailedStoreIsReportedAndTheDefinitionKeepsItsIdentity) 
     ui_->Clear();
     connection_->FailAt(k);
     EXPECT_FALSE(SaveExistingRoster(info));
+    connection_->FailAt(k);  // the count starts again for the second store
     EXPECT_FALSE(SaveRosterAs(info, "另存", true, kNewRosterID));
     connection_->FailAt(0);
     EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"保存失败", "保存失败"}));
@@ -87,7 +84,7 @@ TEST_F(RosterStoreTest, AFailedStoreIsReportedAndTheDefinitionKeepsItsIdentity) 
   }
 }
 
-TEST_F(RosterStoreTest, DISABLED_EverySampleRoundTrips) {
+TEST_F(RosterStoreTest, EverySampleRoundTrips) {
   for (std::size_t i = 0; i < SampleRosters().size(); ++i) {
     SCOPED_TRACE(SampleRosters()[i].name);
     TF1Book6 sheet;
@@ -129,7 +126,7 @@ TEST_F(RosterStoreTest, DISABLED_EverySampleRoundTrips) {
   EXPECT_FALSE(std::filesystem::exists(PublicVar().GetTempDir() + "MCEXSaveFileInfo.vts"));
 }
 
-TEST_F(RosterStoreTest, DISABLED_SavingAgainKeepsThePersonSourceAndTheSavedFill) {
+TEST_F(RosterStoreTest, SavingAgainKeepsThePersonSourceAndTheSavedFill) {
   TF1Book6 sheet;
   auto builder = StoreSample(0, sheet);
   TMCExInfo& info = builder->Info();
@@ -157,7 +154,7 @@ TEST_F(RosterStoreTest, DISABLED_SavingAgainKeepsThePersonSourceAndTheSavedFill)
   EXPECT_TRUE(Column(2, "DataRange").IsNull());
 }
 
-TEST_F(RosterStoreTest, DISABLED_SaveAsTakesOverAnExistingRosterOrMakesANewOne) {
+TEST_F(RosterStoreTest, SaveAsTakesOverAnExistingRosterOrMakesANewOne) {
   TF1Book6 first, second;
   StoreSample(0, first);
   StoreSample(1, second);
@@ -184,7 +181,7 @@ TEST_F(RosterStoreTest, DISABLED_SaveAsTakesOverAnExistingRosterOrMakesANewOne) 
   EXPECT_EQ(StoredRosters().rows.size(), 3u);
 }
 
-TEST_F(RosterStoreTest, DISABLED_ANewIdIsTakenInsideTheTransaction) {
+TEST_F(RosterStoreTest, ANewIdIsTakenInsideTheTransaction) {
   TF1Book6 sheet;
   RosterBuilder builder(sheet);
   connection_->FailAt(0);
@@ -197,7 +194,7 @@ TEST_F(RosterStoreTest, DISABLED_ANewIdIsTakenInsideTheTransaction) {
   EXPECT_EQ(log.back(), "COMMIT");
 }
 
-TEST_F(RosterStoreTest, DISABLED_OwnerFollowsTheModuleModeAndIsStoredAsGiven) {
+TEST_F(RosterStoreTest, OwnerFollowsTheModuleModeAndIsStoredAsGiven) {
   Pub().UserName = "O'Brien";
   TF1Book6 a;
   RosterBuilder own(a);
@@ -214,7 +211,7 @@ TEST_F(RosterStoreTest, DISABLED_OwnerFollowsTheModuleModeAndIsStoredAsGiven) {
   EXPECT_TRUE(zp.Info().IsPublic);  // the definition keeps what was asked
 }
 
-TEST_F(RosterStoreTest, DISABLED_MergesOnMarkerRowsAreSplitAndTheUserTold) {
+TEST_F(RosterStoreTest, MergesOnMarkerRowsAreSplitAndTheUserTold) {
   TF1Book6 sheet;
   RosterBuilder builder(sheet);
   builder.Merge(3, 1, 4, 3);
@@ -228,7 +225,7 @@ TEST_F(RosterStoreTest, DISABLED_MergesOnMarkerRowsAreSplitAndTheUserTold) {
 
 // Each statement of the store fails in turn: nothing stored changes, the failure is shown and
 // success is not, and the definition keeps its name, id and flag.
-TEST_F(RosterStoreTest, DISABLED_AStoreFailingAtAnyStatementChangesNothing) {
+TEST_F(RosterStoreTest, AStoreFailingAtAnyStatementChangesNothing) {
   TF1Book6 sheet;
   auto builder = StoreSample(2, sheet);
   TF1Book6 otherSheet;
@@ -284,7 +281,7 @@ TEST_F(RosterStoreTest, DISABLED_AStoreFailingAtAnyStatementChangesNothing) {
   }
 }
 
-TEST_F(RosterStoreTest, DISABLED_ARosterDeletedMeanwhileIsNotSavedSilently) {
+TEST_F(RosterStoreTest, ARosterDeletedMeanwhileIsNotSavedSilently) {
   TF1Book6 sheet;
   auto builder = StoreSample(0, sheet);
   DMConn().Connection().Execute("DELETE FROM Pub_MCExInfo WHERE MCID = 1");
@@ -296,7 +293,7 @@ TEST_F(RosterStoreTest, DISABLED_ARosterDeletedMeanwhileIsNotSavedSilently) {
   EXPECT_TRUE(StoredRosters().rows.empty());
 }
 
-TEST_F(RosterStoreTest, DISABLED_SampleRostersAndTheirTextParamsAreStored) {
+TEST_F(RosterStoreTest, SampleRostersAndTheirTextParamsAreStored) {
   const std::vector<int> ids = StoreSampleRosters();
   EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4}));
   EXPECT_EQ(Column(4, "MaxCol").AsInteger(), 30);
@@ -309,7 +306,7 @@ TEST_F(RosterStoreTest, DISABLED_SampleRostersAndTheirTextParamsAreStored) {
   EXPECT_EQ(orders.rows[0][0].AsInteger(), 2);
 }
 
-TEST_F(RosterStoreTest, DISABLED_TheDemoDatabaseCarriesTheSampleRosters) {
+TEST_F(RosterStoreTest, TheDemoDatabaseCarriesTheSampleRosters) {
   db::DemoOptions options;
   options.persons = 5;
   options.sampleRosters = true;

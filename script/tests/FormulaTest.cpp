@@ -281,8 +281,7 @@ TEST_F(FormulaOnDatabase, TestNamesAnItemTheCodeLookupMisses) {
   EXPECT_EQ(formula.ErrorText, "A01.A0188指标不存在");
 }
 
-// Needs the SQL Server dialect of the embedded database (temporary tables, EXEC, IsNull).
-TEST_F(FormulaOnDatabase, DISABLED_TestRunsOverATemporaryTableOfTheItems) {
+TEST_F(FormulaOnDatabase, TestRunsOverATemporaryTableOfTheItems) {
   TvoVUVFormula formula(Tables, Fields);
   EXPECT_TRUE(
       formula.TestFormula("[基本情况.姓名]+[基本情况.性别]+Str([基本情况.工龄])+Convert("
@@ -298,8 +297,8 @@ TEST_F(FormulaOnDatabase, DISABLED_TestRunsOverATemporaryTableOfTheItems) {
                db::DbError);
 }
 
-// Needs the SQL Server dialect of the embedded database; the values are those SQL Server gives.
-TEST_F(FormulaOnDatabase, DISABLED_TranslatedFormulasGiveTheServerValues) {
+// The values are those SQL Server gives.
+TEST_F(FormulaOnDatabase, TranslatedFormulasGiveTheServerValues) {
   struct Case {
     const char* formula;
     std::vector<std::string> values;  // P1, P2, P3
@@ -325,8 +324,7 @@ TEST_F(FormulaOnDatabase, DISABLED_TranslatedFormulasGiveTheServerValues) {
   for (const Case& c : cases) EXPECT_EQ(Values(c.formula), c.values) << c.formula;
 }
 
-// Needs the SQL Server dialect of the embedded database.
-TEST_F(FormulaOnDatabase, DISABLED_DistinctKeepsPersonsWithAValueNoOneElseHas) {
+TEST_F(FormulaOnDatabase, DistinctKeepsPersonsWithAValueNoOneElseHas) {
   EXPECT_EQ(Persons("Distinct([基本情况.姓名])"), (Items{"P2"}));
   // Only each person's latest education counts.
   EXPECT_EQ(Persons("Distinct([学历.学历])"), (Items{"P1"}));

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/catalogue/QXFields.h"
+#include "script/lang/HRAnalyze.h"
 #include "script/lang/HRException.h"
 #include "script/lang/HRParseTree.h"
 #include "script/lang/HRTokens.h"
@@ -435,6 +437,53 @@ TEST(HRScriptFuzz, MutatedValidScriptsFailOnlyWithTHRException) {
     }
     ParseAnything(script);
   }
+}
+
+// Analyses random scripts over a one-item catalogue, with the generator's names declared under
+// random types: each run ends either typed or with a THRException, never another fault.
+TEST(HRScriptFuzz, AnalysisFailsOnlyWithTHRException) {
+  TQXTables tables;
+  TQXTable* table = tables.Add();
+  table->SetID = "A01";
+  table->SetName = "人员";
+  table->DBType = "1";
+  TQXFields fields;
+  TQXField* field = fields.Add();
+  field->SetID = "A01";
+  field->ItemID = "A0101";
+  field->ItemName = "姓名";
+  field->ItemType = "N";
+
+  std::mt19937 rng(kSeed + 3);
+  auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  ScriptGenerator generator(rng);
+  int typed = 0;
+  for (int i = 0; i < 5000; ++i) {
+    std::string script;
+    for (const char* name : {"a", "b1", "_c", "张三", "x倉", "乗乚"}) {
+      script += std::string("Declare ") + name + " " +
+                std::string(EnglishKeyword(THRTokenType(tttString + pick(5)))) + "\n";
+    }
+    script += generator.Script().source;
+    THRParseTree tree;
+    try {
+      tree.Parse(script);
+    } catch (const THRException&) {
+      continue;
+    }
+    THRAnalyze analyze(tree);
+    analyze.SetFields(&fields);
+    analyze.SetTables(&tables);
+    try {
+      analyze.Analyze();
+      analyze.CheckTypes();
+      ++typed;
+    } catch (const THRException&) {
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "not a THRException: " << e.what() << "\n  script: " << Escaped(script);
+    }
+  }
+  EXPECT_GT(typed, 0);
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <limits>
-#include <unordered_map>
+#include <optional>
 
+#include "platform/db/SqliteConnection.h"
+#include "platform/db/dialect/Values.h"
 #include "platform/db/suite/SuiteSql.h"
 #include "platform/text/Ascii.h"
 #include "platform/text/Cp936.h"
@@ -13,15 +15,13 @@ namespace tolvaren::db::suite {
 namespace {
 
 constexpr std::string_view kPersonSet = "A01";
-// Rows of one INSERT. SQL Server takes at most 1000 rows and 2100 parameters; SQLite finds a
-// named parameter by a linear search, so long lists cost more than they save.
-constexpr std::size_t kRowsPerInsert = 50;
 
 // FROM and WHERE over the set's records joined with their persons; the set is visible under
 // its own name, A01's other columns under "A01".
 struct RecordScope {
   std::string set;  // the set's bracketed name, qualifying PersonID, DispOrder, HisStoreOrder
   std::string fromAndWhere;
+  std::optional<StorageOrderView> records;  // the set's records, read through fromAndWhere
 };
 
 // Whether a fragment may name one of A01's columns; a false alarm only costs a join.
@@ -45,7 +45,8 @@ RecordScope BuildScope(Connection& connection, const HistorySource& source,
 
   if (ascii::EqualsNoCase(setId, kPersonSet)) {
     ColumnNames(connection, setId);  // a clear error when A01 is missing
-    scope.fromAndWhere = "FROM (SELECT *, rowid AS [HisStoreOrder] FROM [A01]) AS [A01]";
+    const StorageOrderView& records = scope.records.emplace(connection, setId);
+    scope.fromAndWhere = "FROM " + records.Name() + " AS [A01]";
     if (!filter.empty()) where.push_back("(" + filter + ")");
   } else {
     const auto setColumns = ColumnNames(connection, setId);
@@ -53,16 +54,11 @@ RecordScope BuildScope(Connection& connection, const HistorySource& source,
     if (!personSet && !HasColumn(setColumns, "UnitID")) {
       throw DbError("history: set " + setId + " has neither PersonID nor UnitID");
     }
-    std::string records;
-    if (personSet) {
-      records = "(SELECT *, rowid AS [HisStoreOrder] FROM " + scope.set + ")";
-    } else {
-      records =
-          "(SELECT [HisUnit].*, [HisUnit].rowid AS [HisStoreOrder], [HisPerson].[PersonID] AS "
-          "[PersonID] FROM " +
-          scope.set +
-          " AS [HisUnit] INNER JOIN [A01] AS [HisPerson] ON [HisPerson].[B0001] = "
-          "[HisUnit].[UnitID])";
+    std::string records = scope.records.emplace(connection, setId).Name();
+    if (!personSet) {
+      records = "(SELECT [HisUnit].*, [HisPerson].[PersonID] AS [PersonID] FROM " + records +
+                " AS [HisUnit] INNER JOIN [A01] AS [HisPerson] ON [HisPerson].[B0001] = "
+                "[HisUnit].[UnitID])";
     }
     // A01's columns that the set does not have itself, so that bare names stay unambiguous.
     std::vector<std::string> personColumns;
@@ -141,7 +137,16 @@ std::string ColumnType(const std::vector<PersonValue>& rows, ValueKind& kind) {
     }
   }
   if (kind == ValueKind::Text) {
-    for (const auto& row : rows) bytes = std::max(bytes, cp936::ByteLength(row.value.AsText()));
+    // A text never has more code page 936 bytes than UTF-8 bytes, so most need no count.
+    for (const auto& row : rows) {
+      const DbValue& v = row.value;
+      if (v.IsText()) {
+        const std::string& text = std::get<std::string>(v.Raw());
+        if (text.size() > bytes) bytes = std::max(bytes, cp936::ByteLength(text));
+      } else if (!v.IsNull()) {
+        bytes = std::max(bytes, v.AsText().size());
+      }
+    }
   }
   switch (kind) {
     case ValueKind::Integer:
@@ -162,32 +167,35 @@ std::vector<PersonValues> ReadPickedValues(Connection& connection, const History
                                            std::string_view expression, const HistoryPick& pick) {
   const std::string expr = RequireExpression(expression);
   const RecordScope scope = BuildScope(connection, source, expr);
+  // Each person's records in pick order, counted here: no window to materialise, and with
+  // every key in one direction an index on (PersonID, DispOrder) gives the order as it stands
+  // (its entries end in the row number, which is the storage order).
   const char* direction = pick.descending ? " DESC" : " ASC";
-  std::string sql =
-      "SELECT [HisPicked].[PersonID], [HisPicked].[HisPos], [HisPicked].[HisValue] FROM "
-      "(SELECT " +
-      scope.set + ".[PersonID] AS [PersonID], (" + expr +
-      ") AS [HisValue], ROW_NUMBER() OVER (PARTITION BY " + scope.set + ".[PersonID] ORDER BY " +
-      scope.set + ".[DispOrder]" + direction + ", " + scope.set + ".[HisStoreOrder]" + direction +
-      ") AS [HisPos] " + scope.fromAndWhere +
-      ") AS [HisPicked] WHERE [HisPicked].[HisPos] >= " + std::to_string(pick.first);
-  if (pick.last) sql += " AND [HisPicked].[HisPos] <= " + std::to_string(*pick.last);
-
-  // Gathered here rather than sorted by the statement: the positions already give the order.
+  const std::string sql = "SELECT " + scope.set + ".[PersonID], (" + expr + ") " +
+                          scope.fromAndWhere + " ORDER BY " + scope.set + ".[PersonID]" +
+                          direction + ", " + scope.set + ".[DispOrder]" + direction + ", " +
+                          scope.set + ".[HisStoreOrder]" + direction;
   std::vector<PersonValues> result;
-  std::unordered_map<std::string, std::size_t> index;
+  std::int64_t position = 0;
   auto cursor = connection.Query(sql);
   while (cursor->Next()) {
     std::string person = cursor->Value(0).AsText();
-    const auto slot = static_cast<std::size_t>(cursor->Value(1).AsInteger() - pick.first);
-    auto [it, added] = index.try_emplace(person, result.size());
-    if (added) result.push_back({std::move(person), {}});
-    auto& values = result[it->second].values;
-    if (values.size() <= slot) values.resize(slot + 1);
-    values[slot] = cursor->Value(2);
+    // One person as the statement's order has it: PersonIDs compare as texts do.
+    if (result.empty() || (result.back().personId != person &&
+                           dialect::CompareText(result.back().personId, person) != 0)) {
+      // The previous person's count is a good guess of this one's.
+      const std::size_t guess = result.empty() ? 1 : result.back().values.size();
+      position = 0;
+      result.push_back({std::move(person), {}});
+      result.back().values.reserve(guess);
+    }
+    ++position;
+    if (position >= pick.first && (!pick.last || position <= *pick.last)) {
+      result.back().values.push_back(cursor->Value(1));
+    }
   }
-  std::sort(result.begin(), result.end(),
-            [](const PersonValues& a, const PersonValues& b) { return a.personId < b.personId; });
+  std::erase_if(result, [](const PersonValues& p) { return p.values.empty(); });
+  if (pick.descending) std::reverse(result.begin(), result.end());
   return result;
 }
 
@@ -210,36 +218,38 @@ DbValue JoinValues(const std::vector<DbValue>& values, bool reverse) {
   std::string joined;
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (i > 0) joined += '\n';
-    joined += values[reverse ? values.size() - 1 - i : i].AsText();
+    const DbValue& v = values[reverse ? values.size() - 1 - i : i];
+    if (v.IsText()) {
+      joined += std::get<std::string>(v.Raw());
+    } else {
+      joined += v.AsText();
+    }
   }
   return DbValue(std::move(joined));
 }
 
 void WriteWorkTable(Connection& connection, std::string_view table, std::string_view valueColumn,
-                    const std::vector<PersonValue>& rows) {
+                    std::vector<PersonValue> rows) {
   ValueKind kind;
   const std::string type = ColumnType(rows, kind);
   const std::string name = Bracket(table);
   const std::string column = Bracket(valueColumn);
+  // Text columns get numbers in their shortest form, as a text column of the server would.
+  std::vector<Params> values;
+  values.reserve(rows.size());
+  for (auto& row : rows) {
+    DbValue& v = row.value;
+    if (kind == ValueKind::Text && !v.IsNull() && !v.IsText()) v = DbValue(v.AsText());
+    values.push_back({DbValue(std::move(row.personId)), std::move(v)});
+  }
+  SqliteConnection& store = EmbeddedStore(connection, "a work table");
   InTransaction(connection, [&] {
     connection.Execute("DROP TABLE IF EXISTS " + name);
     connection.Execute("CREATE TABLE " + name + " ([PersonID] VARCHAR(50), " + column + " " + type +
                        ")");
-    for (std::size_t start = 0; start < rows.size(); start += kRowsPerInsert) {
-      const std::size_t end = std::min(rows.size(), start + kRowsPerInsert);
-      std::string sql = "INSERT INTO " + name + " ([PersonID], " + column + ") VALUES ";
-      Params params;
-      params.reserve(2 * (end - start));
-      for (std::size_t i = start; i < end; ++i) {
-        const std::string n = std::to_string(i - start);
-        sql += (i == start ? "(:P" : ", (:P") + n + ", :V" + n + ")";
-        params.emplace_back(rows[i].personId);
-        const DbValue& v = rows[i].value;
-        // Text columns get numbers in their shortest form, as a text column of the server would.
-        params.push_back(kind == ValueKind::Text && !v.IsNull() ? DbValue(v.AsText()) : v);
-      }
-      connection.Execute(sql, params);
-    }
+    // Our own rows, already in the stored forms of the columns' types: loaded with one prepared
+    // statement rather than translated a few hundred at a time.
+    store.ExecuteNativeSqlite("INSERT INTO " + SqliteName(table) + " VALUES (?1, ?2)", values);
   });
 }
 

@@ -65,6 +65,6 @@ DbValue JoinValues(const std::vector<DbValue>& values, bool reverse);
 // column's type follows the values: INT or BIGINT when all are integers, FLOAT when all are
 // numbers, else VARCHAR wide enough (TEXT beyond 8000 bytes) with numbers written as text.
 void WriteWorkTable(Connection& connection, std::string_view table, std::string_view valueColumn,
-                    const std::vector<PersonValue>& rows);
+                    std::vector<PersonValue> rows);
 
 }  // namespace tolvaren::db::suite

@@ -1,5 +1,6 @@
 #include "platform/db/suite/RecordProcedures.h"
 
+#include <optional>
 #include <string>
 
 #include "platform/db/suite/SuiteSql.h"
@@ -47,6 +48,7 @@ void QXBatProcessRecord(Connection& connection, const std::vector<DbValue>& args
                       ") AND [B0001] IS NOT NULL";
 
   std::string sql;
+  std::optional<StorageOrderView> records;
   if (kind == 1 || kind == 3) {
     sql = "INSERT INTO " + set + " (" + key + ", [DispOrder]) SELECT [HisOwner]." + key + ", ";
     sql += kind == 1 ? "(SELECT COALESCE(MAX([HisLast].[DispOrder]), 0) + 1 FROM " + set +
@@ -62,12 +64,14 @@ void QXBatProcessRecord(Connection& connection, const std::vector<DbValue>& args
     for (const auto& column : columns) {
       if (!ascii::EqualsNoCase(column, "DispOrder")) copied += Bracket(column) + ", ";
     }
+    // The latest record: the highest DispOrder, of those the one stored last.
     sql = "INSERT INTO " + set + " (" + copied + "[DispOrder]) SELECT " + copied +
           "[HisNext] FROM (SELECT *, ROW_NUMBER() OVER (PARTITION BY " + key +
-          " ORDER BY [DispOrder] DESC, rowid DESC) AS [HisPos], COALESCE(MAX([DispOrder]) OVER "
-          "(PARTITION BY " +
-          key + "), 0) + 1 AS [HisNext] FROM " + set + " WHERE " + key + " IN (SELECT " + key +
-          " FROM (" + owners + ") AS [HisOwner])) AS [HisCurrent] WHERE [HisPos] = 1";
+          " ORDER BY [DispOrder] DESC, [HisStoreOrder] DESC) AS [HisPos], "
+          "COALESCE(MAX([DispOrder]) OVER (PARTITION BY " +
+          key + "), 0) + 1 AS [HisNext] FROM " + records.emplace(connection, setId).Name() +
+          " AS [HisRecord] WHERE " + key + " IN (SELECT " + key + " FROM (" + owners +
+          ") AS [HisOwner])) AS [HisCurrent] WHERE [HisPos] = 1";
   }
   InTransaction(connection, [&] { connection.Execute(sql); });
 }

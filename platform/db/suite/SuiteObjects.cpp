@@ -1,5 +1,6 @@
 #include "platform/db/suite/SuiteObjects.h"
 
+#include "platform/db/RoutineRegistry.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/suite/CatalogueFunctions.h"
 #include "platform/db/suite/HistoryProcedures.h"
@@ -7,8 +8,7 @@
 
 namespace tolvaren::db {
 
-void InstallSuiteObjects(SqliteConnection& connection) {
-  RoutineRegistry& routines = connection.Routines();
+void AddSuiteRoutines(RoutineRegistry& routines) {
   routines.Add("sp_CheckDropTable", &suite::CheckDropTable);
   routines.Add("sp_NoWantTraceMe", &suite::NoWantTraceMe);
   routines.Add("sp_QXBatProcessRecord", &suite::QXBatProcessRecord);
@@ -16,7 +16,15 @@ void InstallSuiteObjects(SqliteConnection& connection) {
   routines.Add("sp_SelectItemHistoryEx", &suite::SelectItemHistoryEx);
   routines.Add("sp_GetItemHistoryEx2", &suite::GetItemHistoryEx2);
   routines.Add("sp_GetItemHistoryEx", &suite::GetItemHistoryEx);
-  suite::RegisterCatalogueFunctions(connection.Handle());
+}
+
+void RegisterSuiteFunctions(sqlite3* db) {
+  suite::RegisterCatalogueFunctions(db);
+}
+
+void InstallSuiteObjects(SqliteConnection& connection) {
+  AddSuiteRoutines(connection.Routines());
+  RegisterSuiteFunctions(connection.Handle());
 }
 
 }  // namespace tolvaren::db

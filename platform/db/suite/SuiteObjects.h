@@ -1,16 +1,23 @@
 #pragma once
 
+struct sqlite3;
+
 namespace tolvaren::db {
 
+class RoutineRegistry;
 class SqliteConnection;
 
-// Makes the suite's stored procedures reachable through the connection's EXEC and registers its
-// dbo.QX_* scalar functions on the connection's handle (opening it when needed):
+// The suite's objects on the embedded store. Every SqliteConnection has them: the procedures
+// from its construction (so that a routine added later replaces the suite's own), the functions
+// from each open (they live on the handle).
 //   sp_CheckDropTable, sp_NoWantTraceMe, sp_QXBatProcessRecord (RecordProcedures.h),
 //   sp_GetItemHistory, sp_SelectItemHistoryEx, sp_GetItemHistoryEx2, sp_GetItemHistoryEx
 //   (HistoryProcedures.h), QX_CodeItemIDToName, QX_CodeItemNameToID, QX_GetCodeID,
 //   QX_GetItemType, QX_GetItemLen, QX_GetItemDecimal (CatalogueFunctions.h).
-// The functions live on the open handle: after Close and Open, install again.
+void AddSuiteRoutines(RoutineRegistry& routines);
+void RegisterSuiteFunctions(sqlite3* db);
+
+// Both on one connection (opening it when needed); restores routines replaced since.
 void InstallSuiteObjects(SqliteConnection& connection);
 
 }  // namespace tolvaren::db

@@ -1,5 +1,6 @@
 #include "platform/db/suite/SuiteSql.h"
 
+#include "platform/db/SqliteConnection.h"
 #include "platform/text/Ascii.h"
 
 namespace tolvaren::db::suite {
@@ -62,6 +63,55 @@ std::vector<std::string> ColumnNames(Connection& connection, std::string_view ta
   std::vector<std::string> columns;
   for (int i = 0; i < cursor->ColumnCount(); ++i) columns.push_back(cursor->ColumnName(i));
   return columns;
+}
+
+namespace {
+
+constexpr std::string_view kStorageOrderView = "#tv_StorageOrder";
+
+}  // namespace
+
+std::string SqliteName(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) {
+    out += c;
+    if (c == '"') out += '"';
+  }
+  return out + "\"";
+}
+
+SqliteConnection& EmbeddedStore(Connection& connection, std::string_view what) {
+  auto* store = dynamic_cast<SqliteConnection*>(&connection);
+  if (!store) throw DbError(std::string(what) + " runs only on the embedded database");
+  return *store;
+}
+
+StorageOrderView::StorageOrderView(Connection& connection, std::string_view setId)
+    : connection_(&connection) {
+  SqliteConnection& store = EmbeddedStore(connection, "the history of a set");
+  const std::string view = "temp." + SqliteName(kStorageOrderView);
+  store.ExecuteNativeSqlite("DROP VIEW IF EXISTS " + view);
+  store.ExecuteNativeSqlite("CREATE VIEW " + view + " AS SELECT *, _rowid_ AS \"HisStoreOrder\" " +
+                            "FROM main." + SqliteName(setId));
+}
+
+StorageOrderView::StorageOrderView(StorageOrderView&& other) noexcept
+    : connection_(other.connection_) {
+  other.connection_ = nullptr;
+}
+
+StorageOrderView::~StorageOrderView() {
+  if (!connection_) return;
+  try {
+    static_cast<SqliteConnection&>(*connection_)
+        .ExecuteNativeSqlite("DROP VIEW IF EXISTS temp." + SqliteName(kStorageOrderView));
+  } catch (...) {
+    // A view left behind is replaced by the next one.
+  }
+}
+
+std::string StorageOrderView::Name() const {
+  return Bracket(kStorageOrderView);
 }
 
 bool HasColumn(const std::vector<std::string>& columns, std::string_view name) {

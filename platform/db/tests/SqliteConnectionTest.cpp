@@ -66,10 +66,12 @@ TEST_F(SqliteConnectionTest, RollbackUndoesTheTransaction) {
 
 TEST_F(SqliteConnectionTest, CommandTimeoutStopsALongStatement) {
   SqliteConnection connection(dir_ / "x.db", SqliteConnection::OpenMode::CreateIfMissing);
+  connection.Execute("CREATE TABLE t (a INT)");
+  connection.Execute("INSERT INTO t VALUES (1)");
+  for (int i = 0; i < 10; ++i) connection.Execute("INSERT INTO t SELECT a FROM t");
   connection.SetCommandTimeout(1);
-  EXPECT_THROW(connection.Execute("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
-                                  "SELECT COUNT(*) FROM c"),
-               DbTimeout);
+  // 1024^3 rows: far beyond a second.
+  EXPECT_THROW(connection.Execute("SELECT COUNT(*) FROM t a, t b, t c"), DbTimeout);
 }
 
 TEST(ConnectionFactory, ChoosesTheEmbeddedFile) {

@@ -3,6 +3,7 @@
 
 #include "foundation/rights/Privilege.h"
 #include "foundation/session/PublicVars.h"
+#include "roster/sql/UnitSets.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ __attribute__((constructor)) void OnLoad() {
 __attribute__((destructor)) void OnUnload() {
   tolvaren::ApplicationHandle() = savedApplicationHandle;
   tolvaren::FreePrivilege();
+  tolvaren::FreeUnitSetIDs();
 }
 
 }  // namespace

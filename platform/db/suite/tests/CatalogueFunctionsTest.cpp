@@ -35,10 +35,10 @@ TEST_F(CatalogueFunctionsTest, CodesAndNamesBothWays) {
 }
 
 TEST_F(CatalogueFunctionsTest, CodeSetsFromColumnsAndLiteralsAgree) {
-  Db().Execute("CREATE TABLE Pairs (CodeSet VARCHAR(10), Code VARCHAR(10))");
-  Db().Execute("INSERT INTO Pairs VALUES ('AX','1'), ('ZZ','1'), ('AX','2'), ('ZZ','9')");
+  Db().Execute("CREATE TABLE Pairs (Seq INT, CodeSet VARCHAR(10), Code VARCHAR(10))");
+  Db().Execute("INSERT INTO Pairs VALUES (1,'AX','1'), (2,'ZZ','1'), (3,'AX','2'), (4,'ZZ','9')");
   const auto byColumn =
-      QueryAll(Db(), "SELECT QX_CodeItemIDToName(CodeSet, Code) FROM Pairs ORDER BY rowid");
+      QueryAll(Db(), "SELECT QX_CodeItemIDToName(CodeSet, Code) FROM Pairs ORDER BY Seq");
   ASSERT_EQ(byColumn.rows.size(), 4u);
   EXPECT_EQ(byColumn.rows[0][0], DbValue("男"));
   EXPECT_EQ(byColumn.rows[1][0], DbValue("其他"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/db/dialect/Session.h"
 #include "platform/db/suite/tests/SuiteFixture.h"
 
 namespace tolvaren::db::suite {
@@ -47,6 +48,10 @@ TEST_F(HistoryProceduresTest, PicksByModeInDispOrderWithTiesInStorageOrder) {
     EXPECT_EQ(Ex2("A04", "A0405", c.mode, c.n, c.m, "", c.descending), c.expected)
         << c.mode << " " << c.n << " " << c.m << " desc " << c.descending;
   }
+  // A PersonID that differs only in case and trailing blanks is the same person, as keys
+  // compare on the server: one row, its records counted together.
+  Db().Execute("INSERT INTO A04 VALUES ('p1 ', 4, '博士后', NULL)");
+  EXPECT_EQ(Ex2("A04", "A0405", "DescN", 2, 0), (Rows{{"p1 ", "博士后\n硕士"}, {"P2", "大专"}}));
 }
 
 TEST_F(HistoryProceduresTest, ConditionAndExpressionSeeTheRecordAndItsPerson) {
@@ -181,6 +186,12 @@ TEST_F(HistoryProceduresTest, RefusesBadCallsWithClearErrors) {
       {"sp_SelectItemHistoryEx",
        {"A04", "", "First", 0, f, "H", "", "PT", "", 0},
        "item code is empty"},
+      {"sp_GetItemHistoryEx2",
+       {"A04", "A0405", "ASCN", 1, 0, "", f, "I", "NoSuchItem = 1", "", 0, 0},
+       "no such column"},
+      {"sp_GetItemHistoryEx2",
+       {"A04", "A0405", "ASCN", 1, 0, "", f, "I", "rowid > 1", "", 0, 0},
+       "Invalid column name 'rowid'"},
   };
   for (const auto& c : cases) {
     try {
@@ -191,6 +202,8 @@ TEST_F(HistoryProceduresTest, RefusesBadCallsWithClearErrors) {
           << c.routine << ": " << e.what();
     }
   }
+  // The view that gives the storage order goes with the call, also with a failed one.
+  EXPECT_FALSE(Db().Dialect().TableExists("#tv_StorageOrder"));
 }
 
 }  // namespace

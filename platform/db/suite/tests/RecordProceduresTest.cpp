@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/db/dialect/Session.h"
 #include "platform/db/suite/tests/SuiteFixture.h"
 
 namespace tolvaren::db::suite {
@@ -16,11 +17,7 @@ class RecordProceduresTest : public SuiteFixture {
     }
     return out;
   }
-  bool Exists(const std::string& table) {
-    return QueryAll(Db(), "SELECT COUNT(*) FROM sqlite_master WHERE name = :N", {table})
-               .rows[0][0]
-               .AsInteger() > 0;
-  }
+  bool Exists(const std::string& table) { return Db().Dialect().TableExists(table); }
 };
 
 TEST_F(RecordProceduresTest, CheckDropTableDropsWhatExistsAndIsSilentOtherwise) {
@@ -62,7 +59,7 @@ TEST_F(RecordProceduresTest, BatchAddsCopiesAndEnsuresPersonRecords) {
   Db().Execute("INSERT INTO A04 VALUES ('P2', 5, '大专二', '1996-07-01')");
   Call("sp_QXBatProcessRecord", {"A04", "SELECT PersonID FROM PT", 2});
   EXPECT_EQ(
-      Records(a04 + "WHERE DispOrder >= 5 OR PersonID = 'P3' ORDER BY PersonID, DispOrder, rowid"),
+      Records(a04 + "WHERE DispOrder >= 5 OR PersonID = 'P3' ORDER BY PersonID, DispOrder, A0410"),
       (std::vector<std::string>{"P1|5|-|-", "P2|5|大专|1993-07-01", "P2|5|大专二|1996-07-01",
                                 "P2|6|大专二|1996-07-01", "P3|1|-|-", "P3|2|-|-"}));
 
@@ -83,7 +80,7 @@ TEST_F(RecordProceduresTest, BatchOnUnitSetsActsOnceForEachUnitOfThePersons) {
 }
 
 TEST_F(RecordProceduresTest, BatchRefusesWhatItCannotDoAndChangesNothing) {
-  const auto before = Records("SELECT * FROM A04 ORDER BY rowid");
+  const auto before = Records("SELECT * FROM A04 ORDER BY PersonID, DispOrder, A0405");
   struct Case {
     std::vector<DbValue> args;
     const char* message;
@@ -106,7 +103,7 @@ TEST_F(RecordProceduresTest, BatchRefusesWhatItCannotDoAndChangesNothing) {
     }
   }
   EXPECT_NO_THROW(Call("sp_QXBatProcessRecord", {"A01", "SELECT PersonID FROM PT", 3}));
-  EXPECT_EQ(Records("SELECT * FROM A04 ORDER BY rowid"), before);
+  EXPECT_EQ(Records("SELECT * FROM A04 ORDER BY PersonID, DispOrder, A0405"), before);
 }
 
 }  // namespace

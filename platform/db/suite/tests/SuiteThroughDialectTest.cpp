@@ -12,7 +12,7 @@ using Rows = std::map<std::string, std::string>;
 
 class SuiteThroughDialectTest : public SuiteFixture {};
 
-TEST_F(SuiteThroughDialectTest, DISABLED_FillStatementsRunAsTheFillWritesThem) {
+TEST_F(SuiteThroughDialectTest, FillStatementsRunAsTheFillWritesThem) {
   Db().Execute(
       "Exec sp_GetItemHistoryEx2 'A04',' IsNull(A0405,'''') ','DescN',2,0,'tester_PC01_',"
       "'A01.PersonID IN (Select PersonID From PT)','tester_PC01_VUVExRefreshItem',"
@@ -26,7 +26,7 @@ TEST_F(SuiteThroughDialectTest, DISABLED_FillStatementsRunAsTheFillWritesThem) {
   EXPECT_EQ(Table("Item"), (Rows{{"P1", "男"}, {"P2", "女"}}));
 }
 
-TEST_F(SuiteThroughDialectTest, DISABLED_ScriptStatementsRunAsTheGeneratorWritesThem) {
+TEST_F(SuiteThroughDialectTest, ScriptStatementsRunAsTheGeneratorWritesThem) {
   Db().Execute("EXEC sp_NoWantTraceMe");
   Db().Execute("EXEC sp_CheckDropTable '[Script_T_Spc_Get_1]'");
   Db().Execute(
@@ -46,7 +46,7 @@ TEST_F(SuiteThroughDialectTest, DISABLED_ScriptStatementsRunAsTheGeneratorWrites
             DbValue(1));
 }
 
-TEST_F(SuiteThroughDialectTest, DISABLED_TemporaryAndOddlyNamedTablesAreDropped) {
+TEST_F(SuiteThroughDialectTest, TemporaryAndOddlyNamedTablesAreDropped) {
   Db().Execute("CREATE TABLE #tester_PC01_1VUVExFormulaTest (A0101 Varchar(40))");
   Db().Execute("Exec sp_CheckDropTable '#tester_PC01_1VUVExFormulaTest'");
   EXPECT_THROW(Db().Query("SELECT * FROM #tester_PC01_1VUVExFormulaTest")->Next(), DbError);
@@ -55,7 +55,7 @@ TEST_F(SuiteThroughDialectTest, DISABLED_TemporaryAndOddlyNamedTablesAreDropped)
   EXPECT_THROW(Db().Query("SELECT * FROM [Odd]]Name]")->Next(), DbError);
 }
 
-TEST_F(SuiteThroughDialectTest, DISABLED_FunctionsTakeTheOwnerPrefix) {
+TEST_F(SuiteThroughDialectTest, FunctionsTakeTheOwnerPrefix) {
   EXPECT_EQ(QueryAll(Db(),
                      "SELECT dbo.QX_CodeItemIDToName('AX', '1'), Dbo.QX_GetItemLen("
                      "'[A04.A0405]'), DBO.QX_CodeItemNameToID('AX', N'女')")

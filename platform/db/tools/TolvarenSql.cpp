@@ -1,0 +1,142 @@
+// tolvaren-sql: runs SQL Server statements through the embedded database's dialect layer and
+// prints result rows tab-separated.
+//
+//   tolvaren-sql [--create] [--header] DATABASE [STATEMENT...]
+//
+// Without statements it reads standard input: one statement per line, or several lines joined
+// until a line that is "GO" or ends with ";". Errors go to standard error; the exit status is 1
+// when any statement failed.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/db/SqliteConnection.h"
+
+namespace {
+
+void Usage() {
+  std::cerr << "usage: tolvaren-sql [--create] [--header] DATABASE [STATEMENT...]\n";
+}
+
+// NULL prints as "NULL"; tabs and line breaks inside values are escaped so rows stay one line.
+std::string Field(const tolvaren::db::DbValue& v) {
+  if (v.IsNull()) return "NULL";
+  if (v.IsBlob()) return "<blob " + std::to_string(v.AsBlob().size()) + " bytes>";
+  std::string out;
+  for (char c : v.AsText()) {
+    if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+bool Run(tolvaren::db::SqliteConnection& connection, const std::string& sql, bool header) {
+  try {
+    auto cursor = connection.Query(sql);
+    if (header && cursor->ColumnCount() > 0) {
+      for (int i = 0; i < cursor->ColumnCount(); ++i) {
+        std::cout << (i ? "\t" : "") << cursor->ColumnName(i);
+      }
+      std::cout << "\n";
+    }
+    while (cursor->Next()) {
+      for (int i = 0; i < cursor->ColumnCount(); ++i) {
+        std::cout << (i ? "\t" : "") << Field(cursor->Value(i));
+      }
+      std::cout << "\n";
+    }
+    return true;
+  } catch (const std::exception& e) {
+    std::cerr << "error: " << e.what() << "\n";
+    return false;
+  }
+}
+
+bool Blank(const std::string& s) {
+  return s.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+std::string Trimmed(const std::string& s) {
+  const auto first = s.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  const auto last = s.find_last_not_of(" \t\r\n");
+  return s.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool create = false;
+  bool header = false;
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--create") {
+      create = true;
+    } else if (arg == "--header") {
+      header = true;
+    } else if (arg == "--help" || arg == "-h") {
+      Usage();
+      return 0;
+    } else {
+      positional.push_back(arg);
+    }
+  }
+  if (positional.empty()) {
+    Usage();
+    return 2;
+  }
+  using tolvaren::db::SqliteConnection;
+  SqliteConnection connection(positional[0], create ? SqliteConnection::OpenMode::CreateIfMissing
+                                                    : SqliteConnection::OpenMode::ExistingOnly);
+  try {
+    connection.Open();
+  } catch (const std::exception& e) {
+    std::cerr << "error: " << e.what() << "\n";
+    return 2;
+  }
+  bool ok = true;
+  if (positional.size() > 1) {
+    for (std::size_t i = 1; i < positional.size(); ++i)
+      ok = Run(connection, positional[i], header) && ok;
+    return ok ? 0 : 1;
+  }
+  std::string pending;
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    const std::string t = Trimmed(line);
+    if (t == "GO" || t == "go") {
+      if (!Blank(pending)) ok = Run(connection, pending, header) && ok;
+      pending.clear();
+      continue;
+    }
+    pending += line + "\n";
+    if (!t.empty() && t.back() == ';') {
+      ok = Run(connection, pending, header) && ok;
+      pending.clear();
+    }
+  }
+  if (!Blank(pending)) {
+    // Lines without ";" or GO: each line is a statement of its own.
+    std::string one;
+    for (char c : pending) {
+      if (c == '\n') {
+        if (!Blank(one)) ok = Run(connection, one, header) && ok;
+        one.clear();
+      } else {
+        one += c;
+      }
+    }
+    if (!Blank(one)) ok = Run(connection, one, header) && ok;
+  }
+  return ok ? 0 : 1;
+}

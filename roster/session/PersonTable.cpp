@@ -1,0 +1,279 @@
+#include "roster/session/PersonTable.h"
+
+#include <algorithm>
+
+#include "foundation/catalogue/VoFields.h"
+#include "foundation/join/CreateJoinSQL.h"
+#include "foundation/rights/Privilege.h"
+#include "foundation/seams/UiHost.h"
+#include "foundation/session/DMConn.h"
+#include "foundation/session/PublicVars.h"
+#include "foundation/texts/StringVar.h"
+#include "platform/text/Ascii.h"
+#include "roster/session/PersonScript.h"
+#include "roster/session/RosterCatalogue.h"
+#include "roster/sql/ConditionError.h"
+#include "roster/sql/SearchCond.h"
+
+namespace tolvaren {
+
+namespace {
+
+constexpr std::int64_t kMaxSortRows = 10000;
+
+// "'a','b'": the ids as SQL string literals; "''" for none, which matches nobody.
+std::string QuotedList(const std::vector<std::string>& ids) {
+  if (ids.empty()) return "''";
+  std::string list;
+  for (const auto& id : ids) list += (list.empty() ? "" : ",") + SqlQuote(id);
+  return list;
+}
+
+std::string DropTable(const std::string& name) {
+  return "Exec sp_CheckDropTable " + SqlQuote(name);
+}
+
+std::string PersonFilter(const std::string& field) {
+  const TPrivilegeCustom* rights = Privilege();
+  return rights ? rights->PersonFilter(field) : "1=0";
+}
+
+void Report(const Error& error) {
+  CurrentUiHost().ShowMessage(error.what(), "提示", MessageIcon::Warning);
+}
+
+void Run(const std::vector<std::string>& statements) {
+  for (const auto& sql : statements) DMConn().ExecSQL(sql);
+}
+
+}  // namespace
+
+std::vector<std::string> ParsePersonIDList(std::string_view text) {
+  std::vector<std::string> ids;
+  if (text.empty()) return ids;
+  auto refuse = [&] {
+    return ConditionError("人员列表“" + std::string(text) +
+                          "”不是以逗号分隔、以单引号括起的人员编号");
+  };
+  std::size_t pos = 0;
+  auto skipBlanks = [&] {
+    while (pos < text.size() &&
+           (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\r' || text[pos] == '\n'))
+      ++pos;
+  };
+  while (true) {
+    skipBlanks();
+    if (pos >= text.size() || text[pos] != '\'') throw refuse();
+    ++pos;
+    std::string id;
+    bool closed = false;
+    while (pos < text.size()) {
+      const char c = text[pos++];
+      if (c != '\'') {
+        id += c;
+      } else if (pos < text.size() && text[pos] == '\'') {
+        id += '\'';
+        ++pos;
+      } else {
+        closed = true;
+        break;
+      }
+    }
+    if (!closed) throw refuse();
+    ids.push_back(std::move(id));
+    skipBlanks();
+    if (pos == text.size()) return ids;
+    if (text[pos] != ',') throw refuse();
+    ++pos;
+  }
+}
+
+TPersonTable::TPersonTable(TRosterCatalogue& catalogue, std::string sortFields)
+    : catalogue_(catalogue), sortFields_(std::move(sortFields)) {}
+
+bool TPersonTable::HasSortFields() const {
+  return !IsBlank(sortFields_);
+}
+
+std::string TPersonTable::SortFieldsOrderBy(const std::string& prefix, const std::string& standard,
+                                            std::vector<std::string>& ids) const {
+  if (const std::string problem = CheckStoredText(sortFields_, "排序条件"); !problem.empty())
+    throw ConditionError(problem);
+  ids.clear();
+  const TvoStringVar var(sortFields_);
+  const std::int64_t count = var.GetInt64("CondRowCount", 0);
+  if (count > kMaxSortRows)
+    throw ConditionError("排序条件的行数 " + std::to_string(count) + " 不正确");
+  std::string order;
+  for (std::int64_t i = 0; i < count; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string id = TrimBlanks(var.GetStr("FieldID" + n, ""));
+    if (id.empty()) continue;
+    const bool known = std::any_of(
+        ids.begin(), ids.end(), [&](const std::string& s) { return ascii::EqualsNoCase(s, id); });
+    if (!known) ids.push_back(id);
+    const std::string way = TrimBlanks(var.GetStr("SortWay" + n, "ASC"));
+    if (!ascii::EqualsNoCase(way, "ASC") && !ascii::EqualsNoCase(way, "DESC"))
+      throw ConditionError("排序条件中的排序方式“" + way + "”无法识别，只能是 ASC 或 DESC");
+    order += SqlName(id) + " " + way + ",";
+  }
+  if (order.empty()) return prefix + standard;
+  order.pop_back();
+  return prefix + order;
+}
+
+std::string TPersonTable::SortFieldsJoin(const std::vector<std::string>& ids) const {
+  const TvoFields& all = catalogue_.Fields();
+  TvoFields fields;
+  for (const auto& id : ids)
+    if (const TvoField* field = all.FindByID(id)) fields.AddNew()->Assign(*field);
+  if (fields.Count() == 0)
+    if (const TvoField* name = all.FindByID("A0101")) fields.AddNew()->Assign(*name);
+  return CreateJoinSQL(fields, catalogue_.Tables().GetUnitSetIDs(), true);
+}
+
+std::vector<std::string> TPersonTable::HighSearchStatements(const std::string& script,
+                                                            const std::string& tableName) {
+  TPersonScriptSearch* search = CurrentPersonScriptSearch();
+  if (!search) throw ConditionError(kNoScriptEngine);
+  std::vector<std::string> statements{"EXEC sp_CheckDropTable " + SqlQuote(tableName)};
+  for (auto& sql : search->GetSearchSQL(script, catalogue_.QXFields(), catalogue_.QXTables(),
+                                        tableName, Pub().UserName, "A01"))
+    statements.push_back(std::move(sql));
+  return statements;
+}
+
+bool TPersonTable::BuildHighSearchTable(const std::string& script, const std::string& tableName) {
+  Run(HighSearchStatements(script, tableName));
+  return true;
+}
+
+std::vector<std::string> TPersonTable::PersonTableStatements(const std::string& tableName,
+                                                             const TTolvarenRefreshParam& param) {
+  std::vector<std::string> statements{DropTable(tableName),
+                                      "Create Table " + tableName + " (PersonID varchar(10), " +
+                                          "DispOrder Int IDENTITY (1, 1) NOT Null)"};
+  const std::string head = "Insert Into " + tableName + " (PersonID) " + "select A01.PersonID ";
+  const std::string from = "From A01 ";
+  std::string where = "where PClassID In (" + QuotedList(param.PersonClass) + ")" + " AND " +
+                      PersonFilter("A01.PersonID") + " ";
+  std::vector<std::string> closing;
+
+  if (!param.PersonIDs.empty()) {
+    const std::string picked = "#" + PublicVar().GetTempTableName1() + "VUVExRefreshPIDs";
+    statements.push_back(DropTable(picked));
+    statements.push_back("Create Table " + picked + " (PersonID varchar(10))");
+    // From the end of the list towards its start, as the chooser's last picks come first.
+    std::vector<std::string> chunk;
+    for (auto id = param.PersonIDs.rbegin(); id != param.PersonIDs.rend(); ++id) {
+      chunk.push_back(*id);
+      if (chunk.size() == kPickedIDsPerStatement || std::next(id) == param.PersonIDs.rend()) {
+        statements.push_back("Insert Into " + picked +
+                             " Select PersonID From A01 Where PersonID In (" + QuotedList(chunk) +
+                             ")");
+        chunk.clear();
+      }
+    }
+    where += " AND A01.PersonID in (Select PersonID from " + picked + ")";
+    closing.push_back(DropTable(picked));
+  }
+
+  if (!IsBlank(param.Condition)) {
+    if (param.IsHighSearch) {
+      const std::string result = "HighS_" + PublicVar().GetTempTableName() + "VUVExRefreshS";
+      for (auto& sql : HighSearchStatements(param.Condition, result))
+        statements.push_back(std::move(sql));
+      where += " AND A01.PersonID IN (SELECT PersonID FROM " + result + ")";
+      closing.push_back(DropTable(result));
+    } else {
+      where +=
+          " AND A01.PersonID IN (Select T999.PersonID From (" +
+          ConditionTextToPersonSQL(param.Condition, catalogue_.Fields(), true, param.IsSearchHis) +
+          ") AS T999)";
+    }
+  }
+
+  const bool byClass = param.IsVisibleOrder && param.IsOrderByPClass;
+  if (!HasSortFields()) {
+    statements.push_back(head + from + where + " ORDER BY " + (byClass ? " A01.PClassID, " : "") +
+                         "A01.B0001, A01.B0002, A01.DispOrder");
+  } else {
+    std::vector<std::string> ids;
+    where += SortFieldsOrderBy(byClass ? "ORDER BY  PClassID," : "ORDER BY ",
+                               "B0001,B0002,DispOrder", ids);
+    statements.push_back(head + SortFieldsJoin(ids) + " " + where);
+  }
+  statements.insert(statements.end(), closing.begin(), closing.end());
+  return statements;
+}
+
+std::vector<std::string> TPersonTable::TextTableStatements(const std::string& tableName,
+                                                           std::string_view text) {
+  const std::vector<std::string> ids = ParsePersonIDList(text);
+  std::vector<std::string> statements{DropTable(tableName),
+                                      "Create Table " + tableName + " (PersonID varchar(10), " +
+                                          "DispOrder Int IDENTITY (1, 1) NOT Null)"};
+  const std::string head = "Insert Into " + tableName + " (PersonID) " + "select A01.PersonID ";
+  const std::string from = "From A01 ";
+  std::string where =
+      text.empty() ? "Where 1=1" : "Where A01.PersonID IN (" + QuotedList(ids) + ")";
+  if (!HasSortFields()) {
+    statements.push_back(head + from + where +
+                         " Order by A01.PClassID, A01.B0001, A01.B0002, A01.DispOrder");
+  } else {
+    std::vector<std::string> sortIds;
+    // A blank keeps "1=1" and "Order" apart.
+    where += (text.empty() ? " " : "") +
+             SortFieldsOrderBy("Order by ", "B0001,B0002,DispOrder", sortIds);
+    statements.push_back(head + SortFieldsJoin(sortIds) + " " + where);
+  }
+  return statements;
+}
+
+bool TPersonTable::BuildPersonTable(const std::string& tableName,
+                                    const TTolvarenRefreshParam& param) {
+  std::vector<std::string> statements;
+  try {
+    statements = PersonTableStatements(tableName, param);
+  } catch (const ConditionError& error) {
+    Report(error);
+    return false;
+  } catch (const TextError& error) {  // a condition that is no valid text
+    Report(error);
+    return false;
+  }
+  Run(statements);
+  return true;
+}
+
+bool TPersonTable::BuildPersonTableFromText(const std::string& tableName, std::string_view text) {
+  std::vector<std::string> statements;
+  try {
+    statements = TextTableStatements(tableName, text);
+  } catch (const ConditionError& error) {
+    Report(error);
+    return false;
+  } catch (const TextError& error) {  // a condition that is no valid text
+    Report(error);
+    return false;
+  }
+  Run(statements);
+  return true;
+}
+
+void TPersonTable::CollectConditionItemIDs(const std::string& condition, bool isHighSearch,
+                                           std::vector<std::string>& list, bool clearFirst) {
+  if (clearFirst) list.clear();
+  if (isHighSearch) {
+    if (IsBlank(condition)) return;
+    TPersonScriptSearch* search = CurrentPersonScriptSearch();
+    if (!search) throw ConditionError(kNoScriptEngine);
+    const auto used =
+        search->GetUsedFields(condition, catalogue_.QXFields(), catalogue_.QXTables());
+    list.insert(list.end(), used.begin(), used.end());
+    return;
+  }
+  GetConditionFieldIDs(condition, list, false);
+}
+
+}  // namespace tolvaren

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "roster/session/RefreshParam.h"
+
+namespace tolvaren {
+
+class TRosterCatalogue;
+
+// The ordered list of the persons a roster covers, materialised as a work table with one row
+// per person: PersonID and an identity DispOrder that fixes each person's row in the filled
+// sheet. Built from a person source or from the host's list of person ids, in the roster's sort
+// order (sortFields: the roster's sort text, blank for the standard order by unit).
+class TPersonTable {
+ public:
+  TPersonTable(TRosterCatalogue& catalogue, std::string sortFields);
+
+  // Builds tableName from param. A source that cannot be turned into SQL safely (a condition or
+  // sort text with a value that cannot be stored, an unknown operator, a value of a number item
+  // that is no number, a script condition before the script engine is in) is reported to the
+  // operator and gives false, with nothing run. Statements that fail on the server are skipped
+  // silently, which leaves the table empty.
+  bool BuildPersonTable(const std::string& tableName, const TTolvarenRefreshParam& param);
+  // Builds tableName from the host's text: empty for every person, else a comma list of SQL
+  // string literals (person ids). Anything else is reported and gives false.
+  bool BuildPersonTableFromText(const std::string& tableName, std::string_view text);
+  // Runs a person script into tableName. Throws ConditionError while no script engine is in.
+  bool BuildHighSearchTable(const std::string& script, const std::string& tableName);
+  // Adds the item codes a person condition uses to list (emptied first with clearFirst).
+  void CollectConditionItemIDs(const std::string& condition, bool isHighSearch,
+                               std::vector<std::string>& list, bool clearFirst);
+
+  // The statements of the two builds, in the order they run. Throw ConditionError.
+  std::vector<std::string> PersonTableStatements(const std::string& tableName,
+                                                 const TTolvarenRefreshParam& param);
+  std::vector<std::string> TextTableStatements(const std::string& tableName, std::string_view text);
+
+ private:
+  std::string SortFieldsOrderBy(const std::string& prefix, const std::string& standard,
+                                std::vector<std::string>& ids) const;
+  std::string SortFieldsJoin(const std::vector<std::string>& ids) const;
+  std::vector<std::string> HighSearchStatements(const std::string& script,
+                                                const std::string& tableName);
+  bool HasSortFields() const;
+
+  TRosterCatalogue& catalogue_;
+  std::string sortFields_;
+};
+
+// The ids of the host's person list: a comma list of SQL string literals ('id' with '' for a
+// quote inside), blanks around the items allowed. Throws ConditionError for anything else; an
+// empty text gives no ids.
+std::vector<std::string> ParsePersonIDList(std::string_view text);
+
+// Picked ids go to the server in statements of this many.
+inline constexpr std::size_t kPickedIDsPerStatement = 100;
+
+}  // namespace tolvaren
