@@ -1,8 +1,11 @@
 #include "platform/siblings/FunctionCatalogue.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "script/calc/VoStringCalc.h"
+#include "script/lang/HRFunctionList.h"
+#include "script/lang/HRTokens.h"
 
 namespace tolvaren {
 
@@ -71,7 +74,73 @@ const std::vector<Described>& Descriptions() {
   };
   return table;
 }
+const char* TypeName(THRTokenType type) {
+  switch (type) {
+    case ttString:
+    case tttString:
+      return "文本";
+    case ttInteger:
+    case tttInteger:
+      return "整数";
+    case ttFloat:
+    case tttFloat:
+      return "数字";
+    case ttDate:
+    case tttDate:
+      return "日期";
+    case ttBoolean:
+    case tttBoolean:
+      return "条件";
+    case ttField:
+      return "指标";
+    default:
+      return "值";
+  }
+}
+
+// The date units the script's date functions take, as the literals a script writes.
+std::vector<std::string> DateUnits(std::string_view function) {
+  std::vector<std::string> units = {"\"年\"", "\"月\"", "\"日\"", "\"季\"", "\"周\"", "\"天\""};
+  if (function == "DateDiff") units.insert(units.end(), {"\"到月年\"", "\"到日年\""});
+  if (function == "DatePart") units.push_back("\"星期\"");
+  return units;
+}
 }  // namespace
+
+WizardFunctionGroup ScriptFunctions() {
+  WizardFunctionGroup group{"脚本函数", {}};
+  const THRFunctionList& list = FunctionList();
+  for (std::size_t i = 0; i < list.Count(); ++i) {
+    const THRFunctionItem& item = list.Items(i);
+    WizardFunction f{item.Name, item.Description, {}};
+    if (!f.description.empty()) f.description += "，";
+    f.description += item.HasResultParam()
+                         ? "结果与第" + std::to_string(item.ResultFromParam + 1) + "个参数同类型"
+                         : std::string("结果为") + TypeName(item.ResultType);
+    const bool dated = item.Name == "DateAdd" || item.Name == "DateDiff" || item.Name == "DatePart";
+    for (std::size_t k = 0; k < item.ParamTypes.size(); ++k) {
+      if (k == 0 && dated) {
+        f.params.push_back({"单位", false, DateUnits(item.Name)});
+      } else {
+        f.params.push_back({TypeName(item.ParamTypes[k]), false, {}});
+      }
+    }
+    // Arguments of one type are told apart by number.
+    std::vector<std::string> names;
+    for (const auto& param : f.params) names.push_back(param.name);
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      const auto same = std::count(names.begin(), names.end(), names[k]);
+      const auto before = std::count(names.begin(), names.begin() + std::ptrdiff_t(k), names[k]);
+      if (same > 1) f.params[k].name += std::to_string(before + 1);
+    }
+    group.functions.push_back(std::move(f));
+  }
+  return group;
+}
+
+WizardCatalogue DefaultWizardCatalogue() {
+  return {CalculatorFunctions(), ScriptFunctions()};
+}
 
 WizardFunctionGroup CalculatorFunctions() {
   WizardFunctionGroup group{"公式函数", {}};

@@ -30,6 +30,11 @@ using WizardCatalogueSource = std::function<WizardCatalogue()>;
 
 // The built-in functions of the formula calculator, every one, in the calculator's order.
 WizardFunctionGroup CalculatorFunctions();
+// The functions of the script language's catalogue, every one, in the catalogue's order; each
+// argument named by the type it takes.
+WizardFunctionGroup ScriptFunctions();
+// Both groups: what the wizard offers unless its caller gives another list.
+WizardCatalogue DefaultWizardCatalogue();
 
 // The text of a call: name(arg1,arg2,...), with the optional arguments left empty (or blank) at
 // the end dropped. Arguments are taken as typed; the calculator trims them itself.

@@ -77,8 +77,7 @@ ExportKind QtSiblingDialogs::ChooseExport(std::uint8_t kindsOffered) {
 }
 
 FunctionWizardResult QtSiblingDialogs::FunctionWizard() {
-  FunctionWizardDialog dialog(m_functions ? m_functions() : WizardCatalogue{CalculatorFunctions()},
-                              Owner());
+  FunctionWizardDialog dialog(m_functions ? m_functions() : DefaultWizardCatalogue(), Owner());
   if (dialog.exec() != QDialog::Accepted) return {};
   return {true, dialog.Text()};
 }

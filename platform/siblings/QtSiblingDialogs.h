@@ -13,8 +13,8 @@ namespace tolvaren {
 // call's data module; without one, or without what a dialog needs, the call stays the cancelled
 // dialog of a missing sibling.
 //
-// The function wizard offers what functions gives: by default the calculator's functions; a
-// caller that has more (the script language's catalogue) passes a source listing all groups.
+// The function wizard offers what functions gives: by default the calculator's functions and
+// the script language's catalogue.
 class QtSiblingDialogs : public SiblingDialogs {
  public:
   explicit QtSiblingDialogs(ScriptChecker checker = {}, WizardCatalogueSource functions = {});

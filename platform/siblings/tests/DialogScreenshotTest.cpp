@@ -63,11 +63,10 @@ TEST_F(DialogScreenshotTest, EveryDialog) {
                               [](const std::string&) { return std::optional<ScriptProblem>(); });
   Shoot(script, "script");
 
-  FunctionWizardDialog wizard({CalculatorFunctions()});
-  ASSERT_TRUE(wizard.SelectFunction("DateAdd"));
-  wizard.SetArgument(0, "月");
-  wizard.SetArgument(1, "6");
-  wizard.SetArgument(2, "[人员基本情况.出生日期]");
+  FunctionWizardDialog wizard(DefaultWizardCatalogue());
+  ASSERT_TRUE(wizard.SelectFunction("DatePart"));  // a script function, below the formula ones
+  wizard.SetArgument(0, "\"星期\"");
+  wizard.SetArgument(1, "[人员基本情况.出生日期]");
   Shoot(wizard, "function-wizard");
 }
 

@@ -12,6 +12,7 @@
 #include "platform/siblings/QtSiblingDialogs.h"
 #include "platform/siblings/tests/SiblingTestSupport.h"
 #include "script/calc/VoStringCalc.h"
+#include "script/lang/HRFunctionList.h"
 
 namespace tolvaren {
 namespace {
@@ -51,6 +52,43 @@ TEST(FunctionCatalogue, EveryCalculatorFunctionWithTheArgumentsItReads) {
       EXPECT_THROW(calc.Calculate(call + ")"), CalcError) << call;
     }
   }
+}
+
+TEST(FunctionCatalogue, EveryScriptFunctionWithOneBoxAnArgument) {
+  const WizardFunctionGroup group = ScriptFunctions();
+  const THRFunctionList& list = FunctionList();
+  ASSERT_EQ(group.functions.size(), list.Count());
+  for (std::size_t i = 0; i < list.Count(); ++i) {
+    const WizardFunction& f = group.functions[i];
+    EXPECT_EQ(f.name, list.Items(i).Name);
+    EXPECT_EQ(f.params.size(), std::size_t(list.Items(i).ParamCount)) << f.name;
+    for (const auto& param : f.params) EXPECT_FALSE(param.optional) << f.name;
+  }
+  auto find = [&](const std::string& name) {
+    for (const auto& f : group.functions)
+      if (f.name == name) return f;
+    ADD_FAILURE() << name;
+    return WizardFunction{};
+  };
+  // Arguments named by type; a date function's unit offered as the script's literals.
+  const WizardFunction left = find("LeftStr");
+  EXPECT_EQ(left.description, "取左串，结果为文本");
+  ASSERT_EQ(left.params.size(), 2u);
+  EXPECT_EQ(left.params[0].name, "文本");
+  EXPECT_EQ(left.params[1].name, "整数");
+  const WizardFunction diff = find("DateDiff");
+  ASSERT_EQ(diff.params.size(), 3u);
+  EXPECT_EQ(diff.params[0].name, "单位");
+  EXPECT_EQ(diff.params[1].name, "日期1");
+  EXPECT_EQ(diff.params[2].name, "日期2");
+  EXPECT_EQ(BuildFunctionCall(left, {"[人员基本情况.姓名]", "1"}),
+            "LeftStr([人员基本情况.姓名],1)");
+  const WizardFunction part = find("DatePart");
+  ASSERT_FALSE(part.params.empty());
+  EXPECT_EQ(part.params[0].choices.back(), "\"星期\"");
+  EXPECT_EQ(find("Get").description, "取记录，结果与第1个参数同类型");
+  EXPECT_EQ(find("SelectEx").description, "高级统计记录，结果与第2个参数同类型");
+  EXPECT_EQ(find("PI").description, "结果为数字");
 }
 
 TEST(FunctionCatalogue, CallText) {
@@ -99,6 +137,11 @@ TEST_F(FunctionWizardTest, TheBridgeReturnsTheFilledCall) {
   testing::WhenModal([](QWidget* w) {
     auto* wizard = qobject_cast<FunctionWizardDialog*>(w);
     ASSERT_NE(wizard, nullptr);
+    // Both groups are offered.
+    auto* tree = w->findChild<QTreeWidget*>("functions");
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(0)->childCount(), 36);
+    EXPECT_EQ(tree->topLevelItem(1)->childCount(), int(FunctionList().Count()));
     ASSERT_TRUE(wizard->SelectFunction("DateDiff"));
     // The unit is offered as a choice; the dates are typed.
     auto* unit = w->findChild<QComboBox*>("arg0");
