@@ -22,6 +22,8 @@ const char* HostUsage() {
          "  --module-list L     module list of new rosters\n"
          "  --person-source-is-param  ShowTolvarenMainForm2's flag\n"
          "  --window ID         native window id of the host's main window\n"
+         "  --save-as FILE.vts  after a data-file export: copy the data file to FILE.vts and\n"
+         "                      write the filled roster as FILE.xlsx and FILE.html beside it\n"
          "  --library PATH      the module library (default: libTolvaren.so beside this program)\n";
 }
 
@@ -58,6 +60,7 @@ HostArgs ParseHostArgs(int argc, char** argv) {
     else if (arg == "--person-source-is-param") args.personSourceIsParam = true;
     else if (arg == "--window") args.window = static_cast<std::uint64_t>(number());
     else if (arg == "--library") args.library = value();
+    else if (arg == "--save-as") args.saveAs = value();
     else if (!arg.empty() && arg[0] == '-') throw std::invalid_argument("unknown option " + arg);
     else args.exports.push_back(arg);
   }

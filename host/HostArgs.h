@@ -21,6 +21,9 @@ struct HostArgs {
   std::string moduleList;
   std::uint64_t window = 0;
   bool personSourceIsParam = false;
+  // After a data-file export that wrote its file: a copy of it here, and the same sheet as
+  // Excel (.xlsx) and HTML (.html) beside the copy.
+  std::string saveAs;
 };
 
 // Throws std::invalid_argument with a message for the user.

@@ -1,6 +1,7 @@
 // tolvaren-host: the suite's host program in miniature. It loads the module with dlopen, builds
 // the records from its command line, calls the named exports and prints their out arguments,
-// one "name: value" line each.
+// one "name: value" line each. With --save-as it keeps each data file it is handed, also as
+// Excel and HTML, as a host shows a filled roster.
 #include <dlfcn.h>
 
 #include <cstdint>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "host/HostArgs.h"
+#include "platform/sheet/SheetTypes.h"
+#include "platform/sheet/TF1Book6.h"
 #include "platform/text/Utf.h"
 #include "roster/exports/Tolvaren.h"
 
@@ -59,6 +62,36 @@ struct Library {
 
 const char* Bool(bool b) { return b ? "true" : "false"; }
 
+// Keeps the data file the library wrote as target, and the sheet it holds as Excel and HTML
+// beside it. False, after saying why, when there is nothing to keep or it cannot be converted.
+bool SaveDataFile(const std::string& dataFile, const std::string& target) {
+  namespace fs = std::filesystem;
+  if (dataFile.empty() || !fs::exists(dataFile)) {
+    std::cout << "SavedAs: (no data file)\n";
+    return false;
+  }
+  try {
+    const fs::path path(target);
+    if (path.has_parent_path()) fs::create_directories(path.parent_path());
+    fs::copy_file(dataFile, path, fs::copy_options::overwrite_existing);
+    tolvaren::TF1Book6 sheet;
+    sheet.Read(path.string());
+    fs::path excel = path, html = path;
+    excel.replace_extension(".xlsx");
+    html.replace_extension(".html");
+    sheet.Write(excel.string(), tolvaren::kFileExcel);
+    sheet.Write(html.string(), tolvaren::kFileHtml);
+    std::cout << "SavedAs: " << path.string() << "\nExcel: " << excel.string()
+              << "\nHtml: " << html.string() << "\n";
+    return true;
+  } catch (const std::exception& e) {
+    std::cerr << "tolvaren-host: cannot keep " << dataFile << " as " << target << ": " << e.what()
+              << "\n";
+    std::cout << "SavedAs: (failed)\n";
+    return false;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,6 +131,7 @@ int main(int argc, char** argv) {
   param.MCIDList = strings.Make(args.mcidList);
   param.ModuleList = strings.Make(args.moduleList);
 
+  bool allSaved = true;
   for (const std::string& name : args.exports) {
     std::cout << "export: " << name << "\n";
     using DataFileFn = void (*)(const TTolvarenParam*, int32_t*, int32_t*, int32_t*, char16_t**);
@@ -116,14 +150,16 @@ int main(int argc, char** argv) {
       std::cout << "MaxRow: " << maxRow << "\nMaxCol: " << maxCol << "\nFixedRows: " << fixedRows
                 << "\nFileName: " << Text(fileName) << "\nFileExists: "
                 << Bool(fileName && std::filesystem::exists(Text(fileName))) << "\n";
+      if (!args.saveAs.empty()) allSaved = SaveDataFile(Text(fileName), args.saveAs) && allSaved;
       TolvarenFreeString(fileName);
     } else if (name == "ShowRefreshDataForm") {
       int32_t maxRow = -1, maxCol = -1;
       char16_t* fileName = nullptr;
       library.Get<DataFile1Fn>(name)(&param, &maxRow, &maxCol, &fileName);
-      std::cout << "MaxRow: " << maxRow << "\nMaxCol: " << maxCol << "\nFileName: "
-                << Text(fileName) << "\nFileExists: "
+      std::cout << "MaxRow: " << maxRow << "\nMaxCol: " << maxCol
+                << "\nFileName: " << Text(fileName) << "\nFileExists: "
                 << Bool(fileName && std::filesystem::exists(Text(fileName))) << "\n";
+      if (!args.saveAs.empty()) allSaved = SaveDataFile(Text(fileName), args.saveAs) && allSaved;
       TolvarenFreeString(fileName);
     } else if (name == "ShowZPTolvarenForm" || name == "ShowPXTolvarenForm") {
       int32_t mcid = args.mcid;
@@ -148,5 +184,6 @@ int main(int argc, char** argv) {
     }
     std::cout << "returned: " << name << "\n";
   }
-  return 0;
+  // A data file that was asked for and not written: the roster was not filled.
+  return allSaved ? 0 : 4;
 }

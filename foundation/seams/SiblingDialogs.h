@@ -44,8 +44,10 @@ class SiblingDialogs {
  public:
   virtual ~SiblingDialogs() = default;
 
-  // Search over persons and their history; searchType as the current condition text holds it.
-  virtual SearchHistoryResult SearchHistory(const std::string& condition, int searchType) = 0;
+  // Search over persons and their history; searchType as the current condition text holds it,
+  // searchHistory the caller's current choice, which the dialog shows and keeps unless changed.
+  virtual SearchHistoryResult SearchHistory(const std::string& condition, int searchType,
+                                            bool searchHistory) = 0;
   // Search in one information set; the result is a cell item's history condition.
   virtual SearchResult OneSetSearch(const std::string& setId, const std::string& condition) = 0;
   virtual SortChoice ChooseSort() = 0;
@@ -75,7 +77,7 @@ class HeadlessSiblingDialogs : public SiblingDialogs {
   std::optional<std::string> designedScript;  // set = the user confirmed this script
   int calls = 0;
 
-  SearchHistoryResult SearchHistory(const std::string&, int) override {
+  SearchHistoryResult SearchHistory(const std::string&, int, bool) override {
     ++calls;
     return searchHistory;
   }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -124,6 +125,109 @@ TEST_F(HostTest, ExplicitServerAndBadArguments) {
   EXPECT_EQ(Run("").exitCode, 2);
   EXPECT_EQ(Run("ShowPXTolvarenForm --mcid x").exitCode, 2);
   EXPECT_EQ(Run("NoSuchExport").exitCode, 3);
+}
+
+// The demo database with its sample rosters: their ids by name.
+class HostFillTest : public HostTest {
+ protected:
+  static constexpr int kPersons = 20;
+
+  void SetUp() override {
+    HostTest::SetUp();
+    database_ = home_ / "data" / "DPK.db";
+    fs::create_directories(database_.parent_path());
+    const std::string command = std::string("'") + TOLVAREN_DEMO_DB_BIN + "' --out '" +
+                                database_.string() + "' --persons " + std::to_string(kPersons) +
+                                " --sample-rosters >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(database_.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* rows = nullptr;
+    sqlite3_prepare_v2(db, "SELECT MCID, MCName FROM Pub_MCExInfo", -1, &rows, nullptr);
+    while (sqlite3_step(rows) == SQLITE_ROW) {
+      rosters_[reinterpret_cast<const char*>(sqlite3_column_text(rows, 1))] =
+          sqlite3_column_int(rows, 0);
+    }
+    sqlite3_finalize(rows);
+    sqlite3_close(db);
+  }
+
+  void Sql(const std::string& statement) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(database_.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+
+  RunResult Fill(const std::string& exportName, const std::string& roster,
+                 const std::string& more = "") {
+    return Run(exportName + " --user demo --mcid " + std::to_string(rosters_.at(roster)) + " " +
+               more);
+  }
+
+  std::string Log() {
+    std::ifstream in(home_ / "tolvaren.log");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  fs::path database_;
+  std::map<std::string, int> rosters_;
+};
+
+TEST_F(HostFillTest, DataFileExportsFillEverySampleRoster) {
+  struct Case {
+    const char* roster;
+    int maxRow, maxCol;  // title, header, a row per person, footer
+  };
+  const Case cases[] = {
+      {"人员名单", 2 + kPersons + 1, 6},
+      {"学历与职务变动情况", 2 + kPersons + 1, 10},
+      {"工资统计表", 2 + kPersons + 7, 5},
+      {"人员信息总表（30列）", 2 + kPersons + 1, 30},
+  };
+  ASSERT_EQ(rosters_.size(), std::size(cases));
+  for (const Case& c : cases) {
+    const fs::path saved = home_ / "out" / (std::string(c.roster) + ".vts");
+    const RunResult run =
+        Fill("ShowRefreshDataForm2", c.roster, "--save-as '" + saved.string() + "'");
+    EXPECT_EQ(run.exitCode, 0) << c.roster << "\n" << run.output;
+    EXPECT_EQ(run.values.at("MaxRow"), std::to_string(c.maxRow)) << c.roster;
+    EXPECT_EQ(run.values.at("MaxCol"), std::to_string(c.maxCol)) << c.roster;
+    EXPECT_EQ(run.values.at("FixedRows"), "2") << c.roster;
+    EXPECT_EQ(run.values.at("FileExists"), "true") << c.roster;
+    EXPECT_TRUE(fs::exists(saved)) << c.roster;
+    fs::path excel = saved, html = saved;
+    EXPECT_GT(fs::file_size(excel.replace_extension(".xlsx")), 0u) << c.roster;
+    std::ifstream in(html.replace_extension(".html"));
+    const std::string page((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(page.find("<table"), std::string::npos) << c.roster;
+  }
+  // A person list; the PX export and the one without FixedRows.
+  const RunResult two =
+      Fill("OutPXDidaVarDataFile", "人员名单", "--person-source \"'00000001','00000002'\"");
+  EXPECT_EQ(two.values.at("MaxRow"), "5");
+  EXPECT_EQ(two.values.at("FileExists"), "true");
+  const RunResult plain = Fill("ShowRefreshDataForm", "人员名单");
+  EXPECT_EQ(plain.values.at("MaxRow"), std::to_string(2 + kPersons + 1));
+  EXPECT_EQ(plain.values.count("FixedRows"), 0u);
+  EXPECT_EQ(plain.values.at("FileExists"), "true");
+}
+
+TEST_F(HostFillTest, AFailedFillWritesNoFile) {
+  // The salary set's table is gone while the catalogue still says it is built.
+  Sql("DROP TABLE A06");
+  const RunResult run = Fill("ShowRefreshDataForm2", "工资统计表",
+                             "--save-as '" + (home_ / "out" / "x.vts").string() + "'");
+  EXPECT_EQ(run.exitCode, 4) << run.output;
+  EXPECT_EQ(run.values.at("FileExists"), "false");
+  EXPECT_EQ(run.values.at("MaxRow"), "-1");
+  EXPECT_EQ(run.values.at("SavedAs"), "(no data file)");
+  EXPECT_FALSE(fs::exists(home_ / "out" / "x.xlsx"));
+  const std::string log = Log();
+  EXPECT_NE(log.find("刷新失败"), std::string::npos) << log;
+  EXPECT_NE(log.find("no data file is written"), std::string::npos) << log;
+  // Another roster of the same database still fills.
+  EXPECT_EQ(Fill("ShowRefreshDataForm2", "人员名单").values.at("FileExists"), "true");
 }
 
 TEST_F(HostTest, HandedBackStringsDoNotLeak) {

@@ -5,6 +5,7 @@
 #include "foundation/catalogue/VoFields.h"
 #include "foundation/session/DMConn.h"
 #include "foundation/utils/Function.h"
+#include "platform/siblings/FunctionWizardDialog.h"
 #include "platform/siblings/SearchDialog.h"
 #include "platform/siblings/SortDialog.h"
 
@@ -25,18 +26,22 @@ std::unique_ptr<Catalogue> LoadCatalogue() {
 }
 }  // namespace
 
-QtSiblingDialogs::QtSiblingDialogs(ScriptChecker checker) : m_checker(std::move(checker)) {}
+QtSiblingDialogs::QtSiblingDialogs(ScriptChecker checker, WizardCatalogueSource functions)
+    : m_checker(std::move(checker)), m_functions(std::move(functions)) {}
 
 QWidget* QtSiblingDialogs::Owner() {
   if (QWidget* modal = QApplication::activeModalWidget()) return modal;
   return QApplication::activeWindow();
 }
 
-SearchHistoryResult QtSiblingDialogs::SearchHistory(const std::string& condition, int) {
+SearchHistoryResult QtSiblingDialogs::SearchHistory(const std::string& condition, int,
+                                                    bool searchHistory) {
   if (!HasDMConn()) return {};
   const auto catalogue = LoadCatalogue();
   SearchDialog dialog(catalogue->fields, catalogue->tables, {}, true, Owner());
-  if (!dialog.Load(condition) || dialog.exec() != QDialog::Accepted) return {};
+  if (!dialog.Load(condition)) return {};
+  dialog.SetSearchHistory(searchHistory);
+  if (dialog.exec() != QDialog::Accepted) return {};
   return {true, dialog.ResultText(), dialog.SearchHistory()};
 }
 
@@ -72,7 +77,9 @@ ExportKind QtSiblingDialogs::ChooseExport(std::uint8_t kindsOffered) {
 }
 
 FunctionWizardResult QtSiblingDialogs::FunctionWizard() {
-  return {};
+  FunctionWizardDialog dialog(m_functions ? m_functions() : DefaultWizardCatalogue(), Owner());
+  if (dialog.exec() != QDialog::Accepted) return {};
+  return {true, dialog.Text()};
 }
 
 bool QtSiblingDialogs::DesignScript(std::string& script) {

@@ -117,14 +117,9 @@ SearchDialog::SearchDialog(const TvoFields& fields, const TvoTables& tables,
   m_history->setVisible(askHistory);
   layout->addWidget(m_history);
 
-  auto* buttons = new QDialogButtonBox(this);
-  auto* ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-  ok->setObjectName(QStringLiteral("ok"));
-  ok->setDefault(true);
-  auto* cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-  cancel->setObjectName(QStringLiteral("cancel"));
-  connect(ok, &QPushButton::clicked, this, [this] { Accept(); });
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  auto* buttons = siblings::OkCancel(this);
+  connect(buttons->findChild<QPushButton*>("ok"), &QPushButton::clicked, this,
+          [this] { Accept(); });
   layout->addWidget(buttons);
   UpdateExpressionState();
 }
@@ -247,6 +242,10 @@ std::string SearchDialog::ResultText() const {
 
 bool SearchDialog::SearchHistory() const {
   return m_history->isChecked();
+}
+
+void SearchDialog::SetSearchHistory(bool searchHistory) {
+  m_history->setChecked(searchHistory);
 }
 
 void SearchDialog::Accept() {

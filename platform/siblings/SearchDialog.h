@@ -35,6 +35,7 @@ class SearchDialog : public TFormDlgEsc {
   // written over it.
   std::string ResultText() const;
   bool SearchHistory() const;
+  void SetSearchHistory(bool searchHistory);
 
   // Editing, for the buttons and for tests.
   int AddRow();

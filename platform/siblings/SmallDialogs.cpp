@@ -24,23 +24,11 @@
 
 namespace tolvaren {
 
+using siblings::OkCancel;
 using siblings::Qs;
 using siblings::Std;
 
 namespace {
-QDialogButtonBox* OkCancel(QDialog* dialog, bool withCancel = true) {
-  auto* buttons = new QDialogButtonBox(dialog);
-  auto* ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-  ok->setObjectName(QStringLiteral("ok"));
-  ok->setDefault(true);
-  if (withCancel) {
-    auto* cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("cancel"));
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-  }
-  return buttons;
-}
-
 // The names of the output kinds; kind 4 and the others have no meaning here and are not shown.
 const char* KindName(int kind) {
   switch (kind) {

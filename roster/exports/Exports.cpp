@@ -1,17 +1,69 @@
-// The ten exports and what each does around the common call frame. Windows and the fill join
-// these bodies as they are built; until then a call returns after connecting.
+// The ten exports and what each does around the common call frame. The designer joins these
+// bodies when it is built; until then the designer exports return after connecting.
 #include <filesystem>
+#include <memory>
+#include <string>
 
 #include "foundation/seams/UiHost.h"
+#include "foundation/session/Log.h"
 #include "foundation/session/WideString.h"
+#include "platform/sheet/SheetTypes.h"
+#include "platform/sheet/TF1Book6.h"
 #include "roster/exports/CallFrame.h"
 #include "roster/exports/Tolvaren.h"
 #include "roster/session/ModuleMode.h"
+#include "roster/session/RosterSession.h"
 #include "roster/ui/main/WindowCall.h"
 
 using namespace tolvaren;
 
 namespace {
+
+// The data-file exports show nothing: what the fill would say to the operator goes to the log
+// as well, so that the host's side can see why no file came.
+class LoggingUiHost : public UiHost {
+ public:
+  LoggingUiHost(std::string exportName, std::shared_ptr<UiHost> next)
+      : exportName_(std::move(exportName)), next_(std::move(next)) {}
+
+  void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override {
+    LogMessage(exportName_ + ": " + caption + ": " + text);
+    next_->ShowMessage(text, caption, icon);
+  }
+  bool AskYesNo(const std::string& text, const std::string& caption) override {
+    return next_->AskYesNo(text, caption);
+  }
+  Answer AskYesNoCancel(const std::string& text, const std::string& caption) override {
+    return next_->AskYesNoCancel(text, caption);
+  }
+  void SetBusy(bool busy) override { next_->SetBusy(busy); }
+  void BeginProgress(const std::string& caption, int total) override {
+    next_->BeginProgress(caption, total);
+  }
+  void StepProgress(int position, const std::string& text) override {
+    next_->StepProgress(position, text);
+  }
+  void EndProgress() override { next_->EndProgress(); }
+  bool OpenInViewer(const std::string& path) override { return next_->OpenInViewer(path); }
+
+ private:
+  std::string exportName_;
+  std::shared_ptr<UiHost> next_;
+};
+
+// Installs the logging host for one call and puts the previous one back.
+class LoggedMessages {
+ public:
+  explicit LoggedMessages(const char* exportName) : previous_(SetCurrentUiHost(nullptr)) {
+    SetCurrentUiHost(std::make_shared<LoggingUiHost>(exportName, previous_));
+  }
+  ~LoggedMessages() { SetCurrentUiHost(previous_); }
+  LoggedMessages(const LoggedMessages&) = delete;
+  LoggedMessages& operator=(const LoggedMessages&) = delete;
+
+ private:
+  std::shared_ptr<UiHost> previous_;
+};
 
 // The headless fill: ShowRefreshDataForm(2) and Out..DidaVarDataFile.
 void WriteDataFile(const char* exportName, const TTolvarenParam* record,
@@ -26,10 +78,24 @@ void WriteDataFile(const char* exportName, const TTolvarenParam* record,
     std::filesystem::remove(dataFile);
     if (fileName) *fileName = wide::Allocate(dataFile);
 
+    const LoggedMessages logged(exportName);
     BusyCursor busy(CurrentUiHost());
     CallFrame frame;
     if (!frame.Connect(param.Comm)) return;
-    (void)maxRow, (void)maxCol, (void)fixedRows;
+    TRosterSession session;
+    const RefreshResult result = session.OpenAndRefresh(param.MCID, param.PersonSource);
+    if (result != RefreshResult::Filled) {
+      // A partial or unfilled roster is never handed over as a filled one.
+      LogMessage(std::string(exportName) + ": roster " + std::to_string(param.MCID) +
+                 (result == RefreshResult::Failed ? " failed to fill" : " was not filled") +
+                 "; no data file is written");
+      return;
+    }
+    TF1Book6& sheet = session.F1Book();
+    if (maxRow) *maxRow = sheet.MaxRow();
+    if (maxCol) *maxCol = sheet.MaxCol();
+    if (fixedRows) *fixedRows = sheet.FixedRows();
+    sheet.Write(dataFile, kFileWorkbook);
   });
 }
 

@@ -139,8 +139,8 @@ void TRefreshPresenter::ClickSearch() {
   if (!param_) return;
   SiblingDialogs& dialogs = CurrentSiblingDialogs();
   if (!high_) {
-    const SearchHistoryResult result =
-        dialogs.SearchHistory(param_->Condition, GetSearchType(param_->Condition, 0));
+    const SearchHistoryResult result = dialogs.SearchHistory(
+        param_->Condition, GetSearchType(param_->Condition, 0), param_->IsSearchHis);
     if (!result.ok) return;
     // A text that would not read back as the dialog meant it is refused here, not in a fill.
     if (const std::string problem = CheckStoredText(result.condition, "查询条件");

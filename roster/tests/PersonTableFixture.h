@@ -106,6 +106,7 @@ class DemoPersonFixture : public PersonDbFixture {
     db::DemoOptions options;
     options.persons = persons_;
     options.computerName = info_->computer;
+    options.sampleRosters = false;  // the tests count their own roster rows
     db::BuildDemoDatabase(file, options);
   }
   // The persons the demo operator may see.

@@ -1,5 +1,7 @@
 #include "roster/ui/FDesignBase.h"
 
+#include <iterator>
+
 #include <QAction>
 #include <QKeySequence>
 #include <QMenu>
@@ -11,8 +13,8 @@
 #include "controls/toolbars/Toolbar97.h"
 #include "controls/toolbars/ToolbarButton97.h"
 #include "foundation/seams/UiHost.h"
+#include "platform/qtui/ModuleImages.h"
 #include "platform/sheet/view/TF1BookView.h"
-#include "roster/ui/DesignGlyphs.h"
 #include "roster/ui/FontDialog.h"
 
 namespace tolvaren {
@@ -23,6 +25,38 @@ constexpr int kNoGlyph = -1;
 // Inserting is refused when cells or merged areas would be pushed off the end of the sheet.
 constexpr const char* kCannotInsert = "表格末尾已有内容，不能在此插入";
 constexpr const char* kUnmergeFirst = "请先撤消合并的单元格";
+
+// The pictures of the format toolbar, in the order of its image list.
+enum class DesignGlyph {
+  LineAll,
+  LineInside,
+  LineRect,
+  LineNone,
+  LineLeft,
+  LineTop,
+  LineRight,
+  LineBottom,
+  BreakLine,
+  CellFont,
+  MergAll,
+  MergCancel,
+  HAlignLeft,
+  HAlignCenter,
+  HAlignRight,
+  VAlignTop,
+  VAlignCenter,
+  VAlignBottom,
+  Count
+};
+
+constexpr Glyph kToolGlyphs[] = {
+    Glyph::BorderAll,   Glyph::BorderInside, Glyph::BorderRect,  Glyph::BorderNone,
+    Glyph::BorderLeft,  Glyph::BorderTop,    Glyph::BorderRight, Glyph::BorderBottom,
+    Glyph::Wrap,        Glyph::Font,         Glyph::Merge,       Glyph::Unmerge,
+    Glyph::AlignLeft,   Glyph::AlignCenter,  Glyph::AlignRight,  Glyph::AlignTop,
+    Glyph::AlignMiddle, Glyph::AlignBottom,
+};
+static_assert(std::size(kToolGlyphs) == static_cast<std::size_t>(DesignGlyph::Count));
 
 }  // namespace
 
@@ -35,8 +69,7 @@ TfrmFDesignBase::TfrmFDesignBase(QWidget* parent) : TFormBase(parent) {
   m_dock971->setObjectName(QStringLiteral("Dock971"));
   m_toolImages = new TImageList(16, 16, this);
   m_toolImages->setObjectName(QStringLiteral("ToolImages"));
-  for (int i = 0; i < static_cast<int>(DesignGlyph::Count); ++i)
-    m_toolImages->Add(DrawDesignGlyph(static_cast<DesignGlyph>(i)));
+  for (Glyph glyph : kToolGlyphs) m_toolImages->Add(DrawGlyph(glyph, 16));
   m_mainMenu1 = new QMenuBar(this);
   m_mainMenu1->setObjectName(QStringLiteral("MainMenu1"));
   m_fDlgCell = [this](FontChoice& font) { return ExecFontDialog(font, this); };

@@ -248,6 +248,12 @@ std::string TvoStringCalc::CallFunction(const std::string& name, const CalcOpera
   throw CalcError("");
 }
 
+std::vector<std::string_view> TvoStringCalc::BuiltInNames() {
+  std::vector<std::string_view> names;
+  for (const BuiltIn& f : kBuiltIns) names.emplace_back(f.name);
+  return names;
+}
+
 std::vector<std::string> TvoStringCalc::RecognisableNames() const {
   std::vector<std::string> names;
   if (Functions.DefaultCalculate) {

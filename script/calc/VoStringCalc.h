@@ -89,6 +89,9 @@ class TvoStringCalc {
 
   TFunctions Functions;
 
+  // The names of the built-in functions, in the table's order (Year first).
+  static std::vector<std::string_view> BuiltInNames();
+
  private:
   std::string Expand(std::string_view expression, int depth);
   // The recognised name at the front of rest, as spelled in its table or item; empty when none.

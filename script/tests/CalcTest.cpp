@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -235,6 +236,24 @@ TEST(Calc, FunctionCollection) {
   calc.Functions.DefaultCalculate = false;
   EXPECT_EQ(calc.Calculate("Len(a)+twice(b)+Year(c)"), "Len(a)+b*2+DatePart(yy,c)");
   EXPECT_THROW(calc.CallFunction("Len", {"a"}), CalcError);
+}
+
+TEST(Calc, BuiltInNamesAreTheTableInOrder) {
+  const auto names = TvoStringCalc::BuiltInNames();
+  ASSERT_EQ(names.size(), 36u);
+  EXPECT_EQ(names.front(), "Year");
+  EXPECT_EQ(names.back(), "CodeToName");
+  // Each is recognised as a call: translated, or refused by its translator.
+  TvoStringCalc calc;
+  for (std::string_view name : names) {
+    // Written in lower case, so that even a call kept as it stands comes back changed.
+    std::string call = std::string(name) + "(a,b,c)";
+    for (char& ch : call) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    try {
+      EXPECT_NE(calc.Calculate(call), call);
+    } catch (const CalcError&) {
+    }
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/seams/HeadlessUiHost.h"
 #include "foundation/session/DMConn.h"
 #include "foundation/session/PublicVars.h"
 #include "platform/db/SqliteConnection.h"
@@ -356,18 +357,23 @@ class DemoWriter {
 };
 
 // Stored as the designer stores a roster: through the call's data module, as the demo operator.
+// What the store says ("保存完毕") is for an operator, not for whoever builds a database: it
+// goes to a desktop of its own.
 std::int64_t AddSampleRosters(const std::filesystem::path& file, const DemoOptions& options) {
   auto connection = std::make_unique<SqliteConnection>(file);
   InstallSuiteObjects(*connection);
   const std::string previousUser = Pub().UserName;
   Pub().UserName = options.demoOperator;
+  const auto previousHost = SetCurrentUiHost(std::make_shared<HeadlessUiHost>());
   try {
     const DMConnScope scope(std::make_unique<TDMConn>(std::move(connection)));
     const auto ids = tolvaren::StoreSampleRosters();
     Pub().UserName = previousUser;
+    SetCurrentUiHost(previousHost);
     return static_cast<std::int64_t>(ids.size());
   } catch (...) {
     Pub().UserName = previousUser;
+    SetCurrentUiHost(previousHost);
     throw;
   }
 }

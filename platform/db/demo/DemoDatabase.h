@@ -14,10 +14,8 @@ struct DemoOptions {
   std::string computerName;
   std::string demoOperator = "demo";
   // The sample rosters and their text parameters, public rosters of the demo operator, stored
-  // through the roster store. Off by default until the embedded database runs the store's SQL
-  // Server statements (SELECT .. INTO a temporary table, UPDATE .. FROM); the command asks for
-  // them with --sample-rosters.
-  bool sampleRosters = false;
+  // through the roster store (the command leaves them out with --no-sample-rosters).
+  bool sampleRosters = true;
 };
 
 struct DemoSummary {

@@ -25,6 +25,8 @@ namespace {
 const QColor kGridColor(0xC0, 0xC0, 0xC0);
 const QColor kObjectColor(0x00, 0x00, 0xC0);
 constexpr int kResizeGrip = 3;
+// Blank pixels between a cell's edges and its text.
+constexpr int kTextMargin = 2;
 
 QColor Rgb(std::uint32_t rgb) {
   return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
@@ -191,6 +193,7 @@ void TF1BookView::PaintCells(QPainter& p, const SheetGeometry& g) {
   std::set<std::tuple<int, int, int, int>> mergesDone;
   const SheetContent& content = m_sheet.Content();
   for (const auto& r : g.Rows()) {
+    std::set<int> covered;  // empty columns of this row that a neighbour's text runs over
     for (const auto& c : g.Cols()) {
       if (auto m = m_sheet.MergedArea(r.index, c.index)) {
         if (!mergesDone.insert({m->row1, m->col1, m->row2, m->col2}).second) continue;
@@ -199,63 +202,116 @@ void TF1BookView::PaintCells(QPainter& p, const SheetGeometry& g) {
         // Merged cells show as one: the grid inside is covered.
         const QRect inner(rect.x, rect.y, rect.width - 1, rect.height - 1);
         p.fillRect(inner, Qt::white);
-        PaintCellText(p, inner, m->row1, m->col1);
+        if (const auto look = TextLook(m->row1, m->col1)) DrawCellText(p, *look, inner, inner);
         continue;
       }
       if (!content.FindCell(r.index, c.index)) continue;
-      PaintCellText(p, QRect(c.pos, r.pos, c.size - 1, r.size - 1), r.index, c.index);
+      const auto look = TextLook(r.index, c.index);
+      if (!look) continue;
+      const QRect cell(c.pos, r.pos, c.size - 1, r.size - 1);
+      const QRect shown = Overflow(g, r.index, c, *look, covered);
+      if (shown != cell) p.fillRect(shown, Qt::white);  // the grid under the text goes
+      DrawCellText(p, *look, cell, shown);
     }
   }
 }
 
-void TF1BookView::PaintCellText(QPainter& p, const QRect& rect, int row, int col) {
-  const int type = m_sheet.CellType(row, col);
-  if (type == kCellEmpty) return;
-  if (!m_sheet.ShowZeroValues() && IsNumberType(type) && m_sheet.Number(row, col) == 0) return;
-  const QString text = Qs(m_sheet.FormattedText(row, col));
-  if (text.isEmpty()) return;
-  const CellStyle& style = m_sheet.StyleAt(row, col);
-  QFont font = SheetFont(Qs(style.fontName), style.fontSize, style.bold, style.italic,
-                         viewport()->logicalDpiY());
-  font.setUnderline(style.underline);
-  font.setStrikeOut(style.strikeOut);
-  p.setFont(font);
-  const auto color = m_sheet.FormattedColor(row, col);
-  p.setPen(Rgb(color ? *color : style.fontColor));
+bool TF1BookView::TakesOverflow(int row, int col) const {
+  return m_sheet.CellType(row, col) == kCellEmpty && !m_sheet.MergedArea(row, col);
+}
 
-  int flags = 0;
+QRect TF1BookView::Overflow(const SheetGeometry& g, int row, const SheetGeometry::Span& c,
+                            const CellTextLook& look, std::set<int>& covered) const {
+  const auto r = g.RowSpan(row);
+  const QRect cell(c.pos, r->pos, c.size - 1, r->size - 1);
+  // Only text on one line runs on; numbers and wrapped text stay in their cell.
+  if (!look.isText || (look.flags & Qt::TextWordWrap)) return cell;
+  const int need = QFontMetrics(look.font).horizontalAdvance(look.text) + 2 * kTextMargin;
+  if (need <= c.size - 1) return cell;
+  const int h = look.flags & Qt::AlignHorizontal_Mask;
+  // How far the text reaches past each side of its cell.
+  const int beyondLeft = h == Qt::AlignRight     ? need - (c.size - 1)
+                         : h == Qt::AlignHCenter ? (need - (c.size - 1) + 1) / 2
+                                                 : 0;
+  const int beyondRight = h == Qt::AlignLeft      ? need - (c.size - 1)
+                          : h == Qt::AlignHCenter ? (need - (c.size - 1) + 1) / 2
+                                                  : 0;
+  // Empty neighbours next to each other on the view take the text, up to the first that is
+  // not.
+  int left = c.pos;
+  for (int col = c.index - 1; left > c.pos - beyondLeft && col >= 1; --col) {
+    const auto span = g.ColSpan(col);
+    if (!span || span->pos + span->size != left || covered.count(col) || !TakesOverflow(row, col))
+      break;
+    left = span->pos;
+    covered.insert(col);
+  }
+  int right = c.pos + c.size;
+  for (int col = c.index + 1; right < c.pos + c.size + beyondRight && col <= SheetCols(); ++col) {
+    const auto span = g.ColSpan(col);
+    if (!span || span->pos != right || covered.count(col) || !TakesOverflow(row, col)) break;
+    right = span->pos + span->size;
+    covered.insert(col);
+  }
+  return QRect(left, r->pos, right - left - 1, r->size - 1);
+}
+
+std::optional<TF1BookView::CellTextLook> TF1BookView::TextLook(int row, int col) const {
+  const int type = m_sheet.CellType(row, col);
+  if (type == kCellEmpty) return std::nullopt;
+  if (!m_sheet.ShowZeroValues() && IsNumberType(type) && m_sheet.Number(row, col) == 0)
+    return std::nullopt;
+  CellTextLook look;
+  look.text = Qs(m_sheet.FormattedText(row, col));
+  if (look.text.isEmpty()) return std::nullopt;
+  const int t = type < 0 ? -type : type;
+  look.isText = t == kCellText;
+  const CellStyle& style = m_sheet.StyleAt(row, col);
+  look.font = SheetFont(Qs(style.fontName), style.fontSize, style.bold, style.italic,
+                        viewport()->logicalDpiY());
+  look.font.setUnderline(style.underline);
+  look.font.setStrikeOut(style.strikeOut);
+  const auto color = m_sheet.FormattedColor(row, col);
+  look.color = Rgb(color ? *color : style.fontColor);
+
   switch (style.hAlign) {
     case 3:
-      flags |= Qt::AlignHCenter;
+      look.flags |= Qt::AlignHCenter;
       break;
     case 4:
-      flags |= Qt::AlignRight;
+      look.flags |= Qt::AlignRight;
       break;
-    case 1: {
-      const int t = type < 0 ? -type : type;
-      flags |= t == kCellNumber                         ? Qt::AlignRight
-               : (t == kCellLogical || t == kCellError) ? Qt::AlignHCenter
-                                                        : Qt::AlignLeft;
+    case 1:
+      look.flags |= t == kCellNumber                         ? Qt::AlignRight
+                    : (t == kCellLogical || t == kCellError) ? Qt::AlignHCenter
+                                                             : Qt::AlignLeft;
       break;
-    }
     default:
-      flags |= Qt::AlignLeft;
+      look.flags |= Qt::AlignLeft;
   }
   switch (style.vAlign) {
     case 1:
-      flags |= Qt::AlignTop;
+      look.flags |= Qt::AlignTop;
       break;
     case 2:
-      flags |= Qt::AlignVCenter;
+      look.flags |= Qt::AlignVCenter;
       break;
     default:
-      flags |= Qt::AlignBottom;
+      look.flags |= Qt::AlignBottom;
   }
-  if (style.wrap) flags |= Qt::TextWordWrap;
-  const QRect textRect = rect.adjusted(2, 1, -2, -1);
+  if (style.wrap) look.flags |= Qt::TextWordWrap;
+  return look;
+}
+
+void TF1BookView::DrawCellText(QPainter& p, const CellTextLook& look, const QRect& cell,
+                               const QRect& shown) {
   p.save();
-  p.setClipRect(rect, Qt::IntersectClip);
-  p.drawText(textRect, flags, text);
+  p.setFont(look.font);
+  p.setPen(look.color);
+  p.setClipRect(shown, Qt::IntersectClip);
+  // Placed by the cell's alignment; what does not fit runs on and is cut by the shown area.
+  p.drawText(cell.adjusted(kTextMargin, 1, -kTextMargin, -1), look.flags | Qt::TextDontClip,
+             look.text);
   p.restore();
 }
 

@@ -1,7 +1,13 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QColor>
+#include <QFont>
 #include <QPointer>
+#include <QString>
+
+#include <optional>
+#include <set>
 
 #include "platform/sheet/TF1Book6.h"
 #include "platform/sheet/view/SheetGeometry.h"
@@ -72,7 +78,23 @@ class TF1BookView : public QAbstractScrollArea {
   void PaintHeaders(QPainter& p, const SheetGeometry& g);
   void PaintGrid(QPainter& p, const SheetGeometry& g);
   void PaintCells(QPainter& p, const SheetGeometry& g);
-  void PaintCellText(QPainter& p, const QRect& rect, int row, int col);
+  // How a cell's text is drawn: font, colour and alignment flags.
+  struct CellTextLook {
+    QString text;
+    QFont font;
+    QColor color;
+    int flags = 0;
+    bool isText = false;  // text rather than a number, logical or error value
+  };
+  std::optional<CellTextLook> TextLook(int row, int col) const;
+  // The text aligned in cell and cut to shown.
+  void DrawCellText(QPainter& p, const CellTextLook& look, const QRect& cell, const QRect& shown);
+  // The area a cell's text is shown in: the cell, or with text on one line that does not fit,
+  // the cell and the empty neighbours its alignment runs it into (those are added to covered,
+  // so that no other text takes them).
+  QRect Overflow(const SheetGeometry& g, int row, const SheetGeometry::Span& col,
+                 const CellTextLook& look, std::set<int>& covered) const;
+  bool TakesOverflow(int row, int col) const;
   void PaintBorders(QPainter& p, const SheetGeometry& g);
   void PaintObjects(QPainter& p, const SheetGeometry& g);
   void PaintSelection(QPainter& p, const SheetGeometry& g);

@@ -4,6 +4,7 @@
 
 #include "foundation/catalogue/VoFields.h"
 #include "foundation/utils/Function.h"
+#include "platform/siblings/FunctionWizardDialog.h"
 #include "platform/siblings/SearchDialog.h"
 #include "platform/siblings/SmallDialogs.h"
 #include "platform/siblings/SortDialog.h"
@@ -61,6 +62,12 @@ TEST_F(DialogScreenshotTest, EveryDialog) {
   ScriptDesignerDialog script("如果 人员基本情况.性别 = \"男\" 那么\n  查询条件\n结束",
                               [](const std::string&) { return std::optional<ScriptProblem>(); });
   Shoot(script, "script");
+
+  FunctionWizardDialog wizard(DefaultWizardCatalogue());
+  ASSERT_TRUE(wizard.SelectFunction("DatePart"));  // a script function, below the formula ones
+  wizard.SetArgument(0, "\"星期\"");
+  wizard.SetArgument(1, "[人员基本情况.出生日期]");
+  Shoot(wizard, "function-wizard");
 }
 
 }  // namespace

@@ -126,13 +126,25 @@ TEST_F(SearchDialogTest, BridgesReturnTheConditionAndTheHistoryFlag) {
     w->findChild<QCheckBox*>("searchHistory")->setChecked(true);
     Press(w, "ok");
   });
-  const auto result = dialogs.SearchHistory(text, 0);
+  const auto result = dialogs.SearchHistory(text, 0, false);
   EXPECT_TRUE(result.ok);
   EXPECT_EQ(result.condition, text);
   EXPECT_TRUE(result.searchHistory);
 
+  // Reopened and confirmed untouched, the caller's choice comes back as it went in.
+  for (const bool history : {true, false}) {
+    testing::WhenModal([history](QWidget* w) {
+      EXPECT_EQ(w->findChild<QCheckBox*>("searchHistory")->isChecked(), history);
+      Press(w, "ok");
+    });
+    const auto again = dialogs.SearchHistory(text, 0, history);
+    EXPECT_TRUE(again.ok);
+    EXPECT_EQ(again.condition, text);
+    EXPECT_EQ(again.searchHistory, history);
+  }
+
   testing::WhenModal([](QWidget* w) { Press(w, "cancel"); });
-  EXPECT_FALSE(dialogs.SearchHistory(text, 0).ok);
+  EXPECT_FALSE(dialogs.SearchHistory(text, 0, true).ok);
 
   // The one-set search offers the set's items alone and no history choice.
   testing::WhenModal([](QWidget* w) {
@@ -152,11 +164,10 @@ TEST_F(SearchDialogTest, BridgesReturnTheConditionAndTheHistoryFlag) {
 TEST(SearchBridge, WithoutADatabaseTheSearchIsACancelledDialog) {
   testing::TestApp();
   QtSiblingDialogs dialogs;
-  EXPECT_FALSE(dialogs.SearchHistory("", 0).ok);
+  EXPECT_FALSE(dialogs.SearchHistory("", 0, false).ok);
   EXPECT_FALSE(dialogs.OneSetSearch("A04", "").ok);
   EXPECT_FALSE(dialogs.ChooseSort().ok);
   EXPECT_EQ(dialogs.ChoosePersons("Select 1", ""), "");
-  EXPECT_FALSE(dialogs.FunctionWizard().ok);
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
 // Load and unload of libTolvaren.so.
 #include <cstdint>
 
-#include "foundation/rights/Privilege.h"
 #include "foundation/session/PublicVars.h"
-#include "roster/sql/UnitSets.h"
 
 namespace {
 
@@ -14,11 +12,11 @@ __attribute__((constructor)) void OnLoad() {
   savedApplicationHandle = tolvaren::ApplicationHandle();
 }
 
-// Calls leave the host's window as the application handle; give the original back.
+// Calls leave the host's window as the application handle; give the original back. The rights
+// and the unit-set cache free themselves with their statics: the library may stay loaded after
+// dlclose (a thread-local cache pins it) and then runs this after those statics are gone.
 __attribute__((destructor)) void OnUnload() {
   tolvaren::ApplicationHandle() = savedApplicationHandle;
-  tolvaren::FreePrivilege();
-  tolvaren::FreeUnitSetIDs();
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// tolvaren-demo-db --out FILE [--persons N] [--seed S] [--sample-rosters]
+// tolvaren-demo-db --out FILE [--persons N] [--seed S] [--no-sample-rosters]
 // Builds the demo suite database; the rights tables are named for this computer.
 #include <charconv>
 #include <cstdio>
@@ -12,7 +12,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tolvaren-demo-db --out FILE [--persons N] [--seed S] [--sample-rosters]\n";
+    "usage: tolvaren-demo-db --out FILE [--persons N] [--seed S] [--no-sample-rosters]\n";
 
 template <typename T>
 bool ReadNumber(std::string_view text, T& value) {
@@ -37,6 +37,8 @@ int main(int argc, char** argv) {
       }
     } else if (arg == "--sample-rosters") {
       options.sampleRosters = true;
+    } else if (arg == "--no-sample-rosters") {
+      options.sampleRosters = false;
     } else if (arg == "--seed" && hasValue) {
       if (!ReadNumber(argv[++i], options.seed)) {
         std::fprintf(stderr, "--seed needs a whole number of 0 or more, not '%s'\n", argv[i]);

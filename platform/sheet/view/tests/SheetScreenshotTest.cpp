@@ -115,5 +115,84 @@ TEST(SheetScreenshot, RendersMergesBordersAndChineseTextOnTheGrid) {
   EXPECT_EQ(image.pixel(1, g.RowSpan(10)->pos + 2), view.palette().color(QPalette::Button).rgb());
 }
 
+// Text on one line that does not fit runs into empty neighbours as far as its alignment takes
+// it, and the grid under it goes; numbers, wrapped text and cells next to a filled or merged
+// neighbour stay in their cell.
+TEST(SheetScreenshot, LongTextRunsIntoEmptyNeighbours) {
+  testing::TestApp();
+  TF1Book6 sheet;
+  for (int col = 1; col <= 7; ++col) sheet.SetColWidth(col, 900);  // 60 pixels
+  for (int row = 1; row <= 7; ++row) sheet.SetRowHeight(row, 450);
+  const char* longText = "这是一段很长的说明文字超出本列";  // 15 characters, about 180 pixels
+  auto format = [&](int row1, int col1, int row2, int col2, auto set) {
+    CellFormat f;
+    set(f);
+    sheet.SetSelection(row1, col1, row2, col2);
+    sheet.ApplyFormat(f);
+  };
+  sheet.SetText(1, 1, longText);  // left: over B1 and C1, stopped by D1
+  sheet.SetText(1, 4, "x");
+  sheet.SetText(2, 5, longText);  // right: over D2, stopped by the number in C2
+  format(2, 5, 2, 5, [](CellFormat& f) { f.hAlign.Set(4); });
+  sheet.SetNumber(2, 3, 5);
+  sheet.SetNumber(3, 1, 123456789012.0);  // a number stays in its cell
+  sheet.SetText(4, 1, longText);          // wrapped text too
+  format(4, 1, 4, 1, [](CellFormat& f) { f.wrap.Set(true); });
+  sheet.SetText(5, 4, "居中的较长文字");  // centred: both ways, about 30 pixels each
+  format(5, 4, 5, 4, [](CellFormat& f) { f.hAlign.Set(3); });
+  sheet.SetText(6, 1, longText);  // a merged neighbour takes nothing
+  format(6, 2, 6, 3, [](CellFormat& f) { f.merge.Set(true); });
+  sheet.SetText(7, 1, "短");  // fits: nothing changes
+  sheet.SetActiveCell(9, 9);
+
+  TF1BookView view(sheet);
+  view.setFrameShape(QFrame::NoFrame);
+  view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view.resize(480, 240);
+  view.show();
+  const QImage image = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  testing::SaveScreenshot(image, "sheet-overflow.png");
+
+  const SheetGeometry g = view.Geometry();
+  const QRgb gridColor = qRgb(0xC0, 0xC0, 0xC0);
+  // The grid line right of column col, near the top of row (above the bottom-aligned text).
+  auto gridAfter = [&](int row, int col) {
+    const auto c = g.ColSpan(col);
+    return image.pixel(c->pos + c->size - 1, g.RowSpan(row)->pos + 2) == gridColor;
+  };
+  // Text pixels inside a cell.
+  auto inked = [&](int row, int col) {
+    const auto c = g.ColSpan(col);
+    const auto r = g.RowSpan(row);
+    int n = 0;
+    for (int x = c->pos; x < c->pos + c->size - 1; ++x)
+      for (int y = r->pos; y < r->pos + r->size - 1; ++y) n += qGray(image.pixel(x, y)) < 128;
+    return n > 10;
+  };
+  struct Case {
+    int row, col;
+    bool grid, ink;  // of the grid line after col, of col
+  };
+  const Case cases[] = {
+      {1, 1, false, true}, {1, 2, false, true},  {1, 3, true, true},  // stopped at D1
+      {2, 3, true, true},  {2, 4, false, true},  // C2 is its number; D2 carries E2's text
+      {3, 1, true, true},  {3, 2, true, false},  // no spill of the number
+      {4, 1, true, true},  {4, 2, true, false},  // nor of wrapped text
+      {5, 3, false, true}, {5, 4, false, true},  {5, 5, true, true},  // centred: C5 to E5
+      {6, 1, true, true},  {6, 2, false, false},  // the merge is not written over
+      {7, 1, true, true},  {7, 2, true, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(gridAfter(c.row, c.col), c.grid) << c.row << "," << c.col;
+    EXPECT_EQ(inked(c.row, c.col), c.ink) << c.row << "," << c.col;
+  }
+  EXPECT_FALSE(inked(5, 2));
+  EXPECT_FALSE(inked(5, 6));
+  // The bottom grid line of an overflowing row stays.
+  EXPECT_EQ(image.pixel(g.ColSpan(2)->pos + 5, g.RowSpan(1)->pos + g.RowSpan(1)->size - 1),
+            gridColor);
+}
+
 }  // namespace
 }  // namespace tolvaren

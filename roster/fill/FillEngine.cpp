@@ -1,0 +1,412 @@
+#include "roster/fill/FillEngine.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "foundation/catalogue/VoFields.h"
+#include "foundation/join/CreateJoinSQL.h"
+#include "foundation/seams/UiHost.h"
+#include "foundation/session/DMConn.h"
+#include "foundation/session/Log.h"
+#include "foundation/session/OtherFun.h"
+#include "foundation/session/PublicVars.h"
+#include "foundation/texts/QXParamStringList.h"
+#include "foundation/texts/StringVar.h"
+#include "foundation/utils/QXStrUtils.h"
+#include "foundation/words/NumToChinese.h"
+#include "platform/sheet/SheetTypes.h"
+#include "platform/sheet/TF1Book6.h"
+#include "platform/text/Ascii.h"
+#include "roster/fill/RowMapping.h"
+#include "roster/model/LayoutFile.h"
+#include "roster/model/MCExInfo.h"
+#include "roster/model/MemoryItems.h"
+#include "roster/model/TextParams.h"
+#include "roster/sql/SearchCond.h"
+#include "roster/sql/SqlText.h"
+#include "script/formula/VUVFormula.h"
+
+namespace tolvaren {
+
+namespace {
+
+constexpr int kExpressionTimeout = 180;
+constexpr int kRowAir = 70;
+constexpr const char* kSerialNumberMacro = "[序号]";
+
+// The execute timeout for one statement, restored however the statement ends.
+class ExecuteTimeout {
+ public:
+  explicit ExecuteTimeout(int seconds) : saved_(DMConn().ExecuteTimeout()) {
+    DMConn().SetExecuteTimeout(seconds);
+  }
+  ~ExecuteTimeout() { DMConn().SetExecuteTimeout(saved_); }
+  ExecuteTimeout(const ExecuteTimeout&) = delete;
+  ExecuteTimeout& operator=(const ExecuteTimeout&) = delete;
+
+ private:
+  int saved_;
+};
+
+// Round as the progress steps always did: halves to even.
+int RoundHalfEven(double value) {
+  return static_cast<int>(std::nearbyint(value));
+}
+
+// A value as the cell's text. Floats take at most 15 significant digits, as data sets give
+// them: a product such as 4123.45 * 12 must read back as a number, not as a 17-digit text.
+std::string CellText(const db::DbValue& value) {
+  if (!value.IsFloat()) return value.AsText();
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.15g", value.AsFloat());
+  return buffer;
+}
+
+const char* TotalFunction(int totalType) {
+  static const char* kFunctions[] = {"Sum", "AVERAGE", "Max", "Min"};
+  return totalType >= 0 && totalType < 4 ? kFunctions[totalType] : nullptr;
+}
+
+}  // namespace
+
+std::vector<std::string> SortFieldItemIDs(const std::string& sortFields) {
+  std::vector<std::string> ids;
+  if (sortFields.empty()) return ids;
+  const TvoStringVar text(sortFields);
+  const int count = text.GetInt("CondRowCount", 0);
+  for (int i = 0; i < count; ++i) {
+    std::string id = text.GetStr("FieldID" + std::to_string(i), "");
+    if (!id.empty()) ids.push_back(std::move(id));
+  }
+  return ids;
+}
+
+TRosterFill::TRosterFill(Sources sources) : s_(sources) {}
+
+std::string TRosterFill::PersonTableName() {
+  return PublicVar().GetTempTableName() + "VUVExRefresh";
+}
+
+std::string TRosterFill::ItemTableName() {
+  return PublicVar().GetTempTableName() + "VUVExRefreshItem";
+}
+
+void TRosterFill::StepProgress(int amount) {
+  progress_ += amount;
+  CurrentUiHost().StepProgress(progress_, kFillProgressCaption);
+}
+
+void TRosterFill::Exec(const std::string& sql) {
+  if (!DMConn().ExecSQL(sql)) throw FillError(DMConn().LastError());
+}
+
+void TRosterFill::DropTable(const std::string& table) {
+  Exec("Exec sp_CheckDropTable " + SqlQuote(table));
+}
+
+// ---------------------------------------------------------------- the item check
+
+void TRosterFill::CollectRosterItemIDs(std::vector<std::string>& list) {
+  list.clear();
+  for (const auto& item : s_.info.Items) {
+    std::string expr;
+    if (const auto* history = dynamic_cast<const TMCConditionItem*>(item.get()))
+      expr = history->FieldExpr;
+    else if (const auto* calc = dynamic_cast<const TMCCalcExprItem*>(item.get()))
+      expr = calc->CalcExpr;
+    else
+      continue;
+    TvoVUVFormula formula(s_.tables, s_.fields);
+    // A formula that does not translate still names the items it reached before the fault.
+    formula.TranslateFormula(expr);
+    for (const std::string& code : formula.GetFieldList()) list.push_back(code);
+  }
+  for (std::string& id : SortFieldItemIDs(s_.info.SortFields)) list.push_back(std::move(id));
+  TQXStrUtils().RemoveDuplicates(list, true);
+}
+
+bool TRosterFill::CheckItemIDs(std::vector<std::string>& list) {
+  if (list.empty()) return true;
+  return TvoOtherFun().CheckItemIDs(list, false);
+}
+
+// ---------------------------------------------------------------- layout expansion
+
+int TRosterFill::ExpandLayout(int n) {
+  s_.visible.ResetSheet(1, 1);
+  s_.visible.ResetSheet(2, 1);
+  written_ = 0;
+  repeat_ = false;
+  persons_ = n;
+  CopyBand(bndTitle, bndHeader);
+  CopyBand(bndHeader, bndData);
+  for (int i = 1; i <= n; ++i) {
+    // The data band stays on the clipboard from the first person on.
+    repeat_ = i > 1;
+    CopyBand(bndData, bndFooter);
+  }
+  repeat_ = false;
+  CopyBand(bndFooter, bndFooter);
+  for (int col = 1; col <= s_.layout.MaxCol(); ++col)
+    s_.visible.SetColWidth(col, s_.layout.ColWidth(col));
+  return written_;
+}
+
+void TRosterFill::CopyBand(int band, int next) {
+  const int top = s_.info.Bands[band].TopRow;
+  const bool footer = band == bndFooter && next == bndFooter;
+  const int lastSource = footer ? s_.info.MaxRow : s_.info.Bands[next].TopRow - 1;
+  const int start = written_ + 1;
+  written_ += lastSource - top;
+  if (written_ <= 0 || written_ < start) return;
+  const int maxCol = s_.info.MaxCol;
+  s_.visible.SetSelection(start, 1, written_, maxCol);
+  s_.layout.SetSelection(top + 1, 1, lastSource, maxCol);
+  if (!repeat_) s_.layout.Copy();
+  s_.visible.Paste();
+  for (int k = 0; start + k <= written_; ++k)
+    s_.visible.SetRowHeight(start + k, s_.layout.RowHeight(top + 1 + k));
+}
+
+// ---------------------------------------------------------------- the fill
+
+bool TRosterFill::FillItems(const std::string& personTable, int mcid) {
+  BusyCursor busy(CurrentUiHost());
+  const std::string itemTable = ItemTableName();
+  int written = 0;
+  int persons = 0;
+  try {
+    StepProgress(100000);
+    const TMCMemoryItems& items = s_.info.Items;
+    if (items.Count() > 0)
+      persons = DMConn().GetSQLInteger("Select Count(*) From " + SqlName(personTable));
+    const TRowMapping mapping(s_.info, persons);
+    if (mapping.WrittenRows() > kSheetMaxRows) {
+      throw FillError("填充需要 " + std::to_string(mapping.WrittenRows()) +
+                      " 行，超出工作表的最大行数 " + std::to_string(kSheetMaxRows));
+    }
+    written = ExpandLayout(persons);
+    StepProgress(100000);
+    if (written > 0) {
+      s_.visible.SetMaxRow(written);
+      s_.visible.SetMaxCol(s_.info.MaxCol);
+      if (items.Count() == 0) {
+        StepProgress(700000);
+      } else {
+        const int step = RoundHalfEven(700000.0 / items.Count());
+        for (const auto& item : items) {
+          const int kind = item->MemoryType();
+          if (kind == 2) continue;
+          const bool dataCell = item->Col > 0 && mapping.InDataBand(item->Row);
+          if (kind == 0 && dataCell)
+            FillHistoryItem(personTable, static_cast<const TMCConditionItem&>(*item));
+          else if (kind == 1 && dataCell)
+            FillExpressionItem(personTable, static_cast<const TMCCalcExprItem&>(*item));
+          else if (kind == 3)
+            FillParamItem(static_cast<const TMCParamItem&>(*item));
+          StepProgress(step);
+        }
+        for (const auto& item : items) {
+          if (item->MemoryType() != 2) continue;
+          if (!(item->Col > 0 && mapping.InDataBand(item->Row)))
+            FillTotalItem(static_cast<const TMCTotalItem&>(*item));
+          StepProgress(step);
+        }
+      }
+    }
+    DropTable(personTable);
+    StepProgress(100000);
+  } catch (const Error& e) {
+    // Whatever was filled stays on the sheet; a partial roster is never passed off as whole.
+    DMConn().ExecSQL("Exec sp_CheckDropTable " + SqlQuote(itemTable));
+    DMConn().ExecSQL("Exec sp_CheckDropTable " + SqlQuote(personTable));
+    CurrentUiHost().ShowMessage(std::string("刷新失败\n") + e.what(), "警告", MessageIcon::Warning);
+    return false;
+  }
+
+  if (written > 0)
+    s_.visible.SetSelection(1, 1, 1, 1);
+  else
+    s_.window.OpenRoster(mcid);
+  s_.window.ApplyViewSettings();
+  const TRowMapping mapping(s_.info, persons);
+  const int fixedRows = mapping.FixedRowCount();
+  if (fixedRows < s_.visible.MaxRow()) s_.visible.SetFixedRows(fixedRows);
+  return true;
+}
+
+void TRosterFill::ReadItemValues(const std::string& personTable, const TMCMemoryItem& item) {
+  const TRowMapping mapping(s_.info, persons_);
+  // Each value goes to the row of the person it belongs to: a person with two values keeps the
+  // first, a person with none gets an empty cell, and neither moves anyone else.
+  auto rows = DMConn().Connection().Query(
+      "Select t1.DispOrder, t2.ExprItem From " + SqlName(personTable) + " t1 Left Join " +
+      SqlName(ItemTableName()) + " t2 On t1.PersonID=t2.PersonID  Order by t1.DispOrder");
+  int index = -1;
+  bool first = true;
+  std::int64_t lastOrder = 0;
+  while (rows->Next()) {
+    const std::int64_t order = rows->Value(0).AsInteger();
+    if (!first && order == lastOrder) continue;
+    first = false;
+    lastOrder = order;
+    if (++index >= persons_) break;
+    s_.visible.SetText(mapping.PersonRow(item.Row, index), item.Col, CellText(rows->Value(1)));
+  }
+}
+
+void TRosterFill::FillHistoryItem(const std::string& personTable, const TMCConditionItem& item) {
+  const std::string itemTable = ItemTableName();
+  DropTable(itemTable);
+  std::string expr = item.FieldExpr;
+  std::string setID = "A01";
+  {
+    TvoVUVFormula formula(s_.tables, s_.fields);
+    formula.CodeToName = true;
+    if (!formula.TranslateFormula(expr)) return;
+    const std::vector<std::string>& refs = formula.GetItemList();
+    if (!refs.empty()) setID = refs.front().substr(0, refs.front().find('.'));
+  }
+  const std::string where = ConditionTextToWhere(item.HisCondition, s_.fields);
+  std::string sql =
+      std::string(s_.hasHistoryEx2 ? "Exec sp_GetItemHistoryEx2 " : "Exec sp_GetItemHistoryEx ") +
+      SqlQuote(setID) + "," + SqlQuote(expr) + "," + SqlQuote(HisTypeSortName(item.HisType)) + "," +
+      std::to_string(item.HisPosValue) + "," + std::to_string(item.HisPosValue2) + "," +
+      SqlQuote(PublicVar().GetTempTableName()) + "," +
+      SqlQuote("A01.PersonID IN (Select PersonID From " + SqlName(personTable) + ")") + "," +
+      SqlQuote(itemTable) + "," + SqlQuote(where) + "," + "'',";
+  if (s_.hasHistoryEx2) sql += item.IsDescOrder ? "1," : "0,";
+  sql += "0";
+  {
+    const ExecuteTimeout timeout(TDMConn::kHistoryFillTimeout);
+    Exec(sql);
+  }
+  ReadItemValues(personTable, item);
+  DropTable(itemTable);
+}
+
+void TRosterFill::FillExpressionItem(const std::string& personTable, const TMCCalcExprItem& item) {
+  const std::string itemTable = ItemTableName();
+  DropTable(itemTable);
+  std::string expr = item.CalcExpr;
+  std::vector<std::string> ids;
+  {
+    TvoVUVFormula formula(s_.tables, s_.fields);
+    formula.CodeToName = false;
+    if (!formula.TranslateFormula(expr)) return;
+    ids = formula.GetFieldList();
+  }
+  bool hasA01 = false;
+  for (const std::string& id : ids) hasA01 = hasA01 || id == "A01";
+  if (!hasA01) ids.push_back("A01");
+  const std::string joins =
+      CreateJoinSQLByIDs(ids, s_.fields, s_.tables.GetUnitSetIDs(), /*latestOnly=*/true);
+  {
+    const ExecuteTimeout timeout(kExpressionTimeout);
+    Exec("Select A01.PersonID, (" + expr + ") As ExprItem Into " + SqlName(itemTable) + " " +
+         joins + " Where A01.PersonID in " + "(Select PersonID From " + SqlName(personTable) + ")");
+  }
+  ReadItemValues(personTable, item);
+  DropTable(itemTable);
+}
+
+void TRosterFill::FillParamItem(const TMCParamItem& item) {
+  if (item.Col < 1 || item.Col > s_.info.MaxCol) return;
+  const TRowMapping mapping(s_.info, persons_);
+  if (ascii::EqualsNoCase(item.ParamString, kSerialNumberMacro)) {
+    // Serial numbers belong to the persons' rows; elsewhere the cell keeps the layout's text.
+    if (!mapping.InDataBand(item.Row)) return;
+    for (int i = 0; i < persons_; ++i)
+      s_.visible.SetText(mapping.PersonRow(item.Row, i), item.Col, std::to_string(i + 1));
+    return;
+  }
+  if (mapping.InDataBand(item.Row) || mapping.IsMarkerRow(item.Row)) return;
+  if (item.ParamString.find("&[") == std::string::npos) return;
+  const int row = mapping.MappedRow(item.Row);
+  if (row < 1) return;
+  std::string text = item.ParamString;
+  const TQXStrUtils str;
+  for (const auto& param : s_.window.TextParams())
+    str.ReplaceAll(text, "&[" + param->PName + "]", param->PValue, /*ignoreCase=*/true);
+  s_.visible.SetText(row, item.Col, text);
+}
+
+void TRosterFill::FillTotalItem(const TMCTotalItem& item) {
+  const TRowMapping mapping(s_.info, persons_);
+  // With no persons a total keeps what the layout shows.
+  if (persons_ < 1) return;
+  if (mapping.InDataBand(item.Row) || mapping.IsMarkerRow(item.Row)) return;
+  if (item.Col < 1 || item.Col > s_.info.MaxCol) return;
+  const int row = mapping.MappedRow(item.Row);
+  if (row < 1) return;
+  if (item.TotalType == 4) {
+    s_.visible.SetText(row, item.Col, std::to_string(persons_));
+    return;
+  }
+  const char* function = TotalFunction(item.TotalType);
+  if (!function) return;
+  const TQXStrUtils str;
+  const std::string column = str.GetColumnName(item.Col);
+  const int first = mapping.FirstDataRow();
+  const int last = first + mapping.RecordHeight() * persons_ - 1;
+  s_.visible.SetFormula(row, item.Col,
+                        std::string(function) + "(" + column + std::to_string(first) + ":" +
+                            column + std::to_string(last) + ")");
+  if (!TQXParamStringList(item.TotalExpr).GetBoolean("IsRMB", false)) return;
+  s_.visible.Recalc();
+  const std::string value = s_.visible.Text(row, item.Col);
+  if (value.empty() || !str.IsFloat(value)) return;
+  std::string words;
+  NumToChinese(/*isMoney=*/true, /*upper=*/true, words, s_.visible.Number(row, item.Col));
+  s_.visible.SetText(row, item.Col, words);
+}
+
+// ---------------------------------------------------------------- fitting
+
+void TRosterFill::AutoAdjustRowHeights() {
+  const TRowMapping mapping(s_.info, 0);
+  if (mapping.RecordHeight() != 1) return;
+  const int maxCol = s_.info.MaxCol;
+  const int last = s_.visible.MaxRow() - (s_.info.MaxRow - mapping.Footer());
+  for (int row = mapping.FixedRowCount() + 1; row <= last; ++row) {
+    s_.visible.FitRowHeights(row, 1, row, maxCol);
+    s_.visible.SetRowHeight(row, s_.visible.RowHeight(row) + kRowAir);
+  }
+}
+
+void TRosterFill::AutoAdjustColWidths() {
+  if (s_.visible.MaxRow() < 1 || s_.visible.MaxCol() < 1) return;
+  s_.visible.FitColWidths(1, 1, s_.visible.MaxRow(), s_.visible.MaxCol());
+}
+
+// ---------------------------------------------------------------- saving
+
+bool SaveRosterData(TF1Book6& visible, int mcid) {
+  const std::string path = PublicVar().GetTempDir() + "GZDidaVAREXMData.vts";
+  std::filesystem::remove(path);
+  const std::string id = std::to_string(mcid);
+  const db::QueryResult found = db::QueryAll(
+      DMConn().Connection(),
+      "Select MCID, DataRange, DataMaxRow, DataMaxCol From Pub_MCEXInfo Where MCID = " + id);
+  if (found.rows.empty()) return false;
+  try {
+    const RemovedFile cleanup(path);
+    visible.CommitEdit();
+    visible.Write(path, kFileWorkbook);
+    DMConn().Connection().Execute(
+        "Update Pub_MCEXInfo Set DataRange=:DataRange, DataMaxRow=:DataMaxRow, "
+        "DataMaxCol=:DataMaxCol Where MCID = " +
+            id,
+        {db::DbValue(ReadLayoutFile(path)), db::DbValue(visible.MaxRow()),
+         db::DbValue(visible.MaxCol())});
+    return true;
+  } catch (const std::exception& e) {
+    LogMessage("saving the filled roster " + id + " failed: " + e.what());
+    CurrentUiHost().ShowMessage("保存失败", "提示", MessageIcon::Information);
+    return false;
+  }
+}
+
+}  // namespace tolvaren

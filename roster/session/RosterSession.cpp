@@ -1,0 +1,305 @@
+#include "roster/session/RosterSession.h"
+
+#include <filesystem>
+
+#include "foundation/seams/UiHost.h"
+#include "foundation/session/DMConn.h"
+#include "foundation/session/PublicVars.h"
+#include "foundation/utils/QXStrUtils.h"
+#include "roster/model/LayoutFile.h"
+#include "roster/session/ModuleMode.h"
+#include "roster/session/PersonTable.h"
+#include "roster/session/RefreshParam.h"
+#include "roster/session/RefreshPresenter.h"
+#include "roster/sql/SqlText.h"
+
+namespace tolvaren {
+
+namespace {
+
+// The refresh progress panel: shown, bar at 0, for the scope.
+class ProgressPanel {
+ public:
+  ProgressPanel() { CurrentUiHost().BeginProgress(kFillProgressCaption, kFillProgressMax); }
+  ~ProgressPanel() { CurrentUiHost().EndProgress(); }
+  ProgressPanel(const ProgressPanel&) = delete;
+  ProgressPanel& operator=(const ProgressPanel&) = delete;
+};
+
+void ReportFailure(const std::exception& e) {
+  CurrentUiHost().ShowMessage(std::string("刷新失败\n") + e.what(), "警告", MessageIcon::Warning);
+}
+
+}  // namespace
+
+TRosterSession::TRosterSession() : info_(&layout_) {
+  visible_.SetAllowInCellEditing(true);
+  hasHistoryEx2_ =
+      DMConn().GetSQLInteger(
+          "SELECT COUNT(*) FROM dbo.sysobjects WHERE id = object_id(N'[sp_GetItemHistoryEx2]') "
+          "AND OBJECTPROPERTY(id, N'IsProcedure') = 1") > 0;
+}
+
+TRosterSession::~TRosterSession() = default;
+
+const TMCTextParamList& TRosterSession::TextParams() {
+  if (!textParams_) {
+    auto list = std::make_unique<TMCTextParamList>();
+    LoadTextParams(*list, ModuleOwnerName());
+    textParams_ = std::move(list);
+  }
+  return *textParams_;
+}
+
+TRosterFill TRosterSession::Fill() {
+  return TRosterFill(
+      {info_, layout_, visible_, catalogue_.Fields(), catalogue_.Tables(), *this, hasHistoryEx2_});
+}
+
+// ---------------------------------------------------------------- roster list
+
+void TRosterSession::SetChooseMCIDs(std::string_view text) {
+  chooseMCIDs_.clear();
+  std::string entry;
+  const TQXStrUtils str;
+  auto take = [&] {
+    if (!entry.empty() && str.IsInteger(entry)) chooseMCIDs_.push_back(entry);
+    entry.clear();
+  };
+  for (const char c : text) {
+    if (c == ',' || c == ' ' || c == '\t' || c == '\r' || c == '\n')
+      take();
+    else
+      entry += c;
+  }
+  take();
+}
+
+std::string TRosterSession::ChooseMCIDs() const {
+  std::string text;
+  for (const std::string& id : chooseMCIDs_) text += (text.empty() ? "" : ",") + id;
+  return text;
+}
+
+void TRosterSession::SetListCondition(const std::string& condition) {
+  ListCondition = condition;
+  LoadRosterList(true);
+}
+
+std::string TRosterSession::RosterListStatement() const {
+  const std::string owner = SqlQuote(ModuleOwnerName());
+  // The host's condition in brackets: an OR inside it must not reach other owners' rosters.
+  const std::string condition = "AND (" + ListCondition + ")";
+  if (CurrentModuleMode() != ModuleMode::Roster) {
+    return "SELECT MCID, MCName From Pub_MCEXInfo Where ((IsPublic = 0) AND (OwnerUser = " + owner +
+           ")) " + condition + " Order by MCOrder";
+  }
+  return "SELECT MCID, MCName From Pub_MCEXInfo Where ((IsPublic = 1) or (OwnerUser = " + owner +
+         ")) " + condition + " Order by MCOrder";
+}
+
+void TRosterSession::LoadRosterList(bool openFirst) {
+  const db::QueryResult rows = db::QueryAll(DMConn().Connection(), RosterListStatement());
+  list_.clear();
+  selected_ = -1;
+  for (const auto& row : rows.rows)
+    list_.push_back({static_cast<int>(row[0].AsInteger()), row[1].AsText()});
+  if (list_.empty()) return;
+  selected_ = 0;
+  if (openFirst) OpenRoster(list_.front().MCID);
+}
+
+int TRosterSession::CurrentMCID() const {
+  return selected_ >= 0 ? list_[selected_].MCID : -1;
+}
+
+std::string TRosterSession::CurrentMCName() const {
+  return selected_ >= 0 ? list_[selected_].MCName : std::string();
+}
+
+void TRosterSession::SelectRoster(int mcid) {
+  for (std::size_t i = 0; i < list_.size(); ++i)
+    if (list_[i].MCID == mcid) {
+      selected_ = static_cast<int>(i);
+      return;
+    }
+}
+
+// ---------------------------------------------------------------- opening
+
+void TRosterSession::OpenRoster(int mcid) {
+  info_.LoadRosterInfo(mcid);
+  const std::string id = std::to_string(mcid);
+  const int unsaved = DMConn().GetSQLInteger(
+      "Select Count(*) From Pub_MCExInfo where MCID = " + id + " And DataRange is null");
+  if (unsaved < 1) {
+    const db::QueryResult data = db::QueryAll(
+        DMConn().Connection(), "Select DataRange From Pub_MCEXInfo Where MCID = " + id);
+    if (!data.rows.empty()) {
+      const std::string path = PublicVar().GetTempDir() + "Pub_MCEXMainLInfo.vts";
+      std::filesystem::remove(path);
+      const RemovedFile cleanup(path);
+      WriteLayoutFile(path, data.rows.front()[0].AsBlob());
+      visible_.Read(path);
+      visible_.SetMaxRow(info_.DataMaxRow);
+      visible_.SetMaxCol(info_.DataMaxCol);
+      visible_.SetTopRow(1);
+      visible_.SetLeftCol(1);
+    }
+  } else {
+    visible_.ResetSheet(1, 1);
+    visible_.ResetSheet(2, 1);
+    if (info_.MaxRow == 0) return;
+    layout_.SetSelection(1, 1, info_.MaxRow, info_.MaxCol);
+    layout_.Copy();
+    visible_.SetSelection(1, 1, info_.MaxRow, info_.MaxCol);
+    visible_.Paste();
+    visible_.SetMaxRow(info_.MaxRow);
+    visible_.SetMaxCol(info_.MaxCol);
+    visible_.SetSelection(1, 1, 1, 1);
+    for (int row = 1; row <= info_.MaxRow; ++row)
+      visible_.SetRowHeight(row, layout_.RowHeight(row));
+    for (int col = 1; col <= info_.MaxCol; ++col) visible_.SetColWidth(col, layout_.ColWidth(col));
+  }
+  ApplyViewSettings();
+}
+
+void TRosterSession::ApplyViewSettings() {
+  visible_.SetAllowEditHeaders(false);
+  visible_.SetAllowDelete(false);
+  visible_.SetAllowDesigner(false);
+  visible_.SetShowSelections(1);
+  visible_.SetShowZeroValues(info_.ShowZeroValue);
+  visible_.SetShowGridLines(info_.ShowGridLine);
+  for (int row = 1; row <= visible_.MaxRow(); ++row) visible_.SetRowHeading(row, "");
+  for (int col = 1; col <= visible_.MaxCol(); ++col) visible_.SetColHeading(col, "");
+  visible_.SetHdrHeight(200);
+  visible_.SetHdrWidth(500);
+}
+
+// ---------------------------------------------------------------- refreshing
+
+bool TRosterSession::CheckRosterItems(const TTolvarenRefreshParam* param) {
+  TRosterFill fill = Fill();
+  std::vector<std::string> list;
+  fill.CollectRosterItemIDs(list);
+  if (param) {
+    TPersonTable persons(catalogue_, info_.SortFields);
+    persons.CollectConditionItemIDs(param->Condition, param->IsHighSearch, list, false);
+    TQXStrUtils().RemoveDuplicates(list, true);
+  }
+  return fill.CheckItemIDs(list);
+}
+
+RefreshResult TRosterSession::FillFromText(const std::string& text) {
+  return FillPersons([&](TPersonTable& persons, const std::string& table) {
+    return persons.BuildPersonTableFromText(table, text);
+  });
+}
+
+RefreshResult TRosterSession::FillFromParam(TTolvarenRefreshParam& param) {
+  return FillPersons([&](TPersonTable& persons, const std::string& table) {
+    return persons.BuildPersonTable(table, param);
+  });
+}
+
+RefreshResult TRosterSession::FillPersons(
+    const std::function<bool(TPersonTable&, const std::string&)>& build) {
+  BusyCursor busy(CurrentUiHost());
+  const std::string table = TRosterFill::PersonTableName();
+  try {
+    TPersonTable persons(catalogue_, info_.SortFields);
+    if (!build(persons, table)) return RefreshResult::Stopped;
+  } catch (const Error& e) {
+    ReportFailure(e);
+    return RefreshResult::Failed;
+  }
+  TRosterFill fill = Fill();
+  return fill.FillItems(table, info_.MCID) ? RefreshResult::Filled : RefreshResult::Failed;
+}
+
+RefreshResult TRosterSession::FillRoster(TTolvarenRefreshParam& param) {
+  const RefreshResult result = FillFromParam(param);
+  AutoAdjustColWidth = param.IsAutoAdjustWidth;
+  AutoAdjustRowHeight = param.AutoAdjustLineHeight;
+  FitAfterFill();
+  return result;
+}
+
+void TRosterSession::FitAfterFill() {
+  TRosterFill fill = Fill();
+  if (AutoAdjustRowHeight) fill.AutoAdjustRowHeights();
+  if (AutoAdjustColWidth) fill.AutoAdjustColWidths();
+}
+
+RefreshResult TRosterSession::RefreshWithSource(const std::string& text) {
+  PersonSourceText = text;
+  if (PersonSourceIsParam) return RefreshWithParamText(text);
+  const ProgressPanel panel;
+  if (!CheckRosterItems(nullptr)) return RefreshResult::Stopped;
+  return FillFromText(text);
+}
+
+RefreshResult TRosterSession::RefreshWithParamText(const std::string& text) {
+  TTolvarenRefreshParam param;
+  param.LoadFromText(text);
+  const ProgressPanel panel;
+  if (!CheckRosterItems(&param)) return RefreshResult::Stopped;
+  return FillRoster(param);
+}
+
+RefreshResult TRosterSession::OpenAndRefresh(int mcid, const std::string& text) {
+  OpenRoster(mcid);
+  SelectRoster(mcid);
+  return RefreshWithSource(text);
+}
+
+RefreshResult TRosterSession::Refresh(TRefreshDialogView& dialog) {
+  if (CurrentMCID() < 0) return RefreshResult::Stopped;
+  if (!PersonSourceText.empty()) return RefreshWithSource(PersonSourceText);
+  TTolvarenRefreshParam param;
+  param.MCID = CurrentMCID();
+  if (!ShowRefreshForm(param, dialog)) return RefreshResult::Stopped;
+  const ProgressPanel panel;
+  if (!CheckRosterItems(&param)) return RefreshResult::Stopped;
+  return FillRoster(param);
+}
+
+RefreshResult TRosterSession::RunAutoRefresh() {
+  if (!AutoRefresh) return RefreshResult::Stopped;
+  if (!TrimBlanks(PersonSourceText).empty()) {
+    if (StartMCID >= 0) SelectRoster(StartMCID);
+    const int mcid = CurrentMCID();
+    if (mcid < 0 || (StartMCID >= 0 && mcid != StartMCID)) return RefreshResult::Stopped;
+    if (StartMCID >= 0) OpenRoster(mcid);
+    return RefreshWithSource(PersonSourceText);
+  }
+  TTolvarenRefreshParam param;
+  if (StartMCID >= 0) SelectRoster(StartMCID);
+  param.MCID = CurrentMCID();
+  if (StartMCID >= 0) OpenRoster(param.MCID);
+  if (!ShowRefreshForm(param, /*autoOK=*/true, nullptr)) return RefreshResult::Stopped;
+  const ProgressPanel panel;
+  if (!CheckRosterItems(&param)) return RefreshResult::Stopped;
+  return FillRoster(param);
+}
+
+// ---------------------------------------------------------------- saving and fitting
+
+bool TRosterSession::Save() {
+  const int mcid = CurrentMCID();
+  if (mcid < 0) return false;
+  return SaveRosterData(visible_, mcid);
+}
+
+void TRosterSession::ToggleAutoAdjustColWidth() {
+  AutoAdjustColWidth = !AutoAdjustColWidth;
+  if (AutoAdjustColWidth) Fill().AutoAdjustColWidths();
+}
+
+void TRosterSession::ToggleAutoAdjustRowHeight() {
+  AutoAdjustRowHeight = !AutoAdjustRowHeight;
+  if (AutoAdjustRowHeight) Fill().AutoAdjustRowHeights();
+}
+
+}  // namespace tolvaren

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/sheet/TF1Book6.h"
+#include "roster/fill/FillEngine.h"
+#include "roster/model/MCExInfo.h"
+#include "roster/model/TextParams.h"
+#include "roster/session/RosterCatalogue.h"
+
+namespace tolvaren {
+
+class TPersonTable;
+class TTolvarenRefreshParam;
+class TRefreshDialogView;
+
+// One entry of the roster list.
+struct TRosterListEntry {
+  int MCID = -1;
+  std::string MCName;
+};
+
+// How a refresh ended.
+enum class RefreshResult {
+  Filled,   // the fill ran to its end
+  Stopped,  // nothing was filled: no roster, the item check or the person source said no
+  Failed,   // a statement failed during the fill; the sheet holds what was filled before it
+};
+
+// The main roster window without its widgets: it owns the layout sheet of the open roster and
+// the visible sheet it is filled into, lists the rosters the operator may use, opens, refreshes
+// and saves them. The window is a view over it; the data-file exports run it with no window.
+class TRosterSession : public TFillWindow {
+ public:
+  // Probes the server for sp_GetItemHistoryEx2 through the call's data module.
+  TRosterSession();
+  ~TRosterSession() override;
+  TRosterSession(const TRosterSession&) = delete;
+  TRosterSession& operator=(const TRosterSession&) = delete;
+
+  TF1Book6& F1Book() { return visible_; }
+  TF1Book6& F1BookBack() { return layout_; }
+  TMCExInfo& Info() { return info_; }
+  TRosterCatalogue& Catalogue() { return catalogue_; }
+  const TMCTextParamList& TextParams() override;
+
+  std::string ListCondition = "1=1";
+  std::string PersonSourceText;
+  bool AutoRefresh = false;
+  int StartMCID = -1;
+  std::string ModuleList;
+  bool PersonSourceIsParam = false;
+  // The checked state of "自动调整列宽" and "自动调整行高".
+  bool AutoAdjustColWidth = false;
+  bool AutoAdjustRowHeight = false;
+  bool HasGetItemHistoryEx2() const { return hasHistoryEx2_; }
+
+  // A comma list; entries that are no integers are dropped. Read back as a comma list.
+  void SetChooseMCIDs(std::string_view text);
+  std::string ChooseMCIDs() const;
+
+  void SetListCondition(const std::string& condition);
+  // The rosters of the operator (or of the module's owner in the PX and ZP modes) that pass
+  // ListCondition; the first is selected, and opened with openFirst.
+  void LoadRosterList(bool openFirst);
+  // The statement LoadRosterList runs.
+  std::string RosterListStatement() const;
+  const std::vector<TRosterListEntry>& RosterList() const { return list_; }
+  int CurrentMCID() const;
+  std::string CurrentMCName() const;
+  // Nothing when the roster is not in the list.
+  void SelectRoster(int mcid);
+
+  // The roster's layout onto the layout sheet and, when filled data was saved, that onto the
+  // visible sheet; else the layout. A roster that no longer exists changes no sheet.
+  void OpenRoster(int mcid) override;
+  void ApplyViewSettings() override;
+
+  // The refresh of the data-file exports: open, select, refresh with the host's text.
+  RefreshResult OpenAndRefresh(int mcid, const std::string& text);
+  // The host's text: a list of quoted person ids (empty: every person), or with
+  // PersonSourceIsParam a person source text.
+  RefreshResult RefreshWithSource(const std::string& text);
+  RefreshResult RefreshWithParamText(const std::string& text);
+  // "刷新" (F5): with no host text the refresh dialog asks for the person source.
+  RefreshResult Refresh(TRefreshDialogView& dialog);
+  // The automatic refresh after the window is shown (only with AutoRefresh); the stored person
+  // source is taken without showing a dialog.
+  RefreshResult RunAutoRefresh();
+
+  // Every item the roster and the person source use exists and is built.
+  bool CheckRosterItems(const TTolvarenRefreshParam* param);
+  // Builds the person table from param and fills; then the fitting options of param.
+  RefreshResult FillRoster(TTolvarenRefreshParam& param);
+
+  // "保存": the filled sheet into the current roster. False when nothing was stored.
+  bool Save();
+
+  // The two check actions: toggle; fit when checked.
+  void ToggleAutoAdjustColWidth();
+  void ToggleAutoAdjustRowHeight();
+
+ private:
+  TRosterFill Fill();
+  RefreshResult FillFromText(const std::string& text);
+  RefreshResult FillFromParam(TTolvarenRefreshParam& param);
+  // Builds the person table with build (false: it said why, nothing is filled), then fills.
+  RefreshResult FillPersons(const std::function<bool(TPersonTable&, const std::string&)>& build);
+  void FitAfterFill();
+
+  TF1Book6 layout_;
+  TF1Book6 visible_;
+  TMCExInfo info_;
+  TRosterCatalogue catalogue_;
+  std::unique_ptr<TMCTextParamList> textParams_;
+  std::vector<std::string> chooseMCIDs_;
+  std::vector<TRosterListEntry> list_;
+  int selected_ = -1;
+  bool hasHistoryEx2_ = false;
+};
+
+}  // namespace tolvaren

@@ -1,0 +1,476 @@
+// The fill end to end: every sample roster filled from a small fixed demo database, each cell
+// compared with a value the test computes itself from the suite's tables.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "foundation/words/NumToChinese.h"
+#include "platform/db/demo/DemoDatabase.h"
+#include "roster/fill/FillEngine.h"
+#include "roster/model/MemoryItems.h"
+#include "roster/model/SampleRosters.h"
+#include "roster/session/RosterSession.h"
+#include "roster/tests/RosterTestDb.h"
+
+namespace tolvaren {
+namespace {
+
+using testing::FailingConnection;
+
+// One history column: the set's table, its value column, the code table of a code item, and
+// the pick (the cell definition's mode, positions and order).
+struct HistoryColumn {
+  const char* table;
+  const char* column;
+  const char* codeID;  // null: no code item
+  std::uint8_t hisType;
+  int pos;
+  int pos2;
+  bool desc = false;
+  // Only records whose value of this column contains this text (the sample's condition).
+  const char* conditionColumn = nullptr;
+  const char* conditionText = nullptr;
+};
+
+class FillDemoTest : public ::testing::Test {
+ protected:
+  static constexpr int kPersons = 12;
+
+  void SetUp() override {
+    info_ = std::make_shared<FixedSysInfo>();
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    info_->home =
+        std::filesystem::temp_directory_path() / (std::string("tolvaren-fill-") + test->name());
+    std::filesystem::remove_all(info_->home);
+    std::filesystem::create_directories(info_->home / "data");
+    previousInfo_ = SetCurrentSysInfo(info_);
+    ui_ = std::make_shared<HeadlessUiHost>();
+    previousUi_ = SetCurrentUiHost(ui_);
+    ResetPublicStrings();
+    SetModuleMode(ModuleMode::Roster);
+
+    db::DemoOptions options;
+    options.persons = kPersons;
+    options.seed = 7;
+    options.computerName = info_->computer;
+    options.sampleRosters = true;
+    const auto file = info_->home / "data" / "DPK.db";
+    db::BuildDemoDatabase(file, options);
+    Pub().UserName = options.demoOperator;
+    ui_->Clear();  // what storing the samples said
+
+    auto sqlite = std::make_unique<db::SqliteConnection>(file);
+    sqlite_ = sqlite.get();
+    auto failing = std::make_unique<FailingConnection>(std::move(sqlite));
+    connection_ = failing.get();
+    scope_ = std::make_unique<DMConnScope>(std::make_unique<TDMConn>(std::move(failing)));
+  }
+
+  void TearDown() override {
+    scope_.reset();
+    SetModuleMode(ModuleMode::Roster);
+    SetCurrentUiHost(previousUi_);
+    SetCurrentSysInfo(previousInfo_);
+    ResetPublicStrings();
+    std::filesystem::remove_all(info_->home);
+  }
+
+  db::QueryResult Query(const std::string& sql) { return db::QueryAll(*sqlite_, sql); }
+  std::vector<std::string> Column(const std::string& sql) {
+    std::vector<std::string> values;
+    for (const auto& row : Query(sql).rows) values.push_back(row.at(0).AsText());
+    return values;
+  }
+  int RosterID(const std::string& name) {
+    const auto rows = Query("SELECT MCID FROM Pub_MCExInfo WHERE MCName = N'" + name + "'");
+    EXPECT_EQ(rows.rows.size(), 1u) << name;
+    return rows.rows.empty() ? -1 : static_cast<int>(rows.rows[0][0].AsInteger());
+  }
+  std::string CodeName(const std::string& codeID, const std::string& item) {
+    auto& codes = codes_[codeID];
+    if (codes.empty())
+      for (const auto& row :
+           Query("SELECT ItemID, ItemName FROM CodeItem WHERE CodeID = '" + codeID + "'").rows)
+        codes[row[0].AsText()] = row[1].AsText();
+    const auto it = codes.find(item);
+    return it == codes.end() ? item : it->second;
+  }
+
+  // The cell text of a history column for a person, computed from the set's records.
+  std::string Expected(const HistoryColumn& c, const std::string& person) {
+    std::string sql = std::string("SELECT ") + c.column + " FROM " + c.table +
+                      " WHERE PersonID = '" + person + "'";
+    if (c.conditionColumn)
+      sql += std::string(" AND ") + c.conditionColumn + " LIKE N'%" + c.conditionText + "%'";
+    sql += " ORDER BY DispOrder";
+    std::vector<db::DbValue> records;
+    for (auto& row : Query(sql).rows) records.push_back(row[0]);
+    const std::string mode = HisTypeSortName(c.hisType);
+    const bool fromLatest = mode.rfind("Desc", 0) == 0;
+    if (fromLatest) std::reverse(records.begin(), records.end());
+    std::size_t first = 1, last = records.size();
+    if (c.hisType == kHisFirstN || c.hisType == kHisLastN) {
+      last = std::min<std::size_t>(c.pos, records.size());
+    } else if (c.hisType == kHisFirstPosN || c.hisType == kHisLastPosN) {
+      first = c.pos;
+      last = std::min<std::size_t>(c.pos, records.size());
+    } else {
+      first = c.pos;
+      last = std::min<std::size_t>(c.pos2, records.size());
+    }
+    std::vector<db::DbValue> picked;
+    for (std::size_t i = first; i <= last; ++i) picked.push_back(records[i - 1]);
+    if (c.desc) std::reverse(picked.begin(), picked.end());
+    std::string text;
+    for (std::size_t i = 0; i < picked.size(); ++i) {
+      std::string value = picked[i].AsText();
+      if (picked[i].IsFloat()) {
+        // A single number is the cell's number.
+        char buffer[40];
+        std::snprintf(buffer, sizeof buffer, "%.15g", picked[i].AsFloat());
+        if (picked.size() == 1) value = buffer;
+      }
+      if (c.codeID) value = CodeName(c.codeID, value);
+      text += (i ? "\n" : "") + value;
+    }
+    return AsEntered(text, c.column == std::string("A0177"));
+  }
+
+  // What the sheet holds after the text is put into a cell (numbers become numbers).
+  static std::string AsEntered(const std::string& text, bool textFormat = false) {
+    TF1Book6 scratch;
+    if (textFormat) {
+      scratch.SetSelection(1, 1, 1, 1);
+      scratch.SetNumberFormat("@");
+    }
+    scratch.SetText(1, 1, text);
+    return scratch.Text(1, 1);
+  }
+
+  // Persons in the order a fill from the host's text gives them: by the roster's sort fields,
+  // else by class, unit, department and their order.
+  std::vector<std::string> Persons(const std::string& orderBy, const std::string& where = "1=1") {
+    return Column("SELECT PersonID FROM A01 WHERE " + where + " ORDER BY " + orderBy);
+  }
+
+  std::unique_ptr<TRosterSession> Session() { return std::make_unique<TRosterSession>(); }
+
+  // Checks the data rows of history columns (roster column -> definition) for persons.
+  void ExpectHistoryRows(TF1Book6& sheet, int firstRow, const std::vector<std::string>& persons,
+                         const std::map<int, HistoryColumn>& columns) {
+    for (std::size_t i = 0; i < persons.size(); ++i)
+      for (const auto& [col, def] : columns)
+        EXPECT_EQ(sheet.Text(firstRow + static_cast<int>(i), col), Expected(def, persons[i]))
+            << "person " << persons[i] << ", column " << col;
+  }
+
+  std::shared_ptr<FixedSysInfo> info_;
+  std::shared_ptr<SysInfo> previousInfo_;
+  std::shared_ptr<HeadlessUiHost> ui_;
+  std::shared_ptr<UiHost> previousUi_;
+  db::SqliteConnection* sqlite_ = nullptr;
+  FailingConnection* connection_ = nullptr;
+  std::unique_ptr<DMConnScope> scope_;
+  std::map<std::string, std::map<std::string, std::string>> codes_;
+};
+
+const std::map<int, HistoryColumn> kPersonListColumns = {
+    {2, {"A01", "A0101", nullptr, kHisFirstN, 1, 1}}, {3, {"A01", "A0107", "AX", kHisFirstN, 1, 1}},
+    {4, {"A01", "A0111", nullptr, kHisFirstN, 1, 1}}, {5, {"A01", "B0001", "UN", kHisFirstN, 1, 1}},
+    {6, {"A01", "A0177", nullptr, kHisFirstN, 1, 1}},
+};
+
+TEST_F(FillDemoTest, PersonListForEveryPersonWhenTheSourceIsEmpty) {
+  // The order of the roster's sort fields needs names that differ within a unit.
+  ASSERT_EQ(Column("SELECT COUNT(DISTINCT B0001 + A0101) FROM A01"),
+            std::vector<std::string>{std::to_string(kPersons)});
+  auto session = Session();
+  EXPECT_TRUE(session->HasGetItemHistoryEx2());
+  ASSERT_EQ(session->OpenAndRefresh(RosterID("人员名单"), ""), RefreshResult::Filled);
+  TF1Book6& sheet = session->F1Book();
+  const auto persons = Persons("B0001, A0101");
+  ASSERT_EQ(persons.size(), static_cast<std::size_t>(kPersons));
+  EXPECT_EQ(sheet.Text(1, 1), "人员名单");
+  EXPECT_EQ(sheet.Text(2, 6), "身份证号");
+  for (int i = 0; i < kPersons; ++i) EXPECT_EQ(sheet.Text(3 + i, 1), std::to_string(i + 1));
+  ExpectHistoryRows(sheet, 3, persons, kPersonListColumns);
+  EXPECT_EQ(sheet.Text(3 + kPersons, 1), "制表日期：");
+  EXPECT_EQ(sheet.MaxRow(), 3 + kPersons);
+  EXPECT_EQ(sheet.MaxCol(), 6);
+  EXPECT_EQ(sheet.FixedRows(), 2);
+  for (const auto& m : ui_->Messages()) ADD_FAILURE() << m.caption << ": " << m.text;
+  // The work tables are gone.
+  EXPECT_THROW(Query("SELECT COUNT(*) FROM " + TRosterFill::PersonTableName()), Error);
+}
+
+TEST_F(FillDemoTest, HistoryModesForAPersonList) {
+  const std::vector<std::string> chosen = {"00000009", "00000002", "00000005", "nobody"};
+  std::string text;
+  for (const auto& id : chosen) text += (text.empty() ? "'" : ",'") + id + "'";
+  auto session = Session();
+  ASSERT_EQ(session->OpenAndRefresh(RosterID("学历与职务变动情况"), text), RefreshResult::Filled);
+  const auto persons = Persons("PClassID, B0001, B0002, DispOrder",
+                               "PersonID IN ('00000009','00000002','00000005')");
+  ASSERT_EQ(persons.size(), 3u);
+  const std::map<int, HistoryColumn> columns = {
+      {2, {"A01", "A0101", nullptr, kHisFirstN, 1, 1}},
+      {3, {"A04", "A0405", "AM", kHisLastN, 1, 1}},
+      {4, {"A04", "A0405", "AM", kHisFirstN, 1, 1}},
+      {5, {"A05", "A0505", nullptr, kHisFirstN, 2, 1}},
+      {6, {"A05", "A0505", nullptr, kHisFirstPosN, 2, 1}},
+      {7, {"A05", "A0505", nullptr, kHisFirstFromNToN, 1, 3}},
+      {8, {"A05", "A0505", nullptr, kHisLastFromNToN, 2, 3, true}},
+      {9, {"A04", "A0415", nullptr, kHisLastN, 1, 1, false, "A0415", "大学"}},
+      {10, {"A06", "A0605", nullptr, kHisLastPosN, 2, 1}},
+  };
+  TF1Book6& sheet = session->F1Book();
+  ExpectHistoryRows(sheet, 3, persons, columns);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(sheet.Text(3 + i, 1), std::to_string(i + 1));
+  EXPECT_EQ(sheet.Text(6, 1), "说明：学历与职务按记录顺序排列");
+  EXPECT_EQ(sheet.MaxRow(), 6);
+}
+
+TEST_F(FillDemoTest, SalaryRosterExpressionsTotalsMoneyWordsAndParameters) {
+  auto session = Session();
+  ASSERT_EQ(session->OpenAndRefresh(RosterID("工资统计表"), ""), RefreshResult::Filled);
+  TF1Book6& sheet = session->F1Book();
+  const auto persons = Persons("PClassID, B0001, B0002, DispOrder");
+  const int n = static_cast<int>(persons.size());
+  ExpectHistoryRows(sheet, 3, persons,
+                    {{2, {"A01", "A0101", nullptr, kHisFirstN, 1, 1}},
+                     {3, {"A06", "A0605", nullptr, kHisLastN, 1, 1}},
+                     {5, {"A01", "A0105", nullptr, kHisFirstN, 1, 1}}});
+  std::vector<double> salary, yearly;
+  for (const auto& person : persons) {
+    const auto latest =
+        Query("SELECT A0605 FROM A06 WHERE PersonID = '" + person + "' ORDER BY DispOrder DESC");
+    salary.push_back(latest.rows.front()[0].AsFloat());
+    yearly.push_back(salary.back() * 12);
+  }
+  for (int i = 0; i < n; ++i) {
+    EXPECT_EQ(sheet.Text(3 + i, 1), std::to_string(i + 1));
+    EXPECT_NEAR(sheet.Number(3 + i, 4), yearly[i], 1e-6) << persons[i];
+  }
+  auto sum = [](const std::vector<double>& v) {
+    double s = 0;
+    for (double x : v) s += x;
+    return s;
+  };
+  const int totals = 3 + n;
+  struct Total {
+    int row;
+    std::function<double(const std::vector<double>&)> value;
+  };
+  const Total kTotals[] = {
+      {totals, sum},
+      {totals + 1, [&](const std::vector<double>& v) { return sum(v) / v.size(); }},
+      {totals + 2,
+       [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }},
+      {totals + 3,
+       [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }},
+  };
+  for (const Total& t : kTotals) {
+    EXPECT_NEAR(sheet.Number(t.row, 3), t.value(salary), 1e-6) << t.row;
+    EXPECT_NEAR(sheet.Number(t.row, 4), t.value(yearly), 1e-6) << t.row;
+  }
+  EXPECT_EQ(sheet.FormulaText(totals, 3), "=Sum(C3:C" + std::to_string(2 + n) + ")");
+  EXPECT_EQ(sheet.Text(totals + 4, 3), std::to_string(n));
+  EXPECT_EQ(sheet.FormulaText(totals + 4, 3), "");
+  std::string words;
+  NumToChinese(true, true, words, sum(salary));
+  EXPECT_EQ(sheet.Text(totals + 5, 3), words);
+  EXPECT_EQ(sheet.Text(1, 1), "江城市人事局工资统计表");
+  EXPECT_EQ(sheet.Text(totals + 6, 1), "制表人：王明");
+  EXPECT_EQ(sheet.MaxRow(), totals + 6);
+}
+
+TEST_F(FillDemoTest, ThirtyColumnRosterEveryCell) {
+  struct Source {
+    const char* table;
+    const char* column;
+    const char* codeID;
+  };
+  // The columns of the sample in order, from column 2.
+  const std::map<std::string, Source> items = {
+      {"[基本情况.姓名]", {"A01", "A0101", nullptr}},
+      {"[基本情况.性别]", {"A01", "A0107", "AX"}},
+      {"[基本情况.出生日期]", {"A01", "A0111", nullptr}},
+      {"[基本情况.身份证号]", {"A01", "A0177", nullptr}},
+      {"[基本情况.工龄]", {"A01", "A0105", nullptr}},
+      {"[基本情况.单位]", {"A01", "B0001", "UN"}},
+      {"[基本情况.部门]", {"A01", "B0002", "BM"}},
+      {"[学历.学历]", {"A04", "A0405", "AM"}},
+      {"[学历.毕业日期]", {"A04", "A0410", nullptr}},
+      {"[学历.毕业学校]", {"A04", "A0415", nullptr}},
+      {"[职务.职务名称]", {"A05", "A0505", nullptr}},
+      {"[职务.任职日期]", {"A05", "A0510", nullptr}},
+      {"[职务.职务级别]", {"A05", "A0515", "ZJ"}},
+      {"[工资.工资额]", {"A06", "A0605", nullptr}},
+      {"[工资.执行日期]", {"A06", "A0610", nullptr}},
+      {"[工资.薪级]", {"A06", "A0615", nullptr}},
+  };
+  auto session = Session();
+  ASSERT_EQ(session->OpenAndRefresh(RosterID("人员信息总表（30列）"), ""), RefreshResult::Filled);
+  TF1Book6& sheet = session->F1Book();
+  // The columns as the stored definition has them.
+  std::map<int, HistoryColumn> columns;
+  for (const auto& item : session->Info().Items) {
+    const auto* history = dynamic_cast<const TMCConditionItem*>(item.get());
+    if (!history) continue;
+    const Source& s = items.at(history->FieldExpr);
+    columns[item->Col] = {s.table,
+                          s.column,
+                          s.codeID,
+                          history->HisType,
+                          history->HisPosValue,
+                          history->HisPosValue2,
+                          history->IsDescOrder};
+  }
+  ASSERT_EQ(columns.size(), 29u);
+  const auto persons = Persons("PClassID, B0001, B0002, DispOrder");
+  ExpectHistoryRows(sheet, 3, persons, columns);
+  EXPECT_EQ(sheet.Text(3 + kPersons, 2), std::to_string(kPersons));
+  EXPECT_EQ(sheet.MaxCol(), 30);
+}
+
+TEST_F(FillDemoTest, NoPersonsKeepTheLayoutsTotalsAndPutFooterParametersAfterTheHeader) {
+  auto session = Session();
+  const int mcid = RosterID("工资统计表");
+  session->OpenRoster(mcid);
+  const std::string layoutTotal = session->F1BookBack().Text(8, 3);
+  ASSERT_FALSE(layoutTotal.empty());
+  ASSERT_EQ(session->OpenAndRefresh(mcid, "'nobody'"), RefreshResult::Filled);
+  TF1Book6& sheet = session->F1Book();
+  EXPECT_EQ(sheet.Text(1, 1), "江城市人事局工资统计表");
+  EXPECT_EQ(sheet.Text(2, 3), "工资额");
+  EXPECT_EQ(sheet.Text(3, 2), "合计");
+  EXPECT_EQ(sheet.Text(3, 3), layoutTotal);
+  EXPECT_EQ(sheet.Text(9, 1), "制表人：王明");
+  EXPECT_EQ(sheet.MaxRow(), 9);
+}
+
+TEST_F(FillDemoTest, APersonWithTwoValuesOrNoneShiftsNobody) {
+  // An item table with two rows for the first person and none for the second.
+  const auto persons = Persons("B0001, A0101");
+  sqlite_->Routines().Add(
+      "sp_GetItemHistoryEx2", [&](db::Connection& c, const std::vector<db::DbValue>& args) {
+        const std::string table = args[7].AsText();
+        c.Execute("Create Table " + table + " (PersonID varchar(10), ExprItem varchar(20))");
+        c.Execute("Insert Into " + table + " Values ('" + persons[0] + "', 'first-a')");
+        c.Execute("Insert Into " + table + " Values ('" + persons[0] + "', 'first-b')");
+        for (std::size_t i = 2; i < persons.size(); ++i)
+          c.Execute("Insert Into " + table + " Values ('" + persons[i] + "', 'v" +
+                    std::to_string(i) + "')");
+      });
+  auto session = Session();
+  ASSERT_EQ(session->OpenAndRefresh(RosterID("人员名单"), ""), RefreshResult::Filled);
+  TF1Book6& sheet = session->F1Book();
+  EXPECT_TRUE(sheet.Text(3, 2) == "first-a" || sheet.Text(3, 2) == "first-b") << sheet.Text(3, 2);
+  EXPECT_EQ(sheet.Text(4, 2), "");
+  for (std::size_t i = 2; i < persons.size(); ++i)
+    EXPECT_EQ(sheet.Text(3 + static_cast<int>(i), 2), "v" + std::to_string(i));
+  EXPECT_EQ(sheet.Text(3 + kPersons, 1), "制表日期：");
+}
+
+TEST_F(FillDemoTest, AStatementFailingMidFillIsReportedAndTheSheetKeepsWhatWasFilled) {
+  const int mcid = RosterID("人员名单");
+  connection_->FailAt(0);
+  {
+    auto session = Session();
+    ASSERT_EQ(session->OpenAndRefresh(mcid, ""), RefreshResult::Filled);
+  }
+  // The statement of the birth date's item; the items before it are filled, those after not.
+  const auto log = connection_->Log();
+  auto statementOf = [&](const std::string& column) {
+    for (std::size_t i = 0; i < log.size(); ++i)
+      if (log[i].find("sp_GetItemHistoryEx2") != std::string::npos &&
+          log[i].find(column) != std::string::npos)
+        return static_cast<int>(i) + 1;
+    return 0;
+  };
+  const int failAt = statementOf("A0111");
+  ASSERT_GT(failAt, 0);
+  ui_->Clear();
+  connection_->FailAt(failAt);
+  auto session = Session();
+  EXPECT_EQ(session->OpenAndRefresh(mcid, ""), RefreshResult::Failed);
+  const auto messages = ui_->Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].caption, "警告");
+  EXPECT_EQ(messages[0].icon, MessageIcon::Warning);
+  EXPECT_EQ(messages[0].text.rfind("刷新失败\n", 0), 0u) << messages[0].text;
+  EXPECT_NE(messages[0].text.find("injected failure"), std::string::npos);
+  TF1Book6& sheet = session->F1Book();
+  const auto persons = Persons("B0001, A0101");
+  const std::map<int, const char*> codes = {
+      {2, "A0101"}, {3, "A0107"}, {4, "A0111"}, {5, "B0001"}, {6, "A0177"}};
+  int filled = 0;
+  for (const auto& [col, code] : codes) {
+    const bool before = statementOf(code) < failAt;
+    filled += before;
+    for (int i = 0; i < kPersons; ++i) {
+      EXPECT_EQ(sheet.Text(3 + i, col), before ? Expected(kPersonListColumns.at(col), persons[i])
+                                               : session->F1BookBack().Text(6, col))
+          << "column " << col << ", person " << i;
+    }
+  }
+  EXPECT_GT(filled, 0);
+  EXPECT_THROW(Query("SELECT COUNT(*) FROM " + TRosterFill::PersonTableName()), Error);
+}
+
+TEST_F(FillDemoTest, AnItemThatIsNotBuiltStopsTheRefreshBeforeAnything) {
+  sqlite_->Execute("UPDATE SetItems SET Selected = '0' WHERE ItemID = 'A0177'");
+  auto session = Session();
+  EXPECT_EQ(session->OpenAndRefresh(RosterID("人员名单"), ""), RefreshResult::Stopped);
+  EXPECT_EQ(session->F1Book().MaxRow(), 8);
+  EXPECT_TRUE(std::filesystem::exists(info_->home / "View" / "ItemErr.txt"));
+}
+
+TEST_F(FillDemoTest, SavedDataIsWhatOpeningShowsNext) {
+  auto session = Session();
+  session->SetListCondition("MCName = N'人员名单'");
+  ASSERT_EQ(session->RosterList().size(), 1u);
+  const int mcid = session->CurrentMCID();
+  ASSERT_EQ(session->RefreshWithSource("'00000001','00000002'"), RefreshResult::Filled);
+  ASSERT_TRUE(session->Save());
+  auto reopened = Session();
+  reopened->OpenRoster(mcid);
+  EXPECT_EQ(reopened->F1Book().MaxRow(), 5);
+  for (int row = 1; row <= 5; ++row)
+    for (int col = 1; col <= 6; ++col)
+      EXPECT_EQ(reopened->F1Book().Text(row, col), session->F1Book().Text(row, col));
+}
+
+TEST_F(FillDemoTest, TheRosterListKeepsTheHostsConditionInsideItsBrackets) {
+  auto session = Session();
+  session->SetListCondition("1=1");
+  EXPECT_EQ(session->RosterList().size(), SampleRosters().size());
+  // The history roster is private to its owner "demo".
+  Pub().UserName = "other";
+  session->SetListCondition("1=0 OR 1=1");
+  EXPECT_EQ(session->RosterList().size(), SampleRosters().size() - 1);
+  SetModuleMode(ModuleMode::PX);
+  session->SetListCondition("1=0 OR 1=1");
+  EXPECT_TRUE(session->RosterList().empty());
+  EXPECT_EQ(session->CurrentMCID(), -1);
+  SetModuleMode(ModuleMode::Roster);
+  Pub().UserName = "o'brien";
+  session->SetListCondition("1=1");
+  EXPECT_EQ(session->RosterList().size(), SampleRosters().size() - 1);
+}
+
+TEST_F(FillDemoTest, ChosenRosterIDsKeepOnlyIntegers) {
+  auto session = Session();
+  session->SetChooseMCIDs("3,x,5");
+  EXPECT_EQ(session->ChooseMCIDs(), "3,5");
+  session->SetChooseMCIDs("");
+  EXPECT_EQ(session->ChooseMCIDs(), "");
+}
+
+}  // namespace
+}  // namespace tolvaren
