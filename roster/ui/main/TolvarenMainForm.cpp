@@ -3,6 +3,9 @@
 #include <dlfcn.h>
 
 #include <filesystem>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 #include <QAction>
 #include <QApplication>
@@ -11,6 +14,7 @@
 #include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -28,6 +32,7 @@
 #include "foundation/seams/UiHost.h"
 #include "foundation/session/PublicVars.h"
 #include "foundation/utils/QXStrUtils.h"
+#include "platform/qtui/ModuleImages.h"
 #include "platform/sheet/view/TF1BookView.h"
 #include "roster/ui/F1MulEditForm.h"
 #include "roster/ui/FontDialog.h"
@@ -156,6 +161,55 @@ class MainFormUiHost : public UiHost {
   QPointer<TfrmTolvarenMain> form_;
 };
 
+// The picture of each action, from the data module's edit image list.
+std::optional<Glyph> ActionGlyph(std::string_view name) {
+  static const std::pair<std::string_view, Glyph> glyphs[] = {
+      {"actVUVNew", Glyph::New},
+      {"actVUVModify", Glyph::Modify},
+      {"actVUVDelete", Glyph::DeleteRoster},
+      {"actVUVOpen", Glyph::Open},
+      {"actVUVReFill", Glyph::Refresh},
+      {"actVUVNewWiz", Glyph::NewWizard},
+      {"actVUVModifyWiz", Glyph::ModifyWizard},
+      {"actFileSave", Glyph::Save},
+      {"actFileExport", Glyph::Export},
+      {"actPageSetup", Glyph::PageSetup},
+      {"actFileSend", Glyph::Send},
+      {"actFileRecive", Glyph::Receive},
+      {"actFileClose", Glyph::Exit},
+      {"actParamSetup", Glyph::ParamSetup},
+      {"actEditCopy", Glyph::Copy},
+      {"actEditCut", Glyph::Cut},
+      {"actEditPatse", Glyph::Paste},
+      {"actEditClear", Glyph::Clear},
+      {"actEditInsertRow", Glyph::InsertRow},
+      {"actEditInsertCol", Glyph::InsertCol},
+      {"actEditDeleteRow", Glyph::DeleteRow},
+      {"actEditDeleteCol", Glyph::DeleteCol},
+      {"actEditMoveRow", Glyph::MoveRow},
+      {"actEditSearch", Glyph::Find},
+      {"actEditMulEdit", Glyph::MultiLineEdit},
+      {"actRowColLock", Glyph::Lock},
+      {"actUnLock", Glyph::Unlock},
+      {"actRowPageBreak", Glyph::RowPageBreak},
+      {"actColPageBreak", Glyph::ColPageBreak},
+      {"actClearAllPageBreak", Glyph::ClearPageBreaks},
+      {"actUniteCols", Glyph::UniteCols},
+      {"actUnuniteCols", Glyph::UnuniteCols},
+      {"actAutoAdjustColWidth", Glyph::AutoColWidth},
+      {"actAutoAdjustRowHeight", Glyph::AutoRowHeight},
+      {"actHelpContent", Glyph::Help},
+      {"actHelpAbout", Glyph::About},
+  };
+  for (const auto& [action, glyph] : glyphs)
+    if (action == name) return glyph;
+  return std::nullopt;
+}
+
+QIcon EditListIcon(int index) {
+  return QIcon(QPixmap::fromImage(ImageListEdit().Image(index)));
+}
+
 }  // namespace
 
 TfrmTolvarenMain::TfrmTolvarenMain(QWidget* parent) : TFormBase(parent) {
@@ -226,6 +280,10 @@ void TfrmTolvarenMain::BuildActions() {
     if (def.shortcut) action->setShortcut(QKeySequence(QLatin1String(def.shortcut)));
     action->setShortcutContext(Qt::WindowShortcut);
     action->setProperty("built", def.built);
+    if (const auto glyph = ActionGlyph(def.name)) {
+      action->setProperty("ImageIndex", EditIndex(*glyph));
+      action->setIcon(EditListIcon(EditIndex(*glyph)));
+    }
     action->setEnabled(def.built);
     addAction(action);
     m_actions[action->objectName()] = action;
@@ -361,9 +419,9 @@ void TfrmTolvarenMain::BuildToolbars() {
       }
       auto* button = new TToolbarButton97(toolbar);
       button->setObjectName(action->objectName() + QStringLiteral("Button"));
-      button->SetDisplayMode(TButtonDisplayMode::dmTextOnly);
+      button->SetDisplayMode(TButtonDisplayMode::dmBoth);
       button->SetAction(action);
-      const int width = button->fontMetrics().horizontalAdvance(action->text()) + 12;
+      const int width = button->fontMetrics().horizontalAdvance(action->text()) + 12 + 18;
       button->setFixedSize(std::max(width, 23), 22);
     }
   };
@@ -521,7 +579,7 @@ void TfrmTolvarenMain::ShowRosterList() {
   m_syncingList = true;
   m_cboVUV->clear();
   for (const TRosterListEntry& entry : m_session->RosterList())
-    m_cboVUV->addItem(Qs(entry.MCName), entry.MCID);
+    m_cboVUV->addItem(EditListIcon(EditImage::Roster), Qs(entry.MCName), entry.MCID);
   m_cboVUV->setCurrentIndex(m_cboVUV->findData(m_session->CurrentMCID()));
   m_syncingList = false;
 }
