@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "exchange/archive/ArchiveIo.h"
-#include "exchange/archive/FileSpecs.h"
+#include "exchange/archive/FileMasks.h"
 #include "exchange/archive/StoredName.h"
 #include "exchange/archive/ZlibBlock.h"
 #include "foundation/seams/UiHost.h"

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "exchange/archive/BackupFile.h"
-#include "exchange/archive/FileSpecs.h"
+#include "exchange/archive/FileMasks.h"
 #include "exchange/tests/ArchiveTestSupport.h"
 
 namespace tolvaren::archive::test {

@@ -1,4 +1,4 @@
-#include "exchange/archive/FileSpecs.h"
+#include "exchange/archive/FileMasks.h"
 
 #include <algorithm>
 
