@@ -1,8 +1,10 @@
 #include "platform/db/dialect/Values.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -198,8 +200,12 @@ std::string StrText(double value, int length, int decimals) {
 
 int CompareText(std::string_view a, std::string_view b) {
   const std::size_t la = a.size(), lb = b.size();
+  const std::size_t common = std::min(la, lb);
   std::size_t i = 0;
-  while (i < la && i < lb && ascii::ToLower(a[i]) == ascii::ToLower(b[i])) ++i;
+  // Every index lookup on a text key lands here, and keys mostly share their first bytes:
+  // equal bytes are passed eight at a time, folding is left for the bytes that differ.
+  while (i + 8 <= common && std::memcmp(a.data() + i, b.data() + i, 8) == 0) i += 8;
+  while (i < common && (a[i] == b[i] || ascii::ToLower(a[i]) == ascii::ToLower(b[i]))) ++i;
   if (i == la && i == lb) return 0;
   if (i == la || i == lb) {
     // The shorter text counts as padded with blanks.
