@@ -164,6 +164,10 @@ void SqliteConnection::Close() {
   db_ = nullptr;
 }
 
+void SqliteConnection::SetWorkTables(std::vector<std::string> names) {
+  session_->SetWorkTables(std::move(names));
+}
+
 sqlite3* SqliteConnection::Handle() {
   Open();
   return db_;

@@ -48,6 +48,10 @@ class SqliteConnection : public Connection {
 
   std::string Describe() const override { return "sqlite:" + file_.string(); }
 
+  // Work tables are created in the connection's temporary schema: never synced to disk, gone
+  // with the connection, and no lock on the database file while a fill writes them.
+  void SetWorkTables(std::vector<std::string> names) override;
+
   const std::filesystem::path& File() const { return file_; }
   // The raw handle, for registering the suite's scalar functions (reached from statements
   // as dbo.Name(..)). Opens the session on demand.
