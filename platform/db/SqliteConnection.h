@@ -83,7 +83,9 @@ class SqliteConnection : public Connection {
   std::vector<DbValue> Row(std::string_view sql, const std::vector<std::string>& names,
                            const Params& params);
   void RawExecute(const char* sql);
-  void Bind(sqlite3_stmt* statement, int i, const DbValue& value);
+  // Texts and blobs are copied unless `outlives` says the value stays put until the
+  // statement is stepped and bound anew.
+  void Bind(sqlite3_stmt* statement, int i, const DbValue& value, bool outlives = false);
   void StartClock();
   [[noreturn]] void ThrowStepError(int rc);
   static int ProgressHandler(void* self);
