@@ -180,7 +180,11 @@ class Translator {
         if (!columns.empty()) result = std::move(columns);
       }
       sqlite3_finalize(stmt);
-      if (result && HasAutoincrement(name, temp) == false) {
+      // Only an INTEGER PRIMARY KEY may be an IDENTITY; the table's text says whether it is.
+      const bool candidate =
+          result && std::any_of(result->begin(), result->end(),
+                                [](const Column& c) { return c.identity; });
+      if (candidate && !HasAutoincrement(name, temp)) {
         for (auto& c : *result) c.identity = false;
       }
     }
