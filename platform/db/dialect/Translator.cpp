@@ -181,9 +181,8 @@ class Translator {
       }
       sqlite3_finalize(stmt);
       // Only an INTEGER PRIMARY KEY may be an IDENTITY; the table's text says whether it is.
-      const bool candidate =
-          result && std::any_of(result->begin(), result->end(),
-                                [](const Column& c) { return c.identity; });
+      const bool candidate = result && std::any_of(result->begin(), result->end(),
+                                                   [](const Column& c) { return c.identity; });
       if (candidate && !HasAutoincrement(name, temp)) {
         for (auto& c : *result) c.identity = false;
       }
