@@ -5,10 +5,14 @@
 // run from small to large); for one size alone run with --benchmark_filter under
 // /usr/bin/time -v.
 //
-// Measured (8 cores, shared, load 6): baseline 74 ms / 656 ms / 4.5 s, fill 1.4 s / 2.7 s /
-// 9.9 s for 1,000 / 10,000 / 60,000 persons (ratios 19 / 4.1 / 2.2); about 1.2 s of every fill
-// is a fixed cost of waiting on the disk (each work-table statement commits on its own), the rest
-// grows linearly; peak 170 MB at 60,000 persons.
+// Measured (8 cores, shared, load 2-3), baseline and fill in one run: baseline 62-66 ms /
+// 0.77-1.16 s / 4.6-5.4 s, fill 128-133 ms / 1.17-1.19 s / 7.2-8.8 s for 1,000 / 10,000 /
+// 60,000 persons (ratios 1.9-2.1 / 1.0-1.5 / 1.35-1.9). The fill's cost is linear in persons
+// (about a million instructions a person for the 30 columns) with no fixed wait on the disk:
+// its work tables stay out of the database file. What remains is SQLite's own work for the
+// set-based statements of each column: the history routine's pick (about half), the read-back
+// join on the item table (a quarter), loading the item table (a sixth), nearly all of it B-tree
+// searches and inserts whose keys compare under the text collation. Peak 172 MB at 60,000.
 //
 // A sheet holds 65,536 rows, so the largest fill is 60,000 persons: a roster of 100,000 persons
 // is refused with "刷新失败" before anything is copied (BM_FillRefused measures that).

@@ -52,6 +52,12 @@ class Connection {
 
   // Where the session goes, for messages and logs.
   virtual std::string Describe() const = 0;
+
+  // Tables of these names (compared without case) are this session's own work tables: nothing
+  // outside the session reads them, and losing them in a crash loses nothing saved. A backend
+  // may keep them out of its durable store; statements go on naming them as ordinary tables.
+  // Replaces the names given before; by default they are ordinary tables.
+  virtual void SetWorkTables(std::vector<std::string> names) { (void)names; }
 };
 
 // All rows of a query, for small reads.

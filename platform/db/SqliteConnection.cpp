@@ -164,6 +164,10 @@ void SqliteConnection::Close() {
   db_ = nullptr;
 }
 
+void SqliteConnection::SetWorkTables(std::vector<std::string> names) {
+  session_->SetWorkTables(std::move(names));
+}
+
 sqlite3* SqliteConnection::Handle() {
   Open();
   return db_;
@@ -214,7 +218,8 @@ std::unique_ptr<SqliteConnection::Statement> SqliteConnection::Prepare(
   return statement;
 }
 
-void SqliteConnection::Bind(sqlite3_stmt* statement, int i, const DbValue& p) {
+void SqliteConnection::Bind(sqlite3_stmt* statement, int i, const DbValue& p, bool outlives) {
+  const auto lifetime = outlives ? SQLITE_STATIC : SQLITE_TRANSIENT;
   int bound = SQLITE_OK;
   if (p.IsNull()) {
     bound = sqlite3_bind_null(statement, i);
@@ -224,10 +229,10 @@ void SqliteConnection::Bind(sqlite3_stmt* statement, int i, const DbValue& p) {
     bound = sqlite3_bind_double(statement, i, p.AsFloat());
   } else if (p.IsBlob()) {
     const Blob& b = std::get<Blob>(p.Raw());
-    bound = sqlite3_bind_blob64(statement, i, b.data(), b.size(), SQLITE_TRANSIENT);
+    bound = sqlite3_bind_blob64(statement, i, b.data(), b.size(), lifetime);
   } else {
     const std::string& t = std::get<std::string>(p.Raw());
-    bound = sqlite3_bind_text64(statement, i, t.data(), t.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    bound = sqlite3_bind_text64(statement, i, t.data(), t.size(), lifetime, SQLITE_UTF8);
   }
   if (bound != SQLITE_OK) throw DbError(sqlite3_errmsg(db_));
 }
@@ -261,7 +266,8 @@ void SqliteConnection::ExecuteNativeSqlite(const std::string& sqliteSql,
       throw DbError("the statement takes " + std::to_string(sqlite3_bind_parameter_count(raw)) +
                     " values, " + std::to_string(row.size()) + " given");
     }
-    for (std::size_t i = 0; i < row.size(); ++i) Bind(raw, static_cast<int>(i + 1), row[i]);
+    // The row's values stay put until the statement has run with them.
+    for (std::size_t i = 0; i < row.size(); ++i) Bind(raw, static_cast<int>(i + 1), row[i], true);
     const int step = sqlite3_step(raw);
     if (step != SQLITE_DONE && step != SQLITE_ROW) ThrowStepError(step);
     sqlite3_reset(raw);

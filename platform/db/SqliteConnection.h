@@ -48,6 +48,10 @@ class SqliteConnection : public Connection {
 
   std::string Describe() const override { return "sqlite:" + file_.string(); }
 
+  // Work tables are created in the connection's temporary schema: never synced to disk, gone
+  // with the connection, and no lock on the database file while a fill writes them.
+  void SetWorkTables(std::vector<std::string> names) override;
+
   const std::filesystem::path& File() const { return file_; }
   // The raw handle, for registering the suite's scalar functions (reached from statements
   // as dbo.Name(..)). Opens the session on demand.
@@ -79,7 +83,9 @@ class SqliteConnection : public Connection {
   std::vector<DbValue> Row(std::string_view sql, const std::vector<std::string>& names,
                            const Params& params);
   void RawExecute(const char* sql);
-  void Bind(sqlite3_stmt* statement, int i, const DbValue& value);
+  // Texts and blobs are copied unless `outlives` says the value stays put until the
+  // statement is stepped and bound anew.
+  void Bind(sqlite3_stmt* statement, int i, const DbValue& value, bool outlives = false);
   void StartClock();
   [[noreturn]] void ThrowStepError(int rc);
   static int ProgressHandler(void* self);

@@ -208,6 +208,8 @@ RefreshResult TRosterSession::FillPersons(
   BusyCursor busy(CurrentUiHost());
   const std::string table = TRosterFill::PersonTableName();
   try {
+    // Both tables live only for this fill on this connection.
+    DMConn().Connection().SetWorkTables({table, TRosterFill::ItemTableName()});
     TPersonTable persons(catalogue_, info_.SortFields);
     if (!build(persons, table)) return RefreshResult::Stopped;
   } catch (const Error& e) {

@@ -1,6 +1,7 @@
 // The fill end to end: every sample roster filled from a small fixed demo database, each cell
 // compared with a value the test computes itself from the suite's tables.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -420,6 +421,26 @@ TEST_F(FillDemoTest, AStatementFailingMidFillIsReportedAndTheSheetKeepsWhatWasFi
     }
   }
   EXPECT_GT(filled, 0);
+  EXPECT_THROW(Query("SELECT COUNT(*) FROM " + TRosterFill::PersonTableName()), Error);
+}
+
+// The work tables of a fill are its connection's own: nothing reaches the database file, so a
+// crash during a fill cannot touch what was saved.
+TEST_F(FillDemoTest, AFillWritesNothingIntoTheDatabaseFile) {
+  const int mcid = RosterID("工资统计表");  // history and expression items
+  db::SqliteConnection other(info_->home / "data" / "DPK.db");
+  auto dataVersion = [&] {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(other.Handle(), "PRAGMA data_version", -1, &stmt, nullptr);
+    const auto version = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
+    sqlite3_finalize(stmt);
+    return version;
+  };
+  const auto before = dataVersion();
+  auto session = Session();
+  ASSERT_EQ(session->OpenAndRefresh(mcid, ""), RefreshResult::Filled);
+  EXPECT_EQ(dataVersion(), before);
+  EXPECT_EQ(session->F1Book().Text(3, 1), "1");
   EXPECT_THROW(Query("SELECT COUNT(*) FROM " + TRosterFill::PersonTableName()), Error);
 }
 

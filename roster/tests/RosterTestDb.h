@@ -63,6 +63,9 @@ class FailingConnection : public db::Connection {
   }
   bool InTransaction() const override { return inner_->InTransaction(); }
   std::string Describe() const override { return inner_->Describe(); }
+  void SetWorkTables(std::vector<std::string> names) override {
+    inner_->SetWorkTables(std::move(names));
+  }
 
  private:
   void Step(std::string_view sql) {

@@ -76,11 +76,14 @@ std::string CanonicalObjectName(std::string_view text) {
 
 bool Session::TableExists(std::string_view name, bool* isView) const {
   if (!db_) return false;
+  // Unqualified names reach the temp schema first, "#" names nothing else.
   const bool temp = !name.empty() && name[0] == '#';
   const char* sql = temp ? "SELECT type FROM sqlite_temp_master WHERE type IN ('table','view') "
                            "AND name = ?1 COLLATE NOCASE"
-                         : "SELECT type FROM sqlite_master WHERE type IN ('table','view') AND "
-                           "name = ?1 COLLATE NOCASE";
+                         : "SELECT type FROM sqlite_temp_master WHERE type IN ('table','view') "
+                           "AND name = ?1 COLLATE NOCASE UNION ALL SELECT type FROM "
+                           "sqlite_master WHERE type IN ('table','view') AND name = ?1 COLLATE "
+                           "NOCASE";
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK) {
     sqlite3_finalize(stmt);
@@ -97,6 +100,17 @@ bool Session::TableExists(std::string_view name, bool* isView) const {
   }
   sqlite3_finalize(stmt);
   return found;
+}
+
+void Session::SetWorkTables(std::vector<std::string> names) {
+  workTables_.clear();
+  for (const auto& name : names) workTables_.insert(CanonicalObjectName(name));
+}
+
+bool Session::IsWorkTable(std::string_view name) const {
+  if (workTables_.empty()) return false;
+  const std::string canonical = CanonicalObjectName(name);
+  return !canonical.empty() && canonical[0] != '#' && workTables_.count(canonical) != 0;
 }
 
 std::int64_t Session::IdFor(const std::string& canonical) {

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/db/RoutineRegistry.h"
 #include "platform/db/dialect/DateTime.h"
@@ -52,8 +53,13 @@ class Session {
   // OBJECTPROPERTY(id, property): 1/0, or nullopt for an unknown id or property.
   std::optional<int> ObjectProperty(std::int64_t id, std::string_view property);
 
-  // Whether a table or view of that name exists ("#" names in the temp schema).
+  // Whether a table or view of that name exists: "#" names in the temp schema, others as
+  // SQLite finds an unqualified name (the temp schema first, then the database).
   bool TableExists(std::string_view name, bool* isView = nullptr) const;
+
+  // The session's work tables (Connection::SetWorkTables): created in the temp schema.
+  void SetWorkTables(std::vector<std::string> names);
+  bool IsWorkTable(std::string_view name) const;
 
  private:
   const RoutineRegistry& routines_;
@@ -62,6 +68,7 @@ class Session {
   std::set<std::string> builtins_;
   std::map<std::string, std::int64_t> ids_;
   std::map<std::int64_t, std::string> names_;
+  std::set<std::string> workTables_;  // lower case
 };
 
 // "tempdb..[#x]", "[dbo].[t]", "dbo.t", "[t]" to the canonical object name ("#x", "t").

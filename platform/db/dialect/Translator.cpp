@@ -162,8 +162,9 @@ class Translator {
     if (db) {
       const bool temp = !name.empty() && name[0] == '#';
       sqlite3_stmt* stmt = nullptr;
+      // Without a schema the pragma finds a name as the statement will: temp schema first.
       const std::string info = std::string("SELECT name, type, pk FROM pragma_table_info(?1") +
-                               (temp ? ", 'temp'" : ", 'main'") + ")";
+                               (temp ? ", 'temp'" : "") + ")";
       if (sqlite3_prepare_v2(db, info.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
         sqlite3_bind_text(stmt, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
         std::vector<Column> columns;
@@ -179,7 +180,10 @@ class Translator {
         if (!columns.empty()) result = std::move(columns);
       }
       sqlite3_finalize(stmt);
-      if (result && HasAutoincrement(name, temp) == false) {
+      // Only an INTEGER PRIMARY KEY may be an IDENTITY; the table's text says whether it is.
+      const bool candidate = result && std::any_of(result->begin(), result->end(),
+                                                   [](const Column& c) { return c.identity; });
+      if (candidate && !HasAutoincrement(name, temp)) {
         for (auto& c : *result) c.identity = false;
       }
     }
@@ -189,9 +193,12 @@ class Translator {
 
   bool HasAutoincrement(const std::string& name, bool temp) {
     sqlite3_stmt* stmt = nullptr;
-    const std::string q = std::string("SELECT sql FROM ") +
-                          (temp ? "sqlite_temp_master" : "sqlite_master") +
-                          " WHERE type = 'table' AND name = ?1 COLLATE NOCASE";
+    std::string q =
+        "SELECT sql FROM sqlite_temp_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE";
+    if (!temp) {
+      q += " UNION ALL SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE "
+           "NOCASE";
+    }
     bool found = false;
     if (sqlite3_prepare_v2(session_.Db(), q.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
       sqlite3_bind_text(stmt, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
@@ -202,6 +209,11 @@ class Translator {
     }
     sqlite3_finalize(stmt);
     return found;
+  }
+
+  // "#" tables and the session's work tables live in the temp schema.
+  bool InTempSchema(const ObjectName& name) const {
+    return name.IsTemp() || session_.IsWorkTable(name.name);
   }
 
   static bool IsSysObjects(const ObjectName& name) {
@@ -1238,8 +1250,8 @@ class Translator {
       if (i) columns += ", ";
       columns += QuoteId(name) + " " + decl;
     }
-    plan.statements.push_back(std::string("CREATE ") + (target.IsTemp() ? "TEMP " : "") + "TABLE " +
-                              QuoteId(target.name) + " (" + columns + ")");
+    plan.statements.push_back(std::string("CREATE ") + (InTempSchema(target) ? "TEMP " : "") +
+                              "TABLE " + QuoteId(target.name) + " (" + columns + ")");
     plan.statements.push_back("INSERT INTO " + QuoteId(target.name) + " " + info.sql);
     plan.atomic = true;
     plan.changesSchema = true;
@@ -1451,7 +1463,7 @@ class Translator {
 
   void Handle(const CreateTableStmt& st, Plan& plan) {
     if (IsSysObjects(st.table)) Fail("sysobjects cannot be created", 0);
-    std::string sql = std::string("CREATE ") + (st.table.IsTemp() ? "TEMP " : "") + "TABLE " +
+    std::string sql = std::string("CREATE ") + (InTempSchema(st.table) ? "TEMP " : "") + "TABLE " +
                       QuoteId(st.table.name) + " (";
     int keys = 0;
     bool identity = false;

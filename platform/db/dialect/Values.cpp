@@ -1,8 +1,12 @@
 #include "platform/db/dialect/Values.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -196,10 +200,28 @@ std::string StrText(double value, int length, int decimals) {
   return std::string(length - text.size(), ' ') + text;
 }
 
-int CompareText(std::string_view a, std::string_view b) {
+namespace {
+
+// The first byte at which a and b differ, from `from`, scanning eight bytes at a time (on the
+// usual little-endian machine the lowest set bit of their difference names the byte).
+std::size_t FirstDifference(std::string_view a, std::string_view b, std::size_t from,
+                            std::size_t end) {
+  std::size_t i = from;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 8 <= end; i += 8) {
+      std::uint64_t x, y;
+      std::memcpy(&x, a.data() + i, 8);
+      std::memcpy(&y, b.data() + i, 8);
+      if (x != y) return i + static_cast<std::size_t>(std::countr_zero(x ^ y) / 8);
+    }
+  }
+  while (i < end && a[i] == b[i]) ++i;
+  return i;
+}
+
+// CompareText past its common prefix: blanks, double-byte characters.
+[[gnu::noinline]] int CompareTextFrom(std::string_view a, std::string_view b, std::size_t i) {
   const std::size_t la = a.size(), lb = b.size();
-  std::size_t i = 0;
-  while (i < la && i < lb && ascii::ToLower(a[i]) == ascii::ToLower(b[i])) ++i;
   if (i == la && i == lb) return 0;
   if (i == la || i == lb) {
     // The shorter text counts as padded with blanks.
@@ -237,6 +259,26 @@ int CompareText(std::string_view a, std::string_view b) {
   } catch (const std::exception&) {
     return ra < rb ? -1 : (ra > rb ? 1 : 0);
   }
+}
+
+}  // namespace
+
+int CompareText(std::string_view a, std::string_view b) {
+  // Every index lookup on a text key lands here, and keys mostly share their first bytes:
+  // equal bytes are passed in bulk, case is folded only where bytes differ.
+  const std::size_t common = std::min(a.size(), b.size());
+  std::size_t i = FirstDifference(a, b, 0, common);
+  while (i < common) {
+    const char ca = ascii::ToLower(a[i]), cb = ascii::ToLower(b[i]);
+    if (ca != cb) {
+      // Two ASCII bytes that are no blanks decide it alone.
+      const auto ua = static_cast<unsigned char>(ca), ub = static_cast<unsigned char>(cb);
+      if (ua < 0x80 && ub < 0x80 && ca != ' ' && cb != ' ') return ua < ub ? -1 : 1;
+      break;
+    }
+    i = FirstDifference(a, b, i + 1, common);
+  }
+  return CompareTextFrom(a, b, i);
 }
 
 bool LikeMatch(std::string_view textUtf8, std::string_view patternUtf8,

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 
@@ -7,6 +8,16 @@
 
 namespace tolvaren::db {
 namespace {
+
+// Changes when another connection has committed to the file.
+std::int64_t DataVersion(SqliteConnection& connection) {
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(connection.Handle(), "PRAGMA data_version", -1, &stmt, nullptr);
+  const std::int64_t version =
+      sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
+  sqlite3_finalize(stmt);
+  return version;
+}
 
 class SqliteConnectionTest : public ::testing::Test {
  protected:
@@ -90,6 +101,56 @@ TEST(ConnectionFactory, ChoosesTheEmbeddedFile) {
   }
   EXPECT_FALSE(IsEmbeddedServer("HRSERVER"));
   EXPECT_THROW(CreateConnection({"HRSERVER", "DPK", "sa", ""}, home), DbError);
+}
+
+// Work tables live in the connection's temporary schema: the file sees no write, another
+// connection does not see them, and statements name them as ordinary tables throughout.
+TEST_F(SqliteConnectionTest, WorkTablesStayOutOfTheDatabaseFile) {
+  const auto file = dir_ / "x.db";
+  SqliteConnection connection(file, SqliteConnection::OpenMode::CreateIfMissing);
+  connection.Execute("CREATE TABLE A01 (PersonID varchar(10), A0101 varchar(20))");
+  connection.Execute("INSERT INTO A01 VALUES ('01', 'Ann'), ('02', 'Bo')");
+  // A table left by an earlier session under a work table's name is dropped by the first drop.
+  connection.Execute("CREATE TABLE u_pcVUVExRefresh (PersonID varchar(10))");
+  connection.SetWorkTables({"u_pcVUVExRefresh", "U_PCVUVEXREFRESHITEM"});
+  connection.Execute("Exec sp_CheckDropTable 'u_pcVUVExRefresh'");
+  SqliteConnection other(file);
+  EXPECT_THROW(QueryAll(other, "SELECT COUNT(*) FROM u_pcVUVExRefresh"), DbError);
+  const auto before = DataVersion(other);
+
+  connection.Execute(
+      "Create Table u_pcVUVExRefresh (PersonID varchar(10), DispOrder Int IDENTITY (1, 1) NOT "
+      "Null)");
+  connection.Execute(
+      "Insert Into u_pcVUVExRefresh (PersonID) select A01.PersonID From A01 Order by PersonID "
+      "DESC");
+  connection.Execute(
+      "Select A01.PersonID, (A01.A0101 + '!') As ExprItem Into "
+      "u_pcVUVExRefreshItem From A01 Where A01.PersonID in (Select PersonID From "
+      "u_pcVUVExRefresh)");
+  const auto rows = QueryAll(connection,
+                             "Select t1.DispOrder, t2.ExprItem From u_pcVUVExRefresh t1 Left Join "
+                             "u_pcVUVExRefreshItem t2 On t1.PersonID=t2.PersonID Order by "
+                             "t1.DispOrder");
+  ASSERT_EQ(rows.rows.size(), 2u);
+  EXPECT_EQ(rows.rows[0][0].AsInteger(), 1);
+  EXPECT_EQ(rows.rows[0][1].AsText(), "Bo!");
+  EXPECT_EQ(QueryAll(connection,
+                     "SELECT COUNT(*) FROM sysobjects WHERE id = "
+                     "object_id(N'[u_pcVUVExRefreshItem]') AND "
+                     "OBJECTPROPERTY(id, N'IsUserTable') = 1")
+                .rows[0][0]
+                .AsInteger(),
+            1);
+  EXPECT_THROW(QueryAll(other, "SELECT COUNT(*) FROM u_pcVUVExRefreshItem"), DbError);
+  EXPECT_EQ(DataVersion(other), before);
+
+  connection.Execute("Exec sp_CheckDropTable 'u_pcVUVExRefreshItem'");
+  connection.Execute("Exec sp_CheckDropTable 'u_pcVUVExRefresh'");
+  EXPECT_THROW(QueryAll(connection, "SELECT COUNT(*) FROM u_pcVUVExRefresh"), DbError);
+  // Other tables are the file's as ever.
+  connection.Execute("CREATE TABLE kept (a INT)");
+  EXPECT_EQ(QueryAll(other, "SELECT COUNT(*) FROM kept").rows[0][0].AsInteger(), 0);
 }
 
 }  // namespace

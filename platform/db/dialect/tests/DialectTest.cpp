@@ -156,9 +156,27 @@ TEST(DialectValues, TextCollationOrder) {
     int expected;
   };
   const Case cases[] = {
-      {"abc", "ABC", 0}, {"abc", "abc  ", 0},  {"", "   ", 0},    {" a", "a", -1},
-      {"a", "B", -1},    {"ab", "ab\t", 1},    {"b", "阿", -1},   {"张", "李", 1},
-      {"阿", "阿a", -1}, {"张三", "张三 ", 0}, {"A张", "a张", 0}, {"a_", "ab", -1},
+      {"abc", "ABC", 0},
+      {"abc", "abc  ", 0},
+      {"", "   ", 0},
+      {" a", "a", -1},
+      {"a", "B", -1},
+      {"ab", "ab\t", 1},
+      {"b", "阿", -1},
+      {"张", "李", 1},
+      {"阿", "阿a", -1},
+      {"张三", "张三 ", 0},
+      {"A张", "a张", 0},
+      {"a_", "ab", -1},
+      // Past the first eight bytes, which are passed in one step when equal.
+      {"ABCDEFGHIJKL", "abcdefghijkl", 0},
+      {"0000000012", "0000000013", -1},
+      {"ABCDEFGHab", "abcdefghAC", -1},
+      {"abcdefgH_", "ABCDEFGHb", -1},
+      {"00000000张", "00000000李", 1},
+      {"abcdefgh", "abcdefgh  ", 0},
+      {"abcdefghi", "ABCDEFGH", 1},
+      {"abcdefgh\t", "abcdefgh", -1},
   };
   for (const auto& c : cases) {
     const int r = CompareText(c.a, c.b);
