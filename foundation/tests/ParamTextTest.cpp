@@ -38,7 +38,7 @@ TEST(TQXParamStringList, ReadsTheStoredForm) {
       {"a=x=y", {"a=x=y"}},
       {"名称=张三,类型=1", {"名称=张三", "类型=1"}},
       {"a=1\tb=2\r\nc=3", {"a=1", "b=2", "c=3"}},
-      {std::string("a=1\0b=2", 7).c_str(), {"a=1"}},  // c_str stops at the NUL
+      {"a=1\0b=2", {"a=1"}},  // a C string stops at the NUL
   };
   for (const auto& c : cases) EXPECT_EQ(TQXParamStringList(c.text).Entries(), c.entries) << c.text;
 
