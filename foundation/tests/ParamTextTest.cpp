@@ -249,6 +249,14 @@ TEST(TQXParamVarList, ParameterWithoutEndMarkIsAbsent) {
   // parameter.
   EXPECT_EQ(TQXParamVarList("<~z=~1~><~y=~<~x=~3~>").GetNames(), (Entries{"y", "z"}));
   EXPECT_EQ(TQXParamVarList("<~z=~1~><~y<~x=3~>").GetNames(), (Entries{"z"}));
+  // A stray "<~" before a parameter hides it from neither the scan nor Compact.
+  for (const char* text : {"<~x~><~a=~1~>", "<~<~a=~1~>", "<~b~> <~a=~1~>"}) {
+    SCOPED_TRACE(text);
+    TQXParamVarList stray(text);
+    EXPECT_EQ(stray.GetNames(), (Entries{"a"}));
+    stray.Compact();
+    EXPECT_EQ(stray.GetText(), "<~a=~1~>");
+  }
   std::size_t start = 0, end = 0;
   ASSERT_TRUE(TQXParamVarList("ab<~k=~v~>").FindParam("K", start, end));
   EXPECT_EQ(start, 2u);

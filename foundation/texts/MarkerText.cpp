@@ -84,8 +84,16 @@ std::vector<Param> Scan(std::string_view text) {
     const std::size_t end = text.find(kEndMark, equal + kEqualMark.size());
     if (end == std::string_view::npos) break;
     const std::size_t nameStart = start + kStartMark.size();
-    params.push_back(
-        {start, end + kEndMark.size(), std::string(text.substr(nameStart, equal - nameStart))});
+    const std::string_view name = text.substr(nameStart, equal - nameStart);
+    // A name holding a mark was never written by Set: this "<~" is plain text (or a parameter
+    // that lost its "=~"), and the parameter, if any, starts at a later "<~". Taking it as a
+    // name would swallow the parameters up to the next "=~".
+    if (name.find(kStartMark) != std::string_view::npos ||
+        name.find(kEndMark) != std::string_view::npos) {
+      start = text.find(kStartMark, start + 1);
+      continue;
+    }
+    params.push_back({start, end + kEndMark.size(), std::string(name)});
     start = text.find(kStartMark, end + kEndMark.size());
   }
   return params;

@@ -50,7 +50,8 @@ struct Param {
   std::string name;
 };
 
-// The complete parameters in text order; the scan stops at the first incomplete one.
+// The complete parameters in text order; the scan stops at the first incomplete one. A "<~"
+// whose name would hold "<~" or "~>" starts no parameter.
 std::vector<Param> Scan(std::string_view text);
 
 }  // namespace tolvaren::marker
