@@ -5,6 +5,7 @@
 
 #include "foundation/texts/DelimitedText.h"
 #include "foundation/texts/IQXParamList.h"
+#include "foundation/texts/MarkerText.h"
 #include "foundation/texts/ParamTextError.h"
 #include "foundation/texts/QXObjectList.h"
 #include "foundation/texts/QXParamStringList.h"
@@ -261,6 +262,20 @@ TEST(TQXParamVarList, ParameterWithoutEndMarkIsAbsent) {
   ASSERT_TRUE(TQXParamVarList("ab<~k=~v~>").FindParam("K", start, end));
   EXPECT_EQ(start, 2u);
   EXPECT_EQ(end, 8u);
+}
+
+TEST(MarkerText, UnstorableNamesFindsEveryDamagedValue) {
+  const std::pair<const char*, Entries> cases[] = {
+      {"<~a=~1~><~b=~>=2~>", {}},
+      {"<~a=~x<~b~>", {"a"}},
+      {"<~y=~<~x=~3~>", {"y"}},
+      // b's key lies inside a's first, damaged occurrence; a reads 2 from its second one.
+      {"<~a=~1<~b=~x<~y<~a=~2~>", {"b"}},
+      {"<~s~><~b=~x<~y~>", {"b"}},
+      // Keys are read in lower case only: this one is never read.
+      {"<~A=~x<~y~>", {}},
+  };
+  for (const auto& [text, names] : cases) EXPECT_EQ(marker::UnstorableNames(text), names) << text;
 }
 
 TEST(IQXParamList, BothFormsServeTheSameReader) {

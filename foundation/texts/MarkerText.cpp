@@ -1,5 +1,7 @@
 #include "foundation/texts/MarkerText.h"
 
+#include <algorithm>
+
 #include "foundation/texts/ParamTextError.h"
 #include "platform/text/Ascii.h"
 
@@ -53,6 +55,25 @@ bool IsStorableName(std::string_view name) {
 bool IsStorableValue(std::string_view value) {
   return value.find(kStartMark) == std::string_view::npos &&
          value.find(kEndMark) == std::string_view::npos;
+}
+
+std::vector<std::string> UnstorableNames(std::string_view text) {
+  std::vector<std::string> names;
+  std::vector<std::string> seen;
+  for (std::size_t start = text.find(kStartMark); start != std::string_view::npos;
+       start = text.find(kStartMark, start + 1)) {
+    const std::size_t nameStart = start + kStartMark.size();
+    const std::size_t equal = text.find(kEqualMark, nameStart);
+    if (equal == std::string_view::npos) break;
+    const std::string name(text.substr(nameStart, equal - nameStart));
+    // Value looks keys up in lower case: a key written otherwise is never read.
+    if (HoldsMark(name) || ascii::Lower(name) != name) continue;
+    if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
+    seen.push_back(name);
+    if (const auto value = Value(text, name); value && !IsStorableValue(*value))
+      names.push_back(name);
+  }
+  return names;
 }
 
 void Set(std::string& text, std::string_view name, std::string_view value) {
