@@ -310,7 +310,7 @@ class Translator {
   std::string ToDateSql(const Out& v) {
     if (v.type == SqlType::Date || v.type == SqlType::Null) return v.sql;
     if (v.textLiteral) {
-      if (auto d = ParseDate(*v.textLiteral)) return QuoteText(FormatStored(*d));
+      if (auto d = TextToDate(*v.textLiteral)) return QuoteText(FormatStored(*d));
     }
     return "tv_todate(" + v.sql + ")";
   }
