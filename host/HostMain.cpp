@@ -108,7 +108,14 @@ int main(int argc, char** argv) {
   }
 
   Library library;
-  library.handle = dlopen(args.library.c_str(), RTLD_NOW | RTLD_LOCAL);
+#ifdef __SANITIZE_ADDRESS__
+  // Qt's static initialisers allocate when the library loads; after dlclose LeakSanitizer could
+  // no longer see them as reachable and would report them as the host's leaks.
+  constexpr int kLoadFlags = RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE;
+#else
+  constexpr int kLoadFlags = RTLD_NOW | RTLD_LOCAL;
+#endif
+  library.handle = dlopen(args.library.c_str(), kLoadFlags);
   if (!library.handle) {
     std::cerr << "tolvaren-host: cannot load " << args.library << ": " << dlerror() << "\n";
     return 3;

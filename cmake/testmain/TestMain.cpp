@@ -9,6 +9,10 @@
 #include <string>
 #include <system_error>
 
+// In sanitizer builds: fontconfig keeps its caches until the process ends; they are not the
+// program's leaks.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 int main(int argc, char** argv) {
   const std::filesystem::path base = std::filesystem::temp_directory_path();
   const std::filesystem::path own = base / ("tolvaren-test-" + std::to_string(::getpid()));

@@ -105,11 +105,14 @@ TEST_F(ButtonForm, PicturesFromAnImageList) {
   list->Add(Filled(Qt::red));
   b->SetImages(list.get());
   b->SetImageIndex(0);
-  b->SetGlyph(QImage(80, 16, QImage::Format_RGB32));
+  QImage strip(80, 16, QImage::Format_RGB32);
+  strip.fill(Qt::magenta);  // a QImage starts with whatever memory held
+  strip.setPixel(0, 15, qRgb(255, 255, 255));  // the bottom-left colour is the transparent one
+  b->SetGlyph(strip);
   EXPECT_EQ(b->NumGlyphs(), 1);
   list.reset();
   EXPECT_EQ(b->Images(), nullptr);
-  EXPECT_NE(CaptionLeft(b->grab().toImage()), -1);  // still paints
+  EXPECT_NE(LeftmostOf(b->grab().toImage(), Qt::magenta), -1);  // paints the glyph now
 }
 
 TEST_F(ButtonForm, AGlyphMaskDecidesTransparency) {

@@ -104,7 +104,10 @@ void TToolbar97::childEvent(QChildEvent* event) {
           this, [this] { UpdateSize(); }, Qt::QueuedConnection);
     }
   } else if (event->removed()) {
-    m_order.removeAll(static_cast<QWidget*>(event->child()));
+    // A child being destroyed is no QWidget any more (its pointer reads null by now), so it is
+    // never cast to one.
+    QObject* child = event->child();
+    m_order.removeIf([child](const QPointer<QWidget>& w) { return w.isNull() || w == child; });
     QMetaObject::invokeMethod(
         this, [this] { UpdateSize(); }, Qt::QueuedConnection);
   }

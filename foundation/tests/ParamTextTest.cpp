@@ -5,6 +5,7 @@
 
 #include "foundation/texts/DelimitedText.h"
 #include "foundation/texts/IQXParamList.h"
+#include "foundation/texts/MarkerText.h"
 #include "foundation/texts/ParamTextError.h"
 #include "foundation/texts/QXObjectList.h"
 #include "foundation/texts/QXParamStringList.h"
@@ -38,7 +39,7 @@ TEST(TQXParamStringList, ReadsTheStoredForm) {
       {"a=x=y", {"a=x=y"}},
       {"名称=张三,类型=1", {"名称=张三", "类型=1"}},
       {"a=1\tb=2\r\nc=3", {"a=1", "b=2", "c=3"}},
-      {std::string("a=1\0b=2", 7).c_str(), {"a=1"}},  // c_str stops at the NUL
+      {"a=1\0b=2", {"a=1"}},  // a C string stops at the NUL
   };
   for (const auto& c : cases) EXPECT_EQ(TQXParamStringList(c.text).Entries(), c.entries) << c.text;
 
@@ -249,10 +250,32 @@ TEST(TQXParamVarList, ParameterWithoutEndMarkIsAbsent) {
   // parameter.
   EXPECT_EQ(TQXParamVarList("<~z=~1~><~y=~<~x=~3~>").GetNames(), (Entries{"y", "z"}));
   EXPECT_EQ(TQXParamVarList("<~z=~1~><~y<~x=3~>").GetNames(), (Entries{"z"}));
+  // A stray "<~" before a parameter hides it from neither the scan nor Compact.
+  for (const char* text : {"<~x~><~a=~1~>", "<~<~a=~1~>", "<~b~> <~a=~1~>"}) {
+    SCOPED_TRACE(text);
+    TQXParamVarList stray(text);
+    EXPECT_EQ(stray.GetNames(), (Entries{"a"}));
+    stray.Compact();
+    EXPECT_EQ(stray.GetText(), "<~a=~1~>");
+  }
   std::size_t start = 0, end = 0;
   ASSERT_TRUE(TQXParamVarList("ab<~k=~v~>").FindParam("K", start, end));
   EXPECT_EQ(start, 2u);
   EXPECT_EQ(end, 8u);
+}
+
+TEST(MarkerText, UnstorableNamesFindsEveryDamagedValue) {
+  const std::pair<const char*, Entries> cases[] = {
+      {"<~a=~1~><~b=~>=2~>", {}},
+      {"<~a=~x<~b~>", {"a"}},
+      {"<~y=~<~x=~3~>", {"y"}},
+      // b's key lies inside a's first, damaged occurrence; a reads 2 from its second one.
+      {"<~a=~1<~b=~x<~y<~a=~2~>", {"b"}},
+      {"<~s~><~b=~x<~y~>", {"b"}},
+      // Keys are read in lower case only: this one is never read.
+      {"<~A=~x<~y~>", {}},
+  };
+  for (const auto& [text, names] : cases) EXPECT_EQ(marker::UnstorableNames(text), names) << text;
 }
 
 TEST(IQXParamList, BothFormsServeTheSameReader) {

@@ -1,5 +1,7 @@
 #include "foundation/texts/MarkerText.h"
 
+#include <algorithm>
+
 #include "foundation/texts/ParamTextError.h"
 #include "platform/text/Ascii.h"
 
@@ -55,6 +57,25 @@ bool IsStorableValue(std::string_view value) {
          value.find(kEndMark) == std::string_view::npos;
 }
 
+std::vector<std::string> UnstorableNames(std::string_view text) {
+  std::vector<std::string> names;
+  std::vector<std::string> seen;
+  for (std::size_t start = text.find(kStartMark); start != std::string_view::npos;
+       start = text.find(kStartMark, start + 1)) {
+    const std::size_t nameStart = start + kStartMark.size();
+    const std::size_t equal = text.find(kEqualMark, nameStart);
+    if (equal == std::string_view::npos) break;
+    const std::string name(text.substr(nameStart, equal - nameStart));
+    // Value looks keys up in lower case: a key written otherwise is never read.
+    if (HoldsMark(name) || ascii::Lower(name) != name) continue;
+    if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
+    seen.push_back(name);
+    if (const auto value = Value(text, name); value && !IsStorableValue(*value))
+      names.push_back(name);
+  }
+  return names;
+}
+
 void Set(std::string& text, std::string_view name, std::string_view value) {
   if (!IsStorableName(name))
     throw ParamTextError("参数名 " + std::string(name) + " 中包含了 <~、=~ 或 ~>");
@@ -84,8 +105,16 @@ std::vector<Param> Scan(std::string_view text) {
     const std::size_t end = text.find(kEndMark, equal + kEqualMark.size());
     if (end == std::string_view::npos) break;
     const std::size_t nameStart = start + kStartMark.size();
-    params.push_back(
-        {start, end + kEndMark.size(), std::string(text.substr(nameStart, equal - nameStart))});
+    const std::string_view name = text.substr(nameStart, equal - nameStart);
+    // A name holding a mark was never written by Set: this "<~" is plain text (or a parameter
+    // that lost its "=~"), and the parameter, if any, starts at a later "<~". Taking it as a
+    // name would swallow the parameters up to the next "=~".
+    if (name.find(kStartMark) != std::string_view::npos ||
+        name.find(kEndMark) != std::string_view::npos) {
+      start = text.find(kStartMark, start + 1);
+      continue;
+    }
+    params.push_back({start, end + kEndMark.size(), std::string(name)});
     start = text.find(kStartMark, end + kEndMark.size());
   }
   return params;

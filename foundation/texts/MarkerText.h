@@ -36,6 +36,12 @@ std::optional<std::string> Value(std::string_view text, std::string_view name);
 bool IsStorableName(std::string_view name);
 bool IsStorableValue(std::string_view value);
 
+// The lower-case names of the parameters whose value, as Value reads it, holds "<~" or "~>" and
+// so cannot have been written by Set: a damaged text. Every key in the text is looked at, also
+// one that Scan does not list because a damaged parameter before it runs over it. In text order,
+// each name once.
+std::vector<std::string> UnstorableNames(std::string_view text);
+
 // Replaces the value in place, or appends a complete parameter at the end. Throws
 // ParamTextError, leaving text unchanged, for a value holding "~>" or "<~" or a name holding
 // any of the marks.
@@ -50,7 +56,8 @@ struct Param {
   std::string name;
 };
 
-// The complete parameters in text order; the scan stops at the first incomplete one.
+// The complete parameters in text order; the scan stops at the first incomplete one. A "<~"
+// whose name would hold "<~" or "~>" starts no parameter.
 std::vector<Param> Scan(std::string_view text);
 
 }  // namespace tolvaren::marker

@@ -7,7 +7,7 @@
 #include "foundation/catalogue/VoFields.h"
 #include "foundation/join/CreateJoinSQL.h"
 #include "foundation/seams/SysInfo.h"
-#include "foundation/texts/QXParamVarList.h"
+#include "foundation/texts/MarkerText.h"
 #include "foundation/texts/StringVar.h"
 #include "foundation/utils/Function.h"
 #include "platform/text/Ascii.h"
@@ -92,13 +92,9 @@ TSearchCond::TSearchCond(const TvoFields& fields, DateTime today)
     : Fields(fields), EndDate(today), StartDate(today) {}
 
 std::string CheckStoredText(std::string_view text, std::string_view what) {
-  const TQXParamVarList params(text);
-  for (const auto& name : params.GetNames()) {
-    const std::string value = params.GetString(name, "");
-    if (!TQXParamVarList::CanStore(value))
-      return std::string(what) + "中参数 " + name + " 的值含有 <~ 或 ~>，无法使用";
-  }
-  return {};
+  const auto names = marker::UnstorableNames(text);
+  if (names.empty()) return {};
+  return std::string(what) + "中参数 " + names.front() + " 的值含有 <~ 或 ~>，无法使用";
 }
 
 void TSearchCond::LoadConditionText(std::string_view text) {

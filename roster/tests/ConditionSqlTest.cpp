@@ -287,6 +287,16 @@ TEST_F(ConditionSqlTest, TextsThatCouldNotBeStoredAreRefused) {
       "<~searchtype=~0~><~condrowcount=~1~><~field0=~A0101~><~compare0=~=~>"
       "<~value0=~a<~x~>";
   EXPECT_NE(CheckStoredText(text, "查询条件"), "");
+  // Also behind a stray "<~" that looks like the start of a parameter.
+  std::string stray = text;
+  stray.insert(stray.find("<~value0"), "<~x~>");
+  EXPECT_NE(CheckStoredText(stray, "查询条件"), "");
+  // And inside a damaged parameter whose key comes again after it: Compare0 reads "=", Value0
+  // reads "x<~y<~compare0=~=".
+  EXPECT_THROW(ConditionTextToWhere("<~searchtype=~0~><~condrowcount=~1~><~field0=~A0101~>"
+                                    "<~compare0=~=<~value0=~x<~y<~compare0=~=~>",
+                                    fields_),
+               ConditionError);
   EXPECT_EQ(CheckStoredText(ConditionText({{"A0101", "=", "a~b<c>"}}), "查询条件"), "");
   try {
     ConditionTextToWhere(text, fields_);

@@ -253,6 +253,11 @@ std::optional<DateTime> ParseDate(std::string_view text) {
   return v;
 }
 
+std::optional<DateTime> TextToDate(std::string_view text) {
+  if (text.find_first_not_of(' ') == std::string_view::npos) return DateTime::FromParts(1900, 1, 1);
+  return ParseDate(text);
+}
+
 std::optional<std::string> FormatStyle(const DateTime& v, int style) {
   static const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};

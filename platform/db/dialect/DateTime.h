@@ -41,6 +41,10 @@ std::string FormatStored(const DateTime& value);
 // "hh:mm[:ss[.fff]]" with an optional AM/PM, or a time alone (on 1900-01-01). Leading and
 // trailing blanks are allowed. Years outside 1753..9999 and impossible dates are refused.
 std::optional<DateTime> ParseDate(std::string_view text);
+// A text converted to datetime (CONVERT, a comparison with a datetime, a store into one): as
+// ParseDate, except that an empty or blank text is 1900-01-01, as on the server. ISDATE still
+// says no to it.
+std::optional<DateTime> TextToDate(std::string_view text);
 
 // Text of a datetime in a CONVERT style: 0/100, 1/101, 2/102, 3/103, 4/104, 5/105, 10/110,
 // 11/111, 12/112, 8/108, 20/120, 21/121, 23, 126. Other styles give nullopt.

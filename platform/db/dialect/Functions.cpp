@@ -117,7 +117,7 @@ double ToFloat(const Val& v) {
 
 DateTime ToDate(const Val& v) {
   if (v.type == SQLITE_TEXT) {
-    const auto d = ParseDate(v.s);
+    const auto d = TextToDate(v.s);
     if (!d)
       Fail("Conversion failed when converting date and/or time from character string " +
            Quote(v.s) + ".");

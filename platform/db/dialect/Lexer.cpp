@@ -103,6 +103,7 @@ std::vector<Token> Tokenize(std::string_view sql) {
       std::string value;
       for (;;) {
         if (i >= n) fail("unterminated quoted name", t.pos);
+        if (sql[i] == '\0') fail("NUL character in a quoted name", t.pos);
         if (sql[i] == close) {
           if (i + 1 < n && sql[i + 1] == close) {
             value += close;

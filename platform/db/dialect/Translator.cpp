@@ -32,13 +32,20 @@ std::string QuoteId(std::string_view name) {
   return out + "\"";
 }
 
+// SQLite reads a statement only up to a NUL byte, so a text holding one is put together with
+// char(0) instead of standing in the quotes.
 std::string QuoteText(std::string_view value) {
-  std::string out = "'";
+  const bool nul = value.find('\0') != std::string_view::npos;
+  std::string out = nul ? "('" : "'";
   for (char c : value) {
+    if (c == '\0') {
+      out += "'||char(0)||'";
+      continue;
+    }
     if (c == '\'') out += '\'';
     out += c;
   }
-  return out + "'";
+  return out + (nul ? "')" : "'");
 }
 
 SqlType TypeOfDecl(std::string_view decl) {
@@ -322,7 +329,7 @@ class Translator {
   std::string ToDateSql(const Out& v) {
     if (v.type == SqlType::Date || v.type == SqlType::Null) return v.sql;
     if (v.textLiteral) {
-      if (auto d = ParseDate(*v.textLiteral)) return QuoteText(FormatStored(*d));
+      if (auto d = TextToDate(*v.textLiteral)) return QuoteText(FormatStored(*d));
     }
     return "tv_todate(" + v.sql + ")";
   }

@@ -222,6 +222,17 @@ TEST(DialectValues, DateTexts) {
 
 // Random token soup: every statement is translated or refused with DialectError, never a
 // crash or another exception; those that translate run or fail with DbError.
+TEST_F(DialectTest, TextLiteralsMayHoldNul) {
+  SqliteConnection c(File(), SqliteConnection::OpenMode::CreateIfMissing);
+  using namespace std::string_literals;
+  c.Execute("CREATE TABLE T (Id int, Name varchar(10))");
+  c.Execute("INSERT INTO T VALUES (1, 'a\0b'), (2, 'a')"s);
+  EXPECT_EQ(One(c, "SELECT Name FROM T WHERE Id = 1"), "a\0b"s);
+  EXPECT_EQ(One(c, "SELECT Id FROM T WHERE Name = N'a\0b'"s), "1");
+  EXPECT_EQ(One(c, "SELECT Len('\0''\0') + 0"s), "3");
+  EXPECT_THROW(c.Execute("SELECT 1 AS [a\0b]"s), DialectError);
+}
+
 TEST_F(DialectTest, TokenSoupNeverCrashes) {
   SqliteConnection c(File(), SqliteConnection::OpenMode::CreateIfMissing);
   c.Execute("CREATE TABLE t (a int, b varchar(10), d datetime)");
