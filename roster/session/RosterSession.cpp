@@ -290,7 +290,9 @@ RefreshResult TRosterSession::RunAutoRefresh() {
 
 bool TRosterSession::Save() {
   const int mcid = CurrentMCID();
-  if (mcid < 0) return false;
+  // The sheet belongs to the roster it was opened from. When that roster is gone (deleted, or
+  // not opened) the list selects another one, and this sheet must never be stored over it.
+  if (mcid < 0 || info_.MCID != mcid) return false;
   return SaveRosterData(visible_, mcid);
 }
 

@@ -97,7 +97,8 @@ class TRosterSession : public TFillWindow {
   // Builds the person table from param and fills; then the fitting options of param.
   RefreshResult FillRoster(TTolvarenRefreshParam& param);
 
-  // "保存": the filled sheet into the current roster. False when nothing was stored.
+  // "保存": the filled sheet into the current roster. False when nothing was stored, also when
+  // the sheet shows another roster than the one selected.
   bool Save();
 
   // The two check actions: toggle; fit when checked.

@@ -467,6 +467,24 @@ TEST_F(FillDemoTest, SavedDataIsWhatOpeningShowsNext) {
       EXPECT_EQ(reopened->F1Book().Text(row, col), session->F1Book().Text(row, col));
 }
 
+TEST_F(FillDemoTest, ASheetIsNeverSavedOverAnotherRoster) {
+  auto session = Session();
+  session->SetListCondition("1=1");
+  ASSERT_GE(session->RosterList().size(), 2u);
+  const int opened = session->CurrentMCID();
+  ASSERT_EQ(session->RefreshWithSource("'00000001'"), RefreshResult::Filled);
+  // The opened roster is deleted meanwhile; the reloaded list selects another one.
+  sqlite_->Execute("DELETE FROM Pub_MCExInfo WHERE MCID = " + std::to_string(opened));
+  session->LoadRosterList(false);
+  const int other = session->CurrentMCID();
+  ASSERT_NE(other, opened);
+  const auto before =
+      Column("SELECT DataRange FROM Pub_MCExInfo WHERE MCID = " + std::to_string(other));
+  EXPECT_FALSE(session->Save());
+  EXPECT_EQ(Column("SELECT DataRange FROM Pub_MCExInfo WHERE MCID = " + std::to_string(other)),
+            before);
+}
+
 TEST_F(FillDemoTest, TheRosterListKeepsTheHostsConditionInsideItsBrackets) {
   auto session = Session();
   session->SetListCondition("1=1");

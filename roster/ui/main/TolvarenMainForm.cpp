@@ -668,11 +668,8 @@ void TfrmTolvarenMain::TimerExecTimer() {
 
 void TfrmTolvarenMain::actFileSaveExecute() {
   if (m_session->CurrentMCID() < 0) return;
-  // A sheet that is not the selected roster's (its roster was deleted or could not be opened)
-  // is never stored over the selected one.
-  if (!SheetShowsCurrentRoster()) return;
   m_f1Book->EndEdit();
-  m_session->Save();
+  m_session->Save();  // never over a roster the sheet does not show
 }
 
 // ---------------------------------------------------------------- output
