@@ -16,6 +16,17 @@ namespace {
 constexpr int kBorderWidth = 1;  // the system's border metrics
 constexpr int kBorderHeight = 1;
 
+// The node's font and the tree's colours on an editor about to be shown.
+void ApplyEditorLook(QWidget& editor, const QFont& font, QColor color, QColor selectedColor,
+                     QColor selectedFontColor) {
+  editor.setFont(font);
+  QPalette pal = editor.palette();
+  pal.setColor(QPalette::Base, color);
+  pal.setColor(QPalette::Highlight, selectedColor);
+  pal.setColor(QPalette::HighlightedText, selectedFontColor);
+  editor.setPalette(pal);
+}
+
 // Over the text rectangle: as tall as the text and vertically centred in it, as wide as the
 // text plus room for the next character, grown by the border or shrunk without one, and kept
 // inside the tree's client area.
@@ -88,12 +99,7 @@ void TDCCustomTreeSimpleEditor::SetEditText(const QString& value, bool select) {
 
 void TDCCustomTreeSimpleEditor::StartEditing(const QFont& font, QColor color, QColor selectedColor,
                                              QColor selectedFontColor) {
-  setFont(font);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Base, color);
-  pal.setColor(QPalette::Highlight, selectedColor);
-  pal.setColor(QPalette::HighlightedText, selectedFontColor);
-  setPalette(pal);
+  ApplyEditorLook(*this, font, color, selectedColor, selectedFontColor);
   show();
   Place();
   setFocus(Qt::OtherFocusReason);
@@ -192,12 +198,7 @@ void TDCCustomTreeMemoEditor::SetEditText(const QString& value, bool select) {
 
 void TDCCustomTreeMemoEditor::StartEditing(const QFont& font, QColor color, QColor selectedColor,
                                            QColor selectedFontColor) {
-  setFont(font);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Base, color);
-  pal.setColor(QPalette::Highlight, selectedColor);
-  pal.setColor(QPalette::HighlightedText, selectedFontColor);
-  setPalette(pal);
+  ApplyEditorLook(*this, font, color, selectedColor, selectedFontColor);
   show();
   Place();
   setFocus(Qt::OtherFocusReason);
