@@ -1,17 +1,19 @@
 #include "platform/db/demo/DemoDatabase.h"
 
-#include "platform/text/Cp936.h"
-
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "foundation/seams/HeadlessUiHost.h"
+#include "foundation/seams/SysInfo.h"
 #include "foundation/session/DMConn.h"
 #include "foundation/session/PublicVars.h"
 #include "platform/db/SqliteConnection.h"
@@ -19,6 +21,7 @@
 #include "platform/db/suite/SqliteStatement.h"
 #include "platform/db/suite/SuiteObjects.h"
 #include "platform/db/suite/SuiteSql.h"
+#include "platform/text/Cp936.h"
 #include "platform/text/Utf.h"
 #include "roster/model/SampleRosters.h"
 
@@ -359,7 +362,41 @@ class DemoWriter {
 // Stored as the designer stores a roster: through the call's data module, as the demo operator.
 // What the store says ("保存完毕") is for an operator, not for whoever builds a database: it
 // goes to a desktop of its own.
+// The machine as it is, but with a home folder of the build's own: storing a roster passes its
+// layout through fixed-name workbooks in the home's Temp folder, which two builds running at
+// once (or a module using the user's home meanwhile) must not share.
+class PrivateHome : public SysInfo {
+ public:
+  PrivateHome(std::shared_ptr<SysInfo> machine, std::filesystem::path home)
+      : machine_(std::move(machine)), home_(std::move(home)) {}
+  std::string OperatorLogin() const override { return machine_->OperatorLogin(); }
+  std::string ComputerName() const override { return machine_->ComputerName(); }
+  std::optional<std::uint32_t> DiskSerial() const override { return machine_->DiskSerial(); }
+  std::filesystem::path HomeDir() const override { return home_; }
+  std::chrono::system_clock::time_point Now() const override { return machine_->Now(); }
+
+ private:
+  std::shared_ptr<SysInfo> machine_;
+  std::filesystem::path home_;
+};
+
 std::int64_t AddSampleRosters(const std::filesystem::path& file, const DemoOptions& options) {
+  std::filesystem::path home = file;
+  home += ".home";
+  std::filesystem::remove_all(home);
+  std::filesystem::create_directories(home);
+  const auto previousInfo = SetCurrentSysInfo(nullptr);
+  SetCurrentSysInfo(std::make_shared<PrivateHome>(previousInfo, home));
+  struct Restore {
+    std::shared_ptr<SysInfo> info;
+    std::filesystem::path home;
+    ~Restore() {
+      SetCurrentSysInfo(info);
+      std::error_code ignored;
+      std::filesystem::remove_all(home, ignored);
+    }
+  } restore{previousInfo, home};
+
   auto connection = std::make_unique<SqliteConnection>(file);
   InstallSuiteObjects(*connection);
   const std::string previousUser = Pub().UserName;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <set>
 
+#include "foundation/seams/SysInfo.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/demo/DemoDatabase.h"
 #include "platform/db/suite/SuiteObjects.h"
@@ -168,6 +169,21 @@ TEST_F(DemoDatabaseTest, ReplacesAnOldFileAndRunsTheSuiteRoutines) {
                      "'00000001'")
                 .rows[0][0],
             DbValue("东城区教育局"));
+}
+
+// Storing a roster passes its layout through fixed-name workbooks in the home's Temp folder;
+// a build keeps them in a folder of its own, so builds running at once never share them.
+TEST_F(DemoDatabaseTest, SampleRostersAreStoredWithoutTouchingTheUsersHome) {
+  auto info = std::make_shared<FixedSysInfo>();
+  info->home = dir_ / "home";
+  const auto previous = SetCurrentSysInfo(info);
+  const auto summary = BuildDemoDatabase(dir_ / "demo.db", Options(10, 1));
+  SetCurrentSysInfo(previous);
+  EXPECT_EQ(summary.sampleRosters, 4);
+  EXPECT_FALSE(std::filesystem::exists(info->home));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);  // demo.db only
+  SqliteConnection db(dir_ / "demo.db");
+  EXPECT_EQ(QueryAll(db, "SELECT COUNT(*) FROM Pub_MCExInfo").rows[0][0].AsInteger(), 4);
 }
 
 TEST_F(DemoDatabaseTest, NoPersonsStillGivesACompleteDatabase) {
