@@ -1,6 +1,7 @@
 #include "roster/session/PersonTable.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "foundation/catalogue/VoFields.h"
 #include "foundation/join/CreateJoinSQL.h"
@@ -44,6 +45,22 @@ void Report(const Error& error) {
 
 void Run(const std::vector<std::string>& statements) {
   for (const auto& sql : statements) DMConn().ExecSQL(sql);
+}
+
+// Builds every statement first, so that a refused source (reported here) runs nothing.
+bool RunAllOrNothing(const std::function<std::vector<std::string>()>& buildStatements) {
+  std::vector<std::string> statements;
+  try {
+    statements = buildStatements();
+  } catch (const ConditionError& error) {
+    Report(error);
+    return false;
+  } catch (const TextError& error) {  // a condition that is no valid text
+    Report(error);
+    return false;
+  }
+  Run(statements);
+  return true;
 }
 
 }  // namespace
@@ -232,33 +249,11 @@ std::vector<std::string> TPersonTable::TextTableStatements(const std::string& ta
 
 bool TPersonTable::BuildPersonTable(const std::string& tableName,
                                     const TTolvarenRefreshParam& param) {
-  std::vector<std::string> statements;
-  try {
-    statements = PersonTableStatements(tableName, param);
-  } catch (const ConditionError& error) {
-    Report(error);
-    return false;
-  } catch (const TextError& error) {  // a condition that is no valid text
-    Report(error);
-    return false;
-  }
-  Run(statements);
-  return true;
+  return RunAllOrNothing([&] { return PersonTableStatements(tableName, param); });
 }
 
 bool TPersonTable::BuildPersonTableFromText(const std::string& tableName, std::string_view text) {
-  std::vector<std::string> statements;
-  try {
-    statements = TextTableStatements(tableName, text);
-  } catch (const ConditionError& error) {
-    Report(error);
-    return false;
-  } catch (const TextError& error) {  // a condition that is no valid text
-    Report(error);
-    return false;
-  }
-  Run(statements);
-  return true;
+  return RunAllOrNothing([&] { return TextTableStatements(tableName, text); });
 }
 
 void TPersonTable::CollectConditionItemIDs(const std::string& condition, bool isHighSearch,
