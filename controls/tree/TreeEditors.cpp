@@ -16,6 +16,21 @@ namespace {
 constexpr int kBorderWidth = 1;  // the system's border metrics
 constexpr int kBorderHeight = 1;
 
+// A printable character typed without Ctrl goes to the tree's key-press handler first, which
+// may refuse it or replace it.
+enum class TypedChar { Unchanged, Refused, Replaced };
+
+TypedChar FilterTypedChar(TDCCustomTreeView& tree, const QKeyEvent& event, QChar& replacement) {
+  const QString typed = event.text();
+  if (typed.size() != 1 || typed[0].unicode() < 0x20 || (event.modifiers() & Qt::ControlModifier))
+    return TypedChar::Unchanged;
+  QChar ch = typed[0];
+  if (!tree.EditorKeyPress(ch)) return TypedChar::Refused;
+  if (ch == typed[0]) return TypedChar::Unchanged;
+  replacement = ch;
+  return TypedChar::Replaced;
+}
+
 // The node's font and the tree's colours on an editor about to be shown.
 void ApplyEditorLook(QWidget& editor, const QFont& font, QColor color, QColor selectedColor,
                      QColor selectedFontColor) {
@@ -118,15 +133,15 @@ void TDCCustomTreeSimpleEditor::keyPressEvent(QKeyEvent* event) {
     default:
       break;
   }
-  const QString typed = event->text();
-  if (typed.size() == 1 && typed[0].unicode() >= 0x20 &&
-      !(event->modifiers() & Qt::ControlModifier)) {
-    QChar ch = typed[0];
-    if (!m_tree->EditorKeyPress(ch)) return;
-    if (ch != typed[0]) {
-      insert(QString(ch));
+  QChar replacement;
+  switch (FilterTypedChar(*m_tree, *event, replacement)) {
+    case TypedChar::Refused:
       return;
-    }
+    case TypedChar::Replaced:
+      insert(QString(replacement));
+      return;
+    case TypedChar::Unchanged:
+      break;
   }
   QLineEdit::keyPressEvent(event);
 }
@@ -222,14 +237,15 @@ void TDCCustomTreeMemoEditor::keyPressEvent(QKeyEvent* event) {
     default:
       break;
   }
-  const QString typed = event->text();
-  if (typed.size() == 1 && typed[0].unicode() >= 0x20 && !ctrl) {
-    QChar ch = typed[0];
-    if (!m_tree->EditorKeyPress(ch)) return;
-    if (ch != typed[0]) {
-      insertPlainText(QString(ch));
+  QChar replacement;
+  switch (FilterTypedChar(*m_tree, *event, replacement)) {
+    case TypedChar::Refused:
       return;
-    }
+    case TypedChar::Replaced:
+      insertPlainText(QString(replacement));
+      return;
+    case TypedChar::Unchanged:
+      break;
   }
   QPlainTextEdit::keyPressEvent(event);
 }
