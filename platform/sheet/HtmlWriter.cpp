@@ -1,7 +1,10 @@
-// File type 9: the shown part of the sheet as one HTML table.
+// File type 9: the shown part of the sheet as one HTML table. Each distinct look of a cell is
+// one class of a style sheet in the head, so a cell costs its class name and its text.
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <tuple>
 
 #include "platform/sheet/TF1Book6.h"
 #include "platform/sheet/WorkbookFile.h"
@@ -40,6 +43,22 @@ std::string Escape(std::string_view text) {
   return out;
 }
 
+// A CSS string in single quotes. Inside <style> no entity is decoded, so quotes, backslashes
+// and "<" (which could close the element) are written as CSS escapes.
+std::string CssString(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'' || c == '\\' || c == '<' || c == '\n' || c == '\r') {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\%x ", static_cast<unsigned char>(c));
+      out += buf;
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
 std::string Hex(std::uint32_t rgb) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "#%06x", rgb & 0xFFFFFF);
@@ -71,6 +90,83 @@ std::string BorderCss(const CellBorder& b) {
   return std::to_string(px) + "px " + line + " " + Hex(b.color);
 }
 
+// What a table cell shows of its format. The bottom and right borders of a merged area come
+// from its last row and column.
+struct CellLook {
+  std::uint32_t style = 0;
+  CellBorder bottom;
+  CellBorder right;
+  bool numeric = false;
+  std::uint32_t color = 0;
+
+  auto Key() const {
+    return std::make_tuple(style, bottom.style, bottom.color, right.style, right.color, numeric,
+                           color);
+  }
+};
+
+std::string LookCss(const CellStyle& s, const CellLook& look) {
+  const char* align = s.hAlign == 2   ? "left"
+                      : s.hAlign == 3 ? "center"
+                      : s.hAlign == 4 ? "right"
+                      : look.numeric  ? "right"
+                                      : "left";
+  const char* valign = s.vAlign == 1 ? "top" : s.vAlign == 2 ? "middle" : "bottom";
+  std::string css = "text-align:" + std::string(align) + ";vertical-align:" + valign +
+                    ";white-space:" + (s.wrap ? "pre-wrap" : "nowrap") +
+                    ";font-family:" + CssString(s.fontName) +
+                    ";font-size:" + std::to_string(s.fontSize) + "pt";
+  if (s.bold) css += ";font-weight:bold";
+  if (s.italic) css += ";font-style:italic";
+  if (s.underline || s.strikeOut)
+    css += std::string(";text-decoration:") + (s.underline ? "underline" : "") +
+           (s.underline && s.strikeOut ? " " : "") + (s.strikeOut ? "line-through" : "");
+  css += ";color:" + Hex(look.color);
+  css += ";border-top:" + BorderCss(s.borders[kSideTop]) +
+         ";border-left:" + BorderCss(s.borders[kSideLeft]) +
+         ";border-bottom:" + BorderCss(look.bottom) + ";border-right:" + BorderCss(look.right);
+  return css;
+}
+
+// The classes of the style sheet, named in the order they are first needed: cell looks
+// ("c0", "c1", ...) and row heights ("r0", ...).
+class StyleSheet {
+ public:
+  explicit StyleSheet(const SheetContent& content) : content_(content) {}
+
+  const std::string& CellClass(const CellLook& look) {
+    auto [it, added] = byLook_.try_emplace(look.Key());
+    if (added) it->second = Named("c", LookCss(content_.styles.Get(look.style), look), cells_);
+    return it->second;
+  }
+
+  const std::string& RowClass(int pixels) {
+    auto [it, added] = byHeight_.try_emplace(pixels);
+    if (added) it->second = Named("r", "height:" + std::to_string(pixels) + "px", rows_);
+    return it->second;
+  }
+
+  std::string Rules() const { return rules_; }
+
+ private:
+  // Two looks may still give the same rule (a colour override equal to the font's): one class.
+  std::string Named(const char* prefix, const std::string& css,
+                    std::map<std::string, std::string>& byCss) {
+    auto [it, added] = byCss.try_emplace(css);
+    if (added) {
+      it->second = prefix + std::to_string(byCss.size() - 1);
+      rules_ += "." + it->second + "{" + css + "}\n";
+    }
+    return it->second;
+  }
+
+  const SheetContent& content_;
+  std::map<decltype(CellLook{}.Key()), std::string> byLook_;
+  std::map<int, std::string> byHeight_;
+  std::map<std::string, std::string> cells_, rows_;
+  std::string rules_;
+};
+
 }  // namespace
 
 void WriteHtml(const TF1Book6& sheet, const std::string& path) {
@@ -78,69 +174,65 @@ void WriteHtml(const TF1Book6& sheet, const std::string& path) {
   sheet.EnsureCalculated();
   const int rows = std::min(sheet.MaxRow(), c.LastUsedRow());
   const int cols = std::min(sheet.MaxCol(), std::max(c.LastUsedCol(), 1));
-  std::string out =
-      "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<meta "
-      "http-equiv=\"Content-Type\" "
-      "content=\"text/html; charset=utf-8\">\n<title></title>\n</head>\n<body>\n"
-      "<table style=\"border-collapse:collapse;table-layout:fixed\">\n<colgroup>";
-  for (int col = 1; col <= cols; ++col)
-    if (!sheet.ColHidden(col))
-      out += "<col style=\"width:" + std::to_string(sheet.ColWidth(col) / 15) + "px\">";
-  out += "</colgroup>\n";
+  StyleSheet styles(c);
+
+  std::string columns = "<colgroup>";
+  int tableWidth = 0;
+  for (int col = 1; col <= cols; ++col) {
+    if (sheet.ColHidden(col)) continue;
+    const int px = sheet.ColWidth(col) / 15;
+    tableWidth += px;
+    columns += "<col style=\"width:" + std::to_string(px) + "px\">";
+  }
+  columns += "</colgroup>\n";
+
+  std::string body;
   for (int row = 1; row <= rows; ++row) {
     if (sheet.RowHidden(row)) continue;
-    out += "<tr style=\"height:" + std::to_string(sheet.RowHeight(row) / 15) + "px\">";
+    body += "<tr class=\"" + styles.RowClass(sheet.RowHeight(row) / 15) + "\">";
     for (int col = 1; col <= cols; ++col) {
       if (sheet.ColHidden(col)) continue;
       int rowSpan = 1, colSpan = 1;
-      CellBorder bottom, right;
+      CellLook look;
       if (auto m = sheet.MergedArea(row, col)) {
         if (m->row1 != row || m->col1 != col) continue;  // covered by the area's first cell
         int r2 = std::min(m->row2, rows), c2 = std::min(m->col2, cols);
         rowSpan = colSpan = 0;
         for (int r = row; r <= r2; ++r) rowSpan += !sheet.RowHidden(r);
         for (int k = col; k <= c2; ++k) colSpan += !sheet.ColHidden(k);
-        bottom = sheet.StyleAt(r2, col).borders[kSideBottom];
-        right = sheet.StyleAt(row, c2).borders[kSideRight];
+        look.bottom = sheet.StyleAt(r2, col).borders[kSideBottom];
+        look.right = sheet.StyleAt(row, c2).borders[kSideRight];
       } else {
-        bottom = sheet.StyleAt(row, col).borders[kSideBottom];
-        right = sheet.StyleAt(row, col).borders[kSideRight];
+        look.bottom = sheet.StyleAt(row, col).borders[kSideBottom];
+        look.right = sheet.StyleAt(row, col).borders[kSideRight];
       }
       const CellStyle& s = sheet.StyleAt(row, col);
-      int type = sheet.CellType(row, col);
-      bool numeric = type == kCellNumber || type == -kCellNumber;
-      const char* align = s.hAlign == 2   ? "left"
-                          : s.hAlign == 3 ? "center"
-                          : s.hAlign == 4 ? "right"
-                          : numeric       ? "right"
-                                          : "left";
-      const char* valign = s.vAlign == 1 ? "top" : s.vAlign == 2 ? "middle" : "bottom";
-      std::string style = "text-align:" + std::string(align) + ";vertical-align:" + valign +
-                          ";white-space:" + (s.wrap ? "pre-wrap" : "nowrap") + ";overflow:hidden" +
-                          ";font-family:'" + Escape(s.fontName) +
-                          "';font-size:" + std::to_string(s.fontSize) + "pt";
-      if (s.bold) style += ";font-weight:bold";
-      if (s.italic) style += ";font-style:italic";
-      if (s.underline || s.strikeOut)
-        style += std::string(";text-decoration:") + (s.underline ? "underline" : "") +
-                 (s.underline && s.strikeOut ? " " : "") + (s.strikeOut ? "line-through" : "");
-      auto color = sheet.FormattedColor(row, col);
-      style += ";color:" + Hex(color ? *color : s.fontColor);
-      style += ";border-top:" + BorderCss(s.borders[kSideTop]) +
-               ";border-left:" + BorderCss(s.borders[kSideLeft]) +
-               ";border-bottom:" + BorderCss(bottom) + ";border-right:" + BorderCss(right);
-      out += "<td";
-      if (rowSpan > 1) out += " rowspan=\"" + std::to_string(rowSpan) + "\"";
-      if (colSpan > 1) out += " colspan=\"" + std::to_string(colSpan) + "\"";
-      out += " style=\"" + style + "\">";
+      const int type = sheet.CellType(row, col);
+      const Cell* own = c.FindCell(row, col);
+      look.style = own ? own->style : 0;
+      look.numeric = type == kCellNumber || type == -kCellNumber;
+      const auto color = sheet.FormattedColor(row, col);
+      look.color = color ? *color : s.fontColor;
+      body += "<td";
+      if (rowSpan > 1) body += " rowspan=\"" + std::to_string(rowSpan) + "\"";
+      if (colSpan > 1) body += " colspan=\"" + std::to_string(colSpan) + "\"";
+      body += " class=\"" + styles.CellClass(look) + "\">";
       std::string text = sheet.FormattedText(row, col);
-      if (!sheet.ShowZeroValues() && numeric && sheet.Number(row, col) == 0) text.clear();
-      out += Escape(text);
-      out += "</td>";
+      if (!sheet.ShowZeroValues() && look.numeric && sheet.Number(row, col) == 0) text.clear();
+      body += Escape(text);
+      body += "</td>";
     }
-    out += "</tr>\n";
+    body += "</tr>\n";
   }
-  out += "</table>\n</body>\n</html>\n";
+
+  const std::string title = std::filesystem::path(path).stem().string();
+  std::string out =
+      "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<meta "
+      "http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n<title>" +
+      Escape(title) +
+      "</title>\n<style>\ntable{border-collapse:collapse;table-layout:fixed;width:" +
+      std::to_string(tableWidth) + "px}\ntd{overflow:hidden}\n" + styles.Rules() +
+      "</style>\n</head>\n<body>\n<table>\n" + columns + body + "</table>\n</body>\n</html>\n";
 
   struct Closer {
     void operator()(std::FILE* f) const { std::fclose(f); }

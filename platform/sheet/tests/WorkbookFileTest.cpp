@@ -314,9 +314,10 @@ TEST(Workbook, WriteFailureIsReported) {
   EXPECT_THROW(sheet.Write("/tmp/whatever", 3), SheetError);
 }
 
-std::vector<std::string> ReadBackXlsx(const std::string& path) {
+// The facts a reader script of the tests (read_xlsx.py, read_html.py) prints about a file.
+std::vector<std::string> ReadBack(const char* reader, const std::string& path) {
   const char* root = std::getenv("TOLVAREN_SOURCE_DIR");
-  std::string script = std::string(root ? root : ".") + "/platform/sheet/tests/read_xlsx.py";
+  std::string script = std::string(root ? root : ".") + "/platform/sheet/tests/" + reader;
   std::string cmd = "/usr/bin/python3 '" + script + "' '" + path + "' 2>&1";
   std::vector<std::string> lines;
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
@@ -327,6 +328,10 @@ std::vector<std::string> ReadBackXlsx(const std::string& path) {
   std::istringstream in(all);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+std::vector<std::string> ReadBackXlsx(const std::string& path) {
+  return ReadBack("read_xlsx.py", path);
 }
 
 bool Has(const std::vector<std::string>& lines, const std::string& line) {
@@ -411,7 +416,7 @@ TEST(Workbook, ExcelReadsBackWithARealReader) {
   EXPECT_NE(all.find(" hidden"), std::string::npos) << all;
 }
 
-TEST(Workbook, HtmlIsOneTableWithSpansAndInlineStyles) {
+TEST(Workbook, HtmlIsOneTableWithSpansAndAStyleSheetOfClasses) {
   TempDir dir;
   TF1Book6 sheet;
   sheet.SetText(1, 1, "标题 <b>&");
@@ -424,27 +429,67 @@ TEST(Workbook, HtmlIsOneTableWithSpansAndInlineStyles) {
   sheet.SetText(1, 3, "x");
   sheet.SetNumber(3, 1, 0);
   sheet.SetText(3, 2, "a\nb");
+  sheet.SetNumber(3, 3, 12.5);
+  sheet.SetSelection(3, 3, 3, 3);
+  CellFormat look;
+  look.bold.Set(true);
+  look.italic.Set(true);
+  look.fontName.Set("黑体");
+  look.fontSize.Set(14);
+  look.fontColor.Set(0xFF0000);
+  look.Border(kSideBottom).style.Set(2);
+  sheet.ApplyFormat(look);
+  sheet.SetSelection(2, 3, 2, 3);
+  CellFormat quote;
+  quote.fontName.Set("O'Neil</style>");
+  sheet.ApplyFormat(quote);
+  sheet.SetText(2, 3, "y");
   sheet.SetColWidth(1, 1500);
+  sheet.SetColWidth(2, 900);
+  sheet.SetColWidth(3, 600);
+  sheet.SetColHidden(4, true);
+  sheet.SetText(1, 5, "e");
   sheet.SetShowZeroValues(false);
   sheet.SetMaxRow(3);
-  sheet.SetMaxCol(3);
-  std::string path = dir.File("out.htm");
+  sheet.SetMaxCol(5);
+  std::string path = dir.File("人员名册.htm");
   sheet.Write(path, kFileHtml);
   std::string html = ReadAll(path);
   EXPECT_NE(html.find("<meta charset=\"utf-8\">"), std::string::npos);
   EXPECT_EQ(html.find("<table"), html.rfind("<table"));
-  EXPECT_NE(html.find("rowspan=\"2\" colspan=\"2\""), std::string::npos) << html;
-  EXPECT_NE(html.find("标题 &lt;b&gt;&amp;"), std::string::npos);
-  EXPECT_NE(html.find("text-align:center"), std::string::npos);
-  EXPECT_NE(html.find("border-top:1px solid #000000"), std::string::npos);
-  EXPECT_NE(html.find("<col style=\"width:100px\">"), std::string::npos);
-  EXPECT_NE(html.find("font-family:'宋体'"), std::string::npos);
-  EXPECT_NE(html.find(">a<br>b</td>"), std::string::npos);
+  EXPECT_EQ(html.find(" style=\"text-align"), std::string::npos) << "no inline cell styles";
+
+  const auto lines = ReadBack("read_html.py", path);
+  std::string all;
+  for (const auto& l : lines) all += l + "\n";
+  if (!lines.empty() && lines[0].find("python3") != std::string::npos) GTEST_SKIP() << all;
+  EXPECT_EQ(all.find("error"), std::string::npos) << all;
+  EXPECT_TRUE(Has(lines, "title 人员名册")) << all;
+  // The table is as wide as its shown columns (100 + 60 + 40 + 72 pixels), hidden D left out.
+  EXPECT_TRUE(Has(lines, "table border-collapse:collapse;table-layout:fixed;width:272px")) << all;
+  EXPECT_TRUE(Has(lines, "col A width:100px")) << all;
+  EXPECT_TRUE(Has(lines, "col D width:72px")) << all;  // the fourth shown column is E
+  EXPECT_TRUE(Has(lines, "cell A1 2x2 标题 <b>&")) << all;
+  EXPECT_TRUE(Has(lines, "cell B3 1x1 a\\nb")) << all;
+  EXPECT_TRUE(Has(lines, "cell A3 1x1 ")) << all;  // zero hidden
   // Row 2 holds the covered part of the merged area and one cell of its own.
-  auto row2 = html.find("<tr", html.find("</tr>"));
-  std::string second = html.substr(row2, html.find("</tr>", row2) - row2);
-  EXPECT_EQ(second.find("<td"), second.rfind("<td")) << second;
-  EXPECT_EQ(html.find(">0</td>"), std::string::npos);  // zero hidden
+  EXPECT_TRUE(Has(lines, "cell C2 1x1 y")) << all;
+  auto css = [&](const std::string& cell) {
+    for (const auto& l : lines)
+      if (l.rfind("css " + cell + " ", 0) == 0) return l.substr(5 + cell.size());
+    return std::string("(no cell " + cell + ")");
+  };
+  EXPECT_NE(css("A1").find("text-align:center"), std::string::npos) << all;
+  EXPECT_NE(css("A1").find("border-top:1px solid #000000"), std::string::npos) << all;
+  EXPECT_NE(css("A1").find("font-family:'宋体'"), std::string::npos) << all;
+  EXPECT_NE(css("C3").find("text-align:right"), std::string::npos) << all;  // a number
+  EXPECT_NE(css("C3").find("font-weight:bold;font-style:italic"), std::string::npos) << all;
+  EXPECT_NE(css("C3").find("font-family:'黑体';font-size:14pt"), std::string::npos) << all;
+  EXPECT_NE(css("C3").find("color:#ff0000"), std::string::npos) << all;
+  EXPECT_NE(css("C3").find("border-bottom:2px solid"), std::string::npos) << all;
+  EXPECT_NE(css("C2").find("font-family:'O\\27 Neil\\3c /style>'"), std::string::npos) << all;
+  // Cells of one look share a class: x and e are both plain text of the default format.
+  EXPECT_EQ(css("C1"), css("D1")) << all;  // the table's fourth column is the sheet's E
 }
 
 }  // namespace

@@ -1,0 +1,108 @@
+// The files users open, written from the 30-column demo roster filled for 20,000 persons:
+// HTML and Excel. "bytes_per_cell" is the file's size over the filled (non-blank) cells.
+// Goal for HTML: at most a fifth of the bytes per cell of per-cell inline styles (about 240),
+// with write time no worse than theirs.
+//
+// Measured (8 cores, shared, load about 45): per-cell inline styles gave 282 bytes a cell
+// (164 MB) written in 1.48 s; one style sheet of classes gives 31 bytes a cell (18.3 MB)
+// written in 0.22-0.31 s. Excel: 6 bytes a cell (3.5 MB) in 1.1-1.4 s.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "foundation/seams/HeadlessUiHost.h"
+#include "foundation/seams/SysInfo.h"
+#include "foundation/session/DMConn.h"
+#include "foundation/session/PublicVars.h"
+#include "platform/db/SqliteConnection.h"
+#include "platform/db/demo/DemoDatabase.h"
+#include "platform/sheet/TF1Book6.h"
+#include "roster/session/RosterSession.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tolvaren;
+
+constexpr const char* kRoster = "人员信息总表（30列）";
+constexpr int kPersons = 20000;
+
+fs::path BenchDir() {
+  auto dir = fs::temp_directory_path() / "tolvaren-bench-export";
+  fs::create_directories(dir);
+  return dir;
+}
+
+// The roster filled once per process through the session the exports use, and kept as the
+// data file the host converts (built on the first run, reused by later ones).
+const TF1Book6& FilledRoster() {
+  static const std::unique_ptr<TF1Book6> sheet = [] {
+    auto filled = std::make_unique<TF1Book6>();
+    const fs::path dataFile = BenchDir() / ("filled-" + std::to_string(kPersons) + ".vts");
+    if (fs::exists(dataFile)) {
+      filled->Read(dataFile.string());
+      return filled;
+    }
+    const fs::path file = BenchDir() / ("demo-" + std::to_string(kPersons) + ".db");
+    if (!fs::exists(file)) {
+      db::DemoOptions options;
+      options.persons = kPersons;
+      options.seed = 1;
+      options.computerName = "BENCH";
+      db::BuildDemoDatabase(file, options);
+    }
+    auto info = std::make_shared<FixedSysInfo>();
+    info->home = BenchDir() / "home";
+    fs::create_directories(info->home);
+    SetCurrentSysInfo(info);
+    SetCurrentUiHost(std::make_shared<HeadlessUiHost>());
+    ResetPublicStrings();
+    Pub().UserName = "demo";
+    DMConnScope scope(std::make_unique<TDMConn>(std::make_unique<db::SqliteConnection>(file)));
+    const int mcid = DMConn().GetSQLInteger(
+        std::string("SELECT MCID FROM Pub_MCExInfo WHERE MCName = N'") + kRoster + "'");
+    TRosterSession session;
+    if (session.OpenAndRefresh(mcid, "") != RefreshResult::Filled)
+      throw std::runtime_error("the roster was not filled");
+    session.F1Book().Write(dataFile.string(), kFileWorkbook);
+    filled->Read(dataFile.string());
+    return filled;
+  }();
+  return *sheet;
+}
+
+double FilledCells(const TF1Book6& sheet) {
+  double cells = 0;
+  for (const RowData& row : sheet.Content().rows)
+    for (const Cell& cell : row.cells) cells += cell.kind != CellKind::Empty;
+  return cells;
+}
+
+void WriteFile(benchmark::State& state, int fileType, const char* name) {
+  const TF1Book6& sheet = FilledRoster();
+  const fs::path path = BenchDir() / name;
+  for (auto _ : state) sheet.Write(path.string(), fileType);
+  const auto bytes = static_cast<double>(fs::file_size(path));
+  const double cells = FilledCells(sheet);
+  state.counters["file_mb"] = bytes / 1e6;
+  state.counters["filled_cells"] = cells;
+  state.counters["bytes_per_cell"] = bytes / cells;
+  fs::remove(path);
+}
+
+void BM_WriteHtml(benchmark::State& state) {
+  WriteFile(state, kFileHtml, "roster.html");
+}
+
+void BM_WriteExcel(benchmark::State& state) {
+  WriteFile(state, kFileExcel, "roster.xlsx");
+}
+
+}  // namespace
+
+BENCHMARK(BM_WriteHtml)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WriteExcel)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_MAIN();
