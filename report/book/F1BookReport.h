@@ -132,7 +132,42 @@ class TvoF1BookReport : public TvoCustomReport {
   void LoadPrintSettings(const std::string& text);
   void SavePrintSettings(std::string& text) const;
 
+  // Draws page pageIndex (from 1): the header and footer blocks, then the fixed cells and the
+  // page's band cell by cell. A page index without a page draws nothing.
+  void DrawPage(ReportCanvas& canvas, int pageIndex, int drawTarget) override;
+  // The text printed for a cell: empty for a zero when the sheet hides zeros.
+  std::string GetCellText(int row, int col) const;
+  // Width and height (0.1 mm) of a page's body with its fixed cells and null rows.
+  int BodyWidth(const TvoF1BookReportPage& page) const;
+  int BodyHeight(const TvoF1BookReportPage& page) const;
+  // Empty rows drawn below a page's band to fill it up to RowCountPerPage.
+  int NullRowCount(const TvoF1BookReportPage& page) const;
+
+  // Paginates and shows the preview window.
+  void Preview();
+  // The page setup dialog; on OK the report is paginated again. True when confirmed.
+  bool ExecutePageSetup();
+  // Paginates and prints every page.
+  void Print(bool showWait);
+  // Prints pages fromPage to toPage in one job on the print device (a printer, or the file it
+  // is set to). The wait window, when shown, can cancel before each page; the job is then
+  // aborted. False when nothing was printed: no printer, a job that could not start, or
+  // cancelled.
+  bool PrintRange(int fromPage, int toPage, bool showWait);
+  // The report's paper and orientation in a printer's settings: a listed paper by its code, any
+  // other size as a user size; the size is the portrait one, the orientation says landscape.
+  void ApplyPaperToPlatformPrinter(TvoDevMode& devMode) const;
+  void ApplyPaperToDevice();
+
  private:
+  struct Pass;
+  void Centre(const TvoF1BookReportPage& page);
+  void PlaceBlocks(const TMarginInfo& kept, const TvoF1BookReportPage& page);
+  void DrawBody(const TvoF1BookReportPage& page);
+  void DrawPass(const Pass& pass, const TvoF1BookReportPage& page);
+  void DrawNullRows(const Pass& pass, const TvoF1BookReportPage& page);
+  void DrawFrame(const TvoF1BookReportPage& page);
+
   bool Flag(std::string_view key) const;
   void SetFlag(std::string_view key, bool value);
   void CollectSheetPageBreaks();

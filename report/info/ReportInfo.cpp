@@ -14,8 +14,9 @@ void TReportInfo::Refresh() {
   PrinterMetrics metrics = NoPrinterMetrics();
   if (device_.HasPrinters() || !device_.FileName().empty()) {
     try {
-      // The printer that will print: the device's chosen printer with the report's paper.
-      device_.SetPaperSize(PageWidth * 10, PageHeight * 10);
+      // The printer that will print: the device's chosen printer with the report's paper,
+      // given upright; the orientation turns it.
+      device_.SetPaperSize(PortraitWidth() * 10, PortraitHeight() * 10);
       device_.SetOrientation(Orientation);
       metrics = device_.Metrics();
     } catch (const EvoPrintDevice&) {

@@ -42,6 +42,9 @@ class TReportInfo {
   int GetPaperCode(int width, int height) const {
     return Papers.PaperCodeOf(width, height, Orientation != 0);
   }
+  // The paper upright, in mm: PageWidth and PageHeight are the page as it is printed.
+  int PortraitWidth() const { return Orientation != 0 ? PageHeight : PageWidth; }
+  int PortraitHeight() const { return Orientation != 0 ? PageWidth : PageHeight; }
   int CurrentPaperIndex() const {
     return Papers.IndexOfSize(PageWidth, PageHeight, Orientation != 0);
   }

@@ -185,8 +185,10 @@ TEST_F(PrintDeviceTest, PageMetricsComeFromThePrinterThatWillPrint) {
   info.PageHeight = 420;
   info.Orientation = 1;
   info.Refresh();
+  // The paper goes upright with the orientation, so that the platform turns it once.
   EXPECT_EQ(backend->lastDevMode.paperSize, 256);
-  EXPECT_EQ(backend->lastDevMode.paperLength, 4000);  // within the printer's extents
+  EXPECT_EQ(backend->lastDevMode.paperWidth, 3000);  // 420 mm, within the printer's extents
+  EXPECT_EQ(backend->lastDevMode.paperLength, 2970);
   EXPECT_EQ(backend->lastDevMode.orientation, 2);
   EXPECT_EQ(info.Papers.Count(), 7);
 

@@ -12,7 +12,9 @@
 #include <QPrinterInfo>
 
 #include "foundation/seams/SysInfo.h"
+#include "platform/sheet/TF1Book6.h"
 #include "report/base/CustomReport.h"
+#include "report/book/F1BookReport.h"
 #include "report/device/PrintDevice.h"
 #include "report/ui/QtPrintBackend.h"
 #include "report/ui/QtReportPainter.h"
@@ -22,8 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string PdfText(const fs::path& pdf) {
-  const std::string command = "pdftotext -layout '" + pdf.string() + "' -";
+std::string RunCommand(const std::string& command) {
   std::string text;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[4096];
@@ -31,6 +32,10 @@ std::string PdfText(const fs::path& pdf) {
     pclose(pipe);
   }
   return text;
+}
+
+std::string PdfText(const fs::path& pdf) {
+  return RunCommand("pdftotext -layout '" + pdf.string() + "' -");
 }
 
 class QtPrint : public ::testing::Test {
@@ -88,6 +93,48 @@ TEST_F(QtPrint, PdfShowsHeadersAndFooters) {
   EXPECT_NE(second.find("第2页 共2页"), std::string::npos) << second;
   // The title is printed above the footer.
   EXPECT_LT(first.find("职工花名册"), first.find("第1页"));
+}
+
+// The device gets the paper upright and the orientation; the platform turns it once.
+TEST_F(QtPrint, ReportsPrintInTheirOrientation) {
+  struct Case {
+    int width, height, orientation;
+    const char* pageSize;  // as pdfinfo gives it, in points
+  };
+  const Case cases[] = {{210, 297, 0, "595 x 842 pts"},
+                        {297, 210, 1, "842 x 595 pts"},
+                        {300, 200, 1, "850 x 567 pts"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    TvoPrintDevice device(std::make_shared<QtPrintBackend>());
+    const fs::path pdf = folder / ("page" + std::to_string(c.width) + ".pdf");
+    device.SetFileName(pdf.string());
+    TReportInfo info(device);
+    info.PageWidth = c.width;
+    info.PageHeight = c.height;
+    info.Orientation = c.orientation;
+    info.Refresh();
+    TF1Book6 sheet;
+    sheet.SetText(1, 1, "正文");
+    TvoF1BookReport report(info);
+    report.F1Book = &sheet;
+    report.SetMaxRow(1);
+    report.SetMaxCol(1);
+    report.Title.Strings = {"居中标题"};
+    report.Print(false);
+    const std::string pdfInfo = RunCommand("pdfinfo '" + pdf.string() + "'");
+    EXPECT_NE(pdfInfo.find(c.pageSize), std::string::npos) << pdfInfo;
+    // The title is centred over the whole page width.
+    const std::string box = RunCommand("pdftotext -bbox '" + pdf.string() + "' -");
+    const auto word = box.find(">居中标题<");
+    ASSERT_NE(word, std::string::npos) << box;
+    const auto line = box.rfind("<word", word);
+    double xMin = 0, xMax = 0;
+    ASSERT_EQ(std::sscanf(box.c_str() + line, "<word xMin=\"%lf\" yMin=\"%*lf\" xMax=\"%lf\"",
+                          &xMin, &xMax),
+              2);
+    EXPECT_NEAR((xMin + xMax) / 2, c.width * 72 / 25.4 / 2, 6);
+  }
 }
 
 TEST_F(QtPrint, AFileThatCannotBeWrittenIsReported) {
