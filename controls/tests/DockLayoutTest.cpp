@@ -154,5 +154,43 @@ TEST(DockLayout, MovingToANewRowPushesLaterRowsDown) {
   EXPECT_EQ(dockSlots[0].dockPos, 150);
 }
 
+TEST(DockLayout, ADragDocksWhenTheRectangleMeetsTheDockNearTheCursor) {
+  const QRect dock(100, 100, 300, 30);  // a horizontal dock
+  const QSize bar(100, 30);
+  struct Case {
+    const char* what;
+    QRect area;
+    QPoint grab, cursor;
+    bool docks;
+  };
+  const Case cases[] = {
+      {"hanging up from 15 below", dock, {99, 29}, {150, 145}, true},
+      {"hanging down from 15 below", dock, {0, 0}, {150, 145}, false},
+      {"meets it, but 26 below is past 20 across", dock, {50, 29}, {150, 155}, false},
+      {"hanging right from 30 before the start", dock, {0, 15}, {70, 115}, true},
+      {"40 before the start is past 32 along", dock, {0, 15}, {60, 115}, false},
+      {"hanging left from 30 before the start", dock, {99, 15}, {70, 115}, false},
+      {"an empty dock counts 1 pixel thick", QRect(100, 100, 300, 0), {50, 29}, {150, 110}, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DragMeetsDock(c.area, false, QRect(c.cursor - c.grab, bar), c.cursor), c.docks)
+        << c.what;
+  }
+  // A vertical dock swaps the margins: 20 across is now along x.
+  const QRect left(0, 100, 30, 300);
+  EXPECT_TRUE(DragMeetsDock(left, true, QRect(QPoint(15, 150) - QPoint(0, 10), QSize(30, 100)),
+                            QPoint(15, 150)));
+  EXPECT_FALSE(DragMeetsDock(left, true, QRect(QPoint(60, 150) - QPoint(29, 10), QSize(30, 100)),
+                             QPoint(60, 150)));
+}
+
+TEST(DockLayout, AFloatingOutlineStaysInsideTheWorkArea) {
+  const QRect work(0, 0, 800, 600);
+  EXPECT_EQ(KeptInside(QRect(-50, 10, 100, 50), work), QRect(0, 10, 100, 50));
+  EXPECT_EQ(KeptInside(QRect(780, 590, 100, 50), work), QRect(700, 550, 100, 50));
+  EXPECT_EQ(KeptInside(QRect(30, 40, 100, 50), work), QRect(30, 40, 100, 50));
+  EXPECT_EQ(KeptInside(QRect(50, 50, 900, 50), work).topLeft(), QPoint(0, 50));
+}
+
 }  // namespace
 }  // namespace tolvaren

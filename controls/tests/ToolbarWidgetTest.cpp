@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialog>
 #include <QDir>
 #include <QMenu>
 #include <QPainter>
@@ -379,10 +380,30 @@ TEST_F(ToolbarButtons, AGroupKeepsOneButtonDown) {
   EXPECT_TRUE(group[0]->AllowAllUp());
   Click(group[1].get(), {5, 5});
   EXPECT_FALSE(group[1]->Down());
-  // Without a group index a button never stays down.
+  // Without a group index a button never stays down, also when it leaves a group it held
+  // down without AllowAllUp.
   TToolbarButton97 lone(&host);
   lone.SetDown(true);
   EXPECT_FALSE(lone.Down());
+  lone.SetGroupIndex(2);
+  lone.SetDown(true);
+  ASSERT_TRUE(lone.Down());
+  lone.SetGroupIndex(0);
+  EXPECT_FALSE(lone.Down());
+}
+
+TEST_F(ToolbarButtons, AModalResultClosesTheDialogAfterTheClick) {
+  QDialog dialog(&host);
+  TToolbarButton97 b(&dialog);
+  b.SetModalResult(QDialog::Accepted);
+  dialog.show();
+  b.show();
+  bool visibleInClick = false;
+  b.OnClick = [&] { visibleInClick = dialog.isVisible(); };
+  Click(&b, {5, 5});
+  EXPECT_TRUE(visibleInClick);
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
 TEST_F(ToolbarButtons, RepeatingFiresAtOnceThenAfterTheDelayThenEveryInterval) {

@@ -592,6 +592,23 @@ TEST(TreeNodes, AssignCopiesNodesAndProperties) {
   CheckInvariants(copy);
 }
 
+TEST(TreeNodes, LeavingTheParentFontCopiesTheTreesFontOfNow) {
+  TestTree tree;
+  TDCTreeNode* node = tree.Items().AddChild(nullptr, "n");
+  EXPECT_EQ(node->Font().height, -12);  // reading makes a copy while the node follows the tree
+  TDCFont larger;
+  larger.height = -24;
+  tree.SetFont(larger);
+  node->SetParentFont(false);
+  EXPECT_EQ(node->FontInUse().height, -24);
+  // A node with a font of its own keeps it.
+  TDCFont own;
+  own.height = -30;
+  node->SetFont(own);
+  node->SetParentFont(false);
+  EXPECT_EQ(node->FontInUse().height, -30);
+}
+
 }  // namespace
 }  // namespace tolvaren
 

@@ -96,6 +96,30 @@ TEST(TreeView, ExpandAndCollapseByMouseAndKeys) {
   EXPECT_EQ(tree.Selected(), other);
 }
 
+TEST(TreeView, ADoubleClickOnTheIndentCollapsesThatColumnsAncestor) {
+  for (bool selectedInside : {false, true}) {
+    SCOPED_TRACE(selectedInside);
+    ViewFixture f;
+    TDCTree& tree = f.tree;
+    TDCTreeNode* a = tree.Items().AddChild(nullptr, "a");
+    TDCTreeNode* b = tree.Items().AddChild(a, "b");
+    TDCTreeNode* c = tree.Items().AddChild(b, "c");
+    TDCTreeNode* x = tree.Items().AddChild(nullptr, "x");
+    a->Expand(false);
+    b->Expand(false);
+    tree.SetSelected(selectedInside ? c : x);
+    int changes = 0;
+    tree.OnChange = [&](TDCTreeCore&, TDCTreeNode*) { ++changes; };
+    const TDCRowLayout row = f.Row(c);
+    const QPoint inFirstColumn(row.indentLeft + tree.Indent() / 2, f.Label(c).y());
+    QTest::mouseDClick(Viewport(tree), Qt::LeftButton, {}, inFirstColumn);
+    EXPECT_FALSE(a->Expanded());
+    EXPECT_TRUE(b->Expanded());
+    EXPECT_EQ(tree.Selected(), selectedInside ? a : x);
+    EXPECT_EQ(changes, selectedInside ? 1 : 0);
+  }
+}
+
 TEST(TreeView, CheckBoxesOfAllCheckTrees) {
   ViewFixture f;
   TDCTree& tree = f.tree;

@@ -247,13 +247,18 @@ TEST_F(NeverButtonTiming, ALinkedActionBecomesTheClick) {
   action.setEnabled(false);
   EXPECT_FALSE(plain.isEnabled());
 
-  // A form that sets its own OnClick keeps it.
+  // The action replaces a click set before it; one set after it stays.
   button->SetAction(&action);
   action.setEnabled(true);
   Press();
   Release();
+  EXPECT_EQ(clicks, 0);
+  EXPECT_EQ(executed, 2);
+  button->OnClick = [this] { ++clicks; };
+  Press();
+  Release();
   EXPECT_EQ(clicks, 1);
-  EXPECT_EQ(executed, 1);
+  EXPECT_EQ(executed, 2);
 }
 
 }  // namespace

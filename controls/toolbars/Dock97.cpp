@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRubberBand>
+#include <QScreen>
 
 #include "controls/ControlError.h"
 #include "controls/edits/FramePainter.h"
@@ -874,22 +875,21 @@ void TCustomToolWindow97::UpdateDrag(QPoint global, bool ctrl) {
     for (TDock97* dock : docks) {
       if (!(m_dockableTo & (1u << static_cast<int>(dock->Position())))) continue;
       const bool vertical = dock->Vertical();
-      QRect area(dock->mapToGlobal(QPoint(0, 0)), dock->size());
-      if (vertical && area.width() == 0) area.setWidth(1);
-      if (!vertical && area.height() == 0) area.setHeight(1);
-      area = vertical ? area.adjusted(-20, -32, 20, 32) : area.adjusted(-32, -20, 32, 20);
-      if (!area.contains(global)) continue;
-      bool accept = true;
-      if (dock->OnRequestDock) dock->OnRequestDock(this, accept);
-      if (!accept) continue;
       const Mode mode = vertical ? Mode::DockedVertical : Mode::DockedHorizontal;
       const QSize size = ClientSizeFor(mode).grownBy(NonClientFor(mode, dock));
       const QPoint grab = grabIn(size);
+      const QRect dragged(global - grab, size);
+      if (!DragMeetsDock(QRect(dock->mapToGlobal(QPoint(0, 0)), dock->size()), vertical, dragged,
+                         global))
+        continue;
+      bool accept = true;
+      if (dock->OnRequestDock) dock->OnRequestDock(this, accept);
+      if (!accept) continue;
       const QPoint local = dock->mapFromGlobal(global) - dock->contentsRect().topLeft();
       m_targetDock = dock;
       m_targetRow = TargetRowAtOffset(dock->Arrangement(), vertical ? local.x() : local.y());
       m_targetPos = std::max(vertical ? local.y() - grab.y() : local.x() - grab.x(), 0);
-      m_outline = QRect(global - grab, size);
+      m_outline = dragged;
       break;
     }
   }
@@ -902,6 +902,9 @@ void TCustomToolWindow97::UpdateDrag(QPoint global, bool ctrl) {
     }
     const QSize size = ClientSizeFor(Mode::Floating).grownBy(NonClientFor(Mode::Floating, nullptr));
     m_outline = QRect(global - grabIn(size), size);
+    QScreen* screen = QGuiApplication::screenAt(global);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (screen) m_outline = KeptInside(m_outline, screen->availableGeometry());
     m_targetFloat = true;
   }
   unsetCursor();

@@ -1,6 +1,7 @@
 #include "controls/toolbars/DockLayout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace tolvaren {
@@ -167,6 +168,30 @@ void MoveSlotToRow(std::vector<DockSlot>& dockSlots, int index, RowTarget target
   }
   dockSlots[index].dockRow = target.row;
   dockSlots[index].dockPos = std::max(pos, 0);
+}
+
+bool DragMeetsDock(QRect dockArea, bool vertical, QRect dragged, QPoint cursor) {
+  if (vertical && dockArea.width() == 0) dockArea.setWidth(1);
+  if (!vertical && dockArea.height() == 0) dockArea.setHeight(1);
+  if (dragged.isEmpty() || !dragged.intersects(dockArea)) return false;
+  // The share of the window on the far side of the grab point, per axis.
+  const double right = 1.0 - double(cursor.x() - dragged.left()) / dragged.width();
+  const double below = 1.0 - double(cursor.y() - dragged.top()) / dragged.height();
+  const int alongX = vertical ? 20 : 32;
+  const int alongY = vertical ? 32 : 20;
+  const auto share = [](int margin, double part) {
+    return static_cast<int>(std::lround(margin * std::clamp(part, 0.0, 1.0)));
+  };
+  // A window hanging to the right of the grab point reaches the dock from its left, and so on.
+  const QRect widened = dockArea.adjusted(-share(alongX, right), -share(alongY, below),
+                                          share(alongX, 1.0 - right), share(alongY, 1.0 - below));
+  return widened.contains(cursor);
+}
+
+QRect KeptInside(QRect rect, QRect bounds) {
+  rect.moveLeft(std::max(std::min(rect.left(), bounds.right() + 1 - rect.width()), bounds.left()));
+  rect.moveTop(std::max(std::min(rect.top(), bounds.bottom() + 1 - rect.height()), bounds.top()));
+  return rect;
 }
 
 }  // namespace tolvaren

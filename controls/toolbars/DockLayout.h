@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include <QPoint>
+#include <QRect>
+
 namespace tolvaren {
 
 // Size of the drag handle by style (dhDouble, dhNone, dhSingle) and where its grip lines start.
@@ -62,5 +65,14 @@ int RowAtOffset(const DockArrangement& arrangement, int offset);
 
 // Moves slot `index` to a target row at a position; a new row pushes the later rows down.
 void MoveSlotToRow(std::vector<DockSlot>& dockSlots, int index, RowTarget target, int pos);
+
+// Whether a tool window dragged as `dragged`, held at `cursor`, docks into the dock at `dockArea`
+// (screen coordinates; an empty dock counts as 1 pixel thick). The cursor must lie within the
+// dock widened by at most 32 pixels along it and 20 across it, each side's margin scaled by how
+// much of the window hangs to that side of the grab point, and the rectangle must meet the dock.
+bool DragMeetsDock(QRect dockArea, bool vertical, QRect dragged, QPoint cursor);
+
+// The rectangle moved into `bounds` (its top-left kept inside when it is larger).
+QRect KeptInside(QRect rect, QRect bounds);
 
 }  // namespace tolvaren

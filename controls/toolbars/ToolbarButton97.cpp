@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include "controls/edits/FramePainter.h"
 #include "controls/toolbars/ApplicationActivity.h"
@@ -146,9 +147,10 @@ QList<TToolbarButton97*> TToolbarButton97::GroupMates() const {
 }
 
 void TToolbarButton97::SetDown(bool value) {
-  if (m_groupIndex == 0) value = false;
+  const bool ungrouped = m_groupIndex == 0;
+  if (ungrouped) value = false;
   if (value == m_down) return;
-  if (m_down && !m_allowAllUp) return;  // a group needs one button down
+  if (m_down && !m_allowAllUp && !ungrouped) return;  // a group needs one button down
   m_down = value;
   SetState(!isEnabled() ? TButtonState::bsDisabled
            : value      ? TButtonState::bsExclusive
@@ -505,9 +507,12 @@ void TToolbarButton97::Click() {
     m_state = m_down ? TButtonState::bsExclusive : TButtonState::bsUp;
   update();
   if (!dropNow) {
+    // The click runs before the dialog closes, and may free the button.
+    const QPointer<TToolbarButton97> self(this);
+    FireClick();
+    if (!self) return;
     if (m_modalResult != 0)
       if (auto* dialog = qobject_cast<QDialog*>(window())) dialog->done(m_modalResult);
-    FireClick();
   } else {
     if (!m_dropdownCombo) FireClick();
     bool showMenu = m_dropdownMenu != nullptr;

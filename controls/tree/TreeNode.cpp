@@ -138,9 +138,10 @@ void TDCTreeNode::SetFont(const TDCFont& font) {
 }
 
 void TDCTreeNode::SetParentFont(bool value) {
+  // A font read while the node followed the tree may be older than the tree's font now.
   if (value) {
     font_.reset();
-  } else if (!font_) {
+  } else if (parentFont_ || !font_) {
     font_ = std::make_unique<TDCFont>(Tree().Font());
   }
   parentFont_ = value;

@@ -690,10 +690,8 @@ void TDCCustomTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
     const int columns = (row.buttonLeft - row.indentLeft) / std::max(1, Indent());
     TDCTreeNode* ancestor = hit.node;
     for (int i = columns; i > column && ancestor != nullptr; --i) ancestor = ancestor->Parent();
-    if (ancestor != nullptr && ancestor != hit.node) {
-      ancestor->Collapse(false);
-      SetSelected(ancestor);
-    }
+    // Collapsing moves the selection to the ancestor only when it lay inside.
+    if (ancestor != nullptr && ancestor != hit.node) ancestor->Collapse(false);
   } else {
     LeftButtonDown(event);
   }

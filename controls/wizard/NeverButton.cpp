@@ -19,10 +19,10 @@ void TQXNeverButton::SetAction(QAction* action) {
   if (m_action) disconnect(m_action, nullptr, this, nullptr);
   m_action = action;
   if (!action) return;
-  if (!OnClick)
-    OnClick = [this] {
-      if (m_action) m_action->trigger();
-    };
+  // Linking replaces the click; a form that sets OnClick after the action keeps its own.
+  OnClick = [this] {
+    if (m_action) m_action->trigger();
+  };
   connect(action, &QAction::changed, this, &TQXNeverButton::SyncFromAction);
   SyncFromAction();
 }

@@ -26,7 +26,7 @@ class TQXNeverButton : public QToolButton {
   std::function<void()> OnClick;
   std::function<void(bool& allowNever)> OnNeverClick;
 
-  // Links an action: its execution becomes OnClick unless OnClick is set already, and the
+  // Links an action: its execution replaces OnClick (set OnClick afterwards to keep one), and the
   // button follows the action's caption, hint, picture, enabled state and visibility.
   void SetAction(QAction* action);
   QAction* Action() const { return m_action; }

@@ -1,6 +1,7 @@
 #include "foundation/utils/TextOps.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "foundation/texts/TextOrder.h"
 #include "platform/text/Ascii.h"
@@ -53,20 +54,41 @@ std::string IncludeTrailingBackslash(std::string_view path) {
   return out;
 }
 
-std::vector<std::string> SplitLines(std::string_view text) {
+namespace {
+
+// Cuts text into lines; lineEnd(text, from) gives where the next line ends and how long its
+// line break is, or npos. A final line break adds no line.
+template <typename LineEnd>
+std::vector<std::string> CutLines(std::string_view text, LineEnd lineEnd) {
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < text.size()) {
-    const std::size_t end = text.find_first_of("\r\n", start);
+    const auto [end, breakLength] = lineEnd(text, start);
     if (end == std::string_view::npos) {
       lines.emplace_back(text.substr(start));
       break;
     }
     lines.emplace_back(text.substr(start, end - start));
-    start = end + 1;
-    if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
+    start = end + breakLength;
   }
   return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  return CutLines(text, [](std::string_view t, std::size_t from) {
+    const std::size_t end = t.find_first_of("\r\n", from);
+    const bool crLf =
+        end != std::string_view::npos && t[end] == '\r' && end + 1 < t.size() && t[end + 1] == '\n';
+    return std::pair{end, std::size_t{crLf ? 2u : 1u}};
+  });
+}
+
+std::vector<std::string> SplitCrLfLines(std::string_view text) {
+  return CutLines(text, [](std::string_view t, std::size_t from) {
+    return std::pair{t.find("\r\n", from), std::size_t{2}};
+  });
 }
 
 void RemoveAdjacentDuplicates(std::vector<std::string>& items, bool sort) {

@@ -26,6 +26,8 @@ std::string IncludeTrailingBackslash(std::string_view path);
 
 // Lines as a multi-line text splits them: at CR LF, LF or CR; a final line break adds no line.
 std::vector<std::string> SplitLines(std::string_view text);
+// Lines ended by CR LF only, as stored texts write them: a bare CR or LF stays in its line.
+std::vector<std::string> SplitCrLfLines(std::string_view text);
 
 // Walking from the end, an item equal (ASCII case ignored) to the kept item after it goes, so
 // the last of each run of neighbours stays. Sorted first when sort is set.

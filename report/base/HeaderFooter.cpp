@@ -12,6 +12,16 @@ std::string Key(std::string_view prefix, std::string_view field) {
   return std::string(prefix) + std::string(field);
 }
 
+// The stored form ends every line with CR LF, as the block's string list always wrote it, so
+// that a last empty line, and a block of one empty line, survive a write and a read. Only
+// CR LF ends a line: a bare CR or LF is part of the line's text. A text without a final CR LF
+// (written before) still reads its last line.
+std::string StoredLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text.append(line).append("\r\n");
+  return text;
+}
+
 }  // namespace
 
 std::string THeaderFooter::GetText() const {
@@ -25,7 +35,7 @@ std::string THeaderFooter::GetText() const {
 
 void THeaderFooter::LoadFromText(std::string_view prefix, const TvoStringVar& text) {
   const ReportFont defaults;
-  Strings = textops::SplitLines(text.GetStr(Key(prefix, "Str"), ""));
+  Strings = textops::SplitCrLfLines(text.GetStr(Key(prefix, "Str"), ""));
   Font.name = text.GetStr(Key(prefix, "FontName"), defaults.name);
   Font.size =
       std::clamp(text.GetInt(Key(prefix, "FontSize"), defaults.size), kMinFontSize, kMaxFontSize);
@@ -37,7 +47,7 @@ void THeaderFooter::LoadFromText(std::string_view prefix, const TvoStringVar& te
 }
 
 void THeaderFooter::SaveToText(std::string_view prefix, TvoStringVar& text) const {
-  text.SetStr(Key(prefix, "Str"), GetText());
+  text.SetStr(Key(prefix, "Str"), StoredLines(Strings));
   text.SetStr(Key(prefix, "FontName"), Font.name);
   text.SetInt(Key(prefix, "FontSize"), Font.size);
   text.SetInt(Key(prefix, "FontColor"), Font.color);

@@ -19,6 +19,14 @@ class PrintSettings : public ::testing::Test {
   TvoF1BookReport report{info};
 };
 
+// A second report, on a device of its own, that reads a settings text.
+struct Reread {
+  TvoPrintDevice device{std::make_shared<NoPrintBackend>()};
+  TReportInfo info{device};
+  TvoF1BookReport report{info};
+  explicit Reread(const std::string& text) { report.LoadPrintSettings(text); }
+};
+
 using Keys = std::vector<std::pair<std::string, std::string>>;
 
 std::string MarkerText(const Keys& keys) {
@@ -97,10 +105,9 @@ TEST_F(PrintSettings, RoundTripRestoresEveryStoredField) {
   std::string text;
   report.SavePrintSettings(text);
 
-  TvoPrintDevice otherDevice{std::make_shared<NoPrintBackend>()};
-  TReportInfo otherInfo{otherDevice};
-  TvoF1BookReport back{otherInfo};
-  back.LoadPrintSettings(text);
+  Reread reread(text);
+  const TReportInfo& otherInfo = reread.info;
+  TvoF1BookReport& back = reread.report;
   EXPECT_EQ(otherInfo.PageWidth, 297);
   EXPECT_EQ(otherInfo.PageHeight, 210);
   EXPECT_EQ(otherInfo.Orientation, 1);
@@ -188,6 +195,37 @@ TEST_F(PrintSettings, NumbersAreKeptWithinTheirLimits) {
     EXPECT_EQ(report.RowCountPerPage(), c.rows);
     EXPECT_EQ(report.Title.Font.size, c.fontSize);
     EXPECT_GT(info.PageWidthPx, 0);
+  }
+}
+
+TEST_F(PrintSettings, BlockLinesSurviveWriteAndReadExactly) {
+  const std::vector<std::vector<std::string>> blocks = {
+      {}, {""}, {"a", ""}, {"", ""}, {"", "b"}, {"a\nb", "c\rd"}, {"第一行", "", "第三行"}};
+  for (const auto& lines : blocks) {
+    SCOPED_TRACE(::testing::PrintToString(lines));
+    report.FooterCenter.Strings = lines;
+    std::string text;
+    report.SavePrintSettings(text);
+    EXPECT_EQ(Reread(text).report.FooterCenter.Strings, lines);
+  }
+}
+
+TEST_F(PrintSettings, StoredBlockTextSplitsAtCrLfOnly) {
+  struct Case {
+    const char* stored;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"a\r\nb", {"a", "b"}},  // written without a final line end
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\nb\rc", {"a\nb\rc"}},
+      {"a\r\n\r\n", {"a", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    report.LoadPrintSettings(std::string("<~titlestr=~") + c.stored + "~>");
+    EXPECT_EQ(report.Title.Strings, c.lines);
   }
 }
 

@@ -148,20 +148,25 @@ void TFormatF1Book::SetVAlign(int value) {
   book_->ApplyFormat(f);
 }
 
-bool TFormatF1Book::FirstBlockIsWholeRowsOrCols() const {
-  const CellRange b = book_->Selection(0);
-  return b.row2 == kSheetMaxRows || b.col2 == kSheetMaxCols;
+// Merging applies to every selected block, so one block of whole rows or columns would merge
+// them over the used part of the sheet: then nothing is merged at all.
+bool TFormatF1Book::AnyBlockIsWholeRowsOrCols() const {
+  for (int i = 0; i < book_->SelectionCount(); ++i) {
+    const CellRange b = book_->Selection(i);
+    if (b.row2 == kSheetMaxRows || b.col2 == kSheetMaxCols) return true;
+  }
+  return false;
 }
 
 void TFormatF1Book::SetMerge(bool merge) {
-  if (FirstBlockIsWholeRowsOrCols()) return;
+  if (AnyBlockIsWholeRowsOrCols()) return;
   CellFormat f;
   f.merge.Set(merge);
   book_->ApplyFormat(f);
 }
 
 void TFormatF1Book::ApplyCellFormat(CellFormat format) {
-  if (format.merge.IsSet() && FirstBlockIsWholeRowsOrCols()) format.merge.Clear();
+  if (format.merge.IsSet() && AnyBlockIsWholeRowsOrCols()) format.merge.Clear();
   if (format.numberFormat.IsSet() && !numfmt::IsValid(format.numberFormat.Get()))
     format.numberFormat.Clear();
   book_->ApplyFormat(format);

@@ -92,7 +92,7 @@ class TFormatF1Book {
   void ClearPageBreaks();
 
  private:
-  bool FirstBlockIsWholeRowsOrCols() const;
+  bool AnyBlockIsWholeRowsOrCols() const;
   int SelectedLines(bool rows, std::vector<int>& list, int after, bool includeAll, bool sort) const;
   bool LineFree(bool rows, int line) const;
 

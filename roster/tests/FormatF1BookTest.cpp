@@ -186,6 +186,25 @@ TEST(FormatF1Book, MergeAndUnmerge) {
       EXPECT_FALSE(fx.sheet.MergedArea(3, 1).has_value());
     }
   }
+  // A block of whole rows or columns anywhere in the selection stops the merge, through the
+  // toolbar's path and the cell format dialog's.
+  for (int shape : {3, 4}) {
+    for (bool dialog : {false, true}) {
+      Fixture fx(kShapes[0]);
+      fx.sheet.SetSelection(2, 2, 3, 3);
+      const CellRange whole = kShapes[shape].selected;
+      fx.sheet.AddSelection(whole.row1, whole.col1, whole.row2, whole.col2);
+      if (dialog) {
+        CellFormat f;
+        f.merge.Set(true);
+        fx.format.ApplyCellFormat(f);
+      } else {
+        fx.format.SetMerge(true);
+      }
+      EXPECT_FALSE(fx.sheet.MergedArea(2, 2).has_value()) << shape << dialog;
+      EXPECT_FALSE(fx.sheet.MergedArea(whole.row1, whole.col1).has_value()) << shape << dialog;
+    }
+  }
   // A block that touches a merged area takes it in.
   Fixture fx(kShapes[2]);
   fx.sheet.SetSelection(3, 3, 5, 4);
