@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "foundation/seams/SysInfo.h"
+#include "foundation/utils/VoSysInfo.h"
 #include "platform/Error.h"
 #include "platform/text/Cp936.h"
 #include "platform/text/Utf.h"
@@ -85,11 +86,9 @@ std::string TvoPublicVar::FilterName(std::string_view name) {
 }
 
 std::string TvoPublicVar::GetMachineName() const {
-  const SysInfo& info = CurrentSysInfo();
-  std::string name = FilterName(info.ComputerName());
-  if (name.empty()) {
-    if (const auto serial = info.DiskSerial()) name = FilterName(std::to_string(*serial));
-  }
+  std::string name = FilterName(CurrentSysInfo().ComputerName());
+  // The serial in its "XXXX-XXXX" form, which filters to its eight hexadecimal digits.
+  if (name.empty()) name = FilterName(TvoSysInfo().GetDiskSerial("C"));
   return std::string(utf::LeftChars(name, 50));
 }
 

@@ -34,9 +34,16 @@ TEST(FloatToStr, WritesTheGeneralFormWithFifteenDigits) {
       {9.9999999999999999e14, "1E15"},  // rounds up into the next decade
       {123456789012345678.0, "1.23456789012346E17"},
       {1e100, "1E100"},
+      // A tie at the 15th digit goes away from zero, also into the next decade.
+      {1234567890123465.0, "1.23456789012347E15"},
+      {-1234567890123465.0, "-1.23456789012347E15"},
+      {100000000000000.5, "100000000000001"},
+      {999999999999999.5, "1E15"},
+      {1234567890123464.0, "1.23456789012346E15"},
       {0.0001, "0.0001"},
-      {0.00001, "0.00001"},
-      {0.0000123, "0.0000123"},
+      {0.00012, "0.00012"},
+      {0.00001, "1E-5"},
+      {-0.0000123, "-1.23E-5"},
       {0.000001, "1E-6"},
       {1.5e-7, "1.5E-7"},
       {-1e-10, "-1E-10"},
@@ -48,6 +55,9 @@ TEST(FloatToStr, WritesTheGeneralFormWithFifteenDigits) {
 }
 
 TEST(FloatToStr, ReadsBackToTheSameText) {
+  // Texts written in the fixed form before keep their value.
+  EXPECT_EQ(TryStrToFloat("0.00001"), 1e-5);
+  EXPECT_EQ(TryStrToFloat("0.0000123"), 1.23e-5);
   std::mt19937_64 random(7);
   std::uniform_real_distribution<double> mantissa(-10, 10);
   std::uniform_int_distribution<int> exponent(-12, 20);

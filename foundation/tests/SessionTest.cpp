@@ -76,8 +76,10 @@ TEST_F(SessionTest, WorkTableNames) {
       {".net", "PC01", "net_PC01"},
       {"_x", "PC01", "_x_PC01"},
       {"o'brien;--", "PC01", "obrien_PC01"},
-      {"user", "", "user_305441741"},  // empty computer name: the serial 0x1234ABCD
-      {"한국", "PC01", "_PC01"},       // not code page 936: dropped
+      // A computer name that filters to nothing: the drive serial "1234-ABCD", filtered.
+      {"user", "", "user_1234ABCD"},
+      {"user", "-.-", "user_1234ABCD"},
+      {"한국", "PC01", "_PC01"},  // not code page 936: dropped
   };
   for (const auto& c : cases) {
     Pub().UserName = c.user;

@@ -52,18 +52,32 @@ std::string FloatToStr(double value) {
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
   if (value == 0) return "0";
 
-  // d.dddddddddddddde±x: 15 significant digits, correctly rounded.
+  // The decimal digits of the value to 18 places, then rounded to 15 with a tie going away from
+  // zero, as the general form this text follows rounds.
   char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.*e", kPrecision - 1, std::fabs(value));
+  std::snprintf(buffer, sizeof buffer, "%.*e", kPrecision + 2, std::fabs(value));
   std::string digits;
   const char* p = buffer;
   for (; *p && *p != 'e'; ++p)
     if (*p != '.') digits += *p;
-  const int exponent = std::atoi(p + 1);  // value = d.ddd × 10^exponent
+  int exponent = std::atoi(p + 1);  // value = d.ddd × 10^exponent
+  const bool up = digits[kPrecision] >= '5';
+  digits.resize(kPrecision);
+  if (up) {
+    int i = kPrecision - 1;
+    for (; i >= 0 && digits[i] == '9'; --i) digits[i] = '0';
+    if (i >= 0) {
+      ++digits[i];
+    } else {
+      digits.insert(digits.begin(), '1');  // 9.99...95 becomes 10
+      digits.pop_back();
+      ++exponent;
+    }
+  }
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
 
   std::string out = value < 0 ? "-" : "";
-  if (exponent >= kPrecision || exponent < -5) {
+  if (exponent >= kPrecision || exponent < -4) {
     out += digits[0];
     if (digits.size() > 1) out += '.' + digits.substr(1);
     out += 'E' + std::to_string(exponent);

@@ -10,9 +10,10 @@
 namespace tolvaren {
 
 // The shortest general form with 15 significant digits and "." as decimal separator: fixed
-// notation while the value has at most 15 digits before the point and is at least 0.00001 in
-// magnitude, otherwise "1.5E15" / "1E-6" (no "+", no leading zeros in the exponent).
-// Trailing zeros are dropped. Zero is "0"; not-a-number and infinities are "NAN", "INF", "-INF".
+// notation while the value has at most 15 digits before the point and is at least 0.0001 in
+// magnitude, otherwise "1.5E15" / "1E-5" (no "+", no leading zeros in the exponent). A tie at
+// the 15th digit rounds away from zero. Trailing zeros are dropped. Zero is "0"; not-a-number
+// and infinities are "NAN", "INF", "-INF".
 std::string FloatToStr(double value);
 
 // Decimal integers: blanks before the number, an optional sign, decimal digits, nothing after.

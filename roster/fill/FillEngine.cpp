@@ -291,18 +291,13 @@ void TRosterFill::FillExpressionItem(const std::string& personTable, const TMCCa
   const std::string itemTable = ItemTableName();
   DropTable(itemTable);
   std::string expr = item.CalcExpr;
-  std::vector<std::string> ids;
+  std::string joins;
   {
     TvoVUVFormula formula(s_.tables, s_.fields);
     formula.CodeToName = false;
     if (!formula.TranslateFormula(expr)) return;
-    ids = formula.GetFieldList();
+    joins = formula.ItemJoins();
   }
-  bool hasA01 = false;
-  for (const std::string& id : ids) hasA01 = hasA01 || id == "A01";
-  if (!hasA01) ids.push_back("A01");
-  const std::string joins =
-      CreateJoinSQLByIDs(ids, s_.fields, s_.tables.GetUnitSetIDs(), /*latestOnly=*/true);
   {
     const ExecuteTimeout timeout(kExpressionTimeout);
     Exec("Select A01.PersonID, (" + expr + ") As ExprItem Into " + SqlName(itemTable) + " " +

@@ -1,11 +1,12 @@
 #include "script/formula/VUVFormula.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 
 #include "foundation/catalogue/VoFields.h"
+#include "foundation/join/CreateJoinSQL.h"
 #include "foundation/session/DMConn.h"
-#include "foundation/session/PublicVars.h"
 #include "foundation/utils/Function.h"
 #include "platform/text/Ascii.h"
 #include "script/calc/VoStringCalc.h"
@@ -35,42 +36,11 @@ bool IsDistinctArgument(std::string_view s, std::size_t open, std::size_t close)
   return !after.empty() && (after.front() == ')' || after.front() == ',');
 }
 
-// The column type of the test table.
-std::string ColumnType(const TvoField& field) {
-  const char type = field.ItemType.empty() ? ' ' : ascii::ToUpper(field.ItemType.front());
-  switch (type) {
-    case 'C':
-    case 'S':
-      return "Varchar(" + std::to_string(field.ItemLen) + ")";
-    case 'D':
-      return "DateTime";
-    case 'M':
-      return "Text";
-    case 'N':
-      return "Float";
-    default:
-      return "Varchar(10)";
-  }
-}
-
 // Runs a query to its first row; any failure raises.
 void OpenQuery(const std::string& sql) {
   auto cursor = DMConn().Connection().Query(sql);
   cursor->Next();
 }
-
-// Drops the test table however the test ends.
-class TestTableGuard {
- public:
-  explicit TestTableGuard(std::string table) : table_(std::move(table)) { Drop(); }
-  ~TestTableGuard() { Drop(); }
-  TestTableGuard(const TestTableGuard&) = delete;
-  TestTableGuard& operator=(const TestTableGuard&) = delete;
-
- private:
-  void Drop() { DMConn().ExecSQL("Exec sp_CheckDropTable '" + table_ + "'"); }
-  std::string table_;
-};
 
 }  // namespace
 
@@ -195,33 +165,27 @@ bool TvoVUVFormula::TestFormula(std::string_view text) {
     return true;
   }
 
-  std::vector<TvoField> fields;
   for (const std::string& entry : items) {
     const std::size_t dot = entry.find('.');
-    const TvoField* found =
-        Fields.FindByID(dot == std::string::npos ? entry : entry.substr(dot + 1));
-    if (!found) {
+    if (!Fields.FindByID(dot == std::string::npos ? entry : entry.substr(dot + 1))) {
       ErrorText = entry + "指标不存在";
       return false;
     }
-    fields.push_back(*found);
   }
-
-  const std::string table = "#" + PublicVar().GetTempTableName1() + "VUVExFormulaTest";
-  const TestTableGuard guard(table);
-  std::string create = "Create Table " + table + " (";
-  for (const TvoField& field : fields) {
-    create += ascii::Upper(field.ItemID) + " " + ColumnType(field) + ",";
-  }
-  create.back() = ')';
-  DMConn().ExecSQL(create);
   try {
-    OpenQuery("Select " + sql + " From " + table);
+    OpenQuery("Select (" + sql + ") As ExprItem " + ItemJoins() + " Where 1=2");
   } catch (const std::exception&) {
     ErrorText = kExpressionError;
     return false;
   }
   return true;
+}
+
+std::string TvoVUVFormula::ItemJoins() {
+  std::vector<std::string> ids = GetFieldList();
+  // The person set always takes part: the fill selects A01.PersonID.
+  if (std::find(ids.begin(), ids.end(), "A01") == ids.end()) ids.push_back("A01");
+  return CreateJoinSQLByIDs(ids, Fields, Tables.GetUnitSetIDs(), /*latestOnly=*/true);
 }
 
 }  // namespace tolvaren

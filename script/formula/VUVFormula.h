@@ -20,9 +20,13 @@ class TvoVUVFormula {
   // On success text becomes the SQL expression. On failure ErrorText holds the reason and text
   // is unchanged (a reference failed) or holds the text after the reference pass.
   bool TranslateFormula(std::string& text);
-  // Translates a copy and runs it once through the call's connection module, over a temporary
-  // table with the formula's items (or over SetItems with a false condition when it has none).
+  // Translates a copy and runs it once through the call's connection module with a false
+  // condition, over the joins the fill runs it over (or over SetItems when it has no items), so
+  // it passes exactly when the fill's statement compiles.
   bool TestFormula(std::string_view text);
+  // The FROM text the fill runs the last translation over: the person set and the sets of the
+  // formula's items, the latest record of each history set.
+  std::string ItemJoins();
 
   // The references of the last translation, sorted without case, each once.
   std::vector<std::string>& GetItemList();

@@ -33,6 +33,8 @@ class FormulaCatalogue : public ::testing::Test {
     Add("A01", "A0105", "工龄", "N", "", 8);
     Add("A01", "A0190", "简历", "M", "", 0);
     Add("A01", "a0188", "小写", "S", "", 10);
+    Add("A01", "A0122", "曾用名", "S", "", 0);  // a text item of length 0
+    Add("A01", "A0199", "未建", "S", "", 10);   // no column on the database
     Add("A04", "A0405", "学历", "C", "AM", 10);
     Add("A04", "A0410", "毕业日期", "D", "", 10);
     Add("B01", "B0110", "Name", "S", "", 100);
@@ -208,10 +210,10 @@ class FormulaOnDatabase : public FormulaCatalogue {
              "('AM','21','本科')",
              "CREATE TABLE A01 (PersonID VARCHAR(10) PRIMARY KEY, DispOrder INT, A0101 "
              "VARCHAR(40), A0107 VARCHAR(2), A0111 DATETIME, A0177 VARCHAR(18), A0105 FLOAT, "
-             "A0190 TEXT)",
-             "INSERT INTO A01 VALUES ('P1',1,'张三','1','1970-05-20','123',12,NULL), "
-             "('P2',2,'李四','2','1985-12-31','123456',NULL,NULL), "
-             "('P3',3,'张三',NULL,NULL,NULL,3.5,NULL)",
+             "A0190 TEXT, A0122 VARCHAR(20))",
+             "INSERT INTO A01 VALUES ('P1',1,'张三','1','1970-05-20','123',12,NULL,NULL), "
+             "('P2',2,'李四','2','1985-12-31','123456',NULL,NULL,'小李'), "
+             "('P3',3,'张三',NULL,NULL,NULL,3.5,NULL,NULL)",
              "CREATE TABLE A04 (PersonID VARCHAR(10), DispOrder INT, A0405 VARCHAR(10), "
              "A0410 DATETIME)",
              "INSERT INTO A04 VALUES ('P1',1,'21','1992-07-01'), ('P1',2,'11','1995-07-01'), "
@@ -295,6 +297,39 @@ TEST_F(FormulaOnDatabase, TestRunsOverATemporaryTableOfTheItems) {
   // The test table is gone after either result.
   EXPECT_THROW(DMConn().Connection().Query(std::string("Select * From ") + kTestTable)->Next(),
                db::DbError);
+}
+
+// What the fill runs passes the test; what fails in the fill's statement fails the test.
+TEST_F(FormulaOnDatabase, TestAcceptsWhatTheFillRuns) {
+  struct Case {
+    const char* formula;
+    bool runs;
+  };
+  const Case cases[] = {
+      {"Distinct([基本情况.姓名])", true}, {"Distinct([学历.学历])", true},
+      {"[基本情况.曾用名]+'x'", true},     {"[学历.学历]+[基本情况.姓名]", true},
+      {"[基本情况.未建]", false},          {"Distinct([基本情况.姓名]) +* 1", false},
+  };
+  for (const Case& c : cases) {
+    for (bool codeToName : {true, false}) {
+      TvoVUVFormula formula(Tables, Fields);
+      formula.CodeToName = codeToName;
+      std::string sql = c.formula;
+      ASSERT_TRUE(formula.TranslateFormula(sql)) << c.formula;
+      bool ran = true;
+      try {
+        DMConn()
+            .Connection()
+            .Query("Select A01.PersonID, (" + sql + ") As ExprItem " + formula.ItemJoins())
+            ->Next();
+      } catch (const db::DbError&) {
+        ran = false;
+      }
+      EXPECT_EQ(ran, c.runs) << c.formula;
+      EXPECT_EQ(formula.TestFormula(c.formula), c.runs) << c.formula << ": " << formula.ErrorText;
+      if (!c.runs) EXPECT_EQ(formula.ErrorText, "表达式错误") << c.formula;
+    }
+  }
 }
 
 // The values are those SQL Server gives.

@@ -799,7 +799,19 @@ void TF1BookView::keyPressEvent(QKeyEvent* event) {
       MoveTo(m_sheet.Row() + page, m_sheet.Col());
       return;
     case Qt::Key_Home:
+      if (ctrl) {
+        // Scrolled back to the start: fixed rows and columns never scroll into view themselves.
+        m_sheet.SetTopRow(m_sheet.FixedRows() + 1);
+        m_sheet.SetLeftCol(m_sheet.FixedCols() + 1);
+      }
       MoveTo(ctrl ? 1 : m_sheet.Row(), 1);
+      viewport()->update();
+      return;
+    case Qt::Key_End:
+      if (!ctrl) break;
+      // The last used cell: the last row and the last column that hold anything.
+      MoveTo(m_sheet.Content().LastUsedRow(), m_sheet.Content().LastUsedCol());
+      viewport()->update();
       return;
     case Qt::Key_Tab:
       MoveActive(0, 1, false);

@@ -51,6 +51,32 @@ class ViewTest : public ::testing::Test {
   bool cancelEdits = false;
 };
 
+TEST_F(ViewTest, CtrlEndAndCtrlHomeGoToTheLastUsedCellAndToA1) {
+  sheet.SetMaxRow(300);
+  sheet.SetMaxCol(40);
+  sheet.SetFixedRows(2);
+  sheet.SetText(1, 1, "标题");
+  sheet.SetText(150, 3, "x");
+  sheet.SetText(20, 30, "y");
+  view.Refresh();
+  Key(Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(sheet.Selection(0), (CellRange{150, 30, 150, 30}));
+  EXPECT_TRUE(view.Geometry().RowSpan(150).has_value());
+  EXPECT_TRUE(view.Geometry().ColSpan(30).has_value());
+  Key(Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(sheet.Selection(0), (CellRange{1, 1, 1, 1}));
+  // The first rows and columns below the fixed ones are in view again.
+  EXPECT_EQ(sheet.TopRow(), 3);
+  EXPECT_EQ(sheet.LeftCol(), 1);
+  EXPECT_TRUE(view.Geometry().RowSpan(3).has_value());
+  // An empty sheet: Ctrl+End stays at A1.
+  sheet.SetSelection(1, 1, 300, 40);
+  sheet.Clear(kClearAll);
+  sheet.SetSelection(5, 5, 5, 5);
+  Key(Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(sheet.Selection(0), (CellRange{1, 1, 1, 1}));
+}
+
 TEST_F(ViewTest, MouseSelectsCellsBlocksAndWholeColumns) {
   Click(3, 2);
   EXPECT_EQ(sheet.Selection(0), (CellRange{3, 2, 3, 2}));
