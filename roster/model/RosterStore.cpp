@@ -54,7 +54,7 @@ std::string Id(int id) {
 
 Resolved NewRosterId(const std::string& clsID) {
   return {clsID, DMConn().GetSQLInteger("SELECT MAX(MCOrder) FROM Pub_MCExInfo") + 1,
-          DMConn().GetSQLInteger("SELECT MAX(MCID) FROM Pub_MCExInfo") + 1};
+          NewRosterID()};
 }
 
 Resolved Resolve(const StoreTarget& target) {
@@ -180,6 +180,10 @@ bool Store(TMCExInfo& info, const StoreTarget& target, const std::string& mcName
 }
 
 }  // namespace
+
+int NewRosterID() {
+  return DMConn().GetSQLInteger("SELECT MAX(MCID) FROM Pub_MCExInfo") + 1;
+}
 
 bool FixBandRowMerges(TMCExInfo& info) {
   if (!info.Sheet) return false;

@@ -10,6 +10,10 @@ class TMCExInfo;
 // users saving new rosters at the same time cannot get the same one.
 inline constexpr int kNewRosterID = -1;
 
+// The id of a new roster, MAX(MCID) + 1: the one way every roster write takes a new id. Read it
+// inside the transaction that stores the roster, so that two writers cannot take the same one.
+int NewRosterID();
+
 // Unmerges every cell of the visible bands' marker rows (columns 1 to MaxCol); true when any
 // cell was merged.
 bool FixBandRowMerges(TMCExInfo& info);

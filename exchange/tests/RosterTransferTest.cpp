@@ -1,0 +1,607 @@
+// Sending and receiving rosters between two demo databases, headless, with the faults the
+// wizards must survive.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+
+#include "exchange/archive/BackupFile.h"
+#include "exchange/database/ExchangeDatabase.h"
+#include "exchange/tests/ExchangeTestSupport.h"
+#include "exchange/transfer/RosterReceive.h"
+#include "exchange/transfer/RosterSend.h"
+#include "platform/sheet/TF1Book6.h"
+#include "platform/text/Ascii.h"
+#include "roster/model/RosterBuilder.h"
+#include "roster/model/RosterStore.h"
+#include "roster/session/ModuleMode.h"
+#include "roster/session/RosterSession.h"
+
+namespace tolvaren {
+namespace {
+
+namespace fs = std::filesystem;
+using exchange::ExchangeDatabase;
+using exchange::TRosterReceive;
+using exchange::TRosterSend;
+
+std::string FileBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<fs::path> FilesIn(const fs::path& dir) {
+  std::vector<fs::path> files;
+  if (fs::exists(dir))
+    for (const auto& entry : fs::directory_iterator(dir)) files.push_back(entry.path().filename());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+class RosterTransferTest : public testing::ExchangeFixture {
+ protected:
+  void SetUp() override {
+    ExchangeFixture::SetUp();
+    source_ = NewSuiteDatabase("source");
+    target_ = NewSuiteDatabase("target");
+    folder_ = home_ / "carry";
+    fs::create_directories(folder_);
+  }
+
+  fs::path SendDir() const { return home_ / "Send"; }
+  fs::path ReceiveDir() const { return home_ / "Recive"; }
+
+  bool Send(const std::vector<int>& mcids, const fs::path& to) {
+    return TRosterSend(SendDir()).Send(mcids, to);
+  }
+
+  // Receives the exchange file in folder_ into the database in use; the ids to import are
+  // those of the listed rosters with these names (all when empty).
+  bool Receive(TRosterReceive& receive, const std::vector<std::string>& names = {}) {
+    if (!receive.ReadExchangeFile(folder_)) return false;
+    std::vector<int> ids;
+    for (const auto& entry : receive.Rosters())
+      if (names.empty() || std::find(names.begin(), names.end(), entry.MCName) != names.end())
+        ids.push_back(entry.MCID);
+    return receive.Import(ids);
+  }
+
+  // A roster of the demo catalogue with a Chinese name and a layout workbook over 1 MB: texts
+  // no compressor can shrink, below the footer.
+  int StoreLargeRoster() {
+    TF1Book6 sheet;
+    RosterBuilder b(sheet);
+    b.Name("大型花名册").Public(true).Layout(1, 3, 5, 7, 8, 3);
+    b.Text(4, 1, "姓名").Text(4, 2, "性别").Text(4, 3, "说明");
+    b.History(6, 1, "[基本情况.姓名]", kHisFirstN);
+    b.History(6, 2, "[基本情况.性别]", kHisFirstN);
+    std::mt19937 random(3);
+    const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int row = 20; row < 20 + 2000; ++row)
+      for (int col = 1; col <= 10; ++col) {
+        std::string text(100, ' ');
+        for (char& c : text) c = digits[random() % 64];
+        b.Text(row, col, text);
+      }
+    EXPECT_TRUE(SaveRoster(b.Info(), "01", "大型花名册", true, 0, kNewRosterID));
+    const int mcid = b.Info().MCID;
+    EXPECT_GT(Column(RosterRow(mcid), "Range").AsBlob().size(), 1u << 20);
+    return mcid;
+  }
+
+  // Fills a roster for the first persons and gives every cell's text.
+  std::vector<std::vector<std::string>> Filled(int mcid) {
+    TRosterSession session;
+    EXPECT_EQ(session.OpenAndRefresh(mcid, "'00000001','00000002','00000003'"),
+              RefreshResult::Filled);
+    TF1Book6& sheet = session.F1Book();
+    std::vector<std::vector<std::string>> cells;
+    for (int row = 1; row <= sheet.MaxRow(); ++row) {
+      auto& line = cells.emplace_back();
+      for (int col = 1; col <= sheet.MaxCol(); ++col) line.push_back(sheet.Text(row, col));
+    }
+    return cells;
+  }
+
+  db::QueryResult RosterRow(int mcid) {
+    return Query("SELECT * FROM Pub_MCExInfo WHERE MCID = " + std::to_string(mcid));
+  }
+  db::QueryResult CellRows(int mcid) {
+    return Query(
+        "SELECT Row, Col, ExprType, Condition, Reserve FROM Pub_MCEXCondition WHERE MCID = " +
+        std::to_string(mcid) + " ORDER BY Row, Col, Condition");
+  }
+  db::DbValue Column(const db::QueryResult& rows, const std::string& name) {
+    for (std::size_t i = 0; i < rows.columns.size(); ++i)
+      if (ascii::EqualsNoCase(rows.columns[i], name)) return rows.rows.at(0).at(i);
+    ADD_FAILURE() << "no column " << name;
+    return {};
+  }
+
+  // Sends the three rosters of the round trip from the source database; their ids there.
+  std::map<std::string, int> SendThree() {
+    Use(source_);
+    std::map<std::string, int> ids;
+    ids["人员名单"] = RosterID("人员名单");
+    ids["大型花名册"] = StoreLargeRoster();
+    ids["工资统计表"] = RosterID("工资统计表");
+    Query("SELECT 1");
+    DMConn().Connection().Execute(
+        "UPDATE Pub_MCExInfo SET PersonSource = :PersonSource, SortFields = :SortFields, "
+        "Descript = :Descript, DataRange = Range WHERE MCID = " +
+            std::to_string(ids["工资统计表"]),
+        {db::DbValue("SearchType=0\r\nCondRowCount=0"), db::DbValue("<~CondRowCount=1~>"),
+         db::DbValue("0012")});
+    ui_->Clear();
+    EXPECT_TRUE(Send({ids["人员名单"], ids["大型花名册"], ids["工资统计表"]}, folder_));
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"发送成功!"});
+    ui_->Clear();
+    return ids;
+  }
+
+  fs::path source_, target_, folder_;
+};
+
+TEST_F(RosterTransferTest, TheExchangeFileHoldsExactlyTheChosenRostersWithoutTheirData) {
+  Use(source_);
+  const int list = RosterID("人员名单");
+  const int salary = RosterID("工资统计表");
+  DMConn().Connection().Execute(
+      "UPDATE Pub_MCExInfo SET Descript = '1e3', DataRange = :D WHERE MCID = " +
+          std::to_string(list),
+      {db::DbValue(db::Blob{9, 9})});
+  DMConn().Connection().Execute("UPDATE Pub_MCExInfo SET Descript = '0012' WHERE MCID = " +
+                                std::to_string(salary));
+  ASSERT_TRUE(Send({list, salary}, folder_));
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"发送成功!"});
+  EXPECT_EQ(FilesIn(SendDir()), std::vector<fs::path>{}) << "nothing of the send is left";
+  EXPECT_EQ(FilesIn(folder_), std::vector<fs::path>{"VUVExData.GDT"});
+
+  // Unpacked as anyone would: one entry, under the one name.
+  const fs::path unpacked = home_ / "unpacked";
+  fs::create_directories(unpacked);
+  TQXBackupFile unpacker;
+  ASSERT_TRUE(unpacker.Restore(folder_ / "VUVExData.GDT", unpacked));
+  EXPECT_EQ(FilesIn(unpacked), std::vector<fs::path>{"VUVExData.mdb"});
+  ExchangeDatabase sent = ExchangeDatabase::OpenChecked(unpacked / "VUVExData.mdb");
+  EXPECT_EQ(sent.ListRosters(), (std::vector<exchange::ExchangeRosterEntry>{
+                                    {list, "人员名单"}, {salary, "工资统计表"}}));
+  for (int mcid : {list, salary}) {
+    const std::vector<int> one{mcid};
+    const auto rows = sent.RosterRows(one);
+    ASSERT_EQ(rows.size(), 1u);
+    const auto stored = RosterRow(mcid);
+    for (const auto& column : exchange::RosterColumns()) {
+      const db::DbValue expected =
+          column.name == "DataRange" ? db::DbValue() : Column(stored, std::string(column.name));
+      EXPECT_EQ(rows[0][exchange::RosterColumn(column.name)], expected) << column.name;
+    }
+    EXPECT_EQ(sent.CellRows(mcid).size(), CellRows(mcid).rows.size());
+    EXPECT_FALSE(sent.CellRows(mcid).empty());
+  }
+  EXPECT_EQ(sent.RosterRows(std::vector<int>{list})[0][exchange::RosterColumn("Descript")],
+            db::DbValue("1e3"));
+  EXPECT_EQ(sent.RosterRows(std::vector<int>{salary})[0][exchange::RosterColumn("Descript")],
+            db::DbValue("0012"));
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(
+      sqlite3_open_v2((unpacked / "VUVExData.mdb").c_str(), &raw, SQLITE_OPEN_READONLY, nullptr),
+      SQLITE_OK);
+  sqlite3_stmt* statement = nullptr;
+  const std::string check =
+      "SELECT count(*), min(DataVersion), min(SysVersion), (SELECT count(*) FROM "
+      "Pub_MCEXCondition WHERE MCID NOT IN (" +
+      std::to_string(list) + "," + std::to_string(salary) + ")) FROM SendVersion";
+  ASSERT_EQ(sqlite3_prepare_v2(raw, check.c_str(), -1, &statement, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(statement, 0), 1);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)), "1.0");
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 2)), "3.8");
+  EXPECT_EQ(sqlite3_column_int(statement, 3), 0);
+  sqlite3_finalize(statement);
+  sqlite3_close(raw);
+}
+
+TEST_F(RosterTransferTest, RoundTripAnsweringYesAndNo) {
+  const std::map<std::string, int> sent = SendThree();
+  std::map<std::string, db::QueryResult> rows, cells;
+  std::map<std::string, std::vector<std::vector<std::string>>> filled;
+  for (const auto& [name, mcid] : sent) {
+    rows[name] = RosterRow(mcid);
+    cells[name] = CellRows(mcid);
+    filled[name] = Filled(mcid);
+  }
+
+  // The target has the samples of its own demo operator: the large one is new, the two
+  // samples clash with the operator's own rosters.
+  for (const bool yes : {true, false}) {
+    SCOPED_TRACE(yes ? "Yes" : "No");
+    target_ = NewSuiteDatabase(yes ? "targetYes" : "targetNo");
+    Use(target_);
+    const int listBefore = RosterID("人员名单");
+    const int salaryBefore = RosterID("工资统计表");
+    const int newID = NewRosterID();
+    ui_->Clear();
+    ui_->SetDefaultAnswer(yes);
+    TRosterReceive receive(ReceiveDir());
+    ASSERT_TRUE(Receive(receive));
+    EXPECT_TRUE(receive.Received());
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"接收完毕"});
+    std::vector<std::string> questions;
+    for (const auto& e : ui_->Events())
+      if (e.kind == HeadlessUiHost::Event::Kind::Question) questions.push_back(e.text);
+    EXPECT_EQ(questions, (std::vector<std::string>{"花名册 人员名单 已经存在，要覆盖吗?",
+                                                   "花名册 工资统计表 已经存在，要覆盖吗?"}));
+
+    // Ids and names as decided: Yes keeps the replaced roster's id, No takes new ones in turn.
+    std::map<std::string, std::pair<int, std::string>> expected;
+    int next = newID;
+    for (const auto& entry : receive.Rosters()) {
+      const std::string& name = entry.MCName;
+      if (name == "大型花名册") {
+        expected[name] = {next++, name};
+      } else if (yes) {
+        expected[name] = {name == "人员名单" ? listBefore : salaryBefore, name};
+      } else {
+        expected[name] = {next, name + "(" + std::to_string(next) + ")"};
+        ++next;
+      }
+    }
+    for (const auto& [name, to] : expected) {
+      SCOPED_TRACE(name);
+      const auto row = RosterRow(to.first);
+      ASSERT_EQ(row.rows.size(), 1u);
+      for (std::size_t i = 0; i < row.columns.size(); ++i) {
+        const std::string& column = row.columns[i];
+        db::DbValue want = Column(rows[name], column);
+        if (ascii::EqualsNoCase(column, "MCID")) want = db::DbValue(to.first);
+        if (ascii::EqualsNoCase(column, "MCName")) want = db::DbValue(to.second);
+        if (ascii::EqualsNoCase(column, "OwnerUser")) want = db::DbValue("demo");
+        if (ascii::EqualsNoCase(column, "DataRange")) want = db::DbValue();
+        EXPECT_EQ(row.rows[0][i], want) << column;
+      }
+      EXPECT_EQ(CellRows(to.first).rows, cells[name].rows);
+      EXPECT_EQ(Filled(to.first), filled[name]);
+    }
+    if (!yes) {
+      // The operator's own rosters are untouched.
+      EXPECT_EQ(RosterID("人员名单"), listBefore);
+      EXPECT_EQ(RosterID("工资统计表"), salaryBefore);
+    }
+  }
+}
+
+TEST_F(RosterTransferTest, AnImportFailingAtAnyStatementKeepsTheReplacedRosterAndTheOnesBefore) {
+  SendThree();
+  Use(target_);
+  ui_->SetDefaultAnswer(true);
+  const db::QueryResult before = RosterTables();
+  const std::vector<int> list{RosterID("工资统计表")};
+  // A clean run counts the statements of one roster ("工资统计表" replaces the target's).
+  int statements = 0;
+  {
+    TRosterReceive receive(ReceiveDir());
+    ASSERT_TRUE(receive.ReadExchangeFile(folder_));
+    connection_->FailAt(0);
+    std::vector<int> ids;
+    for (const auto& entry : receive.Rosters())
+      if (entry.MCName == "工资统计表") ids.push_back(entry.MCID);
+    ASSERT_TRUE(receive.Import(ids));
+    statements = connection_->Count();
+  }
+  ASSERT_GT(statements, 5);
+  const db::QueryResult after = RosterTables();
+  ASSERT_TRUE(after.rows != before.rows);
+
+  for (int k = 1; k <= statements; ++k) {
+    SCOPED_TRACE("failing statement " + std::to_string(k));
+    Disconnect();
+    fs::remove(target_);
+    target_ = NewSuiteDatabase("target");
+    Use(target_);
+    ui_->Clear();
+    TRosterReceive receive(ReceiveDir());
+    ASSERT_TRUE(receive.ReadExchangeFile(folder_));
+    std::vector<int> ids;
+    for (const auto& entry : receive.Rosters())
+      if (entry.MCName == "工资统计表") ids.push_back(entry.MCID);
+    connection_->FailAt(k);
+    EXPECT_FALSE(receive.Import(ids));
+    connection_->FailAt(0);
+    EXPECT_FALSE(receive.Received());
+    EXPECT_TRUE(RosterTables().rows == before.rows) << "the roster tables changed";
+    ASSERT_EQ(MessageTexts().size(), 1u);
+    EXPECT_EQ(MessageTexts()[0].rfind("花名册 工资统计表 接收失败：", 0), 0u) << MessageTexts()[0];
+  }
+
+  // With several rosters, the ones before the failure stay and the window is told.
+  Disconnect();
+  fs::remove(target_);
+  target_ = NewSuiteDatabase("target");
+  Use(target_);
+  TRosterReceive receive(ReceiveDir());
+  ASSERT_TRUE(receive.ReadExchangeFile(folder_));
+  std::vector<int> all;
+  for (const auto& entry : receive.Rosters()) all.push_back(entry.MCID);
+  connection_->FailAt(statements + 3);
+  EXPECT_FALSE(receive.Import(all));
+  connection_->FailAt(0);
+  EXPECT_TRUE(receive.Received());
+  const std::vector<std::string> messages = MessageTexts();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_NE(messages.back().find("接收失败："), std::string::npos);
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), "接收完毕"), 0);
+}
+
+TEST_F(RosterTransferTest, AnotherUsersRosterIsNeverTakenOver) {
+  SendThree();
+  Use(target_);
+  // The target's samples belong to someone else; the operator is a new user.
+  Pub().UserName = "o'brien";
+  const db::QueryResult before = RosterTables();
+  TRosterReceive receive(ReceiveDir());
+  ASSERT_TRUE(Receive(receive, {"人员名单"}));
+  for (const auto& e : ui_->Events())
+    EXPECT_NE(e.kind, HeadlessUiHost::Event::Kind::Question) << e.text;
+  const int mcid = NewRosterID() - 1;
+  const auto row =
+      Query("SELECT OwnerUser, MCName FROM Pub_MCExInfo WHERE MCID = " + std::to_string(mcid));
+  EXPECT_EQ(row.rows[0][0], db::DbValue("o'brien"));
+  EXPECT_EQ(row.rows[0][1], db::DbValue("人员名单(" + std::to_string(mcid) + ")"));
+  // Everything there before is as it was.
+  db::QueryResult now = RosterTables();
+  for (const auto& old : before.rows)
+    EXPECT_NE(std::find(now.rows.begin(), now.rows.end(), old), now.rows.end());
+
+  // The send list of the new owner: public rosters and the own one, owner name quoted.
+  const auto listed = TRosterSend(SendDir()).LoadRosterList();
+  EXPECT_TRUE(
+      std::any_of(listed.begin(), listed.end(), [&](const auto& e) { return e.MCID == mcid; }));
+}
+
+TEST_F(RosterTransferTest, InTheOtherModulesTheModuleOwnsTheRosterAndItIsNotPublic) {
+  SendThree();
+  Use(target_);
+  SetModuleMode(ModuleMode::PX);
+  TRosterReceive receive(ReceiveDir());
+  ASSERT_TRUE(Receive(receive, {"大型花名册"}));
+  const auto row =
+      Query("SELECT OwnerUser, IsPublic FROM Pub_MCExInfo WHERE MCName = '大型花名册'");
+  ASSERT_EQ(row.rows.size(), 1u);
+  EXPECT_EQ(row.rows[0][0], db::DbValue("PXDavirEzozuzoUser"));
+  EXPECT_EQ(row.rows[0][1].AsInteger(), 0);
+}
+
+TEST_F(RosterTransferTest, ABadSourceRowStopsBeforeThatRoster) {
+  SendThree();
+  const fs::path unpacked = home_ / "unpacked";
+  fs::create_directories(unpacked);
+  TQXBackupFile unpacker;
+  ASSERT_TRUE(unpacker.Restore(folder_ / "VUVExData.GDT", unpacked));
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open((unpacked / "VUVExData.mdb").c_str(), &raw), SQLITE_OK);
+  struct Case {
+    const char* name;
+    const char* damage;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"empty name", "UPDATE Pub_MCEXInfo SET MCName = '' WHERE MCName = '工资统计表'",
+       "name is empty"},
+      {"text layout", "UPDATE Pub_MCEXInfo SET Range = 'abc' WHERE MCName = '工资统计表'",
+       "layout is not binary"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sqlite3_exec(raw, "DROP TABLE IF EXISTS keep; CREATE TABLE keep AS SELECT * FROM Pub_MCEXInfo",
+                 nullptr, nullptr, nullptr);
+    ASSERT_EQ(sqlite3_exec(raw, c.damage, nullptr, nullptr, nullptr), SQLITE_OK);
+    const fs::path carry = home_ / c.name;
+    fs::create_directories(carry);
+    Pack({{unpacked / "VUVExData.mdb", "VUVExData.mdb"}}, carry / "VUVExData.GDT");
+    sqlite3_exec(raw, "DELETE FROM Pub_MCEXInfo; INSERT INTO Pub_MCEXInfo SELECT * FROM keep",
+                 nullptr, nullptr, nullptr);
+
+    Disconnect();
+    fs::remove(target_);
+    target_ = NewSuiteDatabase("target");
+    Use(target_);
+    SetModuleMode(ModuleMode::ZP);  // no clash with the target's samples
+    ui_->Clear();
+    TRosterReceive receive(ReceiveDir());
+    ASSERT_TRUE(receive.ReadExchangeFile(carry));
+    std::vector<int> all;
+    for (const auto& entry : receive.Rosters()) all.push_back(entry.MCID);
+    const int first = NewRosterID();
+    EXPECT_FALSE(receive.Import(all));
+    ASSERT_EQ(MessageTexts().size(), 1u);
+    EXPECT_NE(MessageTexts()[0].find(c.reason), std::string::npos) << MessageTexts()[0];
+    // The rosters before the bad one went in, nothing after it.
+    const auto received =
+        Query("SELECT MCName FROM Pub_MCExInfo WHERE MCID >= " + std::to_string(first) +
+              " ORDER BY MCID");
+    EXPECT_TRUE(receive.Received());
+    ASSERT_EQ(received.rows.size(), 1u);
+    EXPECT_EQ(received.rows[0][0], db::DbValue("人员名单(" + std::to_string(first) + ")"));
+    SetModuleMode(ModuleMode::Roster);
+  }
+  sqlite3_close(raw);
+}
+
+TEST_F(RosterTransferTest, FilesThatAreNoExchangeFileChangeNothing) {
+  Use(source_);
+  ASSERT_TRUE(Send({RosterID("人员名单")}, folder_));
+  const fs::path good = folder_ / "VUVExData.GDT";
+  const std::string goodBytes = FileBytes(good);
+  Use(target_);
+  const std::string suiteBefore = FileBytes(target_);
+  const std::string stale = FileBytes(source_);
+
+  const fs::path other = home_ / "other.txt";
+  std::ofstream(other) << "not a roster";
+  const fs::path foreign = home_ / "foreign.mdb";
+  std::ofstream(foreign, std::ios::binary)
+      << std::string("\0\1\0\0Standard Jet DB", 19) << std::string(5000, '\0');
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& carry)> make;
+    const char* message;  // the start of the one message
+    bool staleGone;       // the stale database of the receive folder is deleted
+  };
+  const Case cases[] = {
+      {"no file", [](const fs::path&) {}, "找不到接收的文件!", false},
+      {"not an archive",
+       [](const fs::path& carry) { std::ofstream(carry / "VUVExData.GDT") << "PK\3\4 zip"; },
+       "文件格式错误", false},
+      {"truncated archive",
+       [&](const fs::path& carry) {
+         std::ofstream(carry / "VUVExData.GDT", std::ios::binary)
+             << goodBytes.substr(0, goodBytes.size() - 40);
+       },
+       "解密失败", true},
+      {"archive without the database",
+       [&](const fs::path& carry) {
+         Pack({{other, "\\tmp\\readme.txt"}}, carry / "VUVExData.GDT");
+       },
+       "文件格式错误\nthe file holds no VUVExData.mdb", true},
+      {"foreign payload",
+       [&](const fs::path& carry) {
+         Pack({{foreign, "C:\\SEND\\vuvexdata.MDB"}}, carry / "VUVExData.GDT");
+       },
+       "文件格式错误\nfile is not a database", true},
+      {"a name reaching out of the folder",
+       [&](const fs::path& carry) {
+         Pack({{other, "..\\..\\VUVExData.mdb"}}, carry / "VUVExData.GDT");
+       },
+       "文件格式错误\nfile is not a database", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path carry = home_ / (std::string("carry-") + c.name);
+    fs::create_directories(carry);
+    c.make(carry);
+    // Last run's database waits in the receive folder.
+    fs::create_directories(ReceiveDir());
+    fs::copy_file(source_, ReceiveDir() / "VUVExData.mdb", fs::copy_options::overwrite_existing);
+    ui_->Clear();
+    TRosterReceive receive(ReceiveDir());
+    EXPECT_FALSE(receive.ReadExchangeFile(carry));
+    EXPECT_TRUE(receive.Rosters().empty());
+    ASSERT_EQ(MessageTexts().size(), 1u);
+    EXPECT_EQ(MessageTexts()[0].rfind(c.message, 0), 0u) << MessageTexts()[0];
+    EXPECT_EQ(FileBytes(ReceiveDir() / "VUVExData.mdb") == stale, !c.staleGone);
+    EXPECT_FALSE(fs::exists(ReceiveDir() / "VUVExDataTemp.XXX"));
+    EXPECT_FALSE(fs::exists(home_ / "VUVExData.mdb"));
+    EXPECT_FALSE(receive.Import(std::vector<int>{1}));
+  }
+  Disconnect();
+  EXPECT_EQ(FileBytes(target_), suiteBefore);
+
+  // An archive with other entries beside the database: only the database comes out.
+  Use(target_);
+  const fs::path carry = home_ / "carry-mixed";
+  fs::create_directories(carry);
+  fs::create_directories(home_ / "u");
+  TQXBackupFile unpacker;
+  ASSERT_TRUE(unpacker.Restore(good, home_ / "u"));
+  Pack({{other, "\\x\\readme.txt"}, {home_ / "u" / "VUVExData.mdb", "\\x\\VUVEXDATA.mdb"}},
+       carry / "VUVExData.GDT");
+  fs::remove_all(ReceiveDir());
+  TRosterReceive receive(ReceiveDir());
+  ASSERT_TRUE(receive.ReadExchangeFile(carry));
+  EXPECT_EQ(FilesIn(ReceiveDir()), std::vector<fs::path>{"VUVExData.mdb"});
+  EXPECT_EQ(receive.Rosters().size(), 1u);
+}
+
+TEST_F(RosterTransferTest, NothingCheckedIsAskedFor) {
+  Use(source_);
+  EXPECT_FALSE(Send({}, folder_));
+  TRosterReceive receive(ReceiveDir());
+  EXPECT_FALSE(receive.Import(std::vector<int>{}));
+  EXPECT_EQ(MessageTexts(),
+            (std::vector<std::string>{"请选择你要发送的名册", "请选择需要接收的登记表"}));
+  EXPECT_EQ(FilesIn(folder_), std::vector<fs::path>{});
+}
+
+// Answers the overwrite question and, with Yes, lets no file grow past a few bytes from then
+// on, as a full disk would.
+class FullDiskAfterYes : public HeadlessUiHost {
+ public:
+  explicit FullDiskAfterYes(bool full) : full_(full) {}
+  bool AskYesNo(const std::string& text, const std::string& caption) override {
+    const bool yes = HeadlessUiHost::AskYesNo(text, caption);
+    if (yes && full_) {
+      signal(SIGXFSZ, SIG_IGN);
+      getrlimit(RLIMIT_FSIZE, &saved_);
+      rlimit small = saved_;
+      small.rlim_cur = 100;
+      setrlimit(RLIMIT_FSIZE, &small);
+      limited_ = true;
+    }
+    return yes;
+  }
+  ~FullDiskAfterYes() override { Restore(); }
+  void Restore() {
+    if (limited_) setrlimit(RLIMIT_FSIZE, &saved_);
+    limited_ = false;
+  }
+
+ private:
+  bool full_;
+  bool limited_ = false;
+  rlimit saved_{};
+};
+
+TEST_F(RosterTransferTest, AnExistingTargetIsReplacedOnlyWholeAndOnlyAfterYes) {
+  Use(source_);
+  const std::vector<int> one{RosterID("人员名单")};
+  const fs::path target = folder_ / "VUVExData.GDT";
+  std::ofstream(target) << "the old file";
+
+  struct Case {
+    const char* name;
+    bool yes;
+    bool fullDisk;
+    bool sent;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"No keeps it", false, false, false, {}},
+      {"Yes with a failing copy keeps it", true, true, false, {"发送失败!"}},
+      {"Yes replaces it", true, false, true, {"发送成功!"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto host = std::make_shared<FullDiskAfterYes>(c.fullDisk);
+    host->SetDefaultAnswer(c.yes);
+    SetCurrentUiHost(host);
+    const bool sent = Send(one, folder_);
+    host->Restore();
+    SetCurrentUiHost(ui_);
+    EXPECT_EQ(sent, c.sent);
+    std::vector<std::string> messages;
+    for (const auto& m : host->Messages()) messages.push_back(m.text.substr(0, m.text.find('\n')));
+    EXPECT_EQ(messages, c.messages);
+    ASSERT_EQ(host->Events().front().text, "目标盘中文件已经存在，要替换吗?");
+    EXPECT_EQ(FileBytes(target) == "the old file", !c.sent);
+    EXPECT_EQ(FilesIn(folder_), std::vector<fs::path>{"VUVExData.GDT"}) << "no partial file";
+    EXPECT_EQ(FilesIn(SendDir()), std::vector<fs::path>{});
+  }
+  EXPECT_TRUE(TQXBackupFile::IsBackupFile(target));
+
+  // A target folder that cannot be written: the send fails and leaves nothing behind.
+  ui_->Clear();
+  EXPECT_FALSE(Send(one, home_ / "missing" / "folder"));
+  ASSERT_EQ(MessageTexts().size(), 1u);
+  EXPECT_EQ(MessageTexts()[0].rfind("发送失败!", 0), 0u);
+  EXPECT_EQ(FilesIn(SendDir()), std::vector<fs::path>{});
+}
+
+}  // namespace
+}  // namespace tolvaren

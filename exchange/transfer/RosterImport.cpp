@@ -1,0 +1,158 @@
+#include "exchange/transfer/RosterImport.h"
+
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "exchange/database/ExchangeDatabase.h"
+#include "foundation/seams/UiHost.h"
+#include "foundation/session/DMConn.h"
+#include "foundation/session/Log.h"
+#include "roster/model/RosterStore.h"
+#include "roster/session/ModuleMode.h"
+
+namespace tolvaren::exchange {
+
+namespace {
+
+constexpr const char* kCaption = "提示";
+
+// A source row that cannot be written as it stands.
+class BadSourceRow : public Error {
+ public:
+  using Error::Error;
+};
+
+const db::DbValue& Field(const ExchangeRow& row, std::string_view name) {
+  return row[RosterColumn(name)];
+}
+
+void CheckSourceRow(const ExchangeRow& row) {
+  const db::DbValue& mcid = Field(row, "MCID");
+  if (!mcid.IsInteger()) throw BadSourceRow("its id is not an integer: " + mcid.AsText());
+  if (Field(row, "MCName").AsText().empty()) throw BadSourceRow("its name is empty");
+  const db::DbValue& range = Field(row, "Range");
+  if (!range.IsNull() && !range.IsBlob()) throw BadSourceRow("its layout is not binary data");
+}
+
+// How a roster goes in: over the owner's roster of its name, or under a new id.
+struct Placement {
+  bool replace = false;
+  bool rename = false;  // the new id in brackets after the name
+};
+
+Placement Place(const std::string& name, const std::string& owner) {
+  db::Connection& suite = DMConn().Connection();
+  const bool owned =
+      !db::QueryAll(suite,
+                    "SELECT MCID FROM Pub_MCEXInfo WHERE OwnerUser = :OwnerUser AND MCName = "
+                    ":MCName",
+                    {db::DbValue(owner), db::DbValue(name)})
+           .rows.empty();
+  if (owned) {
+    const bool yes = CurrentUiHost().AskYesNo("花名册 " + name + " 已经存在，要覆盖吗?", kCaption);
+    return {yes, !yes};
+  }
+  const bool publicClash =
+      !db::QueryAll(suite, "SELECT MCID FROM Pub_MCEXInfo WHERE IsPublic = 1 AND MCName = :MCName",
+                    {db::DbValue(name)})
+           .rows.empty();
+  return {false, publicClash};
+}
+
+// The owner's roster of that name with the lowest id, read inside the transaction.
+std::optional<int> OwnRoster(const std::string& name, const std::string& owner) {
+  const db::QueryResult found = db::QueryAll(
+      DMConn().Connection(),
+      "SELECT MIN(MCID) FROM Pub_MCEXInfo WHERE OwnerUser = :OwnerUser AND MCName = :MCName",
+      {db::DbValue(owner), db::DbValue(name)});
+  if (found.rows.empty() || found.rows[0][0].IsNull()) return std::nullopt;
+  return static_cast<int>(found.rows[0][0].AsInteger());
+}
+
+std::string InsertStatement(std::string_view table, std::span<const ExchangeColumn> columns) {
+  std::string names, values;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    names += (i ? ", [" : "[") + std::string(columns[i].name) + "]";
+    values += (i ? ", :" : ":") + std::string(columns[i].name);
+  }
+  return "Insert Into " + std::string(table) + " (" + names + ") Values (" + values + ")";
+}
+
+// Writes one roster in its own transaction; returns its id.
+void WriteRoster(const ExchangeDatabase& source, ExchangeRow row, const Placement& placement,
+                 const std::string& owner) {
+  db::Connection& suite = DMConn().Connection();
+  const std::string name = Field(row, "MCName").AsText();
+  const std::int64_t sourceID = Field(row, "MCID").AsInteger();
+  suite.BeginTransaction();
+  try {
+    int mcid = 0;
+    std::string newName = name;
+    const std::optional<int> own = placement.replace ? OwnRoster(name, owner) : std::nullopt;
+    if (own) {
+      mcid = *own;
+      suite.Execute("Delete From Pub_MCEXInfo Where MCID=" + std::to_string(mcid));
+      suite.Execute("Delete From Pub_MCEXCondition Where MCID=" + std::to_string(mcid));
+    } else {
+      mcid = NewRosterID();
+      if (placement.rename) newName = name + "(" + std::to_string(mcid) + ")";
+    }
+
+    row[RosterColumn("OwnerUser")] = db::DbValue(owner);
+    row[RosterColumn("MCID")] = db::DbValue(mcid);
+    row[RosterColumn("MCName")] = db::DbValue(newName);
+    row[RosterColumn("DataRange")] = db::DbValue();
+    // Rosters of the PX and ZP modules are never public.
+    if (CurrentModuleMode() != ModuleMode::Roster) row[RosterColumn("IsPublic")] = db::DbValue(0);
+    suite.Execute(InsertStatement("Pub_MCEXInfo", RosterColumns()), row);
+
+    const std::string insertCell = InsertStatement("Pub_MCEXCondition", CellColumns());
+    for (ExchangeRow cell : source.CellRows(sourceID)) {
+      cell[CellColumn("MCID")] = db::DbValue(mcid);
+      suite.Execute(insertCell, cell);
+    }
+    suite.Commit();
+  } catch (...) {
+    try {
+      suite.Rollback();
+    } catch (const std::exception&) {
+      // A connection that is gone has rolled back on the server's side.
+    }
+    throw;
+  }
+}
+
+}  // namespace
+
+ImportOutcome ImportRosters(const ExchangeDatabase& source, std::span<const int> mcids) {
+  ImportOutcome outcome;
+  const std::string owner = ModuleOwnerName();
+  std::vector<ExchangeRow> rows;
+  try {
+    rows = source.RosterRows(mcids);
+  } catch (const std::exception& e) {
+    LogMessage(std::string("rosters not received: ") + e.what());
+    CurrentUiHost().ShowMessage(std::string("接收失败：") + e.what(), kCaption,
+                                MessageIcon::Warning);
+    return outcome;
+  }
+  for (ExchangeRow& row : rows) {
+    const std::string name = Field(row, "MCName").AsText();
+    try {
+      CheckSourceRow(row);
+      const Placement placement = Place(name, owner);
+      WriteRoster(source, std::move(row), placement, owner);
+      ++outcome.imported;
+    } catch (const std::exception& e) {
+      LogMessage("roster " + name + " not received: " + e.what());
+      CurrentUiHost().ShowMessage("花名册 " + name + " 接收失败：" + e.what(), kCaption,
+                                  MessageIcon::Warning);
+      return outcome;
+    }
+  }
+  outcome.complete = true;
+  return outcome;
+}
+
+}  // namespace tolvaren::exchange

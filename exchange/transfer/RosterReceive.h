@@ -1,0 +1,43 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "exchange/database/ExchangeDatabase.h"
+
+namespace tolvaren::exchange {
+
+// The receive wizard's work, headless: every message goes through the UiHost.
+class TRosterReceive {
+ public:
+  // receiveDir: where the exchange file is copied and unpacked (the Recive folder).
+  explicit TRosterReceive(std::filesystem::path receiveDir);
+
+  // Next on the first page: copies sourceDir/VUVExData.GDT into the receive folder, unpacks its
+  // database and lists its rosters. False after the failure's message ("文件格式错误" with the
+  // reason for anything that is not our exchange file); the suite database is not touched.
+  bool ReadExchangeFile(const std::filesystem::path& sourceDir);
+  const std::vector<ExchangeRosterEntry>& Rosters() const { return rosters_; }
+
+  // Finish: imports the checked rosters. True after "接收完毕"; false after
+  // "请选择需要接收的登记表" or after a roster failed (the rosters before it stay).
+  bool Import(std::span<const int> mcids);
+  // Whether any roster went in since this object was made.
+  bool Received() const { return received_ > 0; }
+
+  // The unpacked database in the receive folder.
+  std::filesystem::path DatabasePath() const;
+
+ private:
+  // Steps of ReadExchangeFile; each throws the message to show.
+  void Unpack(const std::filesystem::path& sourceDir);
+
+  std::filesystem::path receiveDir_;
+  std::optional<ExchangeDatabase> database_;
+  std::vector<ExchangeRosterEntry> rosters_;
+  int received_ = 0;
+};
+
+}  // namespace tolvaren::exchange
