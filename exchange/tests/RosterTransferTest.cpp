@@ -13,7 +13,7 @@
 
 #include "exchange/archive/BackupFile.h"
 #include "exchange/database/ExchangeDatabase.h"
-#include "exchange/tests/ExchangeTestSupport.h"
+#include "exchange/tests/support/ExchangeTestSupport.h"
 #include "exchange/transfer/RosterReceive.h"
 #include "exchange/transfer/RosterSend.h"
 #include "platform/sheet/TF1Book6.h"

@@ -27,6 +27,7 @@
 #include "controls/toolbars/Dock97.h"
 #include "controls/toolbars/Toolbar97.h"
 #include "controls/toolbars/ToolbarButton97.h"
+#include "exchange/ui/TolvarenExchangeForms.h"
 #include "foundation/rights/Privilege.h"
 #include "foundation/seams/SiblingDialogs.h"
 #include "foundation/seams/UiHost.h"
@@ -73,8 +74,8 @@ const Def kActions[] = {
     {"actFileSave", "保存", "Ctrl+S", kFuncSaveRoster, true},
     {"actFileExport", "输出...", nullptr, nullptr, true},
     {"actPageSetup", "打印设置", nullptr, nullptr, false},
-    {"actFileSend", "发送...", nullptr, kFuncSendRosters, false},
-    {"actFileRecive", "接收...", nullptr, kFuncReceiveRosters, false},
+    {"actFileSend", "发送...", nullptr, kFuncSendRosters, true},
+    {"actFileRecive", "接收...", nullptr, kFuncReceiveRosters, true},
     {"actFileClose", "退出", nullptr, nullptr, true},
     {"actParamSetup", "参数设置 ...", "Ctrl+P", kFuncTextParams, false},
     {"actEditCopy", "复制", "Ctrl+C", nullptr, true},
@@ -295,6 +296,8 @@ void TfrmTolvarenMain::BuildActions() {
   Connect("actVUVReFill", &TfrmTolvarenMain::actVUVReFillExecute);
   Connect("actFileSave", &TfrmTolvarenMain::actFileSaveExecute);
   Connect("actFileExport", &TfrmTolvarenMain::actFileExportExecute);
+  Connect("actFileSend", &TfrmTolvarenMain::actFileSendExecute);
+  Connect("actFileRecive", &TfrmTolvarenMain::actFileReciveExecute);
   connect(Action(QStringLiteral("actFileClose")), &QAction::triggered, this, &QWidget::close);
   Connect("actEditClear", &TfrmTolvarenMain::actEditClearExecute);
   Connect("actEditInsertRow", &TfrmTolvarenMain::actEditInsertRowExecute);
@@ -708,6 +711,20 @@ void TfrmTolvarenMain::ExportTo(int fileType) {
     return;
   }
   CurrentUiHost().ShowMessage("输出完毕", kCaption, MessageIcon::Information);
+}
+
+// ---------------------------------------------------------------- exchange
+
+void TfrmTolvarenMain::actFileSendExecute() {
+  ShowSendForm(this);
+}
+
+void TfrmTolvarenMain::actFileReciveExecute() {
+  const int previous = m_session->CurrentMCID();
+  if (!ShowReciveForm(this)) return;
+  RostersChanged(previous);
+  // A received roster may have replaced the open one under its id: show what is stored now.
+  if (previous >= 0 && m_session->CurrentMCID() == previous) OpenRoster(previous);
 }
 
 // ---------------------------------------------------------------- sheet editing

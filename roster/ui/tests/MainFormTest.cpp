@@ -10,10 +10,15 @@
 #include <QTest>
 
 #include "controls/toolbars/Toolbar97.h"
+#include "controls/wizard/WizardBar.h"
+#include "exchange/transfer/RosterSend.h"
+#include "exchange/ui/TolvarenExchangeForms.h"
 #include "platform/sheet/view/TF1BookView.h"
 #include "roster/model/LayoutFile.h"
 #include "roster/model/RosterBuilder.h"
+#include "roster/session/ModuleMode.h"
 #include "roster/ui/main/TolvarenMainForm.h"
+#include "roster/ui/tests/ModalDriver.h"
 #include "roster/ui/tests/UiDemoFixture.h"
 
 namespace tolvaren {
@@ -126,6 +131,56 @@ TEST_F(MainFormTest, RightsDisableTheirActionsForALimitedOperator) {
   form->show();
   EXPECT_FALSE(Enabled(*form, "actFileSave"));
   form->close();
+}
+
+TEST_F(MainFormTest, SendAndReceiveFollowTheirRights) {
+  struct Case {
+    std::vector<std::string> rights;
+    bool send, receive;
+  };
+  const Case cases[] = {{{"206060"}, true, false}, {{"206070"}, false, true}, {{}, false, false}};
+  auto form = Window();
+  Privilege()->IsAdmin = false;
+  for (const Case& c : cases) {
+    Privilege()->FuncIDs = c.rights;
+    form->show();
+    EXPECT_EQ(Enabled(*form, "actFileSend"), c.send);
+    EXPECT_EQ(Enabled(*form, "actFileRecive"), c.receive);
+    form->close();
+  }
+}
+
+TEST_F(MainFormTest, AfterAReceiveTheListAndTheOpenRosterAreReadAgain) {
+  const std::string owner = ModuleOwnerName();
+  InsertRoster(3, "人员名单", true, owner);
+  InsertRoster(5, "学历情况", true, owner);
+  const auto folder = info_->home / "stick";
+  std::filesystem::create_directories(folder);
+  ASSERT_TRUE(exchange::TRosterSend(info_->home / "Send").Send(std::vector<int>{3, 5}, folder));
+  // Since the send, roster 3 got another layout and roster 5 is gone.
+  db_->Execute(
+      "UPDATE Pub_MCExInfo SET [Range] = (SELECT [Range] FROM Pub_MCExInfo WHERE MCID = 5) WHERE "
+      "MCID = 3");
+  db_->Execute("DELETE FROM Pub_MCExInfo WHERE MCID = 5");
+
+  auto form = Window();
+  EXPECT_EQ(Listed(form->cboVUV()), (List{"人员名单"}));
+  EXPECT_EQ(form->Session().F1Book().Text(2, 1), "学历情况");
+  host_->SetDefaultAnswer(true);
+  const auto previousDialog = SetDefaultFolderDialog(
+      [&](const std::string&, const std::string&) { return folder.string(); });
+  testing::WhenShown<TfrmTolvarenRecive>([](TfrmTolvarenRecive& wizard) {
+    wizard.ChooseFolder();
+    wizard.voWizard()->NextButton()->click();
+    wizard.CheckAll(wizard.RosterTree(1), true);
+    wizard.voWizard()->NextButton()->click();
+  });
+  form->Action("actFileRecive")->trigger();
+  SetDefaultFolderDialog(previousDialog);
+  EXPECT_EQ(Messages().back(), "提示:接收完毕");
+  EXPECT_EQ(Listed(form->cboVUV()), (List{"人员名单", "学历情况"}));
+  EXPECT_EQ(form->Session().CurrentMCID(), 3);
+  EXPECT_EQ(form->Session().F1Book().Text(2, 1), "人员名单");
 }
 
 TEST_F(MainFormTest, WithoutARosterOutputSaysSoAndTheOthersDoNothing) {

@@ -1,4 +1,4 @@
-#include "exchange/tests/ExchangeTestSupport.h"
+#include "exchange/tests/support/ExchangeTestSupport.h"
 
 #include <map>
 #include <mutex>

@@ -1,0 +1,253 @@
+#include "exchange/ui/TolvarenExchangeForms.h"
+
+#include <algorithm>
+#include <exception>
+
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "controls/tree/TreeView.h"
+#include "controls/wizard/WizardBar.h"
+#include "foundation/seams/UiHost.h"
+#include "foundation/session/Log.h"
+#include "foundation/session/PublicVars.h"
+#include "platform/qtui/ModuleImages.h"
+
+namespace tolvaren {
+
+namespace {
+
+QString Qs(const std::string& s) {
+  return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
+}
+
+FolderDialogFn& DefaultFolderDialog() {
+  static FolderDialogFn dialog;
+  return dialog;
+}
+
+std::string DesktopFolderDialog(QWidget* parent, const std::string& caption,
+                                const std::string& startDir) {
+  return QFileDialog::getExistingDirectory(parent, Qs(caption), Qs(startDir)).toStdString();
+}
+
+}  // namespace
+
+FolderDialogFn SetDefaultFolderDialog(FolderDialogFn dialog) {
+  return std::exchange(DefaultFolderDialog(), std::move(dialog));
+}
+
+// ---------------------------------------------------------------- the shared wizard
+
+TExchangeWizardForm::TExchangeWizardForm(const QString& caption, const QString& firstHeading,
+                                         const QString& secondHeading, int folderPage,
+                                         QWidget* parent)
+    : TFormDlgEsc(parent), m_folder(QDir::homePath().toStdString()) {
+  setWindowTitle(caption);
+  m_folderDialog = DefaultFolderDialog();
+  if (!m_folderDialog)
+    m_folderDialog = [this](const std::string& title, const std::string& start) {
+      return DesktopFolderDialog(this, title, start);
+    };
+
+  m_noteBook = new QStackedWidget(this);
+  m_noteBook->setObjectName(QStringLiteral("NoteBook1"));
+
+  const QString headings[] = {firstHeading, secondHeading};
+  for (int index = 0; index < 2; ++index) {
+    auto* page = new QWidget(m_noteBook);
+    page->setObjectName(QStringLiteral("Page%1").arg(index + 1));
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(12, 12, 12, 8);
+    auto* heading = new QLabel(headings[index], page);
+    heading->setObjectName(QStringLiteral("lblStep%1").arg(index + 1));
+    layout->addWidget(heading);
+    if (index == folderPage) {
+      layout->addWidget(NewFolderPanel(page));
+      layout->addStretch(1);
+    } else {
+      TvoDCTree* tree = NewTree(page);
+      (index == 0 ? m_tree1 : m_tree2) = tree;
+      layout->addWidget(tree, 1);
+    }
+    m_noteBook->addWidget(page);
+  }
+
+  m_wizard = new TvoWizard(this);
+  m_wizard->setObjectName(QStringLiteral("voWizard"));
+  m_wizard->SetNoteBook(m_noteBook);
+  m_wizard->setFixedHeight(48);
+  m_wizard->OnCancelClick = [this] { reject(); };
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(m_noteBook, 1);
+  layout->addWidget(m_wizard);
+  setFixedSize(440, 330);
+  ShowFolder();
+}
+
+TvoDCTree* TExchangeWizardForm::NewTree(QWidget* page) {
+  auto* tree = new TvoDCTree(page);
+  tree->setObjectName(QStringLiteral("voTree"));
+  tree->SetReadOnly(true);
+  tree->SetCheckBoxesType(ctAll);
+  tree->SetImages(&ImageListEdit());
+  auto* menu = new QMenu(tree);
+  menu->setObjectName(QStringLiteral("pmTree"));
+  connect(menu->addAction(QStringLiteral("全部选中")), &QAction::triggered, this,
+          [this, tree] { CheckAll(tree, true); });
+  connect(menu->addAction(QStringLiteral("全部取消")), &QAction::triggered, this,
+          [this, tree] { CheckAll(tree, false); });
+  tree->SetPopupMenu(menu);
+  return tree;
+}
+
+QWidget* TExchangeWizardForm::NewFolderPanel(QWidget* page) {
+  // The floppy drives of old are gone: the exchange file goes to or comes from a folder.
+  auto* group = new QGroupBox(QStringLiteral("文件夹"), page);
+  group->setObjectName(QStringLiteral("grpFolder"));
+  auto* layout = new QVBoxLayout(group);
+  m_folderLabel = new QLabel(group);
+  m_folderLabel->setObjectName(QStringLiteral("lblPath"));
+  m_folderLabel->setFrameShape(QFrame::Panel);
+  m_folderLabel->setFrameShadow(QFrame::Sunken);
+  m_folderLabel->setMinimumHeight(24);
+  m_folderButton = new QPushButton(QStringLiteral("设置路径..."), group);
+  m_folderButton->setObjectName(QStringLiteral("btnPath"));
+  connect(m_folderButton, &QPushButton::clicked, this,
+          [this] { Guarded([this] { ChooseFolder(); }); });
+  layout->addWidget(m_folderLabel);
+  layout->addWidget(m_folderButton, 0, Qt::AlignRight);
+  return group;
+}
+
+void TExchangeWizardForm::ShowFolder() {
+  if (!m_folderLabel) return;
+  // A long path keeps its start and its last folders; the tip shows it whole.
+  const int room = std::max(m_folderLabel->width(), width() - 60) - 8;
+  m_folderLabel->setText(
+      m_folderLabel->fontMetrics().elidedText(Qs(m_folder), Qt::ElideMiddle, room));
+  m_folderLabel->setToolTip(Qs(m_folder));
+}
+
+void TExchangeWizardForm::ChooseFolder() {
+  const std::string chosen = m_folderDialog("设置路径", m_folder);
+  if (chosen.empty()) return;
+  m_folder = chosen;
+  ShowFolder();
+}
+
+void TExchangeWizardForm::ShowRosters(TvoDCTree* tree,
+                                      const std::vector<exchange::ExchangeRosterEntry>& rosters) {
+  tree->Items().BeginUpdate();
+  tree->Items().Clear();
+  for (const auto& roster : rosters) {
+    TDCTreeNode* node = tree->Items().AddChild(nullptr, Qs(roster.MCName));
+    node->SetImageIndex(EditImage::Roster);
+    node->SetSelectedIndex(EditImage::Roster);
+    node->SetData(roster.MCID);
+  }
+  tree->Items().EndUpdate();
+}
+
+std::vector<int> TExchangeWizardForm::CheckedIDs(int page) const {
+  std::vector<int> ids;
+  TvoDCTree* tree = RosterTree(page);
+  if (!tree) return ids;
+  for (TDCTreeNode* node = tree->Items().GetFirstNode(); node; node = node->GetNextSibling())
+    if (node->Checked()) ids.push_back(static_cast<int>(node->Data()));
+  return ids;
+}
+
+void TExchangeWizardForm::CheckAll(TvoDCTree* tree, bool checked) {
+  if (!tree) return;
+  for (TDCTreeNode* node = tree->Items().GetFirstNode(); node; node = node->GetNextSibling())
+    node->SetChecked(checked);
+}
+
+void TExchangeWizardForm::Guarded(const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const std::exception& e) {
+    LogMessage(std::string("exchange wizard: ") + e.what());
+    CurrentUiHost().ShowMessage(e.what(), "提示", MessageIcon::Warning);
+  } catch (...) {
+    CurrentUiHost().ShowMessage("unknown failure", "提示", MessageIcon::Warning);
+  }
+}
+
+// ---------------------------------------------------------------- send
+
+TfrmTolvarenSend::TfrmTolvarenSend(QWidget* parent)
+    : TExchangeWizardForm(QStringLiteral("发送名册"),
+                          QStringLiteral("第一步： 选择你需要发送的花名册"),
+                          QStringLiteral("第二步： 选择你要发送的目标盘"), 1, parent),
+      m_send(PublicVar().GetSendDir()) {
+  setObjectName(QStringLiteral("frmTolvarenSend"));
+  voWizard()->OnNextClick = [this](bool& allowChange) {
+    allowChange = false;
+    Guarded([&] { allowChange = m_send.CheckSelection(CheckedIDs(0)); });
+  };
+  voWizard()->OnFinishClick = [this] {
+    Guarded([this] {
+      if (m_send.Send(CheckedIDs(0), Folder())) accept();
+    });
+  };
+}
+
+void TfrmTolvarenSend::LoadRosterList() {
+  ShowRosters(RosterTree(0), m_send.LoadRosterList());
+}
+
+// ---------------------------------------------------------------- receive
+
+TfrmTolvarenRecive::TfrmTolvarenRecive(QWidget* parent)
+    : TExchangeWizardForm(QStringLiteral("接收名册"),
+                          QStringLiteral("第一步： 选择接收文件所在的文件夹"),
+                          QStringLiteral("第二步： 选择你需要接收的花名册"), 0, parent),
+      m_receive(PublicVar().GetReciveDir()) {
+  setObjectName(QStringLiteral("frmTolvarenRecive"));
+  voWizard()->OnNextClick = [this](bool& allowChange) {
+    allowChange = false;
+    Guarded([&] {
+      if (!m_receive.ReadExchangeFile(Folder())) return;
+      ShowRosters(RosterTree(1), m_receive.Rosters());
+      allowChange = true;
+    });
+  };
+  voWizard()->OnFinishClick = [this] {
+    Guarded([this] {
+      if (m_receive.Import(CheckedIDs(1))) accept();
+    });
+  };
+}
+
+// ---------------------------------------------------------------- entry points
+
+void ShowSendForm(QWidget* parent) {
+  TfrmTolvarenSend form(parent);
+  try {
+    form.LoadRosterList();
+  } catch (const std::exception& e) {
+    LogMessage(std::string("send: the roster list: ") + e.what());
+    CurrentUiHost().ShowMessage(e.what(), "提示", MessageIcon::Warning);
+    return;
+  }
+  form.exec();
+}
+
+bool ShowReciveForm(QWidget* parent) {
+  TfrmTolvarenRecive form(parent);
+  form.exec();
+  return form.Received();
+}
+
+}  // namespace tolvaren
