@@ -2,10 +2,14 @@
 #include <xlsxwriter.h>
 
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
+#include "platform/sheet/NumberFormat.h"
 #include "platform/sheet/TF1Book6.h"
 #include "platform/sheet/WorkbookFile.h"
 
@@ -69,6 +73,31 @@ lxw_format* MakeFormat(lxw_workbook* wb, const CellStyle& s) {
   return f;
 }
 
+// A date text as the fill writes dates: "yyyy-MM-dd", "yyyy-MM-dd hh:mm" or
+// "yyyy-MM-dd hh:mm:ss"; nothing else reads as one.
+std::optional<lxw_datetime> ReadDate(const std::string& text) {
+  static constexpr std::string_view kShape = "dddd-dd-dd dd:dd:dd";
+  if (text.size() != 10 && text.size() != 16 && text.size() != 19) return std::nullopt;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kShape[i] == 'd' ? !digit : text[i] != kShape[i]) return std::nullopt;
+  }
+  auto number = [&](std::size_t at, std::size_t length) {
+    int value = 0;
+    for (std::size_t i = at; i < at + length; ++i) value = value * 10 + (text[i] - '0');
+    return value;
+  };
+  const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+  const int hour = text.size() > 10 ? number(11, 2) : 0;
+  const int minute = text.size() > 10 ? number(14, 2) : 0;
+  const int second = text.size() > 16 ? number(17, 2) : 0;
+  const std::chrono::year_month_day date{std::chrono::year{year},
+                                         std::chrono::month(static_cast<unsigned>(month)),
+                                         std::chrono::day(static_cast<unsigned>(day))};
+  if (!date.ok() || year < 1900 || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+  return lxw_datetime{year, month, day, hour, minute, static_cast<double>(second)};
+}
+
 void Check(lxw_error rc, const std::string& path) {
   if (rc != LXW_NO_ERROR)
     throw SheetError("cannot write the Excel file " + path + ": " + lxw_strerror(rc));
@@ -100,6 +129,18 @@ void WriteExcel(const TF1Book6& sheet, const std::string& path) {
     auto format = [&](std::uint32_t id) {
       if (!formats[id]) formats[id] = MakeFormat(raw, c.styles.Get(id));
       return formats[id];
+    };
+    // Text on several lines wraps, as the window shows it: a cell without wrap would run
+    // its lines over the rows above.
+    std::vector<lxw_format*> wrapped(c.styles.Size(), nullptr);
+    auto wrappedFormat = [&](std::uint32_t id) {
+      if (c.styles.Get(id).wrap) return format(id);
+      if (!wrapped[id]) {
+        CellStyle style = c.styles.Get(id);
+        style.wrap = true;
+        wrapped[id] = MakeFormat(raw, style);
+      }
+      return wrapped[id];
     };
     for (int col = 1; col <= cols; ++col) {
       lxw_row_col_options hidden{};
@@ -144,9 +185,22 @@ void WriteExcel(const TF1Book6& sheet, const std::string& path) {
           case CellKind::Number:
             Check(worksheet_write_number(ws, r, k, cell.number, f), path);
             break;
-          case CellKind::Text:
-            Check(worksheet_write_string(ws, r, k, cell.text.c_str(), f), path);
+          case CellKind::Text: {
+            // A date text under a date format is a date to the reader, shown in that format.
+            const auto date = numfmt::IsDateFormat(c.styles.Get(cell.style).numberFormat)
+                                  ? ReadDate(cell.text)
+                                  : std::nullopt;
+            if (date) {
+              lxw_datetime dt = *date;
+              Check(worksheet_write_datetime(ws, r, k, &dt, f), path);
+            } else {
+              const bool lines = cell.text.find('\n') != std::string::npos;
+              Check(worksheet_write_string(ws, r, k, cell.text.c_str(),
+                                           lines ? wrappedFormat(cell.style) : f),
+                    path);
+            }
             break;
+          }
           case CellKind::Formula: {
             std::string formula = ExcelFormula(cell.formula->Source());
             if (cell.result == FormulaValue::Kind::Text ||

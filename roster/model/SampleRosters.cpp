@@ -20,6 +20,9 @@ namespace tolvaren {
 namespace {
 
 constexpr const char* kModules = ",人员管理,";
+// Number formats of money and of dates; a date text under a date format is a date in Excel.
+constexpr const char* kMoney = "0.00";
+constexpr const char* kDate = "yyyy-mm-dd";
 
 // Sort order text: item ids with "ASC" or "DESC".
 std::string SortText(std::initializer_list<std::pair<const char*, const char*>> fields) {
@@ -68,6 +71,7 @@ void PersonList(RosterBuilder& b) {
   b.History(6, 6, "[基本情况.身份证号]", kHisFirstN);
   // Identity numbers stay text; the column is wide enough for 18 digits.
   b.NumberFormat(6, 6, 6, 6, "@").ColWidth(4, 1400).ColWidth(5, 2400).ColWidth(6, 2800);
+  b.NumberFormat(6, 4, 6, 4, kDate);
   b.Text(8, 1, "制表日期：").Text(8, 4, "审核：");
 }
 
@@ -89,6 +93,7 @@ void HistoryRoster(RosterBuilder& b) {
   b.History(6, 8, "[职务.职务名称]", kHisLastFromNToN, 2, 3, "", true);
   b.History(6, 9, "[学历.毕业学校]", kHisLastN, 1, 1, HistoryCondition("A0415", "like", "大学"));
   b.History(6, 10, "[工资.工资额]", kHisLastPosN, 2);
+  b.NumberFormat(6, 10, 6, 10, kMoney);
   b.Text(8, 1, "说明：学历与职务按记录顺序排列");
 }
 
@@ -104,7 +109,7 @@ void SalaryRoster(RosterBuilder& b) {
   b.History(6, 3, "[工资.工资额]", kHisLastN, 1);
   b.Expression(6, 4, "[工资.工资额]*12");
   b.History(6, 5, "[基本情况.工龄]", kHisFirstN);
-  b.NumberFormat(6, 3, 6, 4, "0.00").NumberFormat(8, 3, 11, 4, "0.00");
+  b.NumberFormat(6, 3, 6, 4, kMoney).NumberFormat(8, 3, 11, 4, kMoney);
   const char* rows[] = {"合计", "平均", "最高", "最低", "人数"};
   for (int type = 0; type <= 4; ++type) {
     b.Text(8 + type, 2, rows[type]);
@@ -123,36 +128,37 @@ void LargeRoster(RosterBuilder& b) {
     std::uint8_t hisType;
     int pos;
     int pos2;
+    const char* format = nullptr;  // the data cell's number format
   };
   static const Column kColumns[] = {
       {"姓名", "[基本情况.姓名]", kHisFirstN, 1, 1},
       {"性别", "[基本情况.性别]", kHisFirstN, 1, 1},
-      {"出生日期", "[基本情况.出生日期]", kHisFirstN, 1, 1},
+      {"出生日期", "[基本情况.出生日期]", kHisFirstN, 1, 1, kDate},
       {"身份证号", "[基本情况.身份证号]", kHisFirstN, 1, 1},
       {"工龄", "[基本情况.工龄]", kHisFirstN, 1, 1},
       {"单位", "[基本情况.单位]", kHisFirstN, 1, 1},
       {"部门", "[基本情况.部门]", kHisFirstN, 1, 1},
       {"最高学历", "[学历.学历]", kHisLastN, 1, 1},
-      {"毕业日期", "[学历.毕业日期]", kHisLastN, 1, 1},
+      {"毕业日期", "[学历.毕业日期]", kHisLastN, 1, 1, kDate},
       {"毕业学校", "[学历.毕业学校]", kHisLastN, 1, 1},
       {"第一学历", "[学历.学历]", kHisFirstN, 1, 1},
-      {"第一学历毕业日期", "[学历.毕业日期]", kHisFirstN, 1, 1},
+      {"第一学历毕业日期", "[学历.毕业日期]", kHisFirstN, 1, 1, kDate},
       {"第一学历学校", "[学历.毕业学校]", kHisFirstN, 1, 1},
       {"现任职务", "[职务.职务名称]", kHisLastN, 1, 1},
-      {"任职日期", "[职务.任职日期]", kHisLastN, 1, 1},
+      {"任职日期", "[职务.任职日期]", kHisLastN, 1, 1, kDate},
       {"职务级别", "[职务.职务级别]", kHisLastN, 1, 1},
       {"前一职务", "[职务.职务名称]", kHisLastPosN, 2, 1},
-      {"前一职务任职日期", "[职务.任职日期]", kHisLastPosN, 2, 1},
+      {"前一职务任职日期", "[职务.任职日期]", kHisLastPosN, 2, 1, kDate},
       {"首任职务", "[职务.职务名称]", kHisFirstN, 1, 1},
-      {"首任职务日期", "[职务.任职日期]", kHisFirstN, 1, 1},
+      {"首任职务日期", "[职务.任职日期]", kHisFirstN, 1, 1, kDate},
       {"第二任职务", "[职务.职务名称]", kHisFirstPosN, 2, 1},
       {"历任职务", "[职务.职务名称]", kHisFirstFromNToN, 1, 5},
-      {"工资额", "[工资.工资额]", kHisLastN, 1, 1},
-      {"执行日期", "[工资.执行日期]", kHisLastN, 1, 1},
+      {"工资额", "[工资.工资额]", kHisLastN, 1, 1, kMoney},
+      {"执行日期", "[工资.执行日期]", kHisLastN, 1, 1, kDate},
       {"薪级", "[工资.薪级]", kHisLastN, 1, 1},
-      {"上次工资", "[工资.工资额]", kHisLastPosN, 2, 1},
-      {"起薪", "[工资.工资额]", kHisFirstN, 1, 1},
-      {"起薪日期", "[工资.执行日期]", kHisFirstN, 1, 1},
+      {"上次工资", "[工资.工资额]", kHisLastPosN, 2, 1, kMoney},
+      {"起薪", "[工资.工资额]", kHisFirstN, 1, 1, kMoney},
+      {"起薪日期", "[工资.执行日期]", kHisFirstN, 1, 1, kDate},
       {"近三次工资", "[工资.工资额]", kHisLastFromNToN, 1, 3},
   };
   constexpr int kCols = 30;
@@ -165,6 +171,7 @@ void LargeRoster(RosterBuilder& b) {
   int col = 2;
   for (const Column& c : kColumns) {
     b.Text(4, col, c.caption).History(6, col, c.expr, c.hisType, c.pos, c.pos2);
+    if (c.format) b.NumberFormat(6, col, 6, col, c.format);
     ++col;
   }
   b.NumberFormat(6, 5, 6, 5, "@").ColWidth(5, 2800);

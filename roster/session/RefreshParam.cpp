@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/session/DMConn.h"
 #include "foundation/texts/QXParamStringList.h"
 
 namespace tolvaren {
@@ -57,6 +58,13 @@ std::string TTolvarenRefreshParam::SaveToText() const {
   list.SetBoolean("IsAutoAdjustWidth", IsAutoAdjustWidth);
   list.SetBoolean("AutoAdjustLineHeight", AutoAdjustLineHeight);
   return list.GetText();
+}
+
+std::optional<std::string> StoredPersonSource(int mcid) {
+  auto rows = DMConn().Connection().Query("Select PersonSource from Pub_MCEXInfo where MCID = " +
+                                          std::to_string(mcid));
+  if (!rows->Next()) return std::nullopt;
+  return rows->Value(0).AsText();
 }
 
 }  // namespace tolvaren

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,10 @@ class TTolvarenRefreshParam {
   void LoadFromText(std::string_view text);
   std::string SaveToText() const;
 };
+
+// The person source stored with roster mcid in Pub_MCExInfo.PersonSource; nothing when there is
+// no such roster. Runs on the call's connection module.
+std::optional<std::string> StoredPersonSource(int mcid);
 
 // The lines of a list value: split at CR LF, CR or LF; a line break at the end adds no line.
 std::vector<std::string> SplitLines(std::string_view text);

@@ -38,11 +38,7 @@ void TRefreshPresenter::FillClassList() {
 
 void TRefreshPresenter::LoadFromParam(TTolvarenRefreshParam& param) {
   param_ = &param;
-  {
-    auto rows = DMConn().Connection().Query("Select PersonSource from Pub_MCEXInfo where MCID = " +
-                                            std::to_string(param.MCID));
-    if (rows->Next()) param.LoadFromText(rows->Value(0).AsText());
-  }
+  if (const auto stored = StoredPersonSource(param.MCID)) param.LoadFromText(*stored);
   // Classes this operator may not see stay in the stored source for whoever may.
   hidden_.clear();
   for (const auto& id : param.PersonClass)

@@ -239,7 +239,15 @@ RefreshResult TRosterSession::RefreshWithSource(const std::string& text) {
   if (PersonSourceIsParam) return RefreshWithParamText(text);
   const ProgressPanel panel;
   if (!CheckRosterItems(nullptr)) return RefreshResult::Stopped;
-  return FillFromText(text);
+  const RefreshResult result = FillFromText(text);
+  // Rows and columns are fitted as the roster's stored source asks, as after a refresh in the
+  // window, so that values of several lines get the height they need in every file.
+  TTolvarenRefreshParam stored;
+  stored.LoadFromText(StoredPersonSource(info_.MCID).value_or(""));
+  AutoAdjustColWidth = stored.IsAutoAdjustWidth;
+  AutoAdjustRowHeight = stored.AutoAdjustLineHeight;
+  FitAfterFill();
+  return result;
 }
 
 RefreshResult TRosterSession::RefreshWithParamText(const std::string& text) {

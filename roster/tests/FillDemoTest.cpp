@@ -6,12 +6,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
+#include <sstream>
 
 #include "foundation/words/NumToChinese.h"
 #include "platform/db/demo/DemoDatabase.h"
+#include "platform/sheet/TF1Book6.h"
 #include "roster/fill/FillEngine.h"
 #include "roster/model/MemoryItems.h"
 #include "roster/model/SampleRosters.h"
@@ -509,6 +514,129 @@ TEST_F(FillDemoTest, ChosenRosterIDsKeepOnlyIntegers) {
   EXPECT_EQ(session->ChooseMCIDs(), "3,5");
   session->SetChooseMCIDs("");
   EXPECT_EQ(session->ChooseMCIDs(), "");
+}
+
+// What a reader script of the sheet tests (platform/sheet/tests) prints about a file.
+std::vector<std::string> ReaderFacts(const char* reader, const std::filesystem::path& file) {
+  const char* root = std::getenv("TOLVAREN_SOURCE_DIR");
+  const std::string command = std::string("/usr/bin/python3 '") + (root ? root : ".") +
+                              "/platform/sheet/tests/" + reader + "' '" + file.string() + "' 2>&1";
+  std::vector<std::string> lines;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  if (!pipe) return lines;
+  std::string all;
+  char buffer[4096];
+  while (fgets(buffer, sizeof buffer, pipe.get())) all += buffer;
+  std::istringstream in(all);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Each sample roster filled for every person as the data-file exports fill it, kept as the host
+// keeps it: the data file read back and written as Excel and as HTML beside it.
+class ExportedFilesTest : public FillDemoTest {
+ protected:
+  // The Excel file of the roster; the HTML file has the same name with ".html".
+  std::filesystem::path ExportedFiles(const std::string& roster) {
+    auto session = Session();
+    EXPECT_EQ(session->OpenAndRefresh(RosterID(roster), ""), RefreshResult::Filled) << roster;
+    const auto dataFile = info_->home / (roster + ".vts");
+    session->F1Book().Write(dataFile.string(), kFileWorkbook);
+    TF1Book6 sheet;
+    sheet.Read(dataFile.string());
+    auto excel = dataFile, html = dataFile;
+    excel.replace_extension(".xlsx");
+    sheet.Write(excel.string(), kFileExcel);
+    sheet.Write(html.replace_extension(".html").string(), kFileHtml);
+    return excel;
+  }
+};
+
+TEST_F(ExportedFilesTest, ReadAsTheWindowShowsThem) {
+  if (std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "python3-openpyxl is not installed (scripts/install-deps installs it)";
+  struct Case {
+    const char* roster;
+    std::vector<std::string> money;  // columns of amounts
+    std::vector<std::string> dates;  // columns of dates
+    bool multiLine;                  // some values have several lines
+  };
+  const Case cases[] = {
+      {"人员名单", {}, {"D"}, false},
+      {"学历与职务变动情况", {"J"}, {}, true},
+      {"工资统计表", {"C", "D"}, {}, false},
+      {"人员信息总表（30列）", {"X", "AA", "AB"}, {"D", "J", "M", "P", "S", "U", "Y", "AC"}, true},
+  };
+  for (const Case& c : cases) {
+    const auto excel = ExportedFiles(c.roster);
+    std::map<std::string, std::string> value, numfmt, align;
+    std::map<int, double> height;
+    for (const auto& line : ReaderFacts("read_xlsx.py", excel)) {
+      std::istringstream in(line);
+      std::string fact, where, rest;
+      in >> fact >> where;
+      std::getline(in, rest);
+      if (!rest.empty()) rest.erase(0, 1);
+      if (fact == "value") value[where] = rest;
+      if (fact == "numfmt") numfmt[where] = rest;
+      if (fact == "align") align[where] = rest;
+      if (fact == "height") height[std::atoi(where.c_str())] = std::atof(rest.c_str());
+    }
+    ASSERT_FALSE(value.empty()) << c.roster;
+    // Values of several lines wrap in rows high enough for their lines.
+    int multiLine = 0;
+    for (const auto& [cell, v] : value) {
+      int lines = 1;
+      for (auto at = v.find("\\n"); at != std::string::npos; at = v.find("\\n", at + 2)) ++lines;
+      if (lines == 1) continue;
+      ++multiLine;
+      const int row = std::atoi(cell.c_str() + cell.find_first_of("0123456789"));
+      EXPECT_TRUE(align[cell].ends_with(" wrap")) << c.roster << " " << cell << ": " << align[cell];
+      EXPECT_GE(height[row], 10.0 * lines) << c.roster << " " << cell << ": " << v;
+    }
+    EXPECT_EQ(multiLine > 0, c.multiLine) << c.roster;
+    // Amounts are numbers shown with two decimals, dates are dates.
+    for (int row = 3; row < 3 + kPersons; ++row) {
+      for (const auto& col : c.money) {
+        const std::string cell = col + std::to_string(row);
+        if (!value.count(cell)) continue;
+        EXPECT_EQ(value[cell].substr(0, 2), "n ") << c.roster << " " << cell;
+        EXPECT_EQ(numfmt[cell], "0.00") << c.roster << " " << cell;
+      }
+      for (const auto& col : c.dates) {
+        const std::string cell = col + std::to_string(row);
+        if (!value.count(cell)) continue;
+        EXPECT_EQ(value[cell].substr(0, 2), "d ") << c.roster << " " << cell << ": " << value[cell];
+        EXPECT_EQ(numfmt[cell], "yyyy-mm-dd") << c.roster << " " << cell;
+      }
+    }
+    // The HTML parses cleanly and is titled with the roster's name.
+    auto html = excel;
+    const auto facts = ReaderFacts("read_html.py", html.replace_extension(".html"));
+    for (const auto& line : facts)
+      EXPECT_FALSE(line.starts_with("error") || line.starts_with("Traceback"))
+          << c.roster << ": " << line;
+    EXPECT_NE(std::find(facts.begin(), facts.end(), std::string("title ") + c.roster), facts.end())
+        << c.roster;
+  }
+}
+
+TEST_F(ExportedFilesTest, ExcelFilesConvertInLibreOffice) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "LibreOffice is not installed (soffice is not on the PATH); the Excel files "
+                    "are checked with openpyxl only";
+  const auto out = info_->home / "csv";
+  for (const char* roster : {"学历与职务变动情况", "人员信息总表（30列）"}) {
+    const auto excel = ExportedFiles(roster);
+    // A profile of its own, so that runs side by side never share one.
+    const std::string command = "soffice -env:UserInstallation=file://" +
+                                (info_->home / "office").string() +
+                                " --headless --convert-to csv --outdir '" + out.string() + "' '" +
+                                excel.string() + "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << roster;
+    auto csv = out / excel.filename();
+    EXPECT_GT(std::filesystem::file_size(csv.replace_extension(".csv")), 0u) << roster;
+  }
 }
 
 }  // namespace

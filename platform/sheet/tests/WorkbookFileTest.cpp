@@ -391,7 +391,7 @@ TEST(Workbook, ExcelReadsBackWithARealReader) {
   EXPECT_TRUE(Has(lines, "value A4 s 110105194912310021")) << all;
   EXPECT_TRUE(Has(lines, "value A5 n -3.25")) << all;
   EXPECT_TRUE(Has(lines, "value A6 f =SUM(A2:A5)")) << all;
-  EXPECT_NE(all.find("value B7 s wrapped\ntext"), std::string::npos) << all;
+  EXPECT_TRUE(Has(lines, "value B7 s wrapped\\ntext")) << all;
   EXPECT_FALSE(all.find("beyond MaxRow") != std::string::npos) << all;
   EXPECT_TRUE(Has(lines, "merge A1:C1")) << all;
   EXPECT_TRUE(Has(lines, "font A1 黑体 16 bold - - -")) << all;
@@ -414,6 +414,58 @@ TEST(Workbook, ExcelReadsBackWithARealReader) {
   EXPECT_NEAR(widthOf("B"), 3000 / 15 / 7.0, 0.2) << all;
   EXPECT_NE(all.find("width C "), std::string::npos);
   EXPECT_NE(all.find(" hidden"), std::string::npos) << all;
+}
+
+TEST(Workbook, ExcelHasDatesUnderDateFormatsAndWrapsLines) {
+  if (std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "python3-openpyxl is not installed (scripts/install-deps installs it)";
+  struct Case {
+    const char* text;
+    const char* format;
+    const char* seen;  // the value line of the reader
+    bool wrap;
+  };
+  const Case cases[] = {
+      {"1970-05-20", "yyyy-mm-dd", "d 1970-05-20 00:00:00", false},
+      {"2002-10-01 09:05:07", "yyyy-mm-dd hh:mm:ss", "d 2002-10-01 09:05:07", false},
+      {"2002-10-01 09:05", "yyyy-mm-dd", "d 2002-10-01 09:05:00", false},
+      {"1970-05-20", "", "s 1970-05-20", false},            // no date format: text
+      {"2001-02-30", "yyyy-mm-dd", "s 2001-02-30", false},  // no such day
+      {"1970-05-20x", "yyyy-mm-dd", "s 1970-05-20x", false},
+      {"1970-5-20", "yyyy-mm-dd", "s 1970-5-20", false},
+      {"1970-05-20 25:00", "yyyy-mm-dd", "s 1970-05-20 25:00", false},
+      {"1970-05-20\n1980-01-01", "yyyy-mm-dd", "s 1970-05-20\\n1980-01-01", true},
+      {"科员\n副科长", "", "s 科员\\n副科长", true},
+  };
+  TempDir dir;
+  TF1Book6 sheet;
+  int row = 0;
+  for (const Case& c : cases) {
+    ++row;
+    if (*c.format) {
+      sheet.SetSelection(row, 1, row, 1);
+      sheet.SetNumberFormat(c.format);
+    }
+    sheet.SetText(row, 1, c.text);
+  }
+  sheet.SetMaxRow(row);
+  sheet.SetMaxCol(1);
+  const std::string path = dir.File("dates.xlsx");
+  sheet.Write(path, kFileExcel);
+  const auto lines = ReadBackXlsx(path);
+  std::string all;
+  for (const auto& l : lines) all += l + "\n";
+  row = 0;
+  for (const Case& c : cases) {
+    const std::string cell = "A" + std::to_string(++row);
+    EXPECT_TRUE(Has(lines, "value " + cell + " " + c.seen)) << c.text << "\n" << all;
+    const auto align = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l.rfind("align " + cell + " ", 0) == 0;
+    });
+    ASSERT_NE(align, lines.end()) << all;
+    EXPECT_EQ(align->ends_with(" wrap"), c.wrap) << *align;
+    if (*c.format) EXPECT_TRUE(Has(lines, "numfmt " + cell + " " + c.format)) << c.text;
+  }
 }
 
 TEST(Workbook, HtmlIsOneTableWithSpansAndAStyleSheetOfClasses) {

@@ -1,4 +1,8 @@
-"""Prints what a real reader sees in an xlsx file, one fact a line, for the sheet tests."""
+"""Prints what a real reader sees in an xlsx file, one fact a line, for the sheet tests.
+
+Value kinds: n number, d date, f formula, s text; a line break in a value prints as "\\n".
+"""
+import datetime
 import sys
 
 import openpyxl
@@ -10,8 +14,11 @@ for row in ws.iter_rows():
     for c in row:
         if c.value is None:
             continue
-        kind = "n" if isinstance(c.value, (int, float)) else "f" if c.data_type == "f" else "s"
-        print(f"value {c.coordinate} {kind} {c.value}")
+        kind = ("n" if isinstance(c.value, (int, float))
+                else "d" if isinstance(c.value, datetime.datetime)
+                else "f" if c.data_type == "f" else "s")
+        value = str(c.value).replace("\n", "\\n")
+        print(f"value {c.coordinate} {kind} {value}")
         print(f"numfmt {c.coordinate} {c.number_format}")
         f = c.font
         print(f"font {c.coordinate} {f.name} {f.sz:g} {'bold' if f.b else '-'} {'italic' if f.i else '-'} "
