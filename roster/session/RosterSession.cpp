@@ -240,13 +240,12 @@ RefreshResult TRosterSession::RefreshWithSource(const std::string& text) {
   const ProgressPanel panel;
   if (!CheckRosterItems(nullptr)) return RefreshResult::Stopped;
   const RefreshResult result = FillFromText(text);
-  // Rows and columns are fitted as the roster's stored source asks, as after a refresh in the
-  // window, so that values of several lines get the height they need in every file.
+  // Row heights are fitted as the roster's stored source asks, as after a refresh in the
+  // window, so that values of several lines get the height they need in every file. Column
+  // widths keep the layout's.
   TTolvarenRefreshParam stored;
   stored.LoadFromText(StoredPersonSource(info_.MCID).value_or(""));
-  AutoAdjustColWidth = stored.IsAutoAdjustWidth;
-  AutoAdjustRowHeight = stored.AutoAdjustLineHeight;
-  FitAfterFill();
+  if (stored.AutoAdjustLineHeight) Fill().AutoAdjustRowHeights();
   return result;
 }
 
