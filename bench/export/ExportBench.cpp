@@ -3,9 +3,10 @@
 // Goal for HTML: at most a fifth of the bytes per cell of per-cell inline styles (about 240),
 // with write time no worse than theirs.
 //
-// Measured (8 cores, shared, load about 45): per-cell inline styles gave 282 bytes a cell
-// (164 MB) written in 1.48 s; one style sheet of classes gives 31 bytes a cell (18.3 MB)
-// written in 0.22-0.31 s. Excel: 6 bytes a cell (3.5 MB) in 1.1-1.4 s.
+// Measured (8 cores, shared, load 45-55), the same filled sheet (580,678 filled cells):
+// per-cell inline styles gave 282 bytes a cell (163.7 MB) written in 1.14-1.48 s; one style
+// sheet of classes gives 31.4 bytes a cell (18.3 MB) written in 0.18-0.31 s. Excel: 6.1 bytes a
+// cell (3.6 MB) in 0.9-1.4 s.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
