@@ -43,6 +43,10 @@ TRosterSession::TRosterSession() : info_(&layout_) {
 TRosterSession::~TRosterSession() = default;
 
 const TMCTextParamList& TRosterSession::TextParams() {
+  return TextParamList();
+}
+
+TMCTextParamList& TRosterSession::TextParamList() {
   if (!textParams_) {
     auto list = std::make_unique<TMCTextParamList>();
     LoadTextParams(*list, ModuleOwnerName());
@@ -86,10 +90,10 @@ void TRosterSession::SetListCondition(const std::string& condition) {
   LoadRosterList(true);
 }
 
-std::string TRosterSession::RosterListStatement() const {
+std::string RosterListStatement(const std::string& listCondition) {
   const std::string owner = SqlQuote(ModuleOwnerName());
   // The host's condition in brackets: an OR inside it must not reach other owners' rosters.
-  const std::string condition = "AND (" + ListCondition + ")";
+  const std::string condition = "AND (" + listCondition + ")";
   if (CurrentModuleMode() != ModuleMode::Roster) {
     return "SELECT MCID, MCName From Pub_MCEXInfo Where ((IsPublic = 0) AND (OwnerUser = " + owner +
            ")) " + condition + " Order by MCOrder";
@@ -98,12 +102,22 @@ std::string TRosterSession::RosterListStatement() const {
          ")) " + condition + " Order by MCOrder";
 }
 
-void TRosterSession::LoadRosterList(bool openFirst) {
-  const db::QueryResult rows = db::QueryAll(DMConn().Connection(), RosterListStatement());
-  list_.clear();
-  selected_ = -1;
+std::vector<TRosterListEntry> LoadRosterEntries(const std::string& listCondition) {
+  std::vector<TRosterListEntry> list;
+  const db::QueryResult rows =
+      db::QueryAll(DMConn().Connection(), RosterListStatement(listCondition));
   for (const auto& row : rows.rows)
-    list_.push_back({static_cast<int>(row[0].AsInteger()), row[1].AsText()});
+    list.push_back({static_cast<int>(row[0].AsInteger()), row[1].AsText()});
+  return list;
+}
+
+std::string TRosterSession::RosterListStatement() const {
+  return tolvaren::RosterListStatement(ListCondition);
+}
+
+void TRosterSession::LoadRosterList(bool openFirst) {
+  list_ = LoadRosterEntries(ListCondition);
+  selected_ = -1;
   if (list_.empty()) return;
   selected_ = 0;
   if (openFirst) OpenRoster(list_.front().MCID);

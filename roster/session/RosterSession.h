@@ -24,6 +24,11 @@ struct TRosterListEntry {
   std::string MCName;
 };
 
+// The rosters a list shows: the operator's own and the public ones (the module's owner's private
+// ones in the PX and ZP modes) that pass listCondition, in roster order.
+std::string RosterListStatement(const std::string& listCondition);
+std::vector<TRosterListEntry> LoadRosterEntries(const std::string& listCondition);
+
 // How a refresh ended.
 enum class RefreshResult {
   Filled,   // the fill ran to its end
@@ -47,6 +52,8 @@ class TRosterSession : public TFillWindow {
   TMCExInfo& Info() { return info_; }
   TRosterCatalogue& Catalogue() { return catalogue_; }
   const TMCTextParamList& TextParams() override;
+  // The same list for the parameter dialog, which edits it.
+  TMCTextParamList& TextParamList();
 
   std::string ListCondition = "1=1";
   std::string PersonSourceText;

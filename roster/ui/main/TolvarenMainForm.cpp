@@ -33,10 +33,12 @@
 #include "foundation/seams/UiHost.h"
 #include "foundation/session/PublicVars.h"
 #include "foundation/utils/QXStrUtils.h"
+#include "platform/qtui/HandlerGuard.h"
 #include "platform/qtui/ModuleImages.h"
 #include "platform/sheet/view/TF1BookView.h"
 #include "roster/ui/F1MulEditForm.h"
 #include "roster/ui/FontDialog.h"
+#include "roster/ui/params/TolvarenParamSetup.h"
 #include "roster/ui/refresh/TolvarenRefreshForm.h"
 
 namespace tolvaren {
@@ -66,7 +68,7 @@ struct Def {
 const Def kActions[] = {
     {"actVUVNew", "新建", "Ctrl+N", kFuncNewRoster, false},
     {"actVUVModify", "修改", nullptr, kFuncModifyRoster, false},
-    {"actVUVDelete", "删名册", "Ctrl+D", kFuncDeleteRoster, false},
+    {"actVUVDelete", "删名册", "Ctrl+D", kFuncDeleteRoster, true},
     {"actVUVOpen", "打开", nullptr, nullptr, true},
     {"actVUVReFill", "刷新", "F5", nullptr, true},
     {"actVUVNewWiz", "新建花名册向导", nullptr, nullptr, false},
@@ -77,7 +79,7 @@ const Def kActions[] = {
     {"actFileSend", "发送...", nullptr, kFuncSendRosters, true},
     {"actFileRecive", "接收...", nullptr, kFuncReceiveRosters, true},
     {"actFileClose", "退出", nullptr, nullptr, true},
-    {"actParamSetup", "参数设置 ...", "Ctrl+P", kFuncTextParams, false},
+    {"actParamSetup", "参数设置 ...", "Ctrl+P", kFuncTextParams, true},
     {"actEditCopy", "复制", "Ctrl+C", nullptr, true},
     {"actEditCut", "剪切", "Ctrl+X", nullptr, true},
     {"actEditPatse", "粘贴", "Ctrl+V", nullptr, true},
@@ -298,6 +300,8 @@ void TfrmTolvarenMain::BuildActions() {
   Connect("actFileExport", &TfrmTolvarenMain::actFileExportExecute);
   Connect("actFileSend", &TfrmTolvarenMain::actFileSendExecute);
   Connect("actFileRecive", &TfrmTolvarenMain::actFileReciveExecute);
+  Connect("actVUVDelete", &TfrmTolvarenMain::actVUVDeleteExecute);
+  Connect("actParamSetup", &TfrmTolvarenMain::actParamSetupExecute);
   connect(Action(QStringLiteral("actFileClose")), &QAction::triggered, this, &QWidget::close);
   Connect("actEditClear", &TfrmTolvarenMain::actEditClearExecute);
   Connect("actEditInsertRow", &TfrmTolvarenMain::actEditInsertRowExecute);
@@ -647,6 +651,17 @@ void TfrmTolvarenMain::RostersChanged(int previousMCID) {
     m_session->OpenRoster(m_session->CurrentMCID());
   ShowRosterList();
   ShowSession();
+}
+
+void TfrmTolvarenMain::actVUVDeleteExecute() {
+  GuardHandler([this] {
+    const int previous = m_session->CurrentMCID();
+    if (ShowDeleteRoster(m_session->ListCondition, this)) RostersChanged(previous);
+  });
+}
+
+void TfrmTolvarenMain::actParamSetupExecute() {
+  GuardHandler([this] { ShowParamSetup(m_session->TextParamList(), this); });
 }
 
 // ---------------------------------------------------------------- refresh and save

@@ -69,6 +69,8 @@ class TfrmTolvarenMain : public TFormBase {
   void actFileSendExecute();
   // After rosters were received: the list again, and the open roster read again.
   void actFileReciveExecute();
+  void actVUVDeleteExecute();
+  void actParamSetupExecute();
   void TimerExecTimer();
   // After the rosters changed behind the list (deletion, receiving): the list again, the
   // previous roster selected when it is still there, and the sheet made to show the selected

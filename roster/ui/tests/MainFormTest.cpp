@@ -56,11 +56,6 @@ class MainFormTest : public testing::UiDemoFixture {
     return form;
   }
 
-  static List Listed(QComboBox* combo) {
-    List names;
-    for (int i = 0; i < combo->count(); ++i) names.push_back(combo->itemText(i).toStdString());
-    return names;
-  }
   static bool Enabled(TfrmTolvarenMain& form, const char* name) {
     QAction* action = form.Action(QString::fromUtf8(name));
     EXPECT_NE(action, nullptr) << name;
@@ -74,7 +69,7 @@ TEST_F(MainFormTest, ListsTheRostersOpensTheFirstAndShowsItsLayout) {
   InsertRoster(6, "别人的", false, "other");
   auto form = Window();
   EXPECT_EQ(form->windowTitle(), QStringLiteral("高级花名册"));
-  EXPECT_EQ(Listed(form->cboVUV()), (List{"人员名单", "学历情况"}));
+  EXPECT_EQ(testing::ComboTexts(form->cboVUV()), (List{"人员名单", "学历情况"}));
   EXPECT_EQ(form->Session().CurrentMCID(), 3);
   TF1Book6& sheet = form->Session().F1Book();
   EXPECT_EQ(sheet.Text(2, 1), "人员名单");  // the layout as it is, marker rows too
@@ -117,8 +112,8 @@ TEST_F(MainFormTest, RightsDisableTheirActionsForALimitedOperator) {
   EXPECT_FALSE(Enabled(*form, "actVUVModify"));
   EXPECT_FALSE(Enabled(*form, "actParamSetup"));
   EXPECT_FALSE(Enabled(*form, "actFileSend"));
+  EXPECT_TRUE(Enabled(*form, "actVUVDelete"));
   // Not built yet: disabled whatever the rights say.
-  EXPECT_FALSE(Enabled(*form, "actVUVDelete"));
   EXPECT_FALSE(Enabled(*form, "actPageSetup"));
   EXPECT_FALSE(Enabled(*form, "actEditMoveRow"));
   // Actions without a right stay enabled.

@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QWidget>
 
 #include "foundation/rights/Privilege.h"
@@ -62,6 +63,13 @@ W* Child(QWidget* parent, const char* name) {
   W* w = parent->findChild<W*>(QString::fromUtf8(name));
   EXPECT_NE(w, nullptr) << name;
   return w;
+}
+
+// The texts of a combo box's entries, in order.
+inline std::vector<std::string> ComboTexts(QComboBox* combo) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < combo->count(); ++i) texts.push_back(combo->itemText(i).toStdString());
+  return texts;
 }
 
 }  // namespace tolvaren::testing

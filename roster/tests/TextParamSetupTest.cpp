@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/session/DMConn.h"
+#include "roster/params/RosterDeletion.h"
+#include "roster/params/TextParamSetup.h"
+#include "roster/tests/RosterTestDb.h"
+
+namespace tolvaren {
+namespace {
+
+TEST(ParamEditCheck, RefusesInTheDialogsOrder) {
+  const auto exists = [](const std::string& name) { return name == "单位" || name == "UNIT"; };
+  struct Case {
+    bool isAdd;
+    std::string before;
+    std::string name;
+    std::string message;
+  } cases[] = {
+      {true, "", "", "名称不能为空"},
+      {true, "", "   ", "名称不能为空格"},
+      {true, "", "单位", "该名称存在了"},
+      {true, "", "部门", ""},
+      {false, "单位", "单位", ""},  // unchanged name
+      // A rename only in letter case meets the row itself.
+      {false, "unit", "UNIT", "该名称存在了"},
+      {false, "单位", "部门", ""},
+      {true, "", "a[b", "名称不能包含“[”或“]”"},
+      {true, "", "ab]", "名称不能包含“[”或“]”"},
+      {true, "", std::string(50, 'x'), ""},
+      {true, "", std::string(25, 'x') + "一二三四五六七八九十一二三", "名称不能超过50个字节"},
+  };
+  for (const Case& c : cases) {
+    TParamEditRecord record;
+    record.IsAdd = c.isAdd;
+    record.PName = c.before;
+    record.NameExists = exists;
+    EXPECT_EQ(CheckParamEdit(record, c.name), c.message) << c.name;
+  }
+}
+
+class TextParamSetupTest : public testing::RosterDbTest {
+ protected:
+  void Store(const std::string& owner, const std::string& name, int order) {
+    DMConn().Connection().Execute(
+        "INSERT INTO Pub_MCExParam (OwnerUser, PName, PValue, PDescript, DispOrder) VALUES "
+        "(:O, :N, :V, 'd', :D)",
+        {db::DbValue(owner), db::DbValue(name), db::DbValue("v-" + name), db::DbValue(order)});
+  }
+  std::vector<std::string> StoredParams() {
+    std::vector<std::string> texts;
+    for (const auto& row :
+         db::QueryAll(DMConn().Connection(),
+                      "SELECT OwnerUser, PName, PValue, DispOrder FROM Pub_MCExParam ORDER BY "
+                      "OwnerUser, DispOrder")
+             .rows)
+      texts.push_back(row[0].AsText() + "|" + row[1].AsText() + "|" + row[2].AsText() + "|" +
+                      row[3].AsText());
+    return texts;
+  }
+};
+
+TEST_F(TextParamSetupTest, ClosingRewritesTheListAndTheStoredRowsFromTwo) {
+  Store("o'neil", "单位", 7);
+  Store("o'neil", "序号", 8);  // merges into the built-in entry and is not written back
+  Store("o'neil", "日期", 9);
+  Store("other", "单位", 1);
+  TMCTextParamList list;
+  LoadTextParams(list, "o'neil");
+  ASSERT_EQ(list.Count(), 3u);
+
+  TParamSetupModel model(list);
+  EXPECT_EQ(model.CheckModify(-1), "请选择需要修改的参数");
+  EXPECT_EQ(model.CheckModify(0), "序号 是系统参数，不能修改");
+  EXPECT_EQ(model.CheckDelete(-1), "请选择需要删除的参数");
+  EXPECT_EQ(model.CheckDelete(0), "序号 是系统参数，不能删除");
+  EXPECT_EQ(model.CheckModify(1), "");
+
+  // Unchanged: the same rows, numbered again from 2.
+  ASSERT_TRUE(model.Close(list, "o'neil"));
+  EXPECT_EQ(StoredParams(),
+            (std::vector<std::string>{"o'neil|单位|v-单位|2", "o'neil|日期|v-日期|3",
+                                      "other|单位|v-单位|1"}));
+
+  TParamEditRecord added = model.NewRecord();
+  EXPECT_EQ(CheckParamEdit(added, "日期"), "该名称存在了");
+  added.PName = "标题";
+  added.PValue = "工资表";
+  EXPECT_EQ(model.Add(added), 3);
+  TParamEditRecord changed = model.ModifyRecord(1);
+  EXPECT_EQ(CheckParamEdit(changed, "单位"), "");
+  changed.PValue = "总部";
+  model.Modify(1, changed);
+  model.Delete(2);
+  ASSERT_TRUE(model.Close(list, "o'neil"));
+  ASSERT_EQ(list.Count(), 3u);
+  EXPECT_EQ(list[0]->PName, "序号");
+  EXPECT_EQ(list[2]->PName, "标题");
+  EXPECT_EQ(StoredParams(), (std::vector<std::string>{"o'neil|单位|总部|2", "o'neil|标题|工资表|3",
+                                                      "other|单位|v-单位|1"}));
+}
+
+TEST_F(TextParamSetupTest, AFailedStoreLeavesTheStoredRowsAsTheyWere) {
+  Store("tester", "单位", 2);
+  Store("tester", "日期", 3);
+  TMCTextParamList list;
+  LoadTextParams(list, "tester");
+  TParamSetupModel model(list);
+  model.Delete(1);
+  connection_->FailAt(3);  // delete, first insert, then the second insert fails
+  EXPECT_FALSE(model.Close(list, "tester"));
+  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"保存失败"}));
+  EXPECT_EQ(StoredParams(),
+            (std::vector<std::string>{"tester|单位|v-单位|2", "tester|日期|v-日期|3"}));
+}
+
+class RosterDeletionTest : public testing::RosterDbTest {
+ protected:
+  void AddRoster(int mcid, const std::string& owner, int isPublic) {
+    auto& c = DMConn().Connection();
+    c.Execute(
+        "INSERT INTO Pub_MCExInfo (OwnerUser, MCID, MCOrder, MCName, IsPublic, ClsID) VALUES "
+        "(:O, :M, :M, :N, :P, '01')",
+        {db::DbValue(owner), db::DbValue(mcid), db::DbValue("名册" + std::to_string(mcid)),
+         db::DbValue(isPublic)});
+    c.Execute(
+        "INSERT INTO Pub_MCEXCondition (MCID, Row, Col, ExprType, Condition) VALUES (:M, 6, "
+        "1, 0, 'x')",
+        {db::DbValue(mcid)});
+  }
+  std::vector<int> Ids(const TRosterDeletion& deletion) {
+    std::vector<int> ids;
+    for (const auto& entry : deletion.Entries()) ids.push_back(entry.MCID);
+    return ids;
+  }
+  int Stored(const std::string& table) {
+    return DMConn().GetSQLInteger("SELECT COUNT(*) FROM " + table);
+  }
+};
+
+TEST_F(RosterDeletionTest, ListsWhatTheMainListShowsAndDeletesConditionsFirst) {
+  AddRoster(1, "tester", 0);
+  AddRoster(2, "other", 1);
+  AddRoster(3, "other", 0);
+  AddRoster(4, "tester", 1);
+  // An OR in the host's condition reaches no private roster of another operator.
+  TRosterDeletion deletion("MCID = 1 OR MCID = 3 OR MCID = 4");
+  EXPECT_EQ(Ids(deletion), (std::vector<int>{1, 4}));
+
+  EXPECT_FALSE(deletion.DeleteAt(-1));
+  ui_->ScriptAnswers({false, true, true});
+  EXPECT_FALSE(deletion.DeleteAt(0));  // declined
+  connection_->FailAt(0);
+  EXPECT_TRUE(deletion.DeleteAt(0));
+  EXPECT_EQ(connection_->Log(),
+            (std::vector<std::string>{"BEGIN", "Delete From Pub_MCEXCondition Where MCID = 1",
+                                      "Delete From Pub_MCEXInfo Where MCID = 1", "COMMIT"}));
+  // Several deletions in one visit.
+  EXPECT_TRUE(deletion.DeleteAt(0));
+  EXPECT_TRUE(deletion.Entries().empty());
+  EXPECT_TRUE(deletion.AnyDeleted());
+  EXPECT_EQ(Stored("Pub_MCExInfo"), 2);
+  EXPECT_EQ(Stored("Pub_MCEXCondition"), 2);
+  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"请选择需要删除的花名册"}));
+}
+
+TEST_F(RosterDeletionTest, AFailedDeletionIsReportedAndTheEntryStays) {
+  AddRoster(1, "tester", 0);
+  TRosterDeletion deletion("1=1");
+  ui_->SetDefaultAnswer(true);
+  connection_->FailAt(2);  // the roster row's delete
+  EXPECT_FALSE(deletion.DeleteAt(0));
+  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"删除失败"}));
+  EXPECT_EQ(Ids(deletion), (std::vector<int>{1}));
+  EXPECT_FALSE(deletion.AnyDeleted());
+  EXPECT_EQ(Stored("Pub_MCEXCondition"), 1);
+}
+
+}  // namespace
+}  // namespace tolvaren

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include <QAction>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "controls/edits/VoEdit.h"
+#include "controls/tree/TreeView.h"
+#include "platform/qtui/ModuleImages.h"
+#include "platform/sheet/TF1Book6.h"
+#include "roster/model/RosterBuilder.h"
+#include "roster/model/RosterStore.h"
+#include "roster/ui/main/TolvarenMainForm.h"
+#include "roster/ui/params/TolvarenParamSetup.h"
+#include "roster/ui/pickers/ItemPickerFrames.h"
+#include "roster/ui/tests/ModalDriver.h"
+#include "roster/ui/tests/UiDemoFixture.h"
+
+namespace tolvaren {
+namespace {
+
+using List = std::vector<std::string>;
+
+class ParamDeleteFormTest : public testing::UiDemoFixture {
+ protected:
+  bool SampleRosters() const override { return false; }
+
+  // A roster whose title shows a text parameter and whose data row numbers and names persons.
+  int StoreRoster(const std::string& name) {
+    TF1Book6 layout;
+    RosterBuilder builder(layout);
+    builder.Name(name).Layout(1, 3, 5, 7, 8, 2);
+    builder.Param(2, 1, "&[单位名称]花名册").Text(4, 1, "序号").Text(4, 2, "姓名");
+    builder.Param(6, 1, "[序号]").History(6, 2, "[基本情况.姓名]");
+    EXPECT_TRUE(SaveRoster(builder.Info(), "01", name, true, 0, kNewRosterID));
+    host_->Clear();  // "保存完毕"
+    return builder.Info().MCID;
+  }
+  std::unique_ptr<TfrmTolvarenMain> Window() {
+    auto form = std::make_unique<TfrmTolvarenMain>();
+    form->SetListCondition("1=1");
+    form->resize(900, 600);
+    return form;
+  }
+};
+
+TEST_F(ParamDeleteFormTest, ATextParameterSetInTheMainWindowAppearsInTheFilledCell) {
+  StoreRoster("工资表");
+  auto form = Window();
+  bool shown = false;
+  testing::WhenShown<TfrmTolvarenParamSetup>([&](TfrmTolvarenParamSetup& dialog) {
+    shown = true;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("参数设置"));
+    ASSERT_EQ(dialog.lvMain()->topLevelItemCount(), 1);  // the built-in serial number
+    // The system parameter is neither modified nor deleted.
+    dialog.lvMain()->setCurrentItem(dialog.lvMain()->topLevelItem(0));
+    dialog.btnModifyClick();
+    testing::WhenShown<TfrmTolvarenParamSetupEdit>([](TfrmTolvarenParamSetupEdit& edit) {
+      EXPECT_EQ(edit.windowTitle(), QStringLiteral("添加参数"));
+      testing::Child<TvoEdit2>(&edit, "edtName")->setText(QStringLiteral("序号"));
+      edit.btnOKClick();  // refused: the name exists
+      testing::Child<TvoEdit2>(&edit, "edtName")->setText(QStringLiteral("单位名称"));
+      testing::Child<TvoEdit2>(&edit, "edtValue")->setText(QStringLiteral("总公司"));
+      testing::Child<QPlainTextEdit>(&edit, "mmDesc")->setPlainText(QStringLiteral("抬头"));
+      testing::Child<QPushButton>(&edit, "btnOK")->click();
+    });
+    testing::Child<QPushButton>(&dialog, "btnAdd")->click();
+    EXPECT_EQ(dialog.lvMain()->topLevelItemCount(), 2);
+    testing::Child<QPushButton>(&dialog, "btnClose")->click();
+  });
+  form->Action("actParamSetup")->trigger();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(Messages(), (List{"提示:序号 是系统参数，不能修改", "提示:该名称存在了"}));
+  EXPECT_EQ(Rows("SELECT OwnerUser, PName, PValue, PDescript, DispOrder FROM Pub_MCExParam"),
+            (List{Pub().UserName + "|单位名称|总公司|抬头|2"}));
+
+  form->Session().PersonSourceText =
+      "'" + Rows("SELECT TOP 1 PersonID FROM A01 ORDER BY DispOrder").at(0) + "'";
+  form->Action("actVUVReFill")->trigger();
+  EXPECT_EQ(form->Session().F1Book().FormattedText(1, 1), "总公司花名册");
+}
+
+TEST_F(ParamDeleteFormTest, ARosterDeletedInTheDialogLeavesTheListAndTheTables) {
+  const int first = StoreRoster("甲表");
+  const int second = StoreRoster("乙表");
+  auto form = Window();
+  form->SelectRoster(second);
+  host_->SetDefaultAnswer(true);
+  testing::WhenShown<TfrmTolvarenDelete>([&](TfrmTolvarenDelete& dialog) {
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("删除名册"));
+    ASSERT_EQ(dialog.lbMC()->count(), 2);
+    dialog.lbMC()->setCurrentRow(0);
+    testing::Child<QPushButton>(&dialog, "btnDelete")->click();
+    EXPECT_EQ(dialog.lbMC()->count(), 1);
+    testing::Child<QPushButton>(&dialog, "btnClose")->click();
+  });
+  form->Action("actVUVDelete")->trigger();
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM Pub_MCEXCondition WHERE MCID = " + std::to_string(first)),
+            List{"0"});
+  EXPECT_EQ(Rows("SELECT MCName FROM Pub_MCExInfo"), List{"乙表"});
+  EXPECT_EQ(testing::ComboTexts(form->cboVUV()), List{"乙表"});
+  EXPECT_EQ(form->Session().CurrentMCID(), second);
+}
+
+TEST_F(ParamDeleteFormTest, TheTreePickerShowsBuiltSetsOneOpenAtATime) {
+  TfamTreeField tree;
+  tree.Options.OnShowField = [](const std::string&, const std::string& item, bool& show) {
+    show = item != "A0107";
+  };
+  tree.LoadTree();
+  TDCTreeNodes& nodes = tree.voTree()->Items();
+  TDCTreeNode* basic = nodes.GetFirstNode();
+  ASSERT_NE(basic, nullptr);
+  EXPECT_EQ(basic->Text(), QStringLiteral("A01 基本情况"));
+  EXPECT_EQ(basic->ImageIndex(), EditImage::SetBuilt);
+  EXPECT_EQ(basic->GetFirstChild()->Text(), QStringLiteral("A0101 姓名"));
+  EXPECT_EQ(basic->GetFirstChild()->GetNextSibling()->Text(), QStringLiteral("A0111 出生日期"));
+  EXPECT_EQ(basic->GetFirstChild()->ImageIndex(), EditImage::ItemBuilt);
+  // Built person sets only: A09 (never built) and the unit sets are missing.
+  List sets;
+  for (TDCTreeNode* n = basic; n; n = n->GetNextSibling()) sets.push_back(n->Text().toStdString());
+  EXPECT_EQ(sets, (List{"A01 基本情况", "A04 学历", "A05 职务", "A06 工资"}));
+
+  // A set node is no item: the outputs stay as they were.
+  std::string setID = "x", setName = "x", itemName = "x", itemID = "x";
+  tree.voTree()->SetSelected(basic);
+  EXPECT_FALSE(tree.GetSelectedItem(setID, setName, itemName, itemID));
+  EXPECT_EQ(setID + setName + itemName + itemID, "xxxx");
+  tree.voTree()->SetSelected(basic->GetFirstChild());
+  ASSERT_TRUE(tree.GetSelectedItem(setID, setName, itemName, itemID));
+  EXPECT_EQ(setID + "|" + setName + "|" + itemName + "|" + itemID, "A01|基本情况|姓名|A0101");
+
+  basic->Expand(false);
+  basic->GetNextSibling()->Expand(false);
+  EXPECT_FALSE(basic->Expanded());
+  EXPECT_TRUE(basic->GetNextSibling()->Expanded());
+}
+
+}  // namespace
+}  // namespace tolvaren
