@@ -36,10 +36,13 @@
 #include "platform/qtui/HandlerGuard.h"
 #include "platform/qtui/ModuleImages.h"
 #include "platform/sheet/view/TF1BookView.h"
+#include "roster/model/RosterStore.h"
 #include "roster/ui/F1MulEditForm.h"
 #include "roster/ui/FontDialog.h"
 #include "roster/ui/params/TolvarenParamSetup.h"
 #include "roster/ui/refresh/TolvarenRefreshForm.h"
+#include "roster/ui/wizard/HMCWizardForm.h"
+#include "roster/wizard/WizardLaunch.h"
 
 namespace tolvaren {
 
@@ -71,8 +74,8 @@ const Def kActions[] = {
     {"actVUVDelete", "删名册", "Ctrl+D", kFuncDeleteRoster, true},
     {"actVUVOpen", "打开", nullptr, nullptr, true},
     {"actVUVReFill", "刷新", "F5", nullptr, true},
-    {"actVUVNewWiz", "新建花名册向导", nullptr, nullptr, false},
-    {"actVUVModifyWiz", "修改花名册向导", nullptr, nullptr, false},
+    {"actVUVNewWiz", "新建花名册向导", nullptr, nullptr, true},
+    {"actVUVModifyWiz", "修改花名册向导", nullptr, nullptr, true},
     {"actFileSave", "保存", "Ctrl+S", kFuncSaveRoster, true},
     {"actFileExport", "输出...", nullptr, nullptr, true},
     {"actPageSetup", "打印设置", nullptr, nullptr, false},
@@ -302,6 +305,8 @@ void TfrmTolvarenMain::BuildActions() {
   Connect("actFileRecive", &TfrmTolvarenMain::actFileReciveExecute);
   Connect("actVUVDelete", &TfrmTolvarenMain::actVUVDeleteExecute);
   Connect("actParamSetup", &TfrmTolvarenMain::actParamSetupExecute);
+  Connect("actVUVNewWiz", &TfrmTolvarenMain::actVUVNewWizExecute);
+  Connect("actVUVModifyWiz", &TfrmTolvarenMain::actVUVModifyWizExecute);
   connect(Action(QStringLiteral("actFileClose")), &QAction::triggered, this, &QWidget::close);
   Connect("actEditClear", &TfrmTolvarenMain::actEditClearExecute);
   Connect("actEditInsertRow", &TfrmTolvarenMain::actEditInsertRowExecute);
@@ -662,6 +667,44 @@ void TfrmTolvarenMain::actVUVDeleteExecute() {
 
 void TfrmTolvarenMain::actParamSetupExecute() {
   GuardHandler([this] { ShowParamSetup(m_session->TextParamList(), this); });
+}
+
+bool TfrmTolvarenMain::RunWizard(TMCExInfo& info) {
+  TRosterCatalogue& catalogue = m_session->Catalogue();
+  return LaunchRosterWizard(
+      info, catalogue.Fields(), catalogue.Tables(),
+      [this](TRosterWizard& wizard) { return ShowRosterWizard(wizard, this); });
+}
+
+void TfrmTolvarenMain::actVUVNewWizExecute() {
+  GuardHandler([this] {
+    TF1Book6 layout;
+    TMCExInfo info(&layout);
+    info.NewRoster();
+    info.UseModal = m_session->ModuleList;
+    if (!RunWizard(info)) return;
+    if (!SaveRoster(info, "01", info.MCName, info.IsPublic, 0, kNewRosterID)) return;
+    const int mcid = info.MCID;
+    LoadRosterList(false);
+    SelectRoster(mcid);
+    OpenRoster(mcid);
+  });
+}
+
+void TfrmTolvarenMain::actVUVModifyWizExecute() {
+  GuardHandler([this] {
+    const int mcid = m_session->CurrentMCID();
+    if (mcid < 0) return;
+    TF1Book6 layout;
+    TMCExInfo info(&layout);
+    if (!info.LoadRosterInfo(mcid) || !RunWizard(info)) return;
+    SaveExistingRoster(info);
+    LoadRosterList(false);
+    SelectRoster(mcid);
+    // The visible sheet keeps what it shows; the definition follows the stored one.
+    if (m_session->CurrentMCID() == mcid) m_session->Info().LoadRosterInfo(mcid);
+    ShowSession();
+  });
 }
 
 // ---------------------------------------------------------------- refresh and save

@@ -71,6 +71,8 @@ class TfrmTolvarenMain : public TFormBase {
   void actFileReciveExecute();
   void actVUVDeleteExecute();
   void actParamSetupExecute();
+  void actVUVNewWizExecute();
+  void actVUVModifyWizExecute();
   void TimerExecTimer();
   // After the rosters changed behind the list (deletion, receiving): the list again, the
   // previous roster selected when it is still there, and the sheet made to show the selected
@@ -105,6 +107,8 @@ class TfrmTolvarenMain : public TFormBase {
   void BuildFindDialog();
   void Connect(const char* name, void (TfrmTolvarenMain::*handler)());
   void EnableByRights();
+  // The roster wizard on info; true on OK.
+  bool RunWizard(TMCExInfo& info);
   // The list, the selection, the sheet and the check actions as the session has them.
   void ShowSession();
   void ShowRosterList();

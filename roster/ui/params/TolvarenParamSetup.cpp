@@ -16,6 +16,7 @@
 #include "foundation/seams/UiHost.h"
 #include "platform/qtui/HandlerGuard.h"
 #include "roster/session/ModuleMode.h"
+#include "roster/ui/UiText.h"
 
 namespace tolvaren {
 
@@ -23,18 +24,8 @@ namespace {
 
 constexpr const char* kCaption = "提示";
 
-QString Qs(const std::string& s) {
-  return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
-}
-
 void Inform(const std::string& text) {
   CurrentUiHost().ShowMessage(text, kCaption, MessageIcon::Information);
-}
-
-QPushButton* Button(const char* name, const char* caption, QWidget* parent) {
-  auto* button = new QPushButton(QString::fromUtf8(caption), parent);
-  button->setObjectName(QLatin1String(name));
-  return button;
 }
 
 }  // namespace
@@ -57,10 +48,10 @@ TfrmTolvarenParamSetup::TfrmTolvarenParamSetup(TMCTextParamList& list, std::stri
   m_lvMain->setColumnWidth(0, 120);
   m_lvMain->setColumnWidth(1, 160);
   m_lvMain->setContextMenuPolicy(Qt::CustomContextMenu);
-  auto* add = Button("btnAdd", "添加", this);
-  auto* del = Button("btnDelete", "删除", this);
-  auto* modify = Button("btnModify", "修改", this);
-  auto* close = Button("btnClose", "关闭", this);
+  auto* add = NamedButton("btnAdd", "添加", this);
+  auto* del = NamedButton("btnDelete", "删除", this);
+  auto* modify = NamedButton("btnModify", "修改", this);
+  auto* close = NamedButton("btnClose", "关闭", this);
   auto* buttons = new QVBoxLayout;
   for (QPushButton* b : {add, del, modify, close}) buttons->addWidget(b);
   buttons->addStretch(1);
@@ -164,8 +155,8 @@ TfrmTolvarenParamSetupEdit::TfrmTolvarenParamSetupEdit(TParamEditRecord& record,
     m_edtValue->setText(Qs(record.PValue));
     m_mmDesc->setPlainText(Qs(record.PDescript));
   }
-  auto* ok = Button("btnOK", "确定", this);
-  auto* cancel = Button("btnCancel", "取消", this);
+  auto* ok = NamedButton("btnOK", "确定", this);
+  auto* cancel = NamedButton("btnCancel", "取消", this);
   auto* layout = new QVBoxLayout(this);
   const auto labelled = [&](const char* caption, QWidget* edit) {
     auto* row = new QHBoxLayout;
@@ -234,8 +225,8 @@ TfrmTolvarenDelete::TfrmTolvarenDelete(const std::string& listCondition, QWidget
   auto* group = new QGroupBox(QStringLiteral("名册列表"), this);
   auto* groupLayout = new QVBoxLayout(group);
   groupLayout->addWidget(m_lbMC);
-  auto* del = Button("btnDelete", "删除", this);
-  auto* close = Button("btnClose", "关闭", this);
+  auto* del = NamedButton("btnDelete", "删除", this);
+  auto* close = NamedButton("btnClose", "关闭", this);
   auto* buttons = new QVBoxLayout;
   buttons->addWidget(del);
   buttons->addWidget(close);

@@ -7,20 +7,9 @@
 #include "controls/tree/TreeView.h"
 #include "foundation/seams/UiHost.h"
 #include "platform/qtui/ModuleImages.h"
+#include "roster/ui/UiText.h"
 
 namespace tolvaren {
-
-namespace {
-
-QString Qs(const std::string& s) {
-  return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
-}
-
-std::string Std(const QString& s) {
-  return s.toStdString();
-}
-
-}  // namespace
 
 TfamTreeField::TfamTreeField(QWidget* parent) : QFrame(parent), m_tree(new TvoDCTree(this)) {
   setObjectName(QStringLiteral("famField"));

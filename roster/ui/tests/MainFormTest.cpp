@@ -159,7 +159,7 @@ TEST_F(MainFormTest, AfterAReceiveTheListAndTheOpenRosterAreReadAgain) {
   db_->Execute("DELETE FROM Pub_MCExInfo WHERE MCID = 5");
 
   auto form = Window();
-  EXPECT_EQ(Listed(form->cboVUV()), (List{"人员名单"}));
+  EXPECT_EQ(testing::ComboTexts(form->cboVUV()), (List{"人员名单"}));
   EXPECT_EQ(form->Session().F1Book().Text(2, 1), "学历情况");
   host_->SetDefaultAnswer(true);
   const auto previousDialog = SetDefaultFolderDialog(
@@ -173,7 +173,7 @@ TEST_F(MainFormTest, AfterAReceiveTheListAndTheOpenRosterAreReadAgain) {
   form->Action("actFileRecive")->trigger();
   SetDefaultFolderDialog(previousDialog);
   EXPECT_EQ(Messages().back(), "提示:接收完毕");
-  EXPECT_EQ(Listed(form->cboVUV()), (List{"人员名单", "学历情况"}));
+  EXPECT_EQ(testing::ComboTexts(form->cboVUV()), (List{"人员名单", "学历情况"}));
   EXPECT_EQ(form->Session().CurrentMCID(), 3);
   EXPECT_EQ(form->Session().F1Book().Text(2, 1), "人员名单");
 }

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "foundation/tests/SuiteDbFixture.h"
+#include "platform/sheet/TF1Book6.h"
+#include "roster/cellitems/HistoryChoice.h"
+#include "roster/model/MCExInfo.h"
+#include "roster/session/RosterCatalogue.h"
+#include "roster/wizard/RosterWizard.h"
+#include "roster/wizard/WizardLaunch.h"
+
+namespace tolvaren {
+namespace {
+
+using List = std::vector<std::string>;
+
+class RosterWizardTest : public SuiteDbFixture {
+ protected:
+  void SetUp() override {
+    SuiteDbFixture::SetUp();
+    info.NewRoster();
+  }
+  // Texts, ids and the definitions' expressions of the wizard, one line an entry.
+  static List Lines(const TRosterWizard& wizard) {
+    List lines;
+    for (int i = 0; i < wizard.Count(); ++i)
+      lines.push_back(wizard.Text(i) + "|" + wizard.Working().Items.at(i) + "|" +
+                      wizard.Load(i).Expr);
+    EXPECT_EQ(wizard.Working().Items.size(), static_cast<std::size_t>(wizard.Count()));
+    return lines;
+  }
+  // Every definition of the roster as "row,col kind text".
+  List Definitions() const {
+    List lines;
+    for (const auto& item : info.Items)
+      lines.push_back(std::to_string(item->Row) + "," + std::to_string(item->Col) + " " +
+                      std::to_string(item->MemoryType()) + " " + MemoryItemToText(*item));
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  }
+
+  TF1Book6 sheet;
+  TMCExInfo info{&sheet};
+  TRosterCatalogue catalogue;
+};
+
+TEST_F(RosterWizardTest, ChooseRemoveAndMoveKeepTheThreeListsTogether) {
+  TTolvarenNewParam param = WizardParamFor(info, catalogue.Fields());
+  EXPECT_EQ(param.Caption, "新建高级花名册向导");
+  EXPECT_FALSE(param.IsModify);
+  TRosterWizard wizard(param, info.Items, catalogue.Fields(), catalogue.Tables(), 6);
+  EXPECT_FALSE(wizard.LeaveSelection());
+  // Unknown ids are neither listed nor added; a chosen id is not added twice.
+  wizard.Choose({"A0101", "ZZ99", "A0405", "A0410", "A0101"});
+  EXPECT_EQ(Lines(wizard),
+            (List{"A0101 姓名|A0101|[人员基本情况.姓名]", "A0405 学历|A0405|[学历.学历]",
+                  "A0410 毕业时间|A0410|[学历.毕业时间]"}));
+  EXPECT_TRUE(wizard.IsChosen("a0405"));
+  EXPECT_EQ(wizard.ItemName(1), "学历");
+
+  EXPECT_EQ(wizard.MoveUp({0, 1}), (std::vector<int>{0, 1}));  // the first cannot go up
+  EXPECT_EQ(wizard.MoveDown({2}), (std::vector<int>{2}));      // nor the last down
+  EXPECT_EQ(wizard.MoveUp({2}), (std::vector<int>{1}));
+  EXPECT_EQ(wizard.MoveDown({0, 1}), (std::vector<int>{1, 2}));
+  EXPECT_EQ(Lines(wizard),
+            (List{"A0405 学历|A0405|[学历.学历]", "A0101 姓名|A0101|[人员基本情况.姓名]",
+                  "A0410 毕业时间|A0410|[学历.毕业时间]"}));
+  EXPECT_TRUE(wizard.MoveUp({}).empty());
+  EXPECT_EQ(host_->Messages().back().text, "先选择已选指标");
+
+  // A saved choice stays with its entry; a new item starts with no condition and count 1.
+  THistoryChoice choice = wizard.Load(0);
+  choice.HisIndex = 3;
+  choice.Count = 5;
+  choice.Condition = "<~searchtype=~0~>";
+  wizard.Save(0, choice);
+  wizard.Remove({1, 2});
+  wizard.Choose({"A0111"});
+  EXPECT_EQ(Lines(wizard),
+            (List{"A0405 学历|A0405|[学历.学历]", "A0111 出生日期|A0111|[人员基本情况.出生日期]"}));
+  EXPECT_EQ(wizard.Load(0).Condition, "<~searchtype=~0~>");
+  EXPECT_EQ(wizard.Load(1).Condition, "");
+  EXPECT_EQ(wizard.Load(1).Count, 1);
+  EXPECT_EQ(wizard.Load(1).HisIndex, 0);
+  EXPECT_TRUE(wizard.LeaveSelection());
+  // The roster's list is untouched until OK.
+  EXPECT_TRUE(info.Items.Empty());
+}
+
+TEST_F(RosterWizardTest, ExpressionsAreCheckedAsTheFillTranslatesThem) {
+  TRosterWizard wizard(TTolvarenNewParam{}, info.Items, catalogue.Fields(), catalogue.Tables(), 6);
+  const struct {
+    const char* expr;
+    const char* message;
+  } cases[] = {
+      {"  ", "表达式不能为空"},
+      {"[学历.学历", "语法错误"},
+      {"[学历.学历] + [人员基本情况.姓名]", "只能处理同一指标集的指标"},
+      {"[学历.学历] + [学历.毕业时间]", ""},
+      {"'abc'", ""},  // no reference: only compiled
+      {"[人员基本情况.性别]", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(wizard.Validate(c.expr), c.message) << c.expr;
+  // An unknown item: the translator's message.
+  EXPECT_NE(wizard.Validate("[学历.没有]"), "");
+  EXPECT_FALSE(wizard.HistoryEnabled("[人员基本情况.姓名]"));
+  EXPECT_FALSE(wizard.HistoryEnabled("[单位基本情况.单位名称]"));
+  EXPECT_FALSE(wizard.HistoryEnabled("'abc'"));
+  EXPECT_TRUE(wizard.HistoryEnabled("[学历.学历]"));
+  EXPECT_EQ(TRosterWizard::CheckName("  "), "请输入花名册名称!");
+  EXPECT_EQ(TRosterWizard::CheckName("名册"), "");
+}
+
+TEST_F(RosterWizardTest, ANewRosterGetsItsColumnsAtTheDataRowWithCaptions) {
+  // Cancel changes nothing.
+  EXPECT_FALSE(
+      LaunchRosterWizard(info, catalogue.Fields(), catalogue.Tables(), [](TRosterWizard& wizard) {
+        wizard.Choose({"A0101"});
+        return false;
+      }));
+  EXPECT_TRUE(info.Items.Empty());
+  EXPECT_FALSE(info.Modified);
+
+  ASSERT_TRUE(
+      LaunchRosterWizard(info, catalogue.Fields(), catalogue.Tables(), [](TRosterWizard& wizard) {
+        wizard.Choose({"A0101", "A0405", "A0107"});
+        wizard.MoveUp({2});
+        THistoryChoice choice = wizard.Load(2);
+        choice.HisIndex = 4;
+        choice.From = 2;
+        choice.To = 3;
+        wizard.Save(2, choice);
+        wizard.Working().Name = "学历名册";
+        wizard.Working().IsPublic = false;
+        wizard.Working().SortFieldIDs = {"A0101"};
+        wizard.Working().SortWays = {"ASC"};
+        return true;
+      }));
+  EXPECT_EQ(Definitions(), (List{"6,1 0 " + MemoryItemToText(*info.Items.Find(6, 1)),
+                                 "6,2 0 " + MemoryItemToText(*info.Items.Find(6, 2)),
+                                 "6,3 0 " + MemoryItemToText(*info.Items.Find(6, 3))}));
+  EXPECT_EQ(static_cast<TMCConditionItem*>(info.Items.Find(6, 2))->FieldExpr,
+            "[人员基本情况.性别]");
+  const auto* education = static_cast<TMCConditionItem*>(info.Items.Find(6, 3));
+  EXPECT_EQ(education->FieldExpr, "[学历.学历]");
+  EXPECT_EQ(education->HisType, kHisFirstFromNToN);
+  EXPECT_EQ(education->HisPosValue, 2);
+  EXPECT_EQ(education->HisPosValue2, 3);
+  EXPECT_EQ(sheet.Text(4, 2), "性别");
+  EXPECT_EQ(sheet.Text(6, 3), "学历");
+  EXPECT_EQ(info.MCName, "学历名册");
+  EXPECT_FALSE(info.IsPublic);
+  EXPECT_EQ(info.DataMaxCol, 3);
+  EXPECT_TRUE(info.Modified);
+  List ids, ways;
+  ReadSortFields(info.SortFields, ids, ways);
+  EXPECT_EQ(ids, List{"A0101"});
+  EXPECT_EQ(ways, List{"ASC"});
+}
+
+TEST_F(RosterWizardTest, ModifyReplacesOnlyTheFieldDefinitionsOfTheDataRow) {
+  info.MCID = 9;
+  info.MCName = "旧名册";
+  info.IsPublic = true;
+  info.SortFields = SortFieldsText({"A0405"}, {"DESC"});
+  const auto define = [&](std::unique_ptr<TMCMemoryItem> item, int row, int col) {
+    item->Row = row;
+    item->Col = col;
+    info.Items.Add(std::move(item));
+  };
+  auto field = [](const std::string& expr, const std::string& condition = "") {
+    auto item = std::make_unique<TMCConditionItem>();
+    item->FieldExpr = expr;
+    item->HisType = kHisLastN;
+    item->HisPosValue = 1;
+    item->HisCondition = condition;
+    return item;
+  };
+  auto formula = std::make_unique<TMCCalcExprItem>();
+  formula->CalcExpr = "[人员基本情况.姓名]";
+  auto total = std::make_unique<TMCTotalItem>();
+  total->TotalType = 4;
+  auto param = std::make_unique<TMCParamItem>();
+  param->ParamString = "[序号]";
+  define(field("[学历.学历]", "cond"), 6, 3);
+  define(std::move(formula), 6, 2);
+  define(field("[人员基本情况.姓名]"), 6, 1);
+  define(std::move(total), 8, 2);
+  define(std::move(param), 2, 1);
+  define(field("[学历.毕业时间]"), 4, 1);  // not the data row: not the wizard's
+  const List before = Definitions();
+
+  TTolvarenNewParam wizardParam = WizardParamFor(info, catalogue.Fields());
+  EXPECT_EQ(wizardParam.Caption, " 高级花名册修改向导");
+  EXPECT_EQ(wizardParam.Name, "旧名册");
+  EXPECT_EQ(wizardParam.SortFieldIDs, List{"A0405"});
+  {
+    // The data row's field definitions in column order are the chosen items; cancelling (the
+    // wizard going away without Commit) changes nothing.
+    TRosterWizard wizard(wizardParam, info.Items, catalogue.Fields(), catalogue.Tables(), 6);
+    EXPECT_EQ(Lines(wizard),
+              (List{"A0101 姓名|A0101|[人员基本情况.姓名]", "A0405 学历|A0405|[学历.学历]"}));
+    EXPECT_EQ(wizard.Load(1).Condition, "cond");
+    wizard.Remove({0});
+  }
+  EXPECT_EQ(Definitions(), before);
+
+  TRosterWizard wizard(wizardParam, info.Items, catalogue.Fields(), catalogue.Tables(), 6);
+  wizard.Remove({0});
+  wizard.Choose({"A0111"});
+  const std::vector<int> columns = wizard.Commit();
+  // The formula keeps column 2: the second item passes over it.
+  EXPECT_EQ(columns, (std::vector<int>{1, 3}));
+  ApplyWizardResult(info, wizard.Working(), columns);
+  EXPECT_EQ(static_cast<TMCConditionItem*>(info.Items.Find(6, 1))->FieldExpr, "[学历.学历]");
+  EXPECT_EQ(static_cast<TMCConditionItem*>(info.Items.Find(6, 1))->HisCondition, "cond");
+  EXPECT_EQ(static_cast<TMCConditionItem*>(info.Items.Find(6, 3))->FieldExpr,
+            "[人员基本情况.出生日期]");
+  EXPECT_EQ(info.Items.Find(6, 2)->MemoryType(), 1);
+  EXPECT_EQ(info.Items.Find(8, 2)->MemoryType(), 2);
+  EXPECT_EQ(info.Items.Find(2, 1)->MemoryType(), 3);
+  EXPECT_EQ(static_cast<TMCConditionItem*>(info.Items.Find(4, 1))->FieldExpr, "[学历.毕业时间]");
+  EXPECT_EQ(info.Items.Count(), 6u);
+  EXPECT_EQ(info.SortFields, SortFieldsText({"A0405"}, {"DESC"}));  // the sort fields stay
+  EXPECT_EQ(sheet.Text(6, 3), "出生日期");
+}
+
+TEST_F(RosterWizardTest, TheIniSwitchOfTheModifyWizard) {
+  EXPECT_FALSE(ModifyWizardWanted());
+  WriteModifyWizard(true);
+  EXPECT_TRUE(ModifyWizardWanted());
+  WriteModifyWizard(false);
+  EXPECT_FALSE(ModifyWizardWanted());
+}
+
+}  // namespace
+}  // namespace tolvaren

@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTextCursor>
+#include <QTreeWidget>
+
+#include "controls/edits/QxEdit.h"
+#include "controls/edits/VoEdit.h"
+#include "controls/tree/TreeView.h"
+#include "controls/wizard/WizardBar.h"
+#include "foundation/session/PublicVars.h"
+#include "platform/sheet/TF1Book6.h"
+#include "roster/model/MCExInfo.h"
+#include "roster/model/RosterStore.h"
+#include "roster/model/TextParams.h"
+#include "roster/session/RosterCatalogue.h"
+#include "roster/ui/celldef/TolvarenCondDef.h"
+#include "roster/ui/main/TolvarenMainForm.h"
+#include "roster/ui/pickers/ItemPickerFrames.h"
+#include "roster/ui/tests/ModalDriver.h"
+#include "roster/ui/tests/UiDemoFixture.h"
+#include "roster/ui/wizard/HMCWizardForm.h"
+
+namespace tolvaren {
+namespace {
+
+using List = std::vector<std::string>;
+
+class WizardCondDefTest : public testing::UiDemoFixture {
+ protected:
+  bool SampleRosters() const override { return false; }
+  void TearDown() override {
+    FreeCondDef();
+    UiDemoFixture::TearDown();
+  }
+
+  // Chooses the items of a set in the wizard's picker by their codes.
+  static void Choose(THMCWizardForm& wizard, const QString& setText, const QStringList& codes) {
+    TfamListField* picker = wizard.famAllItems();
+    picker->cboTables()->setCurrentIndex(picker->cboTables()->findText(setText));
+    QListWidget* items = picker->lstItems();
+    items->clearSelection();
+    for (int i = 0; i < items->count(); ++i)
+      if (codes.contains(items->item(i)->text().section(' ', 0, 0)))
+        items->item(i)->setSelected(true);
+    testing::Child<QPushButton>(&wizard, "btnSelect")->click();
+  }
+  static List Texts(QListWidget* list) {
+    List texts;
+    for (int i = 0; i < list->count(); ++i) texts.push_back(list->item(i)->text().toStdString());
+    return texts;
+  }
+  // The tree node of an item, its set opened.
+  static TDCTreeNode* ItemNode(TfamTreeField* tree, const QString& setText, const QString& item) {
+    for (TDCTreeNode* set = tree->voTree()->Items().GetFirstNode(); set;
+         set = set->GetNextSibling()) {
+      if (set->Text() != setText) continue;
+      for (TDCTreeNode* node = set->GetFirstChild(); node; node = node->GetNextSibling())
+        if (node->Text() == item) return node;
+    }
+    ADD_FAILURE() << item.toStdString();
+    return nullptr;
+  }
+};
+
+TEST_F(WizardCondDefTest, TheNewRosterWizardMakesARosterOfThreeItems) {
+  auto form = std::make_unique<TfrmTolvarenMain>();
+  form->SetListCondition("1=1");
+  bool finished = false;
+  testing::WhenShown<THMCWizardForm>([&](THMCWizardForm& wizard) {
+    EXPECT_EQ(wizard.windowTitle(), QStringLiteral("新建高级花名册向导"));
+    EXPECT_FALSE(testing::Child<QCheckBox>(&wizard, "chkNextShow")->isVisible());
+    TQXWizard* bar = wizard.wizVUV();
+    bar->NextButton()->click();  // nothing chosen yet
+    EXPECT_EQ(bar->GetPageIndex(), 0);
+    Choose(wizard, QStringLiteral("A01 基本情况"), {"A0101", "A0107"});
+    // What is chosen leaves the picker.
+    EXPECT_EQ(wizard.famAllItems()
+                  ->lstItems()
+                  ->findItems(QStringLiteral("A0101 姓名"), Qt::MatchExactly)
+                  .size(),
+              0);
+    Choose(wizard, QStringLiteral("A04 学历"), {"A0405"});
+    EXPECT_EQ(Texts(wizard.lstSelect()), (List{"A0101 姓名", "A0107 性别", "A0405 学历"}));
+    wizard.lstSelect()->clearSelection();
+    wizard.lstSelect()->item(2)->setSelected(true);
+    wizard.btnUpClick();
+    EXPECT_EQ(Texts(wizard.lstSelect()), (List{"A0101 姓名", "A0405 学历", "A0107 性别"}));
+    bar->NextButton()->click();
+    ASSERT_EQ(bar->GetPageIndex(), 1);
+
+    QTreeWidget* rows = wizard.lvSelItems();
+    ASSERT_EQ(rows->topLevelItemCount(), 3);
+    EXPECT_EQ(rows->topLevelItem(1)->text(1), QStringLiteral("[学历.学历]"));
+    // The person set has no history.
+    EXPECT_FALSE(wizard.cboHisOption()->isEnabled());
+    rows->setCurrentItem(rows->topLevelItem(1));
+    EXPECT_EQ(wizard.mmoFieldExpr()->toPlainText(), QStringLiteral("[学历.学历]"));
+    EXPECT_TRUE(wizard.cboHisOption()->isEnabled());
+    wizard.cboHisOption()->setCurrentIndex(4);  // "最初从第": saved at once
+    EXPECT_TRUE(testing::Child<QFrame>(&wizard, "pnlHisXY")->isVisibleTo(&wizard));
+    auto* to = testing::Child<TvoEdit2>(&wizard, "edtHisTo");
+    to->setText(QStringLiteral("2"));
+    emit to->editingFinished();
+    // Text typed in one row and never saved goes with that row.
+    rows->setCurrentItem(rows->topLevelItem(0));
+    wizard.mmoFieldExpr()->setPlainText(QStringLiteral("[基本情况.姓名] + '先生'"));
+    EXPECT_EQ(testing::Child<QLabel>(&wizard, "txtMsg")->text(), QStringLiteral("没有保存!"));
+    rows->setCurrentItem(rows->topLevelItem(2));
+    rows->setCurrentItem(rows->topLevelItem(0));
+    EXPECT_EQ(wizard.mmoFieldExpr()->toPlainText(), QStringLiteral("[基本情况.姓名] + '先生'"));
+    rows->setCurrentItem(rows->topLevelItem(1));
+
+    wizard.show();
+    QApplication::processEvents();
+    testing::SaveScreenshot(wizard.grab().toImage(), "wizard-fields.png");
+
+    bar->NextButton()->click();
+    ASSERT_EQ(bar->GetPageIndex(), 2);
+    auto* name = testing::Child<TQXEdit>(&wizard, "edtVUVName");
+    name->setText(QStringLiteral("  "));
+    bar->NextButton()->click();  // finish refused: blank name
+    EXPECT_TRUE(wizard.isVisible());
+    name->setText(QStringLiteral("向导名册"));
+    finished = true;
+    bar->NextButton()->click();
+  });
+  form->Action("actVUVNewWiz")->trigger();
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(Messages(), (List{"提示:未定义已选指标", "提示:请输入花名册名称!", "提示:保存完毕"}));
+
+  const List stored = Rows("SELECT MCID, MCName FROM Pub_MCExInfo");
+  ASSERT_EQ(stored.size(), 1u);
+  const std::string mcid = stored[0].substr(0, stored[0].find('|'));
+  EXPECT_EQ(stored[0], mcid + "|向导名册");
+  const List conditions = Rows(
+      "SELECT Row, Col, ExprType FROM Pub_MCEXCondition WHERE MCID = " + mcid + " ORDER BY Col");
+  EXPECT_EQ(conditions, (List{"6|1|0", "6|2|0", "6|3|0"}));
+  // The list shows the new roster, opened.
+  EXPECT_EQ(form->Session().CurrentMCName(), "向导名册");
+  TMCMemoryItems& items = form->Session().Info().Items;
+  const auto* name = static_cast<const TMCConditionItem*>(items.Find(6, 1));
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->FieldExpr, "[基本情况.姓名] + '先生'");
+  const auto* education = static_cast<const TMCConditionItem*>(items.Find(6, 2));
+  ASSERT_NE(education, nullptr);
+  EXPECT_EQ(education->HisType, kHisFirstFromNToN);
+  EXPECT_EQ(education->HisPosValue2, 2);
+  EXPECT_EQ(form->Session().F1BookBack().Text(4, 3), "性别");
+
+  // The roster fills.
+  form->Session().PersonSourceText =
+      "'" + Rows("SELECT TOP 1 PersonID FROM A01 ORDER BY DispOrder").at(0) + "'";
+  form->actVUVReFillExecute();
+  EXPECT_NE(form->Session().F1Book().FormattedText(3, 1).find("先生"), std::string::npos);
+}
+
+TEST_F(WizardCondDefTest, TheCellDialogDefinesEachKindOfCell) {
+  TF1Book6 layout;
+  TMCExInfo info(&layout);
+  info.NewRoster();
+  TRosterCatalogue catalogue;
+  TMCTextParamList params;
+  LoadTextParams(params, "SA");
+  params.FindOrAdd("单位名称").PValue = "总公司";
+  EXPECT_FALSE(IsCondDefVisible());
+  ShowCondDef(6, 1, info, catalogue.Tables(), catalogue.Fields(), params);
+  TfrmTolvarenCondDef* dialog = CondDefWindow();
+  ASSERT_TRUE(IsCondDefVisible());
+  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("定义条件 6 行, 1 列"));
+
+  // A history item picked from the tree, with a condition from the one-set search.
+  TDCTreeNode* education =
+      ItemNode(dialog->famField(), QStringLiteral("A04 学历"), QStringLiteral("A0405 学历"));
+  ASSERT_NE(education, nullptr);
+  dialog->famField()->voTree()->SetSelected(education);
+  dialog->SelectItemExecute();
+  EXPECT_EQ(dialog->mmFieldExpr()->toPlainText(), QStringLiteral("[学历.学历]"));
+  EXPECT_TRUE(dialog->cboHisOption()->isEnabled());
+  dialog->cboHisOption()->setCurrentIndex(2);
+  siblings_->oneSetSearch = {true, "<~searchtype=~0~>"};
+  testing::Child<QPushButton>(dialog, "btCondition")->click();
+  EXPECT_EQ(testing::Child<QLabel>(dialog, "lblCondition")->text(),
+            QStringLiteral("已定义查询条件"));
+  EXPECT_TRUE(dialog->btSaveClick());
+  EXPECT_TRUE(info.Modified);
+  EXPECT_EQ(layout.Text(6, 1), "学历");
+
+  // Moving to another cell marks nothing.
+  info.Modified = false;
+  ShowCondDef(6, 2, info, catalogue.Tables(), catalogue.Fields(), params);
+  EXPECT_FALSE(info.Modified);
+  dialog->pcMain()->setCurrentIndex(1);
+  EXPECT_TRUE(dialog->famField()->isVisibleTo(dialog));
+  dialog->mmFormula()->setPlainText(QStringLiteral("[基本情况.工龄] * 2"));
+  EXPECT_TRUE(dialog->btSaveClick());
+
+  // A total in money words.
+  ShowCondDef(8, 2, info, catalogue.Tables(), catalogue.Fields(), params);
+  dialog->pcMain()->setCurrentIndex(2);
+  EXPECT_FALSE(dialog->famField()->isVisibleTo(dialog));
+  testing::Child<QRadioButton>(dialog, "rbTotal0")->setChecked(true);
+  testing::Child<QCheckBox>(dialog, "cbIsChinaRMB")->setChecked(true);
+  EXPECT_TRUE(dialog->btSaveClick());
+
+  // A text with a parameter, inserted at the caret.
+  ShowCondDef(2, 1, info, catalogue.Tables(), catalogue.Fields(), params);
+  dialog->pcMain()->setCurrentIndex(3);
+  dialog->mmParamString()->setPlainText(QStringLiteral("花名册"));
+  dialog->mmParamString()->moveCursor(QTextCursor::Start);
+  ASSERT_EQ(dialog->lvParam()->topLevelItemCount(), 2);
+  dialog->lvParam()->setCurrentItem(dialog->lvParam()->topLevelItem(1));
+  testing::Child<QPushButton>(dialog, "btnAdd")->click();
+  EXPECT_EQ(dialog->mmParamString()->toPlainText(), QStringLiteral("&[单位名称]花名册"));
+  EXPECT_TRUE(dialog->btSaveClick());
+
+  dialog->show();
+  QApplication::processEvents();
+  ShowCondDef(6, 1, info, catalogue.Tables(), catalogue.Fields(), params);
+  QApplication::processEvents();
+  testing::SaveScreenshot(dialog->grab().toImage(), "cell-dialog.png");
+
+  dialog->btnMinClick();
+  EXPECT_TRUE(dialog->IsCompact());
+  ShowCondDef(6, 2, info, catalogue.Tables(), catalogue.Fields(), params);
+  EXPECT_FALSE(dialog->IsCompact());
+
+  // Stored and filled.
+  ASSERT_TRUE(SaveRoster(info, "01", "对话框名册", true, 0, kNewRosterID));
+  const std::string id = std::to_string(info.MCID);
+  EXPECT_EQ(Rows("SELECT Row, Col, ExprType FROM Pub_MCEXCondition WHERE MCID = " + id +
+                 " ORDER BY Row, Col"),
+            (List{"2|1|3", "6|1|0", "6|2|1", "8|2|2"}));
+  auto form = std::make_unique<TfrmTolvarenMain>();
+  form->SetListCondition("1=1");
+  form->SelectRoster(info.MCID);
+  form->actVUVOpenExecute();
+  form->Session().PersonSourceText =
+      "'" + Rows("SELECT TOP 1 PersonID FROM A01 ORDER BY DispOrder").at(0) + "'";
+  db_->Execute(
+      "INSERT INTO Pub_MCExParam (OwnerUser, PName, PValue, PDescript, DispOrder) VALUES (:O, "
+      "'单位名称', '总公司', '', 2)",
+      {db::DbValue(Pub().UserName)});
+  form->actVUVReFillExecute();
+  TF1Book6& sheet = form->Session().F1Book();
+  EXPECT_EQ(sheet.FormattedText(1, 1), "总公司花名册");
+  FreeCondDef();
+  EXPECT_FALSE(IsCondDefVisible());
+}
+
+}  // namespace
+}  // namespace tolvaren

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "roster/cellitems/HistoryChoice.h"
+#include "roster/model/MemoryItems.h"
+
+namespace tolvaren {
+
+struct TvoField;
+class TvoFields;
+class TvoTables;
+
+// What the designer hands the roster wizard and reads back.
+class TTolvarenNewParam {
+ public:
+  std::string Caption;
+  bool IsModify = false;
+  // Ids of the chosen items, in column order.
+  std::vector<std::string> Items;
+  std::vector<std::string> SortFieldIDs;
+  std::vector<std::string> SortWays;
+  int Spare = 0;
+  std::string Name = "未命名花名册";
+  bool IsPublic = true;
+  TvoFields* Fields = nullptr;  // not owned
+
+  void Assign(const TTolvarenNewParam& source) { *this = source; }
+};
+
+// The roster wizard without its widgets. It works on copies: the chosen items, their
+// definitions and the parameter object change only here until Commit, so a cancelled wizard
+// changes nothing. The chosen texts, ids and definitions are one list, so they stay parallel.
+//
+// In modify mode the chosen items are the field definitions (kind 0) of the data row in column
+// order; Commit replaces exactly those. Totals, formulas, parameters and other cells are never
+// read, moved or removed.
+class TRosterWizard {
+ public:
+  // items is the roster's definition list; dataRow the first row of its data band.
+  TRosterWizard(const TTolvarenNewParam& param, TMCMemoryItems& items, TvoFields& fields,
+                TvoTables& tables, int dataRow);
+
+  TTolvarenNewParam& Working() { return working_; }
+  const TTolvarenNewParam& Working() const { return working_; }
+
+  // ---- First page: the chosen items.
+  int Count() const { return static_cast<int>(entries_.size()); }
+  // The entry's text in the chosen list: "ItemID ItemName".
+  const std::string& Text(int index) const { return entries_.at(index).text; }
+  bool IsChosen(const std::string& itemID) const;
+  // Appends a new definition per id the catalogue knows (others are skipped): an empty
+  // condition, the last record (count 1).
+  void Choose(const std::vector<std::string>& itemIDs);
+  void Remove(const std::vector<int>& selected);
+  // Moves the selected entries one place; the new selection. Nothing moves when the first
+  // (last) entry is selected; no selection is refused with a message.
+  std::vector<int> MoveUp(const std::vector<int>& selected);
+  std::vector<int> MoveDown(const std::vector<int>& selected);
+  // Next from the first page: refused with a message when nothing is chosen.
+  bool LeaveSelection();
+
+  // ---- Second page: each entry's expression and history choice.
+  // The item's name (the caption in the list view) and its reference "[set.item]".
+  std::string ItemName(int index) const;
+  std::string Reference(int index) const;
+  // The editor's content for an entry: its expression (the reference when empty) and choice.
+  THistoryChoice Load(int index) const;
+  void Save(int index, const THistoryChoice& choice);
+  // The message of a failed check, or empty.
+  std::string Validate(const std::string& expr);
+  // The history controls apply: the expression names a set that is neither main set.
+  bool HistoryEnabled(const std::string& expr);
+
+  // ---- Third page.
+  // The message when the trimmed name is empty, else empty.
+  static std::string CheckName(const std::string& name);
+
+  // On OK: the definitions into the roster's list at the data row, in order from column 1 (a
+  // column whose cell holds a definition of another kind is passed over); Working().Items
+  // then holds the ids in that order. The columns the entries got.
+  std::vector<int> Commit();
+
+ private:
+  struct Entry {
+    std::string itemID;  // empty for a definition whose expression names no known item
+    std::string text;
+    std::unique_ptr<TMCConditionItem> def;
+  };
+  Entry MakeEntry(const std::string& itemID) const;
+  std::string ItemText(const std::string& itemID) const;
+  // "[" + set name (the set id when the set is unknown) + "." + item name + "]".
+  std::string ReferenceOf(const TvoField& field) const;
+  void SyncItems();
+
+  TTolvarenNewParam working_;
+  TMCMemoryItems& items_;
+  TvoFields& fields_;
+  TvoTables& tables_;
+  int dataRow_;
+  std::vector<Entry> entries_;
+  bool mainSetsRead_ = false;
+  TMainSetNames mainSets_;
+};
+
+}  // namespace tolvaren
