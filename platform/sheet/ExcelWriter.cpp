@@ -103,6 +103,24 @@ void Check(lxw_error rc, const std::string& path) {
     throw SheetError("cannot write the Excel file " + path + ": " + lxw_strerror(rc));
 }
 
+void WritePrintSetup(lxw_worksheet* ws, const SheetPrintSetup& setup, const std::string& path) {
+  if (setup.landscape)
+    worksheet_set_landscape(ws);
+  else
+    worksheet_set_portrait(ws);
+  worksheet_set_paper(ws, static_cast<std::uint8_t>(setup.paper));
+  if (setup.hCenter) worksheet_center_horizontally(ws);
+  if (setup.vCenter) worksheet_center_vertically(ws);
+  worksheet_set_margins(ws, setup.marginLeft, setup.marginRight, setup.marginTop,
+                        setup.marginBottom);
+  lxw_header_footer_options header{setup.marginHeader, nullptr, nullptr, nullptr};
+  lxw_header_footer_options footer{setup.marginFooter, nullptr, nullptr, nullptr};
+  Check(worksheet_set_header_opt(ws, "", &header), path);
+  Check(worksheet_set_footer_opt(ws, "", &footer), path);
+  if (setup.titleRow1 > 0 && setup.titleRow2 >= setup.titleRow1)
+    Check(worksheet_repeat_rows(ws, setup.titleRow1 - 1, setup.titleRow2 - 1), path);
+}
+
 }  // namespace
 
 void WriteExcel(const TF1Book6& sheet, const std::string& path) {
@@ -125,6 +143,7 @@ void WriteExcel(const TF1Book6& sheet, const std::string& path) {
   try {
     lxw_worksheet* ws = workbook_add_worksheet(raw, nullptr);
     if (!ws) throw SheetError("cannot write the Excel file " + path);
+    if (sheet.PrintSetup()) WritePrintSetup(ws, *sheet.PrintSetup(), path);
     std::vector<lxw_format*> formats(c.styles.Size(), nullptr);
     auto format = [&](std::uint32_t id) {
       if (!formats[id]) formats[id] = MakeFormat(raw, c.styles.Get(id));

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -111,6 +112,8 @@ struct SheetContent {
   std::vector<DrawingObject> objects;  // in creation order
   int nextObjectId = 1;
   SheetView view;
+  // Set by whoever prints the sheet; not kept in our own workbook files.
+  std::optional<SheetPrintSetup> printSetup;
   std::vector<CellRange> selection{CellRange{}};
   int activeRow = 1;
   int activeCol = 1;

@@ -61,6 +61,26 @@ inline constexpr int kClearAll = 1;
 inline constexpr int kClearFormats = 2;
 inline constexpr int kClearValues = 3;
 
+// How a spreadsheet program prints the sheet, written into Excel files with the cells.
+struct SheetPrintSetup {
+  bool landscape = false;
+  int paper = 9;  // Excel paper code: 9 A4, 8 A3, 11 A5, 12 B4, 13 B5
+  bool hCenter = false;
+  bool vCenter = false;
+  // Inches, as workbooks keep them.
+  double marginLeft = 0.7;
+  double marginRight = 0.7;
+  double marginTop = 0.75;
+  double marginBottom = 0.75;
+  double marginHeader = 0.3;
+  double marginFooter = 0.3;
+  // Rows repeated at the top of every printed page; 0 none.
+  int titleRow1 = 0;
+  int titleRow2 = 0;
+
+  bool operator==(const SheetPrintSetup&) const = default;
+};
+
 // Workbook file types.
 inline constexpr int kFileHtml = 9;
 inline constexpr int kFileExcel = 11;

@@ -268,6 +268,12 @@ class TF1Book6 {
     visibleCols_ = std::max(1, cols);
   }
 
+  // ---- Printing ----
+  // The page setup written into Excel files (type 11); none gives the spreadsheet program's
+  // defaults.
+  const std::optional<SheetPrintSetup>& PrintSetup() const { return content_.printSetup; }
+  void SetPrintSetup(std::optional<SheetPrintSetup> setup) { content_.printSetup = setup; }
+
   // ---- Files ----
   // 12 own workbook, 11 Excel (xlsx), 9 HTML. Throws SheetError when the file cannot be
   // written; a partly written file is removed.

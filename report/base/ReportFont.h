@@ -22,4 +22,9 @@ struct ReportFont {
 inline constexpr std::int32_t kColorBlack = 0;
 inline constexpr std::int32_t kColorWhite = 0xFFFFFF;
 
+// The sheets keep colours as 0xRRGGBB; swapping red and blue turns one form into the other.
+inline constexpr std::uint32_t SwapRedBlue(std::uint32_t color) {
+  return ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
+}
+
 }  // namespace tolvaren

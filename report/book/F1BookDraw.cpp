@@ -10,9 +10,8 @@ namespace tolvaren {
 
 namespace {
 
-// The sheet keeps colours as 0xRRGGBB, the report as Windows values 0x00BBGGRR.
 std::int32_t ReportColor(std::uint32_t rgb) {
-  return static_cast<std::int32_t>(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
+  return static_cast<std::int32_t>(SwapRedBlue(rgb));
 }
 
 // Margins changed for the time of a drawing step come back also when it throws.

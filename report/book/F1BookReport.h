@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sheet/SheetTypes.h"
 #include "report/base/CustomReport.h"
 
 namespace tolvaren {
@@ -158,6 +159,12 @@ class TvoF1BookReport : public TvoCustomReport {
   // other size as a user size; the size is the portrait one, the orientation says landscape.
   void ApplyPaperToPlatformPrinter(TvoDevMode& devMode) const;
   void ApplyPaperToDevice();
+  // Writes the report as an Excel workbook: header and footer blocks around the body, the
+  // page setup in the workbook's print settings. False when the file could not be written.
+  bool ExportToExcelBook(const std::string& fileName);
+  // The page setup for a workbook of the body whose first row is rowsAbove + 1: paper,
+  // orientation, centring, margins, and the fixed rows repeated on every page.
+  SheetPrintSetup SheetPrintSettings(int rowsAbove) const;
 
  private:
   struct Pass;

@@ -6,6 +6,7 @@
 #include "foundation/session/DMConn.h"
 #include "foundation/session/PublicVars.h"
 #include "foundation/utils/QXStrUtils.h"
+#include "platform/db/Connection.h"
 #include "roster/model/LayoutFile.h"
 #include "roster/session/ModuleMode.h"
 #include "roster/session/PersonTable.h"
@@ -34,6 +35,12 @@ void ReportFailure(const std::exception& e) {
 
 TRosterSession::TRosterSession() : info_(&layout_) {
   visible_.SetAllowInCellEditing(true);
+  report_.F1Book = &visible_;
+  report_.PrinterTitle = "花名册";
+  report_.PreviewFormCaption = "打印预览";
+  report_.SetRowCountPerPage(30);
+  report_.AutoPageBreak = true;
+  report_.SetAutoCalcRowCount(true);
   hasHistoryEx2_ =
       DMConn().GetSQLInteger(
           "SELECT COUNT(*) FROM dbo.sysobjects WHERE id = object_id(N'[sp_GetItemHistoryEx2]') "
@@ -315,6 +322,70 @@ bool TRosterSession::Save() {
   // not opened) the list selects another one, and this sheet must never be stored over it.
   if (mcid < 0 || info_.MCID != mcid) return false;
   return SaveRosterData(visible_, mcid);
+}
+
+// ---------------------------------------------------------------- printing
+
+void TRosterSession::SetReportRanges() {
+  report_.SetMaxRow(visible_.MaxRow());
+  report_.SetMaxCol(visible_.MaxCol());
+  report_.SetFixedRow(visible_.FixedRows());
+  report_.SetFixedCol(visible_.FixedCols());
+  report_.PrintGridLine = false;
+  report_.PrintGridLineNoFixedRect = false;
+}
+
+bool TRosterSession::LoadPrintSetup() {
+  const int mcid = CurrentMCID();
+  const db::QueryResult found =
+      db::QueryAll(DMConn().Connection(),
+                   "select PrintSetup from Pub_MCEXInfo where MCID=" + std::to_string(mcid));
+  if (found.rows.empty()) return false;
+  report_.LoadPrintSettings(found.rows.front()[0].AsText());
+  SetReportRanges();
+  return true;
+}
+
+bool TRosterSession::SavePrintSetup() {
+  std::string text;
+  try {
+    report_.SavePrintSettings(text);
+  } catch (const std::exception& e) {
+    CurrentUiHost().ShowMessage(std::string("打印设置不能保存：") + e.what(), "提示",
+                                MessageIcon::Warning);
+    return false;
+  }
+  return DMConn().ExecSQLParam(
+      "Update Pub_MCEXInfo set PrintSetup=:PrintSetup  where MCID=" + std::to_string(CurrentMCID()),
+      text);
+}
+
+bool TRosterSession::PageSetup() {
+  if (CurrentMCID() < 0) {
+    SetReportRanges();
+    report_.ExecutePageSetup();
+    return false;
+  }
+  if (!LoadPrintSetup()) return false;
+  if (!report_.ExecutePageSetup()) return false;
+  return SavePrintSetup();
+}
+
+void TRosterSession::PrintReport() {
+  LoadPrintSetup();
+  report_.Print(true);
+}
+
+void TRosterSession::PreviewReport() {
+  LoadPrintSetup();
+  report_.Preview();
+  SavePrintSetup();
+}
+
+void TRosterSession::ApplyPrintSetupToSheet() {
+  if (CurrentMCID() >= 0) LoadPrintSetup();
+  SetReportRanges();
+  visible_.SetPrintSetup(report_.SheetPrintSettings(0));
 }
 
 void TRosterSession::ToggleAutoAdjustColWidth() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/sheet/TF1Book6.h"
+#include "report/book/F1BookReport.h"
 #include "roster/fill/FillEngine.h"
 #include "roster/model/MCExInfo.h"
 #include "roster/model/TextParams.h"
@@ -108,6 +109,27 @@ class TRosterSession : public TFillWindow {
   // the sheet shows another roster than the one selected.
   bool Save();
 
+  // The report over the visible sheet: print, preview and page setup of the filled roster.
+  TvoF1BookReport& voRep() { return report_; }
+  // The report's body is the visible sheet's rows, columns and fixed rows and columns.
+  void SetReportRanges();
+  // The current roster's stored print settings into the report, then its ranges. False when
+  // the roster has no row.
+  bool LoadPrintSetup();
+  // The report's settings text into the current roster. A text that cannot be stored is
+  // reported; false then.
+  bool SavePrintSetup();
+  // "打印设置": page setup of the current roster's report, stored on OK. Without a roster the
+  // dialog runs and nothing is stored.
+  bool PageSetup();
+  // The output chooser's print (1) and preview (2): the roster's settings, then the report.
+  // The preview stores what was changed in it.
+  void PrintReport();
+  void PreviewReport();
+  // The page setup a workbook of the visible sheet carries (its Excel files print as the
+  // report does).
+  void ApplyPrintSetupToSheet();
+
   // The two check actions: toggle; fit when checked.
   void ToggleAutoAdjustColWidth();
   void ToggleAutoAdjustRowHeight();
@@ -122,6 +144,7 @@ class TRosterSession : public TFillWindow {
 
   TF1Book6 layout_;
   TF1Book6 visible_;
+  TvoF1BookReport report_;
   TMCExInfo info_;
   TRosterCatalogue catalogue_;
   std::unique_ptr<TMCTextParamList> textParams_;

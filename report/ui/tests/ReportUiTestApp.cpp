@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 
 namespace {
 
@@ -15,13 +15,12 @@ char* argv[] = {name, nullptr};
 class AppEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    if (QCoreApplication::instance() == nullptr)
-      app_ = std::make_unique<QGuiApplication>(argc, argv);
+    if (QCoreApplication::instance() == nullptr) app_ = std::make_unique<QApplication>(argc, argv);
   }
   void TearDown() override { app_.reset(); }
 
  private:
-  std::unique_ptr<QGuiApplication> app_;
+  std::unique_ptr<QApplication> app_;
 };
 
 const auto* const registered = ::testing::AddGlobalTestEnvironment(new AppEnvironment);

@@ -55,9 +55,8 @@ QString Qs(const std::string& s) {
 constexpr const char* kCaption = "提示";
 constexpr int kDeleteKey = 46;
 
-// Output kinds the chooser offers: Excel and HTML. Print (1) and preview (2) join when the
-// report output is built.
-constexpr std::uint8_t kExportKinds = (1u << 3) | (1u << 5);
+// Output kinds the chooser offers: print, preview, Excel and HTML.
+constexpr std::uint8_t kExportKinds = (1u << 1) | (1u << 2) | (1u << 3) | (1u << 5);
 
 // One action of the window. Actions whose windows are not built yet stay disabled.
 struct Def {
@@ -78,7 +77,7 @@ const Def kActions[] = {
     {"actVUVModifyWiz", "修改花名册向导", nullptr, nullptr, true},
     {"actFileSave", "保存", "Ctrl+S", kFuncSaveRoster, true},
     {"actFileExport", "输出...", nullptr, nullptr, true},
-    {"actPageSetup", "打印设置", nullptr, nullptr, false},
+    {"actPageSetup", "打印设置", nullptr, nullptr, true},
     {"actFileSend", "发送...", nullptr, kFuncSendRosters, true},
     {"actFileRecive", "接收...", nullptr, kFuncReceiveRosters, true},
     {"actFileClose", "退出", nullptr, nullptr, true},
@@ -301,6 +300,7 @@ void TfrmTolvarenMain::BuildActions() {
   Connect("actVUVReFill", &TfrmTolvarenMain::actVUVReFillExecute);
   Connect("actFileSave", &TfrmTolvarenMain::actFileSaveExecute);
   Connect("actFileExport", &TfrmTolvarenMain::actFileExportExecute);
+  Connect("actPageSetup", &TfrmTolvarenMain::actPageSetupExecute);
   Connect("actFileSend", &TfrmTolvarenMain::actFileSendExecute);
   Connect("actFileRecive", &TfrmTolvarenMain::actFileReciveExecute);
   Connect("actVUVDelete", &TfrmTolvarenMain::actVUVDeleteExecute);
@@ -741,6 +741,12 @@ void TfrmTolvarenMain::actFileExportExecute() {
     return;
   }
   switch (CurrentSiblingDialogs().ChooseExport(kExportKinds)) {
+    case ExportKind::Print:
+      RunReport(&TRosterSession::PrintReport);
+      break;
+    case ExportKind::Preview:
+      RunReport(&TRosterSession::PreviewReport);
+      break;
     case ExportKind::Spreadsheet:
       ExportTo(11);
       break;
@@ -750,6 +756,21 @@ void TfrmTolvarenMain::actFileExportExecute() {
     default:
       break;
   }
+}
+
+void TfrmTolvarenMain::actPageSetupExecute() {
+  RunReport([](TRosterSession& session) { session.PageSetup(); });
+}
+
+void TfrmTolvarenMain::RunReport(const std::function<void(TRosterSession&)>& step) {
+  m_f1Book->EndEdit();
+  // No exception leaves the handler: a failure is a message.
+  try {
+    step(*m_session);
+  } catch (const std::exception& e) {
+    CurrentUiHost().ShowMessage(e.what(), kCaption, MessageIcon::Warning);
+  }
+  RefreshSheet();
 }
 
 void TfrmTolvarenMain::ExportTo(int fileType) {
@@ -763,6 +784,8 @@ void TfrmTolvarenMain::ExportTo(int fileType) {
   TF1Book6& sheet = m_session->F1Book();
   try {
     m_f1Book->EndEdit();
+    // The workbook prints as the roster's page setup says.
+    if (excel) m_session->ApplyPrintSetupToSheet();
     sheet.Write(path, fileType);
   } catch (const std::exception&) {
     CurrentUiHost().ShowMessage("输出失败，不能写文件", kCaption, MessageIcon::Information);

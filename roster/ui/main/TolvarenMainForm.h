@@ -65,6 +65,7 @@ class TfrmTolvarenMain : public TFormBase {
   void actVUVReFillExecute();
   void actFileSaveExecute();
   void actFileExportExecute();
+  void actPageSetupExecute();
   void actEditSearchExecute();
   void actFileSendExecute();
   // After rosters were received: the list again, and the open roster read again.
@@ -116,6 +117,8 @@ class TfrmTolvarenMain : public TFormBase {
   void PlaceProgressPanel();
   int TitleRows() const;
   void ExportTo(int fileType);
+  // A print, preview or page setup step of the session, failures shown as messages.
+  void RunReport(const std::function<void(TRosterSession&)>& step);
   void FindNextExecute();
   void F1KeyDown(int& key, int shift);
   void F1DblClick(int row, int col);

@@ -10,6 +10,9 @@
 #include "foundation/session/Log.h"
 #include "platform/qtui/QtUiHost.h"
 #include "platform/siblings/QtSiblingDialogs.h"
+#include "report/base/PrintWait.h"
+#include "report/book/ReportWindows.h"
+#include "report/ui/PreviewForm.h"
 #include "report/ui/QtPrintBackend.h"
 #include "roster/session/RefreshParam.h"
 #include "roster/session/RefreshPresenter.h"
@@ -49,10 +52,13 @@ QtWindowCall::QtWindowCall(std::uint64_t hostWindow) : hostWindow_(hostWindow) {
   previousHost_ = SetCurrentUiHost(std::make_shared<QtUiHost>());
   previousDialogs_ = SetCurrentSiblingDialogs(std::make_shared<QtSiblingDialogs>());
   InstallQtPrintBackend();
+  InstallQtReportWindows();
 }
 
 QtWindowCall::~QtWindowCall() {
   if (!ready_) return;
+  SetCurrentReportWindows(nullptr);
+  SetCurrentPrintWait(nullptr);
   SetCurrentSiblingDialogs(previousDialogs_);
   SetCurrentUiHost(previousHost_);
   hostHandle_.reset();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include <QAction>
@@ -14,6 +16,9 @@
 #include "exchange/transfer/RosterSend.h"
 #include "exchange/ui/TolvarenExchangeForms.h"
 #include "platform/sheet/view/TF1BookView.h"
+#include "report/book/ReportWindows.h"
+#include "report/device/PrintDevice.h"
+#include "report/ui/QtPrintBackend.h"
 #include "roster/model/LayoutFile.h"
 #include "roster/model/RosterBuilder.h"
 #include "roster/session/ModuleMode.h"
@@ -114,7 +119,6 @@ TEST_F(MainFormTest, RightsDisableTheirActionsForALimitedOperator) {
   EXPECT_FALSE(Enabled(*form, "actFileSend"));
   EXPECT_TRUE(Enabled(*form, "actVUVDelete"));
   // Not built yet: disabled whatever the rights say.
-  EXPECT_FALSE(Enabled(*form, "actPageSetup"));
   EXPECT_FALSE(Enabled(*form, "actEditMoveRow"));
   // Actions without a right stay enabled.
   EXPECT_TRUE(Enabled(*form, "actVUVReFill"));
@@ -241,6 +245,65 @@ TEST_F(MainFormTest, TheProgressPanelShowsTheRefreshSteps) {
   CurrentUiHost().ShowMessage("x", "提示", MessageIcon::Information);
   EXPECT_EQ(Messages(), (List{"提示:x"}));
   form->close();
+}
+
+// The report's windows as a user would answer them.
+class ScriptedReportWindows : public ReportWindows {
+ public:
+  std::function<bool(TvoF1BookReport&)> setup;
+  int previews = 0;
+  void Preview(TvoF1BookReport& report) override {
+    ++previews;
+    report.FooterRight.Strings = {"预览中改的"};
+  }
+  bool PageSetup(TvoF1BookReport& report) override { return setup(report); }
+};
+
+TEST_F(MainFormTest, PageSetupIsStoredWithTheRosterAndServesPrintAndPreview) {
+  InsertRoster(3, "人员名单");
+  auto windows = std::make_shared<ScriptedReportWindows>();
+  const auto previousWindows = SetCurrentReportWindows(windows);
+  SetPrintBackend(std::make_shared<QtPrintBackend>());
+  const std::string pdf = (info_->home / "roster.pdf").string();
+  PrintDevice().SetFileName(pdf);
+
+  windows->setup = [](TvoF1BookReport& report) {
+    report.TitleCenter.Strings = {"单位：人事处"};
+    report.Margin.Left = 150;
+    return true;
+  };
+  auto form = Window();
+  ASSERT_TRUE(Enabled(*form, "actPageSetup"));
+  form->Action("actPageSetup")->trigger();
+  const auto stored = [&] {
+    return Rows("SELECT PrintSetup FROM Pub_MCExInfo WHERE MCID = 3").at(0);
+  };
+  EXPECT_NE(stored().find("单位：人事处"), std::string::npos) << stored();
+  EXPECT_NE(stored().find("<~marginleft=~150~>"), std::string::npos) << stored();
+
+  // The next window reads them back; a cancelled setup stores nothing.
+  auto again = Window();
+  windows->setup = [](TvoF1BookReport& report) {
+    EXPECT_EQ(report.Margin.Left, 150);
+    EXPECT_EQ(report.TitleCenter.Strings, std::vector<std::string>{"单位：人事处"});
+    report.Margin.Left = 10;
+    return false;
+  };
+  again->Action("actPageSetup")->trigger();
+  EXPECT_NE(stored().find("<~marginleft=~150~>"), std::string::npos);
+
+  // Print (1) goes to the job's file; preview (2) keeps what was changed in it.
+  siblings_->exportKind = ExportKind::Print;
+  again->actFileExportExecute();
+  EXPECT_TRUE(std::filesystem::exists(pdf)) << (Messages().empty() ? "" : Messages().back());
+  siblings_->exportKind = ExportKind::Preview;
+  again->actFileExportExecute();
+  EXPECT_EQ(windows->previews, 1);
+  EXPECT_NE(stored().find("预览中改的"), std::string::npos);
+
+  PrintDevice().SetFileName("");
+  SetPrintBackend(nullptr);
+  SetCurrentReportWindows(previousWindows);
 }
 
 }  // namespace

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/sheet/SheetClipboard.h"
+#include "platform/sheet/TF1Book6.h"
+#include "report/book/F1BookReport.h"
+#include "report/device/PrintDevice.h"
+
+namespace tolvaren {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Reads the workbook with openpyxl and prints what the test compares, one fact a line.
+std::string ReadBack(const fs::path& xlsx) {
+  const std::string script = R"(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb.active
+def cell(ref):
+    c = ws[ref]
+    print(ref, type(c.value).__name__, c.value)
+for ref in ('A1', 'A2', 'B2', 'A3', 'A4', 'B4', 'C4', 'B5', 'A6', 'A7'):
+    cell(ref)
+print('merged', sorted(str(r) for r in ws.merged_cells.ranges))
+print('outline', ws['A3'].border.top.style, ws['A3'].border.left.style, ws['C5'].border.bottom.style, ws['C5'].border.right.style, ws['B4'].border.top.style)
+ps = ws.page_setup
+print('setup', ps.orientation, ps.paperSize, ws.print_options.horizontalCentered, ws.print_options.verticalCentered)
+print('titles', ws.print_title_rows)
+)";
+  const fs::path scriptFile = xlsx.parent_path() / "read.py";
+  {
+    std::FILE* f = std::fopen(scriptFile.c_str(), "w");
+    std::fputs(script.c_str(), f);
+    std::fclose(f);
+  }
+  std::string out;
+  if (FILE* pipe = popen(
+          ("/usr/bin/python3 '" + scriptFile.string() + "' '" + xlsx.string() + "' 2>&1").c_str(),
+          "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+TEST(ExcelExport, KeepsTextsAsTheSheetDoesAndCarriesThePageSetup) {
+  const fs::path folder =
+      fs::temp_directory_path() / ("tolvaren-export-" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  TvoPrintDevice device(std::make_shared<NoPrintBackend>());
+  TReportInfo info(device);
+  info.PageWidth = 297;
+  info.PageHeight = 210;
+  info.Orientation = 1;
+  TF1Book6 sheet;
+  // Row 1 a merged heading (the fixed row), rows 2..3 the body.
+  sheet.SetText(1, 1, "姓名和编号");
+  sheet.SetSelection(1, 1, 1, 3);
+  CellFormat merge = TF1Book6::BlankFormat();
+  merge.merge.Set(true);
+  sheet.ApplyFormat(merge);
+  sheet.SetText(2, 1, "110101199001011234");
+  sheet.SetText(2, 2, "0012");
+  sheet.SetNumber(2, 3, 42);
+  sheet.SetText(3, 1, "张三");
+  sheet.SetText(3, 2, "3.5");
+  sheet.SetSelection(3, 3, 3, 3);
+  sheet.Copy();  // the user's clipboard, which the export must leave alone
+  const auto clipboard = SheetClipboard::Instance().Get();
+
+  TvoF1BookReport report(info);
+  report.F1Book = &sheet;
+  report.SetMaxRow(3);
+  report.SetMaxCol(3);
+  report.SetFixedRow(1);
+  report.SetHortCenter(true);
+  report.DrawBorder.reset(xdbLeft);
+  report.Title.Strings = {"  职工花名册  "};
+  report.TitleLeft.Strings = {"左"};
+  report.TitleCenter.Strings = {"中"};
+  report.TitleRight.Strings = {"右"};
+  report.Footer.Strings = {"注：第&[页码]页"};
+  report.Macro.SetValue("[页码]", "1");
+
+  const fs::path xlsx = folder / "roster.xlsx";
+  ASSERT_TRUE(report.ExportToExcelBook(xlsx.string()));
+  EXPECT_EQ(sheet.Selection(0), (CellRange{3, 3, 3, 3}));
+  const auto after = SheetClipboard::Instance().Get();
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->source, clipboard->source);
+  EXPECT_EQ(after->entries.size(), clipboard->entries.size());
+
+  const std::string facts = ReadBack(xlsx);
+  for (const char* expected :
+       {"A1 str 职工花名册\n", "A2 str 左\n", "B2 str 中\n", "A3 str 姓名和编号\n",
+        "A4 str 110101199001011234\n", "B4 str 0012\n", "C4 int 42\n", "B5 float 3.5\n",
+        "A6 NoneType None\n", "A7 str 注：第1页\n", "merged ['A1:C1', 'A3:C3', 'A7:C7']\n",
+        "outline medium thin medium medium None\n", "setup landscape 9 True None\n",
+        "titles $3:$3\n"})
+    EXPECT_NE(facts.find(expected), std::string::npos) << expected << "\n" << facts;
+
+  // With two columns the centre and right blocks share a cell: joined, not overwritten.
+  report.SetMaxCol(2);
+  ASSERT_TRUE(report.ExportToExcelBook(xlsx.string()));
+  EXPECT_NE(ReadBack(xlsx).find("B2 str 中 右\n"), std::string::npos);
+
+  EXPECT_FALSE(report.ExportToExcelBook((folder / "missing" / "x.xlsx").string()));
+  EXPECT_FALSE(fs::exists(folder / "missing"));
+  fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace tolvaren

@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include "foundation/seams/HeadlessUiHost.h"
+#include "foundation/seams/UiHost.h"
+#include "platform/sheet/TF1Book6.h"
+#include "report/book/F1BookReport.h"
+#include "report/ui/PageSetupForm.h"
+#include "report/ui/PreviewForm.h"
+#include "report/ui/QtPrintBackend.h"
+
+namespace tolvaren {
+namespace {
+
+namespace fs = std::filesystem;
+
+int PdfPages(const fs::path& pdf) {
+  const std::string command = "pdfinfo '" + pdf.string() + "' 2>/dev/null";
+  int pages = -1;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char line[512];
+    while (fgets(line, sizeof line, pipe))
+      if (std::sscanf(line, "Pages: %d", &pages) == 1) break;
+    pclose(pipe);
+  }
+  return pages;
+}
+
+// A three-page report printed to a PDF file, with the desktop's fonts.
+class ReportWindows : public ::testing::Test {
+ protected:
+  fs::path folder;
+  std::shared_ptr<HeadlessUiHost> host = std::make_shared<HeadlessUiHost>();
+  std::shared_ptr<UiHost> previousHost;
+  std::unique_ptr<TvoPrintDevice> device;
+  std::unique_ptr<TReportInfo> info;
+  std::unique_ptr<TvoF1BookReport> report;
+  TF1Book6 sheet;
+
+  void SetUp() override {
+    folder = fs::temp_directory_path() /
+             ("tolvaren-windows-" + std::to_string(getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    previousHost = SetCurrentUiHost(host);
+    device = std::make_unique<TvoPrintDevice>(std::make_shared<QtPrintBackend>());
+    device->SetFileName((folder / "out.pdf").string());
+    info = std::make_unique<TReportInfo>(*device);
+    report = std::make_unique<TvoF1BookReport>(*info);
+    report->F1Book = &sheet;
+    for (int r = 1; r <= 3; ++r) sheet.SetText(r, 1, "第" + std::to_string(r) + "行");
+    sheet.SetRowPageBreak(2);
+    sheet.SetRowPageBreak(3);
+    report->SetMaxRow(3);
+    report->SetMaxCol(1);
+    report->Title.Strings = {"花名册"};
+    report->CalcPages();
+  }
+  void TearDown() override {
+    SetCurrentUiHost(previousHost);
+    fs::remove_all(folder);
+  }
+  const HeadlessUiHost::Event& LastMessage() const { return host->Events().back(); }
+  static void Trigger(TfrmVoCustomPreview& preview, const char* name) {
+    preview.Action(name)->trigger();
+  }
+  static bool Enabled(TfrmVoCustomPreview& preview, const char* name) {
+    return preview.Action(name)->isEnabled();
+  }
+  // A picture of a window for looking at, when TOLVAREN_SCREENSHOTS names a folder.
+  static void Screenshot(QWidget& window, const char* name) {
+    if (const char* dir = std::getenv("TOLVAREN_SCREENSHOTS"))
+      window.grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
+  }
+};
+
+TEST_F(ReportWindows, PreviewOpensOnTheWholePageAndNavigates) {
+  TfrmVoF1BookPreview preview(nullptr, *report);
+  preview.resize(1000, 800);
+  preview.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+  EXPECT_EQ(preview.Zoom(), TfrmVoCustomPreview::kZoomWholePage);
+  EXPECT_EQ(preview.StatusText(), "第 1 页，共 3 页");
+  EXPECT_FALSE(Enabled(preview, "btnFirst") || Enabled(preview, "btnPrior"));
+  EXPECT_TRUE(Enabled(preview, "btnNext") && Enabled(preview, "btnLast"));
+  EXPECT_FALSE(preview.Page().items.empty());
+  Screenshot(preview, "preview");
+
+  Trigger(preview, "btnNext");
+  EXPECT_EQ(preview.PageIndex(), 2);
+  Trigger(preview, "btnLast");
+  EXPECT_EQ(preview.StatusText(), "第 3 页，共 3 页");
+  EXPECT_FALSE(Enabled(preview, "btnNext") || Enabled(preview, "btnLast"));
+  Trigger(preview, "btnPrior");
+  Trigger(preview, "btnFirst");
+  EXPECT_EQ(preview.PageIndex(), 1);
+
+  // The page count of a report without pages is 1, and the index follows it down.
+  preview.SetPageIndex(3);
+  preview.SetPageCount(0);
+  EXPECT_EQ(preview.PageCount(), 1);
+  EXPECT_EQ(preview.PageIndex(), 1);
+  for (const char* name : {"btnFirst", "btnPrior", "btnNext", "btnLast"})
+    EXPECT_FALSE(Enabled(preview, name)) << name;
+}
+
+TEST_F(ReportWindows, PreviewZoomAndTheClickToggle) {
+  TfrmVoF1BookPreview preview(nullptr, *report);
+  preview.resize(1000, 800);
+  preview.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+  ASSERT_EQ(info->DPI, 600);
+  ASSERT_EQ(preview.logicalDpiX(), 96);
+  TvoDrawPanel* panel = preview.ScrollBox()->Panel();
+  const QSize whole = panel->size();
+  EXPECT_LE(whole.height(), preview.ScrollBox()->viewport()->height() - 16);
+
+  // 100% of an A4 page at 600 dpi on a 96 dpi screen, integer division throughout.
+  preview.ZoomMenu()->actions()[2]->trigger();
+  EXPECT_EQ(panel->size(), QSize(793, 1121));
+  EXPECT_TRUE(preview.ZoomMenu()->actions()[2]->isChecked());
+  preview.SetZoom(6);
+  EXPECT_EQ(panel->width(), 79);
+
+  // A click toggles between the whole page and 100%.
+  preview.SetZoom(TfrmVoCustomPreview::kZoomWholePage);
+  QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(preview.Zoom(), 2);
+  EXPECT_FALSE(preview.ZoomInCursor());
+  QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(preview.Zoom(), TfrmVoCustomPreview::kZoomWholePage);
+  EXPECT_EQ(panel->size(), whole);
+}
+
+TEST_F(ReportWindows, PreviewPrintsExportsAndReportsFailures) {
+  TfrmVoF1BookPreview preview(nullptr, *report);
+  preview.show();
+  Trigger(preview, "btnPrint");
+  EXPECT_EQ(PdfPages(folder / "out.pdf"), 3);
+
+  // "份数": the range chosen in the dialog.
+  preview.choosePrinter = [](TfrmVoF1BookPreview::PrintChoice& choice) {
+    EXPECT_EQ(choice.fromPage, 1);
+    EXPECT_EQ(choice.toPage, 3);
+    choice.fromPage = 2;
+    return true;
+  };
+  Trigger(preview, "btnCopies");
+  EXPECT_EQ(PdfPages(folder / "out.pdf"), 2);
+
+  const std::string workbook = (folder / "roster.xlsx").string();
+  preview.chooseExportFile = [&] { return workbook; };
+  Trigger(preview, "btnExcel");
+  EXPECT_EQ(LastMessage().text, "成功的输出文件到\r\n" + workbook);
+  EXPECT_EQ(LastMessage().caption, "输出");
+  EXPECT_TRUE(fs::exists(workbook));
+  preview.chooseExportFile = [&] { return (folder / "missing" / "x.xlsx").string(); };
+  Trigger(preview, "btnExcel");
+  EXPECT_EQ(LastMessage().text, "输出失败");
+  EXPECT_FALSE(fs::exists(folder / "missing"));
+}
+
+// ---------------------------------------------------------------- page setup
+
+class PageSetup : public ReportWindows {
+ protected:
+  template <class T>
+  static T* Child(QWidget& dialog, const char* name) {
+    T* child = dialog.findChild<T*>(name);
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+  }
+};
+
+TEST_F(PageSetup, ListedPapersLockTheSizeAndOrientationSwapsIt) {
+  {
+    TfrmVoCellSetting dialog(nullptr, *report);
+    Screenshot(dialog, "pagesetup");
+    auto* papers = Child<QComboBox>(dialog, "cboPapers");
+    auto* width = Child<QLineEdit>(dialog, "edtWidth");
+    auto* height = Child<QLineEdit>(dialog, "edtHeight");
+    EXPECT_EQ(papers->currentText(), "A4 ( 210 x 297 毫米)");
+    EXPECT_EQ(papers->itemText(papers->count() - 1), "自定义纸张大小");
+    EXPECT_TRUE(width->isReadOnly() && height->isReadOnly());
+    EXPECT_EQ(width->text(), "210");
+    EXPECT_EQ(height->text(), "297");
+    Child<QRadioButton>(dialog, "rbOrgH")->click();
+    EXPECT_EQ(width->text(), "297");
+    EXPECT_EQ(height->text(), "210");
+  }
+  info->PageWidth = 200;
+  info->PageHeight = 300;
+  TfrmVoCellSetting dialog(nullptr, *report);
+  EXPECT_EQ(Child<QComboBox>(dialog, "cboPapers")->currentText(), "自定义纸张大小");
+  EXPECT_FALSE(Child<QLineEdit>(dialog, "edtWidth")->isReadOnly());
+}
+
+TEST_F(PageSetup, ValidationJoinsItsMessagesInOrder) {
+  struct Case {
+    const char* width;
+    const char* height;
+    const char* rows;
+    int leftMargin;
+    const char* memo;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"", "297", "", 10, "", "纸张宽度不能为空\r\n每页行数不能为空\r\n"},
+      {"5001", "9", "30", 10, "",
+       "纸张宽度必须在 10 到 5000 毫米之间\r\n纸张高度必须在 10 到 5000 毫米之间\r\n"},
+      {"210", "297", "30", 106, "", "边距不能超过纸张宽度或高度的一半\r\n"},
+      {"210", "297", "30", 10, "a~>b", "页眉和页脚不能含有 \"~>\" 或 \"<~\"\r\n"},
+      {"210", "297", "30", 10, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    TfrmVoCellSetting dialog(nullptr, *report);
+    Child<QComboBox>(dialog, "cboPapers")->setCurrentIndex(5);
+    Child<QLineEdit>(dialog, "edtWidth")->setText(c.width);
+    Child<QLineEdit>(dialog, "edtHeight")->setText(c.height);
+    Child<QLineEdit>(dialog, "sedtRowCountPerPage")->setText(c.rows);
+    Child<QSpinBox>(dialog, "edtLeftMargin")->setValue(c.leftMargin);
+    Child<QPlainTextEdit>(dialog, "edtFoot2")->setPlainText(c.memo);
+    EXPECT_EQ(dialog.Validate(), c.expected);
+  }
+  // OK with invalid input shows the messages together and keeps the dialog open.
+  TfrmVoCellSetting dialog(nullptr, *report);
+  Child<QLineEdit>(dialog, "sedtRowCountPerPage")->setText("");
+  dialog.show();
+  Child<QPushButton>(dialog, "btnOK")->click();
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(LastMessage().text, "每页行数不能为空\r\n");
+  EXPECT_EQ(LastMessage().caption, "提示");
+}
+
+TEST_F(PageSetup, OkStoresTheDialogAndCancelChangesNothing) {
+  report->Margin.Left = 255;
+  std::string before;
+  report->SavePrintSettings(before);
+  {
+    TfrmVoCellSetting dialog(nullptr, *report);
+    EXPECT_EQ(Child<QSpinBox>(dialog, "edtLeftMargin")->value(), 25);
+    Child<QSpinBox>(dialog, "edtTopMargin")->setValue(40);
+    Child<QPlainTextEdit>(dialog, "edtTitle1")->setPlainText("单位");
+    Child<QRadioButton>(dialog, "rbOrgH")->click();
+    dialog.show();
+    Child<QPushButton>(dialog, "btnCancel")->click();
+  }
+  std::string after;
+  report->SavePrintSettings(after);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(report->PageCount(), 3);
+
+  TfrmVoCellSetting dialog(nullptr, *report);
+  Child<QPlainTextEdit>(dialog, "edtTitle1")->setPlainText("单位\n人事处");
+  Child<QRadioButton>(dialog, "rbOrgH")->click();
+  dialog.show();
+  Child<QPushButton>(dialog, "btnOK")->click();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(report->Margin.Left, 250);
+  EXPECT_EQ(report->TitleLeft.Strings, (std::vector<std::string>{"单位", "人事处"}));
+  EXPECT_EQ(info->Orientation, 1);
+  EXPECT_EQ(info->PageWidth, 297);
+}
+
+TEST_F(PageSetup, BlockButtonsActOnTheLastFocusedMemo) {
+  TfrmVoCellSetting dialog(nullptr, *report);
+  dialog.chooseFont = [](ReportFont& font, QWidget*) {
+    font.size = 18;
+    return true;
+  };
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  Child<QPushButton>(dialog, "btnFont")->click();
+  EXPECT_EQ(LastMessage().text, "选择编辑框");
+
+  QApplication::clipboard()->setText("kept");
+  auto* memo = Child<QPlainTextEdit>(dialog, "edtTitle2");
+  dialog.findChild<QWidget*>("PageControl1");
+  memo->setPlainText("AB");
+  memo->setFocus();
+  QApplication::processEvents();
+  QTextCursor caret = memo->textCursor();
+  caret.setPosition(1);
+  memo->setTextCursor(caret);
+  Child<QPushButton>(dialog, "btnFont")->click();  // takes the focus; the memo stays chosen
+  EXPECT_EQ(dialog.MemoFont("edtTitle2").size, 18);
+  for (QAction* item : dialog.MacroMenu()->actions())
+    if (item->text() == "[页码]") item->trigger();
+  EXPECT_EQ(memo->toPlainText(), "A&[页码]B");
+  EXPECT_EQ(QApplication::clipboard()->text(), "kept");
+
+  dialog.runEditor = [](Tfrm_EditReportHeaderFooter& editor) {
+    editor.Memo1()->setPlainText("新的");
+    return static_cast<int>(QDialog::Accepted);
+  };
+  Child<QPushButton>(dialog, "btnEdit")->click();
+  EXPECT_EQ(memo->toPlainText(), "新的");
+}
+
+}  // namespace
+}  // namespace tolvaren
