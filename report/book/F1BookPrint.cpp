@@ -68,6 +68,8 @@ bool TvoF1BookReport::ExecutePageSetup() {
 
 void TvoF1BookReport::Print(bool showWait) {
   if (!F1Book) throw Error("没有指定 F1Book ");
+  // The pages are cut for the paper the job will print on.
+  Info().Refresh();
   CalcPages();
   PrintRange(1, PageCount(), showWait);
 }
