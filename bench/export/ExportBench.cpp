@@ -11,24 +11,16 @@
 
 #include <filesystem>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
-#include "foundation/seams/HeadlessUiHost.h"
-#include "foundation/seams/SysInfo.h"
-#include "foundation/session/DMConn.h"
-#include "foundation/session/PublicVars.h"
-#include "platform/db/SqliteConnection.h"
-#include "platform/db/demo/DemoDatabase.h"
+#include "bench/common/FilledRoster.h"
 #include "platform/sheet/TF1Book6.h"
-#include "roster/session/RosterSession.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace tolvaren;
 
-constexpr const char* kRoster = "人员信息总表（30列）";
 constexpr int kPersons = 20000;
 
 fs::path BenchDir() {
@@ -37,39 +29,11 @@ fs::path BenchDir() {
   return dir;
 }
 
-// The roster filled once per process through the session the exports use, and kept as the
-// data file the host converts (built on the first run, reused by later ones).
+// The roster filled once per process.
 const TF1Book6& FilledRoster() {
   static const std::unique_ptr<TF1Book6> sheet = [] {
     auto filled = std::make_unique<TF1Book6>();
-    const fs::path dataFile = BenchDir() / ("filled-" + std::to_string(kPersons) + ".vts");
-    if (fs::exists(dataFile)) {
-      filled->Read(dataFile.string());
-      return filled;
-    }
-    const fs::path file = BenchDir() / ("demo-" + std::to_string(kPersons) + ".db");
-    if (!fs::exists(file)) {
-      db::DemoOptions options;
-      options.persons = kPersons;
-      options.seed = 1;
-      options.computerName = "BENCH";
-      db::BuildDemoDatabase(file, options);
-    }
-    auto info = std::make_shared<FixedSysInfo>();
-    info->home = BenchDir() / "home";
-    fs::create_directories(info->home);
-    SetCurrentSysInfo(info);
-    SetCurrentUiHost(std::make_shared<HeadlessUiHost>());
-    ResetPublicStrings();
-    Pub().UserName = "demo";
-    DMConnScope scope(std::make_unique<TDMConn>(std::make_unique<db::SqliteConnection>(file)));
-    const int mcid = DMConn().GetSQLInteger(
-        std::string("SELECT MCID FROM Pub_MCExInfo WHERE MCName = N'") + kRoster + "'");
-    TRosterSession session;
-    if (session.OpenAndRefresh(mcid, "") != RefreshResult::Filled)
-      throw std::runtime_error("the roster was not filled");
-    session.F1Book().Write(dataFile.string(), kFileWorkbook);
-    filled->Read(dataFile.string());
+    filled->Read(bench::FilledRosterFile(BenchDir(), kPersons).string());
     return filled;
   }();
   return *sheet;

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "foundation/seams/HeadlessUiHost.h"
+#include "foundation/seams/SysInfo.h"
+#include "foundation/session/DMConn.h"
+#include "foundation/session/PublicVars.h"
+#include "platform/db/SqliteConnection.h"
+#include "platform/db/demo/DemoDatabase.h"
+#include "platform/sheet/TF1Book6.h"
+#include "roster/session/RosterSession.h"
+
+namespace tolvaren::bench {
+
+inline constexpr const char* kThirtyColumnRoster = "人员信息总表（30列）";
+
+// The 30-column demo roster filled for persons through the session the exports use, kept in
+// folder as the data file the host converts: built on the first run, read by later ones.
+inline std::filesystem::path FilledRosterFile(const std::filesystem::path& folder, int persons) {
+  namespace fs = std::filesystem;
+  fs::create_directories(folder);
+  const fs::path dataFile = folder / ("filled-" + std::to_string(persons) + ".vts");
+  if (fs::exists(dataFile)) return dataFile;
+  const fs::path file = folder / ("demo-" + std::to_string(persons) + ".db");
+  if (!fs::exists(file)) {
+    db::DemoOptions options;
+    options.persons = persons;
+    options.seed = 1;
+    options.computerName = "BENCH";
+    db::BuildDemoDatabase(file, options);
+  }
+  auto info = std::make_shared<FixedSysInfo>();
+  info->home = folder / "home";
+  fs::create_directories(info->home);
+  SetCurrentSysInfo(info);
+  SetCurrentUiHost(std::make_shared<HeadlessUiHost>());
+  ResetPublicStrings();
+  Pub().UserName = "demo";
+  DMConnScope scope(std::make_unique<TDMConn>(std::make_unique<db::SqliteConnection>(file)));
+  const int mcid = DMConn().GetSQLInteger(
+      std::string("SELECT MCID FROM Pub_MCExInfo WHERE MCName = N'") + kThirtyColumnRoster + "'");
+  TRosterSession session;
+  if (session.OpenAndRefresh(mcid, "") != RefreshResult::Filled)
+    throw std::runtime_error("the roster was not filled");
+  session.F1Book().Write(dataFile.string(), kFileWorkbook);
+  return dataFile;
+}
+
+}  // namespace tolvaren::bench

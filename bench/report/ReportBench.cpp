@@ -1,0 +1,199 @@
+// Printing the 30-column demo roster filled for 2,000 and 10,000 persons to PDF, against
+// LibreOffice converting our Excel file of the same filled roster to PDF. Both run as child
+// processes that read the filled roster from disk (ours the data file, LibreOffice the workbook
+// with the roster's page setup), so each is timed and its peak memory read alike.
+// LibreOffice's conversion of a one-page workbook is its start-up, taken off its times.
+// Goal: at least twice LibreOffice's pages per second.
+#include <benchmark/benchmark.h>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <QGuiApplication>
+
+#include "bench/common/FilledRoster.h"
+#include "report/book/F1BookReport.h"
+#include "report/device/PrintDevice.h"
+#include "report/ui/QtPrintBackend.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tolvaren;
+
+fs::path BenchDir() {
+  auto dir = fs::temp_directory_path() / "tolvaren-bench-report";
+  fs::create_directories(dir);
+  return dir;
+}
+
+// The report the main window prints: landscape A4, the title and header rows on every page.
+void SetUpReport(TvoF1BookReport& report, TF1Book6& sheet) {
+  report.F1Book = &sheet;
+  report.SetMaxRow(sheet.MaxRow());
+  report.SetMaxCol(sheet.MaxCol());
+  int headerRow = 0;
+  for (int r = 1; r <= 10 && headerRow == 0; ++r)
+    if (sheet.Text(r, 2) == "姓名") headerRow = r;
+  report.SetFixedRow(headerRow);
+  report.Info().PageWidth = 297;
+  report.Info().PageHeight = 210;
+  report.Info().Orientation = 1;
+  report.Info().Refresh();
+  report.TitleLeft.Strings = {"单位：江城市人事局"};
+  report.FooterCenter.Strings = {"第&[页码]页 共&[总页数]页"};
+}
+
+// The child that prints: bench_report --print DATAFILE PDF.
+int PrintChild(const std::string& dataFile, const std::string& pdf) {
+  int argc = 1;
+  char name[] = "bench_report";
+  char* argv[] = {name, nullptr};
+  QGuiApplication app(argc, argv);
+  SetPrintBackend(std::make_shared<QtPrintBackend>());
+  PrintDevice().SetFileName(pdf);
+  TF1Book6 sheet;
+  sheet.Read(dataFile);
+  TvoF1BookReport report;
+  SetUpReport(report, sheet);
+  report.Print(false);
+  return fs::exists(pdf) ? 0 : 1;
+}
+
+struct Run {
+  double seconds = 0;
+  double peakMb = 0;
+};
+
+// Runs a program, waits for it, and reads its wall time and peak resident memory.
+Run RunChild(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    throw std::runtime_error("cannot start " + args[0]);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  Run run;
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.peakMb = usage.ru_maxrss / 1024.0;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(args[0] + " failed");
+  return run;
+}
+
+int PdfPages(const fs::path& pdf) {
+  int pages = 0;
+  if (FILE* pipe = popen(("pdfinfo '" + pdf.string() + "'").c_str(), "r")) {
+    char line[512];
+    while (fgets(line, sizeof line, pipe))
+      if (std::sscanf(line, "Pages: %d", &pages) == 1) break;
+    pclose(pipe);
+  }
+  return pages;
+}
+
+// The workbook LibreOffice converts: the filled roster with the report's page setup.
+fs::path WorkbookOf(const fs::path& dataFile) {
+  const fs::path xlsx = fs::path(dataFile).replace_extension(".xlsx");
+  TF1Book6 sheet;
+  sheet.Read(dataFile.string());
+  TvoPrintDevice device(std::make_shared<NoPrintBackend>());
+  TReportInfo info(device);
+  TvoF1BookReport report(info);
+  SetUpReport(report, sheet);
+  sheet.SetPrintSetup(report.SheetPrintSettings(0));
+  sheet.Write(xlsx.string(), kFileExcel);
+  return xlsx;
+}
+
+Run ConvertWithLibreOffice(const fs::path& xlsx, const fs::path& outDir) {
+  fs::create_directories(outDir);
+  return RunChild(
+      {"soffice", "-env:UserInstallation=file://" + (BenchDir() / "lo-profile").string(),
+       "--headless", "--convert-to", "pdf", "--outdir", outDir.string(), xlsx.string()});
+}
+
+std::string self;
+std::map<int, double> ourPagesPerSecond;
+
+void BM_PrintToPdf(benchmark::State& state) {
+  const int persons = static_cast<int>(state.range(0));
+  const fs::path dataFile = bench::FilledRosterFile(BenchDir(), persons);
+  const fs::path pdf = BenchDir() / ("ours-" + std::to_string(persons) + ".pdf");
+  Run run;
+  for (auto _ : state) {
+    run = RunChild({self, "--print", dataFile.string(), pdf.string()});
+    state.SetIterationTime(run.seconds);
+  }
+  const int pages = PdfPages(pdf);
+  ourPagesPerSecond[persons] = pages / run.seconds;
+  state.counters["pages"] = pages;
+  state.counters["pages_per_s"] = pages / run.seconds;
+  state.counters["peak_mb"] = run.peakMb;
+}
+
+void BM_LibreOfficeToPdf(benchmark::State& state) {
+  const int persons = static_cast<int>(state.range(0));
+  const fs::path xlsx = WorkbookOf(bench::FilledRosterFile(BenchDir(), persons));
+  // Start-up: a one-page workbook.
+  const fs::path small = BenchDir() / "one-page.xlsx";
+  {
+    TF1Book6 sheet;
+    sheet.SetText(1, 1, "一页");
+    sheet.Write(small.string(), kFileExcel);
+  }
+  const fs::path outDir = BenchDir() / "libreoffice";
+  Run startUp, run;
+  for (auto _ : state) {
+    startUp = ConvertWithLibreOffice(small, outDir);
+    run = ConvertWithLibreOffice(xlsx, outDir);
+    state.SetIterationTime(run.seconds);
+  }
+  const int pages = PdfPages(outDir / xlsx.filename().replace_extension(".pdf"));
+  const double working = std::max(0.001, run.seconds - startUp.seconds);
+  state.counters["pages"] = pages;
+  state.counters["startup_s"] = startUp.seconds;
+  state.counters["pages_per_s"] = pages / working;
+  state.counters["peak_mb"] = run.peakMb;
+  if (ourPagesPerSecond.count(persons))
+    state.counters["ours_over_theirs"] = ourPagesPerSecond[persons] / (pages / working);
+}
+
+}  // namespace
+
+BENCHMARK(BM_PrintToPdf)
+    ->Arg(2000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_LibreOfficeToPdf)
+    ->Arg(2000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+int main(int argc, char** argv) {
+  self = fs::canonical("/proc/self/exe").string();
+  if (argc == 4 && std::string(argv[1]) == "--print") return PrintChild(argv[2], argv[3]);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
