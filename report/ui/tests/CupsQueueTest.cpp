@@ -68,9 +68,10 @@ class CupsPdfQueue {
 };
 
 TEST(CupsQueue, ARosterPrintsToACupsPdfQueue) {
-  if (std::system("lpstat -r >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "no CUPS scheduler answers (lpstat -r fails): install cups and start cupsd "
-                    "to print to a real queue";
+  // lpstat answers 0 also when the scheduler is down; its text tells.
+  if (Output("lpstat -r").find("scheduler is running") == std::string::npos)
+    GTEST_SKIP() << "no CUPS scheduler answers (lpstat -r): install cups and start cupsd to "
+                    "print to a real queue";
   if (!fs::exists("/usr/lib/cups/backend/cups-pdf") ||
       !fs::exists("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"))
     GTEST_SKIP() << "printer-driver-cups-pdf is not installed";
