@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -42,10 +43,19 @@ using namespace tolvaren;
 
 constexpr const char* kRoster = "人员信息总表（30列）";
 
+// A folder of this process's own, so that runs at the same time never share a database; it
+// goes when the process ends.
 fs::path BenchDir() {
-  auto dir = fs::temp_directory_path() / "tolvaren-bench-fill";
-  fs::create_directories(dir);
-  return dir;
+  static const struct Folder {
+    fs::path path =
+        fs::temp_directory_path() / ("tolvaren-bench-fill-" + std::to_string(::getpid()));
+    Folder() { fs::create_directories(path); }
+    ~Folder() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  } folder;
+  return folder.path;
 }
 
 // One demo database per size, built once per process.
@@ -155,35 +165,46 @@ std::string BaselineQuery() {
   return sql + " FROM A01 a ORDER BY a.PClassID, a.B0001, a.B0002, a.DispOrder";
 }
 
+// The timed parts stand alone, so that a profiler can count their instructions by name (the
+// machine may have no counters; callgrind counts the same instructions everywhere):
+//   valgrind --tool=callgrind --toggle-collect='*RunBaseline*' --toggle-collect='*RunFill*'
+//            bench_fill --benchmark_filter='BM_(Baseline|Fill)/1000/'
+// then callgrind_annotate --inclusive=yes gives each one's instructions.
+// The baseline's rows; an error text when the query fails.
+[[gnu::noinline]] std::string RunBaseline(const fs::path& file, const std::string& sql,
+                                          std::int64_t& rowsRead) {
+  // The store's own handle, for its collations of dates and texts; the query is SQLite's.
+  db::SqliteConnection connection(file);
+  sqlite3* db = connection.Handle();
+  // No command timeout for a statement the store does not run itself.
+  sqlite3_progress_handler(db, 0, nullptr, nullptr);
+  sqlite3_stmt* rows = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &rows, nullptr) != SQLITE_OK)
+    return sqlite3_errmsg(db);
+  TF1Book6 sheet;
+  int row = 2;
+  while (sqlite3_step(rows) == SQLITE_ROW) {
+    ++row;
+    sheet.SetText(row, 1, std::to_string(row - 2));
+    for (int col = 0; col < sqlite3_column_count(rows); ++col) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(rows, col));
+      sheet.SetText(row, col + 2, text ? text : "");
+    }
+  }
+  rowsRead = row - 2;
+  if (sqlite3_finalize(rows) != SQLITE_OK) return sqlite3_errmsg(db);
+  return {};
+}
+
 void BM_Baseline(benchmark::State& state) {
   const fs::path file = Database(state.range(0));
   const std::string sql = BaselineQuery();
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    // The store's own handle, for its collations of dates and texts; the query is SQLite's.
-    db::SqliteConnection connection(file);
-    sqlite3* db = connection.Handle();
-    // No command timeout for a statement the store does not run itself.
-    sqlite3_progress_handler(db, 0, nullptr, nullptr);
-    sqlite3_stmt* rows = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &rows, nullptr) != SQLITE_OK) {
-      state.SkipWithError(sqlite3_errmsg(db));
-      return;
-    }
-    TF1Book6 sheet;
-    int row = 2;
-    while (sqlite3_step(rows) == SQLITE_ROW) {
-      ++row;
-      sheet.SetText(row, 1, std::to_string(row - 2));
-      for (int col = 0; col < sqlite3_column_count(rows); ++col) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(rows, col));
-        sheet.SetText(row, col + 2, text ? text : "");
-      }
-    }
-    const int rc = sqlite3_finalize(rows);
-    if (rc != SQLITE_OK || row - 2 != state.range(0)) {
-      state.SkipWithError(
-          ("the query gave " + std::to_string(row - 2) + " rows: " + sqlite3_errmsg(db)).c_str());
+    std::int64_t rows = 0;
+    const std::string error = RunBaseline(file, sql, rows);
+    if (!error.empty() || rows != state.range(0)) {
+      state.SkipWithError(("the query gave " + std::to_string(rows) + " rows: " + error).c_str());
       return;
     }
     BaselineSeconds()[state.range(0)] =
@@ -194,20 +215,26 @@ void BM_Baseline(benchmark::State& state) {
 
 // ---------------------------------------------------------------- the fill
 
+[[gnu::noinline]] bool RunFill(int mcid) {
+  TRosterSession session;
+  const bool filled = session.OpenAndRefresh(mcid, "") == RefreshResult::Filled;
+  benchmark::DoNotOptimize(session.F1Book().MaxRow());
+  return filled;
+}
+
 void BM_Fill(benchmark::State& state) {
   const fs::path file = Database(state.range(0));
   double seconds = 0;
   for (auto _ : state) {
     Call call(file);
+    const int mcid = call.RosterID();
     const auto start = std::chrono::steady_clock::now();
-    TRosterSession session;
-    const RefreshResult result = session.OpenAndRefresh(call.RosterID(), "");
+    const bool filled = RunFill(mcid);
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (result != RefreshResult::Filled) {
+    if (!filled) {
       state.SkipWithError("the roster was not filled");
       return;
     }
-    benchmark::DoNotOptimize(session.F1Book().MaxRow());
   }
   state.counters["rss_mb"] = PeakRssMb();
   state.counters["persons_per_s"] = state.range(0) / seconds;

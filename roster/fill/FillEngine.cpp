@@ -64,6 +64,13 @@ std::string CellText(const db::DbValue& value) {
   return buffer;
 }
 
+// A PersonID as the read-back matches it: without case and trailing blanks, as the text
+// collation compares keys.
+std::string PersonKey(std::string_view id) {
+  const auto end = id.find_last_not_of(' ');
+  return ascii::Lower(id.substr(0, end == std::string_view::npos ? 0 : end + 1));
+}
+
 const char* TotalFunction(int totalType) {
   static const char* kFunctions[] = {"Sum", "AVERAGE", "Max", "Min"};
   return totalType >= 0 && totalType < 4 ? kFunctions[totalType] : nullptr;
@@ -177,6 +184,8 @@ bool TRosterFill::FillItems(const std::string& personTable, int mcid) {
   const std::string itemTable = ItemTableName();
   int written = 0;
   int persons = 0;
+  personSlots_.clear();
+  personSlotsRead_ = false;
   try {
     StepProgress(100000);
     const TMCMemoryItems& items = s_.info.Items;
@@ -237,24 +246,43 @@ bool TRosterFill::FillItems(const std::string& personTable, int mcid) {
   return true;
 }
 
+void TRosterFill::ReadPersonSlots(const std::string& personTable) {
+  personSlots_.clear();
+  auto rows = DMConn().Connection().Query("Select PersonID From " + SqlName(personTable) +
+                                          " Order by DispOrder");
+  for (int index = 0; rows->Next(); ++index) {
+    const db::DbValue id = rows->Value(0);
+    if (!id.IsNull()) personSlots_[PersonKey(id.AsText())].push_back(index);
+  }
+  personSlotsRead_ = true;
+}
+
 void TRosterFill::ReadItemValues(const std::string& personTable, const TMCMemoryItem& item) {
+  if (!personSlotsRead_) ReadPersonSlots(personTable);
   const TRowMapping mapping(s_.info, persons_);
   // Each value goes to the row of the person it belongs to: a person with two values keeps the
-  // first, a person with none gets an empty cell, and neither moves anyone else.
-  auto rows = DMConn().Connection().Query(
-      "Select t1.DispOrder, t2.ExprItem From " + SqlName(personTable) + " t1 Left Join " +
-      SqlName(ItemTableName()) + " t2 On t1.PersonID=t2.PersonID  Order by t1.DispOrder");
-  int index = -1;
-  bool first = true;
-  std::int64_t lastOrder = 0;
+  // first, a person with none gets an empty cell, and neither moves anyone else. The item
+  // table is read as it stands and matched here: a join would index it anew for every item.
+  std::vector<bool> filled(persons_, false);
+  auto rows =
+      DMConn().Connection().Query("Select PersonID, ExprItem From " + SqlName(ItemTableName()));
   while (rows->Next()) {
-    const std::int64_t order = rows->Value(0).AsInteger();
-    if (!first && order == lastOrder) continue;
-    first = false;
-    lastOrder = order;
-    if (++index >= persons_) break;
-    s_.visible.SetText(mapping.PersonRow(item.Row, index), item.Col, CellText(rows->Value(1)));
+    const db::DbValue id = rows->Value(0);
+    if (id.IsNull()) continue;
+    const auto slots = personSlots_.find(PersonKey(id.AsText()));
+    if (slots == personSlots_.end()) continue;
+    std::string text;
+    bool textMade = false;
+    for (const int index : slots->second) {
+      if (index >= persons_ || filled[index]) continue;
+      if (!textMade) text = CellText(rows->Value(1));
+      textMade = true;
+      filled[index] = true;
+      s_.visible.SetText(mapping.PersonRow(item.Row, index), item.Col, text);
+    }
   }
+  for (int index = 0; index < persons_; ++index)
+    if (!filled[index]) s_.visible.SetText(mapping.PersonRow(item.Row, index), item.Col, "");
 }
 
 void TRosterFill::FillHistoryItem(const std::string& personTable, const TMCConditionItem& item) {

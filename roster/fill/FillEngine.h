@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Error.h"
@@ -99,8 +100,8 @@ class TRosterFill {
   void ReadItemValues(const std::string& personTable, const TMCMemoryItem& item);
   void Exec(const std::string& sql);
   void DropTable(const std::string& table);
-  // The person table's DispOrder values in order: a value's place is its person's index.
-  void ReadPersonOrder(const std::string& personTable);
+  // Where each person of the person table goes, read once per fill.
+  void ReadPersonSlots(const std::string& personTable);
 
   Sources s_;
   int progress_ = 0;
@@ -108,7 +109,10 @@ class TRosterFill {
   int written_ = 0;
   bool repeat_ = false;
   int persons_ = 0;
-  std::vector<long long> dispOrders_;
+  // The persons' indexes (their places in DispOrder order) by their PersonID as the item
+  // tables' PersonID matches it; read on the first read-back of a fill.
+  std::unordered_map<std::string, std::vector<int>> personSlots_;
+  bool personSlotsRead_ = false;
 };
 
 // Stores the filled sheet with roster mcid (its DataRange workbook and data size). A failure

@@ -14,11 +14,14 @@
 #include <set>
 #include <sstream>
 
+#include "foundation/texts/StringVar.h"
 #include "foundation/words/NumToChinese.h"
 #include "platform/db/demo/DemoDatabase.h"
 #include "platform/sheet/TF1Book6.h"
 #include "roster/fill/FillEngine.h"
 #include "roster/model/MemoryItems.h"
+#include "roster/model/RosterBuilder.h"
+#include "roster/model/RosterStore.h"
 #include "roster/model/SampleRosters.h"
 #include "roster/session/RosterSession.h"
 #include "roster/tests/RosterTestDb.h"
@@ -342,6 +345,82 @@ TEST_F(FillDemoTest, ThirtyColumnRosterEveryCell) {
   ExpectHistoryRows(sheet, 3, persons, columns);
   EXPECT_EQ(sheet.Text(3 + kPersons, 2), std::to_string(kPersons));
   EXPECT_EQ(sheet.MaxCol(), 30);
+}
+
+// Several items of one set under different picks, conditions and orders, an exact repeat, an
+// item of another set and an expression between them: reading a set once for many items must
+// never give one item another's value.
+TEST_F(FillDemoTest, ItemsOfOneSetUnderDifferentPicksKeepTheirOwnValues) {
+  auto condition = [](const char* column, const char* text) {
+    TvoStringVar var;
+    var.SetInt64("SearchType", 0);
+    var.SetInt64("CondRowCount", 1);
+    var.SetStr("Field0", column);
+    var.SetStr("Compare0", "like");
+    var.SetStr("Value0", text);
+    var.SetInt64("Flag0", 0);
+    var.SetStr("Relative0", "and");
+    return var.GetText();
+  };
+  struct Item {
+    const char* expr;
+    HistoryColumn column;
+  };
+  const std::map<int, Item> items = {
+      {2, {"[职务.职务名称]", {"A05", "A0505", nullptr, kHisLastN, 1, 1}}},
+      {3, {"[职务.职务名称]", {"A05", "A0505", nullptr, kHisLastN, 1, 1, false, "A0505", "科"}}},
+      {4, {"[职务.职务名称]", {"A05", "A0505", nullptr, kHisLastN, 1, 1, false, "A0505", "长"}}},
+      {5, {"[职务.职务级别]", {"A05", "A0515", "ZJ", kHisLastN, 1, 1, false, "A0505", "科"}}},
+      {6, {"[职务.职务名称]", {"A05", "A0505", nullptr, kHisFirstN, 2, 1}}},
+      {7, {"[职务.职务名称]", {"A05", "A0505", nullptr, kHisFirstN, 2, 1, true}}},
+      {8, {"[职务.任职日期]", {"A05", "A0510", nullptr, kHisLastPosN, 2, 1}}},
+      {10,
+       {"[职务.职务名称]", {"A05", "A0505", nullptr, kHisLastPosN, 2, 1, false, "A0505", "科"}}},
+      {11,
+       {"[职务.职务名称]",
+        {"A05", "A0505", nullptr, kHisFirstFromNToN, 1, 3, false, "A0505", "长"}}},
+      {12, {"[职务.职务名称]", {"A05", "A0505", nullptr, kHisLastN, 1, 1}}},
+      {13, {"[学历.学历]", {"A04", "A0405", "AM", kHisFirstN, 1, 1}}},
+      {14, {"[职务.职务名称]", {"A05", "A0505", nullptr, kHisFirstPosN, 2, 1}}},
+      {15, {"[职务.职务名称]", {"A05", "A0505", nullptr, kHisLastFromNToN, 1, 2, true}}},
+  };
+  TF1Book6 layout;
+  RosterBuilder builder(layout);
+  builder.Public(true).Layout(1, 3, 5, 7, 8, 15);
+  for (const auto& [col, item] : items) {
+    const HistoryColumn& c = item.column;
+    builder.History(6, col, item.expr, c.hisType, c.pos, c.pos2,
+                    c.conditionColumn ? condition(c.conditionColumn, c.conditionText) : "", c.desc);
+  }
+  builder.Expression(6, 9, "[工资.工资额]*12");
+  TMCExInfo& info = builder.Info();
+  ASSERT_TRUE(SaveRoster(info, "01", "同一子集的多种取法", true, 0, kNewRosterID));
+  ui_->Clear();  // what storing said
+
+  auto session = Session();
+  ASSERT_EQ(session->OpenAndRefresh(info.MCID, ""), RefreshResult::Filled);
+  TF1Book6& sheet = session->F1Book();
+  const auto persons = Persons("PClassID, B0001, B0002, DispOrder");
+  std::map<int, HistoryColumn> columns;
+  for (const auto& [col, item] : items) columns[col] = item.column;
+  ExpectHistoryRows(sheet, 3, persons, columns);
+  for (std::size_t i = 0; i < persons.size(); ++i) {
+    const auto latest = Query("SELECT A0605 FROM A06 WHERE PersonID = '" + persons[i] +
+                              "' ORDER BY DispOrder DESC");
+    EXPECT_NEAR(sheet.Number(3 + static_cast<int>(i), 9), latest.rows.front()[0].AsFloat() * 12,
+                1e-6)
+        << persons[i];
+  }
+  // The picks differ somewhere, or the test would not tell them apart.
+  std::set<std::string> distinct;
+  for (int col : {2, 3, 4, 6, 7, 10, 11, 14, 15}) {
+    std::string whole;
+    for (std::size_t i = 0; i < persons.size(); ++i)
+      whole += sheet.Text(3 + static_cast<int>(i), col) + "|";
+    distinct.insert(whole);
+  }
+  EXPECT_EQ(distinct.size(), 9u);
+  for (const auto& m : ui_->Messages()) ADD_FAILURE() << m.caption << ": " << m.text;
 }
 
 TEST_F(FillDemoTest, NoPersonsKeepTheLayoutsTotalsAndPutFooterParametersAfterTheHeader) {

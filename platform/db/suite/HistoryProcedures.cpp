@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/db/suite/HistoryRecords.h"
+#include "platform/db/suite/RecordProcedures.h"
 #include "platform/db/suite/SuiteSql.h"
 #include "platform/text/Ascii.h"
 
@@ -37,26 +38,20 @@ std::optional<HistoryPick> PickOfMode(std::string_view routine, std::string_view
   return pick;
 }
 
-std::vector<PersonValue> PickAndJoin(Connection& connection, const HistorySource& source,
-                                     std::string_view expression,
-                                     const std::optional<HistoryPick>& pick, bool reverse) {
+std::vector<PersonValue> JoinEach(std::vector<PersonValues> picked, bool reverse) {
   std::vector<PersonValue> rows;
-  if (!pick) return rows;
-  for (auto& person : ReadPickedValues(connection, source, expression, *pick)) {
+  rows.reserve(picked.size());
+  for (auto& person : picked) {
     rows.push_back({std::move(person.personId), JoinValues(person.values, reverse)});
   }
   return rows;
 }
 
-void HistoryItem(std::string_view routine, Connection& connection, const std::vector<DbValue>& args,
-                 bool withDescendingFlag) {
-  CheckArgumentCount(routine, args, withDescendingFlag ? 12 : 11);
-  const HistorySource source{args[0].AsText(), args[6].AsText(), args[8].AsText()};
-  const auto pick = PickOfMode(routine, args[2].AsText(), args[3].AsInteger(), args[4].AsInteger());
-  const bool reverse = withDescendingFlag && args[10].AsInteger() != 0;
-  const std::string table = TableNameArgument(args[7].AsText(), routine);
-  WriteWorkTable(connection, table, "ExprItem",
-                 PickAndJoin(connection, source, args[1].AsText(), pick, reverse));
+std::vector<PersonValue> PickAndJoin(Connection& connection, const HistorySource& source,
+                                     std::string_view expression,
+                                     const std::optional<HistoryPick>& pick, bool reverse) {
+  if (!pick) return {};
+  return JoinEach(ReadPickedValues(connection, source, expression, *pick), reverse);
 }
 
 std::string ItemArgument(std::string_view routine, const DbValue& value) {
@@ -65,12 +60,39 @@ std::string ItemArgument(std::string_view routine, const DbValue& value) {
 
 }  // namespace
 
-void GetItemHistoryEx2(Connection& connection, const std::vector<DbValue>& args) {
+void HistoryItemRoutines::HistoryItem(std::string_view routine, Connection& connection,
+                                      const std::vector<DbValue>& args, bool withDescendingFlag) {
+  CheckArgumentCount(routine, args, withDescendingFlag ? 12 : 11);
+  cache_.Check(connection);
+  const HistorySource source{args[0].AsText(), args[6].AsText(), args[8].AsText()};
+  const auto pick = PickOfMode(routine, args[2].AsText(), args[3].AsInteger(), args[4].AsInteger());
+  const bool reverse = withDescendingFlag && args[10].AsInteger() != 0;
+  const std::string table = TableNameArgument(args[7].AsText(), routine);
+  std::vector<PersonValue> rows;
+  if (pick) {
+    rows = JoinEach(cache_.ReadPickedValues(connection, source, args[1].AsText(), *pick), reverse);
+  }
+  WriteWorkTable(connection, table, "ExprItem", std::move(rows));
+  cache_.Confirm(connection);
+}
+
+void HistoryItemRoutines::GetItemHistoryEx2(Connection& connection,
+                                            const std::vector<DbValue>& args) {
   HistoryItem("sp_GetItemHistoryEx2", connection, args, true);
 }
 
-void GetItemHistoryEx(Connection& connection, const std::vector<DbValue>& args) {
+void HistoryItemRoutines::GetItemHistoryEx(Connection& connection,
+                                           const std::vector<DbValue>& args) {
   HistoryItem("sp_GetItemHistoryEx", connection, args, false);
+}
+
+void HistoryItemRoutines::CheckDropTable(Connection& connection, const std::vector<DbValue>& args) {
+  cache_.Check(connection);
+  CheckArgumentCount("sp_CheckDropTable", args, 1);
+  const bool keep =
+      cache_.Unaffected(connection, TableNameArgument(args[0].AsText(), "sp_CheckDropTable"));
+  suite::CheckDropTable(connection, args);
+  if (keep) cache_.Confirm(connection);
 }
 
 void GetItemHistory(Connection& connection, const std::vector<DbValue>& args) {

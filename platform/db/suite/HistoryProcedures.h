@@ -3,12 +3,32 @@
 #include <vector>
 
 #include "platform/db/Connection.h"
+#include "platform/db/suite/HistoryRecords.h"
 
 // The suite's history procedures. Each reads the records of one set for the persons that the
 // person filter selects (see HistoryRecords.h for how records, persons and names meet), and
 // replaces the named work table by one row per person at most. Arguments are SQL fragments and
 // values as EXEC passes them; the fragments run as they come.
 namespace tolvaren::db::suite {
+
+// The history item procedures of one connection, and sp_CheckDropTable beside them: calls one
+// after another on the same records share their reading (HistoryReadCache), as long as nothing
+// but the calls' own work tables changes in between.
+class HistoryItemRoutines {
+ public:
+  // sp_GetItemHistoryEx2 and sp_GetItemHistoryEx, below.
+  void GetItemHistoryEx2(Connection& connection, const std::vector<DbValue>& args);
+  void GetItemHistoryEx(Connection& connection, const std::vector<DbValue>& args);
+  // sp_CheckDropTable (RecordProcedures.h); dropping a work table that the shared reading does
+  // not read keeps it.
+  void CheckDropTable(Connection& connection, const std::vector<DbValue>& args);
+
+ private:
+  void HistoryItem(std::string_view routine, Connection& connection,
+                   const std::vector<DbValue>& args, bool withDescendingFlag);
+
+  HistoryReadCache cache_;
+};
 
 // sp_GetItemHistoryEx2 set, expression, mode, n, m, prefix, personFilter, itemTable, condition,
 //                      reserved, descending, reserved
@@ -23,10 +43,7 @@ namespace tolvaren::db::suite {
 // descending is not 0; a single value keeps its type. No row for a person with no pick. The
 // work-table prefix is not needed (nothing is staged in work tables); reserved arguments are
 // ignored. An unknown mode is an error.
-void GetItemHistoryEx2(Connection& connection, const std::vector<DbValue>& args);
-
 // sp_GetItemHistoryEx: the same without the descending flag (11 arguments), as with flag 0.
-void GetItemHistoryEx(Connection& connection, const std::vector<DbValue>& args);
 
 // sp_GetItemHistory set, item, direction, n, personFilter, table, condition, reserved, reserved
 // The script's Get: table (PersonID, <item>) with the item's value on the n-th record that

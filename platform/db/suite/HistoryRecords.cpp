@@ -5,7 +5,9 @@
 #include <optional>
 
 #include "platform/db/SqliteConnection.h"
+#include "platform/db/dialect/Session.h"
 #include "platform/db/dialect/Values.h"
+#include "platform/db/suite/SqliteStatement.h"
 #include "platform/db/suite/SuiteSql.h"
 #include "platform/text/Ascii.h"
 #include "platform/text/Cp936.h"
@@ -22,6 +24,12 @@ struct RecordScope {
   std::string set;  // the set's bracketed name, qualifying PersonID, DispOrder, HisStoreOrder
   std::string fromAndWhere;
   std::optional<StorageOrderView> records;  // the set's records, read through fromAndWhere
+  // fromAndWhere's parts: the records under the set's name, the join that shows their persons'
+  // columns under "A01" (or nothing), and the WHERE text (or nothing).
+  std::string recordsAsSet;
+  std::string personJoin;
+  std::string where;
+  bool unitSet = false;
 };
 
 // Whether a fragment may name one of A01's columns; a false alarm only costs a join.
@@ -46,7 +54,7 @@ RecordScope BuildScope(Connection& connection, const HistorySource& source,
   if (ascii::EqualsNoCase(setId, kPersonSet)) {
     ColumnNames(connection, setId);  // a clear error when A01 is missing
     const StorageOrderView& records = scope.records.emplace(connection, setId);
-    scope.fromAndWhere = "FROM " + records.Name() + " AS [A01]";
+    scope.recordsAsSet = records.Name() + " AS [A01]";
     if (!filter.empty()) where.push_back("(" + filter + ")");
   } else {
     const auto setColumns = ColumnNames(connection, setId);
@@ -55,6 +63,7 @@ RecordScope BuildScope(Connection& connection, const HistorySource& source,
       throw DbError("history: set " + setId + " has neither PersonID nor UnitID");
     }
     std::string records = scope.records.emplace(connection, setId).Name();
+    scope.unitSet = !personSet;
     if (!personSet) {
       records = "(SELECT [HisUnit].*, [HisPerson].[PersonID] AS [PersonID] FROM " + records +
                 " AS [HisUnit] INNER JOIN [A01] AS [HisPerson] ON [HisPerson].[B0001] = "
@@ -71,11 +80,11 @@ RecordScope BuildScope(Connection& connection, const HistorySource& source,
       personColumns.push_back(column);
       personList += ", " + Bracket(column);
     }
-    scope.fromAndWhere = "FROM " + records + " AS " + scope.set;
+    scope.recordsAsSet = records + " AS " + scope.set;
     if (MayName(expression, personColumns) || MayName(condition, personColumns)) {
-      scope.fromAndWhere += " INNER JOIN (SELECT " + personList +
-                            " FROM [A01]) AS [A01] ON [A01].[HisPersonKey] = " + scope.set +
-                            ".[PersonID]";
+      scope.personJoin = " INNER JOIN (SELECT " + personList +
+                         " FROM [A01]) AS [A01] ON [A01].[HisPersonKey] = " + scope.set +
+                         ".[PersonID]";
     } else if (personSet && filter.empty()) {
       // Without the join a record must still belong to a person.
       where.push_back(scope.set + ".[PersonID] IN (SELECT [PersonID] FROM [A01])");
@@ -89,8 +98,9 @@ RecordScope BuildScope(Connection& connection, const HistorySource& source,
   }
   if (!condition.empty()) where.push_back("(" + condition + ")");
   for (std::size_t i = 0; i < where.size(); ++i) {
-    scope.fromAndWhere += (i == 0 ? " WHERE " : " AND ") + where[i];
+    scope.where += (i == 0 ? " WHERE " : " AND ") + where[i];
   }
+  scope.fromAndWhere = "FROM " + scope.recordsAsSet + scope.personJoin + scope.where;
   return scope;
 }
 
@@ -161,6 +171,77 @@ std::string ColumnType(const std::vector<PersonValue>& rows, ValueKind& kind) {
   return "VARCHAR(50)";
 }
 
+constexpr std::string_view kPickTable = "#tv_HisPick";
+
+// Every person's records in ascending pick order, as ReadPickedValues counts them.
+HistoryRecordOrder ReadOrder(Connection& connection, const RecordScope& scope) {
+  const std::string sql = "SELECT " + scope.set + ".[PersonID], " + scope.set +
+                          ".[HisStoreOrder] " + scope.fromAndWhere + " ORDER BY " + scope.set +
+                          ".[PersonID], " + scope.set + ".[DispOrder], " + scope.set +
+                          ".[HisStoreOrder]";
+  HistoryRecordOrder order;
+  auto cursor = connection.Query(sql);
+  while (cursor->Next()) {
+    std::string person = cursor->Value(0).AsText();
+    auto& persons = order.persons;
+    if (persons.empty() || (persons.back().firstId != person &&
+                            dialect::CompareText(persons.back().firstId, person) != 0)) {
+      if (!persons.empty()) persons.back().end = order.records.size();
+      persons.push_back({person, person, order.records.size(), 0});
+    } else if (persons.back().lastId != person) {
+      persons.back().lastId = std::move(person);
+    }
+    order.records.push_back(cursor->Value(1).AsInteger());
+  }
+  if (!order.persons.empty()) order.persons.back().end = order.records.size();
+  return order;
+}
+
+// The expression on the given records of the scope's set, in the order given. The records'
+// numbers go into a table of the connection's own, which the statement reads in its key order
+// and which finds each record by its row number.
+std::vector<DbValue> ValuesOnRecords(Connection& connection, const RecordScope& scope,
+                                     const std::string& expression,
+                                     const std::vector<std::int64_t>& records) {
+  SqliteConnection& store = EmbeddedStore(connection, "the history of a set");
+  const std::string table = "temp." + SqliteName(kPickTable);
+  struct Dropped {
+    SqliteConnection& store;
+    std::string table;
+    ~Dropped() {
+      try {
+        store.ExecuteNativeSqlite("DROP TABLE IF EXISTS " + table);
+      } catch (...) {
+        // A table left behind is replaced by the next call.
+      }
+    }
+  } dropped{store, table};
+  std::vector<Params> rows;
+  rows.reserve(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    rows.push_back({DbValue(static_cast<std::int64_t>(i)), DbValue(records[i])});
+  }
+  InTransaction(connection, [&] {
+    store.ExecuteNativeSqlite("DROP TABLE IF EXISTS " + table);
+    store.ExecuteNativeSqlite("CREATE TABLE " + table +
+                              " (\"HisPick\" INTEGER PRIMARY KEY, \"HisRecord\" INTEGER)");
+    store.ExecuteNativeSqlite("INSERT INTO " + table + " VALUES (?1, ?2)", rows);
+  });
+  const std::string sql = "SELECT (" + expression + ") FROM " + Bracket(kPickTable) +
+                          " AS [HisPick] INNER JOIN " + scope.recordsAsSet + " ON " + scope.set +
+                          ".[HisStoreOrder] = [HisPick].[HisRecord]" + scope.personJoin +
+                          " ORDER BY [HisPick].[HisPick]";
+  std::vector<DbValue> values;
+  values.reserve(records.size());
+  auto cursor = connection.Query(sql);
+  while (cursor->Next()) values.push_back(cursor->Value(0));
+  if (values.size() != records.size()) {
+    throw DbError("history: " + std::to_string(values.size()) + " values for " +
+                  std::to_string(records.size()) + " picked records");
+  }
+  return values;
+}
+
 }  // namespace
 
 std::vector<PersonValues> ReadPickedValues(Connection& connection, const HistorySource& source,
@@ -196,6 +277,91 @@ std::vector<PersonValues> ReadPickedValues(Connection& connection, const History
   }
   std::erase_if(result, [](const PersonValues& p) { return p.values.empty(); });
   if (pick.descending) std::reverse(result.begin(), result.end());
+  return result;
+}
+
+namespace {
+
+std::int64_t PragmaValue(sqlite3* db, const char* pragma) {
+  SqliteStatement statement(db, pragma);
+  return statement.Step() ? statement.Value(0).AsInteger() : 0;
+}
+
+// Whether `text` may name `name`: anywhere in it, without case; a false alarm only costs the
+// kept order.
+bool Names(std::string_view text, std::string_view name) {
+  return ascii::FindNoCase(text, name) != std::string_view::npos;
+}
+
+}  // namespace
+
+HistoryReadCache::Stamp HistoryReadCache::TakeStamp(Connection& connection) {
+  SqliteConnection& store = EmbeddedStore(connection, "the history of a set");
+  sqlite3* db = store.Handle();
+  return {store.Opens(), sqlite3_total_changes64(db), PragmaValue(db, "PRAGMA main.data_version"),
+          PragmaValue(db, "PRAGMA main.schema_version"),
+          PragmaValue(db, "PRAGMA temp.schema_version")};
+}
+
+void HistoryReadCache::Check(Connection& connection) {
+  if (key_ && (!stamp_ || *stamp_ != TakeStamp(connection))) {
+    key_.reset();
+    stamp_.reset();
+    order_ = {};
+  }
+}
+
+void HistoryReadCache::Confirm(Connection& connection) {
+  if (key_) stamp_ = TakeStamp(connection);
+}
+
+bool HistoryReadCache::Unaffected(Connection& connection, std::string_view name) const {
+  if (!key_) return true;
+  if (Names(key_->setId, name) || Names(key_->personFilter, name) || Names(key_->condition, name) ||
+      Names(name, key_->setId) || Names(kPersonSet, name)) {
+    return false;
+  }
+  return EmbeddedStore(connection, "the history of a set").Dialect().IsWorkTable(name);
+}
+
+std::vector<PersonValues> HistoryReadCache::ReadPickedValues(Connection& connection,
+                                                             const HistorySource& source,
+                                                             std::string_view expression,
+                                                             const HistoryPick& pick) {
+  const std::string expr = RequireExpression(expression);
+  const RecordScope scope = BuildScope(connection, source, expr);
+  if (scope.unitSet) return suite::ReadPickedValues(connection, source, expr, pick);
+  Key key{Trim(source.setId), Trim(source.personFilter), Trim(source.condition),
+          !scope.personJoin.empty()};
+  if (key_ != key) {
+    key_.reset();
+    stamp_.reset();
+    order_ = ReadOrder(connection, scope);
+    key_ = std::move(key);
+  }
+
+  // The picked records, and how many each person has.
+  std::vector<std::int64_t> picked;
+  std::vector<PersonValues> result;
+  std::vector<std::size_t> counts;
+  for (const HistoryRecordOrder::Person& person : order_.persons) {
+    const auto n = static_cast<std::int64_t>(person.end - person.begin);
+    const std::int64_t last = pick.last ? std::min(*pick.last, n) : n;
+    if (pick.first > last) continue;
+    for (std::int64_t position = pick.first; position <= last; ++position) {
+      picked.push_back(pick.descending ? order_.records[person.end - position]
+                                       : order_.records[person.begin + position - 1]);
+    }
+    result.push_back({pick.descending ? person.lastId : person.firstId, {}});
+    counts.push_back(static_cast<std::size_t>(last - pick.first + 1));
+  }
+  std::vector<DbValue> values = ValuesOnRecords(connection, scope, expr, picked);
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < result.size(); ++i) {
+    result[i].values.assign(std::make_move_iterator(values.begin() + next),
+                            std::make_move_iterator(values.begin() + next + counts[i]));
+    next += counts[i];
+  }
   return result;
 }
 

@@ -49,6 +49,53 @@ struct PersonValue {
 std::vector<PersonValues> ReadPickedValues(Connection& connection, const HistorySource& source,
                                            std::string_view expression, const HistoryPick& pick);
 
+// Each person's records of a set as their HisStoreOrder values, in pick order (DispOrder, ties
+// by storage order), persons in PersonID order; persons whose PersonIDs compare equal are one,
+// known by the text of their first and of their last record.
+struct HistoryRecordOrder {
+  struct Person {
+    std::string firstId, lastId;
+    std::size_t begin = 0, end = 0;  // their records: records[begin, end)
+  };
+  std::vector<Person> persons;
+  std::vector<std::int64_t> records;
+};
+
+// ReadPickedValues for a run of calls on one connection. The records of a person set or A01
+// are ordered once for each set, person filter and condition, and that order is kept while the
+// database stays as it was: a later call of any pick mode and any expression on the same
+// records picks from it and reads its expression on the picked records alone. Unit sets are
+// read as ReadPickedValues reads them. The results are ReadPickedValues' own.
+class HistoryReadCache {
+ public:
+  // First of all when a routine starts: forgets an order the database no longer matches.
+  void Check(Connection& connection);
+  std::vector<PersonValues> ReadPickedValues(Connection& connection, const HistorySource& source,
+                                             std::string_view expression, const HistoryPick& pick);
+  // The routine's own writes are done: a kept order matches the database as it is now.
+  void Confirm(Connection& connection);
+  // Whether dropping table `name` leaves a kept order true: a work table of the session
+  // (Connection::SetWorkTables) that the order's statement does not name.
+  bool Unaffected(Connection& connection, std::string_view name) const;
+
+ private:
+  struct Stamp {
+    std::uint64_t opens = 0;
+    std::int64_t changes = 0, dataVersion = 0, schema = 0, tempSchema = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  struct Key {
+    std::string setId, personFilter, condition;
+    bool joinsPersons = false;
+    bool operator==(const Key&) const = default;
+  };
+  static Stamp TakeStamp(Connection& connection);
+
+  std::optional<Key> key_;
+  HistoryRecordOrder order_;
+  std::optional<Stamp> stamp_;  // none: not confirmed yet
+};
+
 enum class HistoryAggregate { Sum, Avg, Max, Min, Count };
 
 // One aggregate per person over the records that pass the condition (Count counts records,

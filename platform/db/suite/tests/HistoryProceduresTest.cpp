@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/db/dialect/Session.h"
 #include "platform/db/suite/tests/SuiteFixture.h"
 
@@ -52,6 +54,81 @@ TEST_F(HistoryProceduresTest, PicksByModeInDispOrderWithTiesInStorageOrder) {
   // compare on the server: one row, its records counted together.
   Db().Execute("INSERT INTO A04 VALUES ('p1 ', 4, '博士后', NULL)");
   EXPECT_EQ(Ex2("A04", "A0405", "DescN", 2, 0), (Rows{{"p1 ", "博士后\n硕士"}, {"P2", "大专"}}));
+}
+
+// Calls one after another share their reading of the records; whatever changes in between,
+// each call gives what a fresh connection gives.
+TEST_F(HistoryProceduresTest, ACallAfterAChangeSeesTheChange) {
+  Db().SetWorkTables({"WPT", "Item", "Other"});
+  Db().Execute("SELECT PersonID INTO WPT FROM PT");
+  auto ex2 = [](SqliteConnection& db, const char* mode, const char* expression) {
+    const Routine* routine = db.Routines().Find("sp_GetItemHistoryEx2");
+    (*routine)(db, {"A04", expression, mode, 2, 0, "p_",
+                    "A01.PersonID IN (Select PersonID From WPT)", "Item", "", "", 0, 0});
+    std::map<std::string, std::string> rows;
+    for (const auto& row : QueryAll(db, "SELECT * FROM Item").rows)
+      rows[row.at(0).AsText()] = row.at(1).AsText();
+    return rows;
+  };
+  const std::filesystem::path file = Db().File();
+  struct Case {
+    const char* change;
+    std::function<void()> run;
+  };
+  const Case cases[] = {
+      {"nothing", [] {}},
+      {"a record added", [&] { Db().Execute("INSERT INTO A04 VALUES ('P2', 9, '博士', NULL)"); }},
+      {"a record moved",
+       [&] { Db().Execute("UPDATE A04 SET DispOrder = 0 WHERE A0405 = '硕士'"); }},
+      {"a record deleted", [&] { Db().Execute("DELETE FROM A04 WHERE A0405 = '高中'"); }},
+      {"a person left", [&] { Db().Execute("DELETE FROM WPT WHERE PersonID = 'P1'"); }},
+      {"the person table made anew",
+       [&] {
+         Db().Execute("DROP TABLE WPT");
+         Db().Execute("CREATE TABLE WPT (PersonID VARCHAR(10))");
+       }},
+      {"a person came", [&] { Db().Execute("INSERT INTO WPT VALUES ('P4')"); }},
+      {"the person table dropped by the routine",
+       [&] {
+         Call("sp_CheckDropTable", {"WPT"});
+         Db().Execute("SELECT PersonID INTO WPT FROM PT WHERE PersonID <> 'P2'");
+       }},
+      {"another work table dropped",
+       [&] {
+         Db().Execute("SELECT 1 AS X INTO Other");
+         Call("sp_CheckDropTable", {"Other"});
+       }},
+      {"a record added by another connection",
+       [&] {
+         SqliteConnection other(file);
+         other.Execute("INSERT INTO A04 VALUES ('P1', 0, '小学', NULL)");
+       }},
+      {"the session opened anew",
+       [&] {
+         Db().Close();
+         Db().SetWorkTables({"WPT", "Item", "Other"});
+         Db().Execute("CREATE TABLE WPT (PersonID VARCHAR(10))");
+         Db().Execute("INSERT INTO WPT VALUES ('P2')");
+       }},
+  };
+  for (const Case& c : cases) {
+    ex2(Db(), "DescN", "A0405");
+    c.run();
+    for (const char* mode : {"ASCPosN", "DescN"}) {
+      for (const char* expression : {"A0405", "A0101 + A0405"}) {
+        // The fresh connection sees the session's person table as a table of the database.
+        const auto got = ex2(Db(), mode, expression);
+        SqliteConnection fresh(file);
+        fresh.Execute("DROP TABLE IF EXISTS WPT");
+        fresh.Execute("CREATE TABLE WPT (PersonID VARCHAR(10))");
+        for (const auto& row : QueryAll(Db(), "SELECT PersonID FROM WPT").rows)
+          fresh.Execute("INSERT INTO WPT VALUES (:p)", {row.at(0)});
+        EXPECT_EQ(got, ex2(fresh, mode, expression))
+            << c.change << ", " << mode << " " << expression;
+        fresh.Execute("DROP TABLE WPT");
+      }
+    }
+  }
 }
 
 TEST_F(HistoryProceduresTest, ConditionAndExpressionSeeTheRecordAndItsPerson) {
