@@ -137,8 +137,14 @@ std::size_t IndexOf(std::span<const ExchangeColumn> columns, std::string_view na
   throw Error("no exchange column " + std::string(name));
 }
 
-// The table exists and has every column (names compared without case).
+// The table exists as a table (a view would run whatever its text says) and has every column
+// (names compared without case).
 void CheckTable(sqlite3* db, std::string_view table, std::span<const ExchangeColumn> columns) {
+  Statement kind = Prepare(db, "SELECT type FROM sqlite_master WHERE name = '" +
+                                   std::string(table) + "' COLLATE NOCASE");
+  if (sqlite3_step(kind.get()) == SQLITE_ROW && std::string_view(reinterpret_cast<const char*>(
+                                                    sqlite3_column_text(kind.get(), 0))) != "table")
+    throw ExchangeFormatError(std::string(table) + " is not a table");
   Statement info = Prepare(db, "PRAGMA table_info(" + Quoted(table) + ")");
   std::vector<std::string> found;
   int rc;
@@ -219,6 +225,8 @@ ExchangeDatabase ExchangeDatabase::OpenChecked(const std::filesystem::path& path
   ExchangeDatabase database(handle, path);
   if (rc != SQLITE_OK) throw ExchangeFormatError(Message(handle));
   try {
+    // Nothing in a received schema runs with more than its own rights.
+    Run(handle, "PRAGMA trusted_schema = OFF");
     Statement check = Prepare(handle, "PRAGMA quick_check");
     if (sqlite3_step(check.get()) != SQLITE_ROW) throw Error(Message(handle));
     const std::string verdict = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));

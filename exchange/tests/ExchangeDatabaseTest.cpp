@@ -128,6 +128,13 @@ TEST_F(ExchangeDatabaseTest, AnythingButOurDatabaseIsRefusedWithItsReason) {
          Raw(file, "ALTER TABLE Pub_MCEXInfo DROP COLUMN Range");
        },
        "column Range of table Pub_MCEXInfo is missing"},
+      {"view in place of a table",
+       [&](const fs::path& file) {
+         created(file);
+         Raw(file,
+             "ALTER TABLE Pub_MCEXInfo RENAME TO t; CREATE VIEW Pub_MCEXInfo AS SELECT * FROM t");
+       },
+       "Pub_MCEXInfo is not a table"},
       {"id no integer",
        [&](const fs::path& file) {
          created(file);
