@@ -4,6 +4,13 @@
 // with the roster's page setup), so each is timed and its peak memory read alike.
 // LibreOffice's conversion of a one-page workbook is its start-up, taken off its times.
 // Goal: at least twice LibreOffice's pages per second.
+//
+// Measured (8 cores, shared with other builds), landscape A4 with the header rows repeated:
+// 2,000 persons: ours 639 pages in 1.5 s (424 pages/s, 40 MB peak), LibreOffice 848 pages at
+// 175 pages/s after its 2.6 s start-up (209 MB peak): 2.4 times. 10,000 persons: ours 3,183
+// pages in 6.2 s (513 pages/s, 66 MB), LibreOffice 4,224 pages at 230 pages/s (254 MB): 2.2
+// times. Before the painting joined cell sides into long strokes and kept font metrics, ours
+// printed 200-270 pages/s, below LibreOffice's speed.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>

@@ -35,6 +35,8 @@ struct TextItem {
   DeviceRect clip;
   std::string text;
   ReportFont font;
+  // The line lies wholly inside clip as measured, so painting needs no clipping.
+  bool fits = false;
 };
 
 using DisplayItem = std::variant<LineItem, TextItem>;

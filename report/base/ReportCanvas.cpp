@@ -9,8 +9,10 @@ void ReportCanvas::Line(int x1, int y1, int x2, int y2) {
 
 void ReportCanvas::Text(int x, int y, const DeviceRect& clip, std::string_view text) {
   if (clip.IsEmpty()) return;
+  const bool fits = x >= clip.left && y >= clip.top && x + TextWidth(text) <= clip.right &&
+                    y + TextHeight(text) <= clip.bottom;
   list_.items.emplace_back(std::in_place_type<TextItem>,
-                           TextItem{x, y, clip, std::string(text), font});
+                           TextItem{x, y, clip, std::string(text), font, fits});
 }
 
 }  // namespace tolvaren

@@ -3,6 +3,10 @@
 #include <QColor>
 #include <QFont>
 
+#include <memory>
+#include <string>
+#include <unordered_map>
+
 #include "report/base/DisplayList.h"
 #include "report/base/ReportFont.h"
 #include "report/base/TextMeasurer.h"
@@ -21,16 +25,22 @@ QColor MakeQColor(std::int32_t color);
 // list's resolution.
 void PaintDisplayList(QPainter& painter, const DisplayList& list);
 
-// Text metrics with Qt's fonts at a device resolution.
+// Text metrics with Qt's fonts at a device resolution. Metrics and widths are kept per font,
+// since a roster measures the same few fonts and many repeated texts.
 class QtTextMeasurer : public TextMeasurer {
  public:
-  QtTextMeasurer(int dpiX, int dpiY) : dpiX_(dpiX), dpiY_(dpiY) {}
+  QtTextMeasurer(int dpiX, int dpiY);
+  ~QtTextMeasurer() override;
   int TextWidth(std::string_view text, const ReportFont& font) const override;
   int TextHeight(std::string_view text, const ReportFont& font) const override;
 
  private:
+  struct Metrics;
+  Metrics& MetricsOf(const ReportFont& font) const;
+
   int dpiX_;
   int dpiY_;
+  mutable std::unordered_map<std::string, std::unique_ptr<Metrics>> fonts_;
 };
 
 }  // namespace tolvaren

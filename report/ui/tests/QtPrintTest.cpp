@@ -211,5 +211,28 @@ TEST(QtPainting, DisplayListOnAnImage) {
   EXPECT_FALSE(leaked);
 }
 
+// Cell sides are joined into long strokes when painted; a later line of another pen still paints
+// over them, as the frame's white side does.
+TEST(QtPainting, JoinedLinesKeepTheirOrderAgainstOtherPens) {
+  QImage image(40, 20, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  DisplayList list;
+  list.dpiX = list.dpiY = 96;
+  auto line = [&](int x1, int x2, std::int32_t color, int width) {
+    list.items.emplace_back(std::in_place_type<LineItem>, LineItem{x1, 10, x2, 10, color, width});
+  };
+  line(20, 10, kColorBlack, 3);  // drawn right to left, as a bottom side is
+  line(0, 10, kColorBlack, 3);
+  line(20, 30, kColorBlack, 3);
+  line(12, 18, kColorWhite, 5);
+  {
+    QPainter painter(&image);
+    PaintDisplayList(painter, list);
+  }
+  EXPECT_EQ(image.pixelColor(5, 10), QColor(Qt::black));
+  EXPECT_EQ(image.pixelColor(25, 10), QColor(Qt::black));
+  EXPECT_EQ(image.pixelColor(15, 10), QColor(Qt::white));
+}
+
 }  // namespace
 }  // namespace tolvaren
