@@ -265,6 +265,7 @@ QWidget* TfrmVoCellSetting::BuildMarginPage() {
   m_marginPicture->setObjectName("imgMargin");
   m_marginPicture->setFixedSize(160, 200);
   grid->addWidget(m_marginPicture, 0, 2, row + 1, 1);
+  grid->setRowStretch(row + 1, 1);
   return page;
 }
 

@@ -25,6 +25,7 @@
 #include "report/book/ReportWindows.h"
 #include "report/ui/PageSetupForm.h"
 #include "report/ui/PrintWaitForm.h"
+#include "report/ui/QtPrintBackend.h"
 
 namespace tolvaren {
 
@@ -418,6 +419,11 @@ void TfrmVoF1BookPreview::PrintClick() {
 bool TfrmVoF1BookPreview::AskPrinter(PrintChoice& choice) {
   if (choosePrinter) return choosePrinter(choice);
   QPrinter printer(QPrinterInfo::printerInfo(Qs(Info().Device().Device())));
+  // The dialog shows the report's paper and orientation.
+  TvoDevMode devMode;
+  devMode.fields = kDmPaperSize;
+  m_report.ApplyPaperToPlatformPrinter(devMode);
+  ApplyDevMode(printer, devMode);
   printer.setFromTo(choice.fromPage, choice.toPage);
   QPrintDialog dialog(&printer, this);
   dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);

@@ -40,7 +40,9 @@ QPageSize PageSizeOf(const TvoDevMode& devMode) {
   return QPageSize(QPageSize::A4);
 }
 
-void Apply(QPrinter& printer, const TvoDevMode& devMode) {
+}  // namespace
+
+void ApplyDevMode(QPrinter& printer, const TvoDevMode& devMode) {
   printer.setPageSize(PageSizeOf(devMode));
   printer.setPageOrientation(devMode.orientation == 2 ? QPageLayout::Landscape
                                                       : QPageLayout::Portrait);
@@ -51,8 +53,6 @@ void Apply(QPrinter& printer, const TvoDevMode& devMode) {
                                             : QPrinter::DuplexNone);
   }
 }
-
-}  // namespace
 
 QtPrintBackend::QtPrintBackend() = default;
 
@@ -129,7 +129,7 @@ std::unique_ptr<QPrinter> QtPrintBackend::MakePrinter(const PrinterEntry* entry,
     // Paper has no unprintable edge in a file.
     printer->setFullPage(true);
   }
-  Apply(*printer, devMode);
+  ApplyDevMode(*printer, devMode);
   return printer;
 }
 
@@ -180,7 +180,7 @@ void QtPrintBackend::StartPage() {
   if (!printer_) return;
   if (!firstPage_) {
     if (nextPage_) {
-      Apply(*printer_, *nextPage_);
+      ApplyDevMode(*printer_, *nextPage_);
       nextPage_.reset();
     }
     printer_->newPage();

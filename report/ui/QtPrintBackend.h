@@ -51,6 +51,9 @@ class QtPrintBackend : public PrintBackend {
   bool firstPage_ = true;
 };
 
+// A printer's paper, orientation, copies and duplex from a device mode.
+void ApplyDevMode(QPrinter& printer, const TvoDevMode& devMode);
+
 // Makes the module's print device use the desktop's printers.
 void InstallQtPrintBackend();
 

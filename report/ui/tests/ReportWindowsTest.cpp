@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 
 #include "foundation/seams/HeadlessUiHost.h"
@@ -194,7 +195,11 @@ class PageSetup : public ReportWindows {
 TEST_F(PageSetup, ListedPapersLockTheSizeAndOrientationSwapsIt) {
   {
     TfrmVoCellSetting dialog(nullptr, *report);
-    Screenshot(dialog, "pagesetup");
+    auto* pages = Child<QTabWidget>(dialog, "PageControl1");
+    for (int i = pages->count() - 1; i >= 0; --i) {
+      pages->setCurrentIndex(i);
+      Screenshot(dialog, ("pagesetup-" + std::to_string(i)).c_str());
+    }
     auto* papers = Child<QComboBox>(dialog, "cboPapers");
     auto* width = Child<QLineEdit>(dialog, "edtWidth");
     auto* height = Child<QLineEdit>(dialog, "edtHeight");
