@@ -4,6 +4,7 @@
 #include "foundation/seams/UiHost.h"
 #include "foundation/session/Log.h"
 #include "foundation/session/PublicVars.h"
+#include "foundation/utils/QXIniUtils.h"
 #include "platform/db/ConnectionFactory.h"
 
 namespace tolvaren {
@@ -15,10 +16,22 @@ TDMConn*& Current() {
   return current;
 }
 
+// The ODBC driver and TDS version of a site, from the [ODBC] section of the ini file.
+db::odbc::OdbcOptions OdbcOptionsFromIni() {
+  db::odbc::OdbcOptions options;
+  const std::string ini = PublicVar().GetIniFileName();
+  options.driver = TQXIniUtils().ReadString(ini, "ODBC", "Driver", options.driver);
+  options.tdsVersion = TQXIniUtils().ReadString(ini, "ODBC", "TDS_Version", options.tdsVersion);
+  options.loginTimeoutSeconds = TDMConn::kConnectionTimeout;
+  return options;
+}
+
 std::unique_ptr<db::Connection> ConnectionFromPublicStrings() {
   const PublicStrings& p = Pub();
-  return db::CreateConnection({p.ServerName, p.DatabaseName, p.DBUserID, p.Password},
-                              CurrentSysInfo().HomeDir());
+  const db::ConnectTarget target{p.ServerName, p.DatabaseName, p.DBUserID, p.Password};
+  if (db::IsEmbeddedServer(target.serverName))
+    return db::CreateConnection(target, CurrentSysInfo().HomeDir());
+  return db::CreateConnection(target, CurrentSysInfo().HomeDir(), OdbcOptionsFromIni());
 }
 
 }  // namespace

@@ -15,6 +15,8 @@ class TDMConn {
  public:
   // Timeouts of the original module's command objects, in seconds.
   static constexpr int kQueryTimeout = 120;
+  // Seconds a login may take.
+  static constexpr int kConnectionTimeout = 8;
   static constexpr int kExecuteTimeout = 300;
   static constexpr int kHistoryFillTimeout = 1200;
 

@@ -142,10 +142,12 @@ TEST_F(SessionTest, TestConnectNeverCreatesADatabase) {
   EXPECT_TRUE(present.TestConnect());
   EXPECT_FALSE(present.Connection().IsOpen());  // the test closes what it opened
 
-  Pub().ServerName = "SOMESERVER";  // not reachable from this build
+  // A server that does not answer: a loopback port nobody listens on (port 1 is privileged).
+  Pub().ServerName = "127.0.0.1,1";
   TDMConn remote;
   EXPECT_FALSE(remote.TestConnect());
   EXPECT_FALSE(remote.ExecSQL("select 1"));
+  EXPECT_NE(remote.LastError().find("127.0.0.1"), std::string::npos) << remote.LastError();
 }
 
 TEST_F(SessionTest, StatementsFailSilentlyQueriesRaise) {

@@ -1,6 +1,7 @@
 #include "platform/db/ConnectionFactory.h"
 
 #include "platform/db/SqliteConnection.h"
+#include "platform/db/odbc/OdbcConnection.h"
 #include "platform/text/Ascii.h"
 
 namespace tolvaren::db {
@@ -20,11 +21,16 @@ std::filesystem::path EmbeddedDatabaseFile(const ConnectTarget& target,
 }
 
 std::unique_ptr<Connection> CreateConnection(const ConnectTarget& target,
-                                             const std::filesystem::path& homeDir) {
+                                             const std::filesystem::path& homeDir,
+                                             const odbc::OdbcOptions& odbcOptions) {
   if (IsEmbeddedServer(target.serverName))
     return std::make_unique<SqliteConnection>(EmbeddedDatabaseFile(target, homeDir));
-  throw DbError("server '" + target.serverName +
-                "' is not an embedded store (\"sqlite:...\"), and this build has no ODBC backend");
+  return std::make_unique<odbc::OdbcConnection>(
+      odbc::ServerConnectionString(target.serverName, target.databaseName, target.login,
+                                   target.password, odbcOptions),
+      "SQL Server " + target.serverName + ", database " + target.databaseName + ", login " +
+          target.login + " (ODBC driver " + odbcOptions.driver + ")",
+      odbcOptions.loginTimeoutSeconds);
 }
 
 }  // namespace tolvaren::db

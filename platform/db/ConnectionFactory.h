@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/db/Connection.h"
+#include "platform/db/odbc/OdbcText.h"
 
 namespace tolvaren::db {
 
@@ -31,8 +32,10 @@ bool IsEmbeddedServer(std::string_view serverName);
 std::filesystem::path EmbeddedDatabaseFile(const ConnectTarget& target,
                                            const std::filesystem::path& homeDir);
 
-// A connection for the target, not yet open. Throws DbError for a server this build cannot reach.
+// A connection for the target, not yet open: the embedded store, or a SQL Server through ODBC
+// with the given driver options.
 std::unique_ptr<Connection> CreateConnection(const ConnectTarget& target,
-                                             const std::filesystem::path& homeDir);
+                                             const std::filesystem::path& homeDir,
+                                             const odbc::OdbcOptions& odbcOptions = {});
 
 }  // namespace tolvaren::db

@@ -52,9 +52,13 @@ std::string Id(int id) {
   return std::to_string(id);
 }
 
+// Read inside the store's transaction. On a server the reads take update locks held to the end
+// of the transaction, so two saves at once cannot take one id.
 Resolved NewRosterId(const std::string& clsID) {
-  return {clsID, DMConn().GetSQLInteger("SELECT MAX(MCOrder) FROM Pub_MCExInfo") + 1,
-          NewRosterID()};
+  return {
+      clsID,
+      DMConn().GetSQLInteger("SELECT MAX(MCOrder) FROM Pub_MCExInfo WITH (UPDLOCK, HOLDLOCK)") + 1,
+      NewRosterID()};
 }
 
 Resolved Resolve(const StoreTarget& target) {
@@ -182,7 +186,7 @@ bool Store(TMCExInfo& info, const StoreTarget& target, const std::string& mcName
 }  // namespace
 
 int NewRosterID() {
-  return DMConn().GetSQLInteger("SELECT MAX(MCID) FROM Pub_MCExInfo") + 1;
+  return DMConn().GetSQLInteger("SELECT MAX(MCID) FROM Pub_MCExInfo WITH (UPDLOCK, HOLDLOCK)") + 1;
 }
 
 bool FixBandRowMerges(TMCExInfo& info) {

@@ -1,5 +1,6 @@
 #include "roster/sql/SqlText.h"
 
+#include "platform/text/Enclose.h"
 namespace tolvaren {
 
 namespace {
@@ -11,12 +12,7 @@ bool IsBlankChar(char c) {
 }  // namespace
 
 std::string SqlQuote(std::string_view value) {
-  std::string quoted = "'";
-  for (char c : value) {
-    quoted += c;
-    if (c == '\'') quoted += '\'';
-  }
-  return quoted + "'";
+  return Enclosed(value, '\'', '\'');
 }
 
 std::string TrimBlanks(std::string_view s) {

@@ -15,7 +15,6 @@
 #include "roster/model/TextParams.h"
 #include "roster/tests/RosterTestDb.h"
 
-
 namespace tolvaren {
 namespace {
 
@@ -188,7 +187,8 @@ TEST_F(RosterStoreTest, ANewIdIsTakenInsideTheTransaction) {
   ASSERT_TRUE(SaveRoster(builder.Info(), "01", "新", false, 0, kNewRosterID));
   const auto& log = connection_->Log();
   const auto begin = std::find(log.begin(), log.end(), "BEGIN");
-  const auto maxId = std::find(log.begin(), log.end(), "SELECT MAX(MCID) FROM Pub_MCExInfo");
+  const auto maxId = std::find(log.begin(), log.end(),
+                               "SELECT MAX(MCID) FROM Pub_MCExInfo WITH (UPDLOCK, HOLDLOCK)");
   ASSERT_NE(maxId, log.end());
   EXPECT_LT(begin, maxId);
   EXPECT_EQ(log.back(), "COMMIT");

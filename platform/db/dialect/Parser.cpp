@@ -30,7 +30,8 @@ bool IsReserved(std::string_view word) {
 
 class Parser {
  public:
-  Parser(std::string_view sql, std::vector<Token> tokens) : sql_(sql), tokens_(std::move(tokens)) {}
+  Parser(std::string_view sql, std::vector<Token> tokens, FunctionNames functions)
+      : sql_(sql), tokens_(std::move(tokens)), anyFunction_(functions == FunctionNames::Any) {}
 
   Statement ParseOne() {
     if (Peek().kind == TokenKind::End) Fail("empty statement");
@@ -642,8 +643,33 @@ class Parser {
     ref->name = ParseObjectName();
     if (Peek().IsSymbol("(")) Unsupported("table-valued function " + ref->name.name);
     ref->alias = ParseAlias();
-    if (Peek().IsWord("with") && Peek(1).IsSymbol("(")) Unsupported("table hints");
+    if (Peek().IsWord("with") && Peek(1).IsSymbol("(")) ParseLockHints();
     return ref;
+  }
+
+  // WITH (UPDLOCK, HOLDLOCK), in either order, is the one table hint: the roster store reads new
+  // ids with it inside its transaction. A write transaction here is BEGIN IMMEDIATE already, so
+  // the hint changes nothing on this side and is dropped.
+  void ParseLockHints() {
+    const std::size_t pos = Next().pos;
+    ExpectSymbol("(");
+    bool updLock = false, holdLock = false;
+    do {
+      bool& seen = Peek().IsWord("updlock") ? updLock : holdLock;
+      if ((!Peek().IsWord("updlock") && !Peek().IsWord("holdlock")) || seen)
+        FailAt(
+            "not supported by the embedded database: table hints other than "
+            "WITH (UPDLOCK, HOLDLOCK)",
+            pos);
+      seen = true;
+      Next();
+    } while (AcceptSymbol(","));
+    ExpectSymbol(")");
+    if (!updLock || !holdLock)
+      FailAt(
+          "not supported by the embedded database: table hints other than "
+          "WITH (UPDLOCK, HOLDLOCK)",
+          pos);
   }
 
   bool LooksLikeSelectAhead() const {
@@ -920,7 +946,7 @@ class Parser {
 
   ExprPtr ParseCall(std::vector<std::string> qualifier, const Token& nameToken) {
     // Only the dbo owner (or none) is known; a function of another schema is refused.
-    for (std::size_t i = 0; i < qualifier.size(); ++i) {
+    for (std::size_t i = 0; i < qualifier.size() && !anyFunction_; ++i) {
       if (i + 1 == qualifier.size() && !ascii::EqualsNoCase(qualifier[i], "dbo")) {
         FailAt("not supported by the embedded database: schema " + qualifier[i], nameToken.pos);
       }
@@ -929,13 +955,13 @@ class Parser {
     const std::string lower = ascii::Lower(name);
     ExpectSymbol("(");
     if (lower == "dateadd" || lower == "datediff" || lower == "datepart" || lower == "datename") {
-      if (lower == "datename")
+      if (lower == "datename" && !anyFunction_)
         FailAt("not supported by the embedded database: DATENAME", nameToken.pos);
       auto e = Make(ExprKind::DateCall, nameToken.pos);
       e->text = name;
       if (Peek().kind != TokenKind::Word) Fail("expected a date part such as year, mm or dd");
       e->unit = Next().text;
-      const int count = lower == "datepart" ? 1 : 2;
+      const int count = lower == "datepart" || lower == "datename" ? 1 : 2;
       for (int i = 0; i < count; ++i) {
         ExpectSymbol(",");
         e->args.push_back(ParseExpr());
@@ -953,7 +979,7 @@ class Parser {
     auto e = Make(ExprKind::Call, nameToken.pos);
     e->text = name;
     if (AcceptSymbol(")")) {
-      if (Peek().IsWord("over"))
+      if (Peek().IsWord("over") && !anyFunction_)
         FailAt("not supported by the embedded database: " + name + "() OVER", nameToken.pos);
       return e;
     }
@@ -975,8 +1001,8 @@ class Parser {
     if (AcceptWord("over")) {
       // Aggregates over a window mean the same on both sides (with ORDER BY the frame runs
       // from the partition's start to the current row and its peers on both).
-      if (!(lower == "count" || lower == "sum" || lower == "avg" || lower == "min" ||
-            lower == "max")) {
+      if (!anyFunction_ && !(lower == "count" || lower == "sum" || lower == "avg" ||
+                             lower == "min" || lower == "max")) {
         FailAt("not supported by the embedded database: " + name + "() OVER", nameToken.pos);
       }
       if (e->distinct) FailAt("DISTINCT is not allowed with OVER", nameToken.pos);
@@ -1051,16 +1077,17 @@ class Parser {
   std::vector<Token> tokens_;
   std::size_t index_ = 0;
   int depth_ = 0;
+  bool anyFunction_ = false;
 };
 
 }  // namespace
 
-Statement ParseStatement(std::string_view sql) {
-  return Parser(sql, Tokenize(sql)).ParseOne();
+Statement ParseStatement(std::string_view sql, FunctionNames functions) {
+  return Parser(sql, Tokenize(sql), functions).ParseOne();
 }
 
 Statement ParseTokens(std::string_view sql, std::vector<Token> tokens) {
-  return Parser(sql, std::move(tokens)).ParseOne();
+  return Parser(sql, std::move(tokens), FunctionNames::Known).ParseOne();
 }
 
 std::vector<std::string> ParameterNames(const std::vector<Token>& tokens) {

@@ -2,17 +2,12 @@
 
 #include "platform/db/SqliteConnection.h"
 #include "platform/text/Ascii.h"
+#include "platform/text/Enclose.h"
 
 namespace tolvaren::db::suite {
 
 std::string Bracket(std::string_view name) {
-  std::string out = "[";
-  for (char c : name) {
-    out += c;
-    if (c == ']') out += ']';
-  }
-  out += ']';
-  return out;
+  return Enclosed(name, '[', ']');
 }
 
 std::string Trim(std::string_view text) {

@@ -100,7 +100,11 @@ TEST(ConnectionFactory, ChoosesTheEmbeddedFile) {
     EXPECT_EQ(EmbeddedDatabaseFile({c.server, "DPK", "sa", ""}, home), c.expected) << c.server;
   }
   EXPECT_FALSE(IsEmbeddedServer("HRSERVER"));
-  EXPECT_THROW(CreateConnection({"HRSERVER", "DPK", "sa", ""}, home), DbError);
+  // Any other name is a SQL Server, reached through ODBC when the session opens.
+  const auto server = CreateConnection({"HRSERVER", "DPK", "sa", "secret"}, home);
+  EXPECT_FALSE(server->IsOpen());
+  EXPECT_NE(server->Describe().find("HRSERVER"), std::string::npos);
+  EXPECT_EQ(server->Describe().find("secret"), std::string::npos);
 }
 
 // Work tables live in the connection's temporary schema: the file sees no write, another

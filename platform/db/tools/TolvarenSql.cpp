@@ -2,20 +2,28 @@
 // prints result rows tab-separated.
 //
 //   tolvaren-sql [--create] [--header] DATABASE [STATEMENT...]
+//   tolvaren-sql [--header] --server S [--database D] [--login L] [--password P] [STATEMENT...]
+//
+// The second form runs the statements unchanged on a SQL Server through ODBC (the FreeTDS
+// driver, TDS 7.4), with the server options of tolvaren-host.
 //
 // Without statements it reads standard input: one statement per line, or several lines joined
 // until a line that is "GO" or ends with ";". Errors go to standard error; the exit status is 1
 // when any statement failed.
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/db/ConnectionFactory.h"
 #include "platform/db/SqliteConnection.h"
 
 namespace {
 
 void Usage() {
-  std::cerr << "usage: tolvaren-sql [--create] [--header] DATABASE [STATEMENT...]\n";
+  std::cerr << "usage: tolvaren-sql [--create] [--header] DATABASE [STATEMENT...]\n"
+               "       tolvaren-sql [--header] --server S [--database D] [--login L] "
+               "[--password P] [STATEMENT...]\n";
 }
 
 // NULL prints as "NULL"; tabs and line breaks inside values are escaped so rows stay one line.
@@ -39,7 +47,7 @@ std::string Field(const tolvaren::db::DbValue& v) {
   return out;
 }
 
-bool Run(tolvaren::db::SqliteConnection& connection, const std::string& sql, bool header) {
+bool Run(tolvaren::db::Connection& connection, const std::string& sql, bool header) {
   try {
     auto cursor = connection.Query(sql);
     if (header && cursor->ColumnCount() > 0) {
@@ -78,9 +86,24 @@ int main(int argc, char** argv) {
   bool create = false;
   bool header = false;
   std::vector<std::string> positional;
+  // The server options, as tolvaren-host takes them.
+  tolvaren::db::ConnectTarget server{"", "DPK", "sa", ""};
+  bool toServer = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--create") {
+    std::string* option = arg == "--server"     ? &server.serverName
+                          : arg == "--database" ? &server.databaseName
+                          : arg == "--login"    ? &server.login
+                          : arg == "--password" ? &server.password
+                                                : nullptr;
+    if (option) {
+      if (i + 1 >= argc) {
+        Usage();
+        return 2;
+      }
+      *option = argv[++i];
+      toServer = toServer || arg == "--server";
+    } else if (arg == "--create") {
       create = true;
     } else if (arg == "--header") {
       header = true;
@@ -91,19 +114,32 @@ int main(int argc, char** argv) {
       positional.push_back(arg);
     }
   }
-  if (positional.empty()) {
+  if (toServer && tolvaren::db::IsEmbeddedServer(server.serverName)) {
+    std::cerr << "error: give an embedded database as its file, not as --server\n";
+    return 2;
+  }
+  if (!toServer && positional.empty()) {
     Usage();
     return 2;
   }
+  // With --server every argument is a statement; else the first names the database file.
+  if (toServer) positional.insert(positional.begin(), server.serverName);
   using tolvaren::db::SqliteConnection;
-  SqliteConnection connection(positional[0], create ? SqliteConnection::OpenMode::CreateIfMissing
-                                                    : SqliteConnection::OpenMode::ExistingOnly);
+  std::unique_ptr<tolvaren::db::Connection> opened;
   try {
-    connection.Open();
+    if (toServer) {
+      opened = tolvaren::db::CreateConnection(server, ".");
+    } else {
+      opened = std::make_unique<SqliteConnection>(
+          positional[0], create ? SqliteConnection::OpenMode::CreateIfMissing
+                                : SqliteConnection::OpenMode::ExistingOnly);
+    }
+    opened->Open();
   } catch (const std::exception& e) {
     std::cerr << "error: " << e.what() << "\n";
     return 2;
   }
+  tolvaren::db::Connection& connection = *opened;
   bool ok = true;
   if (positional.size() > 1) {
     for (std::size_t i = 1; i < positional.size(); ++i)
