@@ -1,5 +1,4 @@
-// The ten exports and what each does around the common call frame. The designer joins these
-// bodies when it is built; until then the designer exports return after connecting.
+// The ten exports and what each does around the common call frame.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -99,7 +98,8 @@ void WriteDataFile(const char* exportName, const TTolvarenParam* record,
   });
 }
 
-// The designer exports; result True when the connection test passed.
+// The designer exports; result True when the connection test passed and the designer was shown.
+// mcid (may be null: a new roster) is the roster to open and receives the id of a new one.
 bool ShowDesigner(const char* exportName, const TCommParam* record, std::optional<ModuleMode> mode,
                   int32_t* mcid) {
   bool shown = false;
@@ -107,10 +107,16 @@ bool ShowDesigner(const char* exportName, const TCommParam* record, std::optiona
     if (!record) throw Error("no parameter record");
     const CommParam comm = CopyIn(*record);
     if (mode) SetModuleMode(*mode);
+    QtWindowCall qt(comm.AppHandle);
+    if (!qt.Ready()) return;
+    std::optional<BusyCursor> busy(std::in_place, CurrentUiHost());
     CallFrame frame;
     if (!frame.Connect(comm)) return;
-    (void)mcid;
     shown = true;
+    int id = mcid ? *mcid : -1;
+    busy.reset();
+    RunDesignerWindow(id, qt);
+    if (mcid) *mcid = id;
   });
   return shown;
 }
@@ -183,12 +189,7 @@ void ShowTolvarenMainForm(const TTolvarenParam* param) {
 }
 
 void ShowAddTolvarenForm(const TCommParam* param) {
-  Guarded("ShowAddTolvarenForm", [&] {
-    if (!param) throw Error("no parameter record");
-    const CommParam comm = CopyIn(*param);
-    CallFrame frame;
-    if (!frame.Connect(comm)) return;
-  });
+  ShowDesigner("ShowAddTolvarenForm", param, std::nullopt, nullptr);
 }
 
 }  // extern "C"

@@ -90,9 +90,16 @@ Resolved Resolve(const StoreTarget& target) {
   throw Error("unknown store target");
 }
 
-void WriteRosterRow(TMCExInfo& info, const Resolved& to, const std::string& owner, bool isPublic,
-                    const std::string& backup) {
+// keepData: the roster stored is the one the definition was read from, so its person source and
+// saved filled workbook still belong to this layout.
+void WriteRosterRow(TMCExInfo& info, const Resolved& to, std::string owner, bool isPublic,
+                    const std::string& backup, bool keepData) {
   const std::string mcid = Id(to.mcid);
+  // A roster stored over keeps the operator who made it.
+  const db::QueryResult previousOwner =
+      db::QueryAll(DMConn().Connection(), "Select OwnerUser From " + backup);
+  if (!previousOwner.rows.empty() && !previousOwner.rows[0][0].IsNull())
+    owner = previousOwner.rows[0][0].AsText();
   Run("DELETE FROM Pub_MCEXInfo WHERE MCID = " + mcid);
   Run("DELETE FROM Pub_MCExCondition WHERE MCID = " + mcid);
   DMConn().Connection().Execute(
@@ -108,7 +115,7 @@ void WriteRosterRow(TMCExInfo& info, const Resolved& to, const std::string& owne
        db::DbValue(info.WriteBandSetup()), db::DbValue(info.UseModal), db::DbValue(nullptr),
        db::DbValue(info.SortFields)});
 
-  if (DMConn().GetSQLInteger("Select Count(*) from " + backup) > 0) {
+  if (keepData && DMConn().GetSQLInteger("Select Count(*) from " + backup) > 0) {
     Run("Update Pub_MCExInfo Set Pub_MCExInfo.PersonSource=T1.PersonSource,"
         "Pub_MCExInfo.DataMaxRow=T1.DataMaxRow,Pub_MCExInfo.DataMaxCol=T1.DataMaxCol,"
         "Pub_MCExInfo.DataRange=T1.DataRange From " +
@@ -158,7 +165,7 @@ bool Store(TMCExInfo& info, const StoreTarget& target, const std::string& mcName
     info.MCName = mcName;
     info.MCID = to.mcid;
     info.IsPublic = isPublic;
-    WriteRosterRow(info, to, owner, ownRoster && isPublic, backup);
+    WriteRosterRow(info, to, owner, ownRoster && isPublic, backup, to.mcid == mcidBefore);
     WriteLayout(info, to.mcid);
     info.SaveMemoryItems(to.mcid);
     DropTable(backup);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "foundation/rights/Privilege.h"
 #include "foundation/seams/UiHost.h"
 #include "foundation/session/DMConn.h"
 #include "foundation/session/PublicVars.h"
@@ -144,6 +145,13 @@ void TRosterSession::SelectRoster(int mcid) {
       selected_ = static_cast<int>(i);
       return;
     }
+}
+
+bool TRosterSession::MayModifyRoster(int mcid) const {
+  if (const TPrivilegeCustom* rights = Privilege(); rights && rights->IsAdmin) return true;
+  return DMConn().GetSQLInteger(
+             "Select Count(*) From Pub_MCEXInfo Where MCID=" + std::to_string(mcid) +
+             " AND (OwnerUser=" + SqlQuote(ModuleOwnerName()) + ")") >= 1;
 }
 
 // ---------------------------------------------------------------- opening

@@ -105,6 +105,10 @@ class TRosterSession : public TFillWindow {
   // Builds the person table from param and fills; then the fitting options of param.
   RefreshResult FillRoster(TTolvarenRefreshParam& param);
 
+  // "修改": an administrator may change any roster, another operator only his own (in the PX
+  // and ZP modes the mode owner's).
+  bool MayModifyRoster(int mcid) const;
+
   // "保存": the filled sheet into the current roster. False when nothing was stored, also when
   // the sheet shows another roster than the one selected.
   bool Save();

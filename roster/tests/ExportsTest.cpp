@@ -2,10 +2,8 @@
 
 #include <filesystem>
 
-#include "foundation/rights/Privilege.h"
 #include "foundation/seams/SysInfo.h"
 #include "foundation/session/WideString.h"
-#include "platform/db/demo/DemoDatabase.h"
 #include "roster/exports/Tolvaren.h"
 #include "roster/session/ModuleMode.h"
 
@@ -68,26 +66,6 @@ TEST_F(ExportsTest, NullArgumentsNeverCrash) {
   ShowAddTolvarenForm(nullptr);
   OutZPDidaVarDataFile(nullptr, nullptr, nullptr, nullptr, nullptr);
   ShowRefreshDataForm(&record_, nullptr, nullptr, nullptr);
-  SetModuleMode(ModuleMode::Roster);
-}
-
-TEST_F(ExportsTest, AWorkingConnectionLoadsTheOperatorsRights) {
-  db::DemoOptions options;
-  options.persons = 20;
-  options.computerName = info_->computer;
-  std::filesystem::create_directories(info_->home / "data");
-  db::BuildDemoDatabase(info_->home / "data" / "demo.db", options);
-  wide::Free(record_.CommParam.DatabaseName);
-  record_.CommParam.DatabaseName = wide::Allocate("demo");
-  record_.CommParam.UserName = wide::Allocate("demo");
-  int32_t mcid = -1;
-  EXPECT_TRUE(ShowPXTolvarenForm(&record_.CommParam, &mcid));
-  ASSERT_NE(Privilege(), nullptr);
-  EXPECT_EQ(Privilege()->UserName, "demo");
-  EXPECT_FALSE(Privilege()->IsAdmin);
-  EXPECT_NE(Privilege()->PersonFilter("PersonID"), "1=0");  // its tables were read
-  wide::Free(record_.CommParam.UserName);
-  record_.CommParam.UserName = nullptr;
   SetModuleMode(ModuleMode::Roster);
 }
 

@@ -345,21 +345,26 @@ void TF1BookView::PaintBorders(QPainter& p, const SheetGeometry& g) {
 void TF1BookView::PaintObjects(QPainter& p, const SheetGeometry& g) {
   for (int id = m_sheet.FirstObject(); id != 0; id = m_sheet.NextObject(id)) {
     const DrawingObject& o = m_sheet.Object(id);
-    // Cell coordinates: x 0 is the left edge of column 1.
-    auto xAt = [&](double x) -> std::optional<int> {
-      const int col = static_cast<int>(x) + 1;
-      const auto span = g.ColSpan(col);
-      if (!span) return std::nullopt;
-      return span->pos - 1 + static_cast<int>((x - (col - 1)) * span->size);
+    // Cell coordinates: x 0 is the left edge of column 1. A corner beyond the last column or
+    // row shown is drawn at its edge, so that an object reaching past the sheet (a band marker
+    // wider than a narrow roster) shows the part that lies on it.
+    auto at = [](double v, const std::optional<SheetGeometry::Span>& span, int line,
+                 const std::vector<SheetGeometry::Span>& shown) -> std::optional<int> {
+      if (span) return span->pos - 1 + static_cast<int>((v - (line - 1)) * span->size);
+      if (!shown.empty() && line > shown.back().index)
+        return shown.back().pos + shown.back().size - 1;
+      return std::nullopt;
     };
-    auto yAt = [&](double y) -> std::optional<int> {
+    auto xAt = [&](double x) {
+      const int col = static_cast<int>(x) + 1;
+      return at(x, g.ColSpan(col), col, g.Cols());
+    };
+    auto yAt = [&](double y) {
       const int row = static_cast<int>(y) + 1;
-      const auto span = g.RowSpan(row);
-      if (!span) return std::nullopt;
-      return span->pos - 1 + static_cast<int>((y - (row - 1)) * span->size);
+      return at(y, g.RowSpan(row), row, g.Rows());
     };
     const auto x1 = xAt(o.x1), y1 = yAt(o.y1), x2 = xAt(o.x2), y2 = yAt(o.y2);
-    if (!x1 || !y1 || !x2 || !y2) continue;
+    if (!x1 || !y1 || !x2 || !y2 || *x2 <= *x1 || *y2 <= *y1) continue;
     const QRect r(QPoint(*x1, *y1), QPoint(*x2 - 1, *y2 - 1));
     QPen pen(o.selected ? palette().color(QPalette::Highlight) : kObjectColor);
     pen.setCosmetic(true);

@@ -39,6 +39,7 @@
 #include "roster/model/RosterStore.h"
 #include "roster/ui/F1MulEditForm.h"
 #include "roster/ui/FontDialog.h"
+#include "roster/ui/design/TolvarenDesignForm.h"
 #include "roster/ui/params/TolvarenParamSetup.h"
 #include "roster/ui/refresh/TolvarenRefreshForm.h"
 #include "roster/ui/wizard/HMCWizardForm.h"
@@ -68,8 +69,8 @@ struct Def {
 };
 
 const Def kActions[] = {
-    {"actVUVNew", "新建", "Ctrl+N", kFuncNewRoster, false},
-    {"actVUVModify", "修改", nullptr, kFuncModifyRoster, false},
+    {"actVUVNew", "新建", "Ctrl+N", kFuncNewRoster, true},
+    {"actVUVModify", "修改", nullptr, kFuncModifyRoster, true},
     {"actVUVDelete", "删名册", "Ctrl+D", kFuncDeleteRoster, true},
     {"actVUVOpen", "打开", nullptr, nullptr, true},
     {"actVUVReFill", "刷新", "F5", nullptr, true},
@@ -296,6 +297,8 @@ void TfrmTolvarenMain::BuildActions() {
   Action(QStringLiteral("actAutoAdjustColWidth"))->setCheckable(true);
   Action(QStringLiteral("actAutoAdjustRowHeight"))->setCheckable(true);
 
+  Connect("actVUVNew", &TfrmTolvarenMain::actVUVNewExecute);
+  Connect("actVUVModify", &TfrmTolvarenMain::actVUVModifyExecute);
   Connect("actVUVOpen", &TfrmTolvarenMain::actVUVOpenExecute);
   Connect("actVUVReFill", &TfrmTolvarenMain::actVUVReFillExecute);
   Connect("actFileSave", &TfrmTolvarenMain::actFileSaveExecute);
@@ -707,6 +710,46 @@ void TfrmTolvarenMain::actVUVModifyWizExecute() {
   });
 }
 
+// ---------------------------------------------------------------- designer
+
+void TfrmTolvarenMain::actVUVNewExecute() {
+  GuardHandler([this] {
+    int mcid = -1;
+    ShowDesignForm(&m_session->TextParams(), &m_session->Catalogue().Fields(),
+                   &m_session->Catalogue().Tables(), false, mcid, m_session->ModuleList);
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const int id = mcid >= 1 ? mcid : m_session->CurrentMCID();
+    if (id < 0) {
+      m_session->LoadRosterList(true);
+    } else {
+      m_session->LoadRosterList(false);
+      m_session->SelectRoster(id);
+      m_session->OpenRoster(id);
+    }
+    ShowRosterList();
+    ShowSession();
+  });
+}
+
+void TfrmTolvarenMain::actVUVModifyExecute() {
+  GuardHandler([this] {
+    const int mcid = m_session->CurrentMCID();
+    if (mcid < 0) return;
+    if (!m_session->MayModifyRoster(mcid)) {
+      CurrentUiHost().ShowMessage("不能修改别人建立的表", kCaption, MessageIcon::Information);
+      return;
+    }
+    ShowDesignFormModify(&m_session->TextParams(), &m_session->Catalogue().Fields(),
+                         &m_session->Catalogue().Tables(), "", mcid);
+    m_session->LoadRosterList(false);
+    m_session->SelectRoster(mcid);
+    // The visible sheet keeps what it shows; the layout behind it is the stored one again.
+    if (m_session->CurrentMCID() == mcid) m_session->Info().LoadRosterInfo(mcid);
+    ShowRosterList();
+    ShowSession();
+  });
+}
+
 // ---------------------------------------------------------------- refresh and save
 
 void TfrmTolvarenMain::actVUVReFillExecute() {
@@ -982,10 +1025,14 @@ std::string TfrmTolvarenMain::HelpFileName() {
   return (dir / "guide" / "index.html").string();
 }
 
-void TfrmTolvarenMain::actHelpContentExecute() {
-  const std::string path = HelpFileName();
+void OpenHelpContent() {
+  const std::string path = TfrmTolvarenMain::HelpFileName();
   if (!CurrentUiHost().OpenInViewer(path))
     CurrentUiHost().ShowMessage("不能打开帮助文件 " + path, kCaption, MessageIcon::Information);
+}
+
+void TfrmTolvarenMain::actHelpContentExecute() {
+  OpenHelpContent();
 }
 
 void TfrmTolvarenMain::actHelpAboutExecute() {

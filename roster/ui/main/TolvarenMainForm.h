@@ -61,6 +61,8 @@ class TfrmTolvarenMain : public TFormBase {
   void OpenRoster(int mcid);
 
   // ---- Handlers, public for the tests ----
+  void actVUVNewExecute();
+  void actVUVModifyExecute();
   void actVUVOpenExecute();
   void actVUVReFillExecute();
   void actFileSaveExecute();
@@ -168,5 +170,8 @@ class TfrmTolvarenMain : public TFormBase {
   SaveDialogFn m_saveDialog;
   bool m_syncingList = false;
 };
+
+// "帮助" → "内容": the user guide in the desktop's viewer, or a message saying why not.
+void OpenHelpContent();
 
 }  // namespace tolvaren

@@ -14,8 +14,11 @@
 #include "report/book/ReportWindows.h"
 #include "report/ui/PreviewForm.h"
 #include "report/ui/QtPrintBackend.h"
+#include "roster/model/TextParams.h"
 #include "roster/session/RefreshParam.h"
 #include "roster/session/RefreshPresenter.h"
+#include "roster/session/RosterCatalogue.h"
+#include "roster/ui/design/TolvarenDesignForm.h"
 #include "roster/ui/main/TolvarenMainForm.h"
 #include "roster/ui/refresh/TolvarenRefreshForm.h"
 
@@ -91,6 +94,14 @@ void RunMainWindow(const TolvarenParam& param, bool personSourceIsParam, QtWindo
   // Maximised by state: showing it before exec would leave it not modal.
   form.setWindowState(form.windowState() | Qt::WindowMaximized);
   form.exec();
+}
+
+void RunDesignerWindow(int& mcid, QtWindowCall& call) {
+  TRosterCatalogue catalogue;
+  TMCTextParamList textParams;
+  LoadDesignerTextParams(textParams);
+  ShowDesignForm(&textParams, &catalogue.Fields(), &catalogue.Tables(), true, mcid, ",人员管理,",
+                 [&call](QWidget& form) { call.Own(form); });
 }
 
 bool RunRefreshDialog(std::string& personSource, QtWindowCall& call) {

@@ -42,6 +42,11 @@ class QtWindowCall {
 
 // ShowTolvarenMainForm2 after connecting: the main window over the record, modal until closed.
 void RunMainWindow(const TolvarenParam& param, bool personSourceIsParam, QtWindowCall& call);
+// The designer exports after connecting: the designer over roster mcid (a new roster, which the
+// wizard would start, when below 0), the catalogue with every selection flag and the operator's
+// text parameters; new rosters belong to ",人员管理,". When mcid was below 1 it becomes the id
+// the designer ended with.
+void RunDesignerWindow(int& mcid, QtWindowCall& call);
 // ShowTolvarenRefreshForm after connecting: true and the new text on OK.
 bool RunRefreshDialog(std::string& personSource, QtWindowCall& call);
 

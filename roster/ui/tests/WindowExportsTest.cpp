@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "foundation/rights/Privilege.h"
@@ -14,6 +15,8 @@
 #include "platform/sheet/view/tests/TestApp.h"
 #include "roster/exports/Tolvaren.h"
 #include "roster/session/ModuleMode.h"
+#include "roster/ui/design/TolvarenDesignForm.h"
+#include "roster/ui/design/TolvarenOpenSaveForm.h"
 #include "roster/ui/main/TolvarenMainForm.h"
 #include "roster/ui/refresh/TolvarenRefreshForm.h"
 
@@ -107,6 +110,69 @@ TEST_F(WindowExportsTest, RefreshFormHandsBackTheNewSourceOnOkOnly) {
   EXPECT_FALSE(ShowTolvarenRefreshForm(&record_.CommParam, &source));
   EXPECT_EQ(source, passed);
   wide::Free(passed);
+}
+
+TEST_F(WindowExportsTest, PxDesignerOpensTheGivenRosterOrReturnsTheNewOnesId) {
+  {
+    db::SqliteConnection connection(info_->home / "data" / "demo.db");
+    connection.Execute("UPDATE Pub_MCExInfo SET MCID = 7 WHERE MCID = 2");
+    connection.Execute("UPDATE Pub_MCEXCondition SET MCID = 7 WHERE MCID = 2");
+  }
+  std::string opened;
+  bool modal = false;
+  testing::WhenModal([&](QWidget* w) {
+    auto* form = qobject_cast<TfrmTolvarenDesign*>(w);
+    ASSERT_NE(form, nullptr);
+    modal = form->isModal();
+    opened = form->Info().MCName + ":" + std::to_string(form->Info().MCID);
+    form->close();
+  });
+  int32_t mcid = 7;
+  EXPECT_TRUE(ShowPXTolvarenForm(&record_.CommParam, &mcid));
+  EXPECT_TRUE(modal);
+  EXPECT_EQ(opened.substr(opened.find(':')), ":7");
+  EXPECT_EQ(mcid, 7);
+
+  // A new roster, saved in the designer under a name; its id comes back.
+  testing::WhenModal([](QWidget* w) {
+    auto* form = qobject_cast<TfrmTolvarenDesign*>(w);
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->Info().IsNew());
+    EXPECT_EQ(form->Info().UseModal, ",人员管理,");
+    form->Sheet().SetText(4, 1, "新表");
+    form->Info().Modified = true;
+    testing::WhenModal([](QWidget* dialog) {
+      auto* list = qobject_cast<TfrmTolvarenOpenSave*>(dialog);
+      ASSERT_NE(list, nullptr);
+      list->edtName()->setText(QStringLiteral("培训名册"));
+      list->Button1()->click();
+      // "保存完毕"
+      testing::WhenModal([](QWidget* box) { box->close(); });
+    });
+    form->Action(QStringLiteral("actFileSave"))->trigger();
+    form->close();
+  });
+  mcid = -1;
+  EXPECT_TRUE(ShowPXTolvarenForm(&record_.CommParam, &mcid));
+  db::SqliteConnection connection(info_->home / "data" / "demo.db");
+  const auto rows = db::QueryAll(
+      connection, "SELECT MCID, OwnerUser, IsPublic FROM Pub_MCExInfo WHERE MCName = '培训名册'");
+  ASSERT_EQ(rows.rows.size(), 1u);
+  EXPECT_EQ(mcid, rows.rows[0][0].AsInteger());
+  EXPECT_EQ(rows.rows[0][1].AsText(), "PXDavirEzozuzoUser");
+  EXPECT_EQ(rows.rows[0][2].AsInteger(), 0);
+}
+
+TEST_F(WindowExportsTest, AWorkingConnectionLoadsTheOperatorsRights) {
+  wide::Free(record_.CommParam.UserName);
+  record_.CommParam.UserName = wide::Allocate("demo");
+  testing::WhenModal([](QWidget* w) { w->close(); });
+  int32_t mcid = -1;
+  EXPECT_TRUE(ShowPXTolvarenForm(&record_.CommParam, &mcid));
+  ASSERT_NE(Privilege(), nullptr);
+  EXPECT_EQ(Privilege()->UserName, "demo");
+  EXPECT_FALSE(Privilege()->IsAdmin);
+  EXPECT_NE(Privilege()->PersonFilter("PersonID"), "1=0");  // its tables were read
 }
 
 }  // namespace

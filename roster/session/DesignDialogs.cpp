@@ -1,0 +1,133 @@
+#include "roster/session/DesignDialogs.h"
+
+#include "foundation/seams/SiblingDialogs.h"
+#include "foundation/seams/UiHost.h"
+#include "foundation/session/DMConn.h"
+#include "platform/text/Ascii.h"
+#include "platform/text/Cp936.h"
+#include "roster/session/ModuleMode.h"
+#include "roster/sql/SqlText.h"
+
+namespace tolvaren {
+
+namespace {
+
+constexpr const char* kCaption = "提示";
+
+void Say(const std::string& text) {
+  CurrentUiHost().ShowMessage(text, kCaption, MessageIcon::Information);
+}
+
+// A name the name column cannot hold is refused rather than cut.
+bool NameTooLong(const std::string& name) {
+  return cp936::ByteLength(name) > kRosterNameMaxBytes;
+}
+std::string NameTooLongText(const char* what) {
+  return std::string(what) + "太长，不能超过 " + std::to_string(kRosterNameMaxBytes) + " 个字节（" +
+         std::to_string(kRosterNameMaxBytes / 2) + " 个汉字）";
+}
+
+}  // namespace
+
+std::string DesignRosterListStatement() {
+  const std::string owner = SqlQuote(ModuleOwnerName());
+  if (CurrentModuleMode() != ModuleMode::Roster)
+    return "SELECT MCID, MCName FROM Pub_MCExInfo WHERE (IsPublic = 0) AND OwnerUser = " + owner +
+           " ORDER BY MCOrder";
+  return "SELECT MCID, MCName FROM Pub_MCExInfo WHERE (IsPublic = 1) OR OwnerUser = " + owner +
+         " ORDER BY MCOrder";
+}
+
+std::vector<TRosterListEntry> LoadDesignRosterList() {
+  std::vector<TRosterListEntry> list;
+  for (const auto& row : db::QueryAll(DMConn().Connection(), DesignRosterListStatement()).rows)
+    list.push_back({static_cast<int>(row[0].AsInteger()), row[1].AsText()});
+  return list;
+}
+
+int FindRosterEntry(const std::vector<TRosterListEntry>& list, std::string_view name) {
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (ascii::EqualsNoCase(list[i].MCName, name)) return static_cast<int>(i);
+  return -1;
+}
+
+bool ConfirmSaveAs(TRosterListRecord& record, const std::vector<TRosterListEntry>& list,
+                   std::string_view typedName, bool publicChecked) {
+  record.Overwrite = false;
+  const std::string name = TrimBlanks(typedName);
+  if (name.empty()) {
+    Say("花名册名称不能为空");
+    return false;
+  }
+  if (NameTooLong(name)) {
+    Say(NameTooLongText("花名册名称"));
+    return false;
+  }
+  const int found = FindRosterEntry(list, name);
+  if (found >= 0) {
+    if (!CurrentUiHost().AskYesNo("花名册已经存在，要替换吗?", kCaption)) return false;
+    record.SaveMCID = list[found].MCID;
+    record.Overwrite = true;
+  }
+  record.Name = name;
+  record.IsPublic = CurrentModuleMode() == ModuleMode::Roster && publicChecked;
+  return true;
+}
+
+bool ConfirmOpen(TRosterListRecord& record, const std::vector<TRosterListEntry>& list,
+                 int selected) {
+  if (selected < 0 || selected >= static_cast<int>(list.size())) {
+    Say("请选择需要打开的花名册");
+    return false;
+  }
+  record.MCID = list[selected].MCID;
+  return true;
+}
+
+const std::vector<std::string>& ModalEntries() {
+  static const std::vector<std::string> entries = {"人员管理", "工资管理", "日常管理", "保险管理",
+                                                   "合同管理"};
+  return entries;
+}
+
+bool ModalTicked(std::string_view useModal, std::string_view entry) {
+  return ascii::FindNoCase(useModal, "," + std::string(entry) + ",") != std::string_view::npos;
+}
+
+std::string ComposeUseModal(const std::vector<std::string>& ticked) {
+  std::string text = ",";
+  for (const std::string& entry : ticked) text += entry + ",";
+  return text;
+}
+
+std::string SortTextOf(const SortChoice& choice) {
+  if (choice.cleared || choice.sortId < 0) return {};
+  const db::QueryResult rows =
+      db::QueryAll(DMConn().Connection(),
+                   "Select sCondition From P_Sort  where sID = " + std::to_string(choice.sortId));
+  return rows.rows.empty() ? std::string() : rows.rows.front()[0].AsText();
+}
+
+std::string SortDescription(std::string_view sortText) {
+  return sortText.empty() ? "默认人员顺序" : "指定的人员顺序";
+}
+
+bool ConfirmProperty(TRosterPropertyRecord& record) {
+  record.Name = TrimBlanks(record.Name);
+  if (record.Name.empty()) {
+    CurrentUiHost().ShowMessage("名称不能为空", "错误", MessageIcon::Error);
+    return false;
+  }
+  if (NameTooLong(record.Name)) {
+    CurrentUiHost().ShowMessage(NameTooLongText("名称"), "错误", MessageIcon::Error);
+    return false;
+  }
+  return true;
+}
+
+int& PropertyPageMemory() {
+  static int page = 0;
+  return page;
+}
+
+}  // namespace tolvaren

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "roster/session/RosterSession.h"
+
+namespace tolvaren {
+
+struct SortChoice;
+
+// What the roster list dialog ("名册") exchanges with the designer, in open or save-as mode.
+struct TRosterListRecord {
+  bool IsSave = false;
+  int MCID = -1;      // out, open mode: the chosen roster
+  int SaveMCID = -1;  // out, save mode: the roster to replace
+  std::string Name;   // in/out, save mode
+  bool IsPublic = false;
+  bool Overwrite = false;  // out, save mode: SaveMCID is to be replaced
+};
+
+// What the roster property dialog ("花名册属性") exchanges with the designer.
+struct TRosterPropertyRecord {
+  std::string Name;
+  std::string Descript;
+  int MaxRow = 8;
+  int MaxCol = 10;
+  std::string UseModal;
+  bool IsPublic = false;
+  std::string SortFields;
+  bool ShowGridLine = true;
+  bool ShowZeroValue = false;
+};
+
+// The two dialogs the designer opens; the windows show them, tests answer them.
+class TDesignerDialogs {
+ public:
+  virtual ~TDesignerDialogs() = default;
+  // True on OK, the record then updated.
+  virtual bool ShowRosterList(TRosterListRecord& record) = 0;
+  virtual bool ShowRosterProperty(TRosterPropertyRecord& record) = 0;
+};
+
+// ---- The roster list dialog without its widgets ----
+
+// The rosters the dialog lists: public ones and the operator's own, or in the PX and ZP modes
+// the mode owner's private ones, in roster order.
+std::string DesignRosterListStatement();
+std::vector<TRosterListEntry> LoadDesignRosterList();
+// The index of the first entry named name without regard to letter case, or -1.
+int FindRosterEntry(const std::vector<TRosterListEntry>& list, std::string_view name);
+
+// Bytes of Pub_MCExInfo.MCName in code page 936.
+inline constexpr std::size_t kRosterNameMaxBytes = 100;
+
+// "确定" in save mode over the typed name and the public box: a trimmed name that is not blank
+// and fits the name column; a listed roster of that name is replaced only when the user says
+// yes. True when the dialog closes with OK, the record then filled; false keeps it open.
+bool ConfirmSaveAs(TRosterListRecord& record, const std::vector<TRosterListEntry>& list,
+                   std::string_view typedName, bool publicChecked);
+// "确定" in open mode with the selected entry (-1 for none).
+bool ConfirmOpen(TRosterListRecord& record, const std::vector<TRosterListEntry>& list,
+                 int selected);
+
+// ---- The property dialog without its widgets ----
+
+// The entries of the "使用业务" list, in order.
+const std::vector<std::string>& ModalEntries();
+// True when "," + entry + "," occurs in useModal (letter case aside).
+bool ModalTicked(std::string_view useModal, std::string_view entry);
+// "," + each ticked entry + ","; just "," when none is ticked.
+std::string ComposeUseModal(const std::vector<std::string>& ticked);
+// The sort text a sort-order dialog's answer stands for: the stored condition of a chosen sort
+// (empty when it is not stored), empty for the default order.
+std::string SortTextOf(const SortChoice& choice);
+// "默认人员顺序" or "指定的人员顺序".
+std::string SortDescription(std::string_view sortText);
+// "确定": a name that is blank after trimming gets "名称不能为空" and keeps the dialog open.
+bool ConfirmProperty(TRosterPropertyRecord& record);
+
+// Rows of a roster: at least 5, at most a sheet's rows. Columns: 1 to a sheet's columns.
+inline constexpr int kPropertyMinRows = 5;
+inline constexpr int kPropertyMinCols = 1;
+
+// The page the property dialog opens on; after each close the page that was active.
+int& PropertyPageMemory();
+
+}  // namespace tolvaren

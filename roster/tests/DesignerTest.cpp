@@ -1,0 +1,740 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/rights/Privilege.h"
+#include "foundation/seams/SiblingDialogs.h"
+#include "platform/sheet/TF1Book6.h"
+#include "roster/model/RosterBuilder.h"
+#include "roster/model/RosterStore.h"
+#include "roster/session/DesignDialogs.h"
+#include "roster/session/RosterDesigner.h"
+#include "roster/session/RosterSession.h"
+#include "roster/tests/RosterTestDb.h"
+
+namespace tolvaren {
+namespace {
+
+// Answers the designer's two dialogs from the test.
+class ScriptedDialogs : public TDesignerDialogs {
+ public:
+  std::function<bool(TRosterListRecord&)> list = [](TRosterListRecord&) { return false; };
+  std::function<bool(TRosterPropertyRecord&)> property = [](TRosterPropertyRecord&) {
+    return false;
+  };
+  int listCalls = 0;
+  bool ShowRosterList(TRosterListRecord& record) override {
+    ++listCalls;
+    return list(record);
+  }
+  bool ShowRosterProperty(TRosterPropertyRecord& record) override { return property(record); }
+};
+
+// Save as under a name, as a new roster or over overwrite.
+std::function<bool(TRosterListRecord&)> SaveAsAnswer(std::string name, int overwrite = -1,
+                                                     bool isPublic = false) {
+  return [=](TRosterListRecord& r) {
+    EXPECT_TRUE(r.IsSave);
+    r.Name = name;
+    r.IsPublic = isPublic;
+    r.Overwrite = overwrite > 0;
+    r.SaveMCID = overwrite;
+    return true;
+  };
+}
+
+std::string Definitions(const TMCExInfo& info) {
+  std::vector<std::string> texts;
+  for (const auto& item : info.Items)
+    texts.push_back(std::to_string(item->Row) + "," + std::to_string(item->Col) + ":" +
+                    MemoryItemDisplayText(*item));
+  std::sort(texts.begin(), texts.end());
+  std::string all;
+  for (const auto& t : texts) all += t + " ";
+  return all;
+}
+
+class DesignerTest : public testing::RosterDbTest {
+ protected:
+  void SetUp() override {
+    RosterDbTest::SetUp();
+    designer_ = std::make_unique<TRosterDesigner>(sheet_, dialogs_);
+    designer_->NewRoster();
+  }
+  void TearDown() override {
+    designer_.reset();
+    RosterDbTest::TearDown();
+  }
+
+  TMCExInfo& Info() { return designer_->Info(); }
+  void Param(int row, int col, const std::string& text) {
+    auto item = std::make_unique<TMCParamItem>();
+    item->Row = row;
+    item->Col = col;
+    item->ParamString = text;
+    Info().Items.Delete(row, col);
+    Info().Items.Add(std::move(item));
+    sheet_.SetText(row, col, text);
+  }
+  // Everything a guarded edit may change.
+  std::string State() {
+    std::string s = Definitions(Info()) + "| " + Info().WriteBandSetup() + " | " +
+                    std::to_string(Info().MaxRow) + "x" + std::to_string(Info().MaxCol) + " " +
+                    std::to_string(sheet_.MaxRow()) + "x" + std::to_string(sheet_.MaxCol()) +
+                    (Info().Modified ? " modified" : "");
+    for (int row = 1; row <= 12; ++row)
+      for (int col = 1; col <= 12; ++col) s += sheet_.Text(row, col) + ";";
+    return s;
+  }
+  db::DbValue Column(int mcid, const std::string& column) {
+    const auto rows = db::QueryAll(
+        DMConn().Connection(),
+        "SELECT " + column + " FROM Pub_MCExInfo WHERE MCID = " + std::to_string(mcid));
+    return rows.rows.empty() ? db::DbValue("<no row>") : rows.rows[0][0];
+  }
+  // A stored roster of another operator, with a person source and a saved fill.
+  int StoreForeignRoster(const std::string& owner, bool isPublic) {
+    TF1Book6 sheet;
+    RosterBuilder builder(sheet);
+    builder.Name("别人的").Public(isPublic).Param(6, 1, "[序号]");
+    EXPECT_TRUE(SaveRoster(builder.Info(), "01", "别人的", isPublic, 0, kNewRosterID));
+    const int id = builder.Info().MCID;
+    DMConn().Connection().Execute(
+        "UPDATE Pub_MCExInfo SET OwnerUser = :O, MCOrder = 9, PersonSource = 'ps', DataMaxRow = "
+        "40, DataMaxCol = 6, DataRange = :D WHERE MCID = " +
+            std::to_string(id),
+        {db::DbValue(owner), db::DbValue(db::Blob{1, 2, 3})});
+    ui_->Clear();
+    return id;
+  }
+
+  TF1Book6 sheet_;
+  ScriptedDialogs dialogs_;
+  std::unique_ptr<TRosterDesigner> designer_;
+};
+
+// ---------------------------------------------------------------- rows and columns
+
+TEST_F(DesignerTest, RefusedRowAndColumnEditsSayWhyAndChangeNothing) {
+  enum class Op { InsertRow, DeleteRow, InsertCol, DeleteCol };
+  struct Case {
+    const char* name;
+    Op op;
+    std::function<void(TF1Book6&)> select;
+    const char* message;
+  };
+  auto cell = [](TF1Book6& s) { s.SetSelection(4, 2, 4, 2); };
+  auto row = [](int r) { return [r](TF1Book6& s) { s.SetSelection(r, 1, r, kSheetMaxCols); }; };
+  auto col = [](int c) { return [c](TF1Book6& s) { s.SetSelection(1, c, kSheetMaxRows, c); }; };
+  auto twoBlocks = [](bool rows) {
+    return [rows](TF1Book6& s) {
+      if (rows) {
+        s.SetSelection(4, 1, 4, kSheetMaxCols);
+      } else {
+        s.SetSelection(1, 4, kSheetMaxRows, 4);
+      }
+      s.AddSelection(2, 2, 2, 2);
+    };
+  };
+  // Row 4 and column 4 each carry a merged area that reaches the next line: selecting the line
+  // takes in the whole area, and that is two lines.
+  auto merged = [](bool rows) {
+    return [rows](TF1Book6& s) {
+      CellFormat merge;
+      merge.merge.Set(true);
+      s.SetSelection(rows ? 4 : 2, rows ? 2 : 4, rows ? 5 : 2, rows ? 2 : 5);
+      s.ApplyFormat(merge);
+      if (rows) {
+        s.SetSelection(4, 1, 4, kSheetMaxCols);
+      } else {
+        s.SetSelection(1, 4, kSheetMaxRows, 4);
+      }
+    };
+  };
+  auto rows23 = [](TF1Book6& s) { s.SetSelection(2, 1, 3, kSheetMaxCols); };
+  auto cols23 = [](TF1Book6& s) { s.SetSelection(1, 2, kSheetMaxRows, 3); };
+  const Case cases[] = {
+      {"insert row, a cell", Op::InsertRow, cell, "请选择需要插入行的位置"},
+      {"insert row, two rows", Op::InsertRow, rows23, "插入时只能选择一行"},
+      {"insert row, merged", Op::InsertRow, merged(true), "插入时只能选择一行"},
+      {"insert row, two blocks", Op::InsertRow, twoBlocks(true), "能选择多个块时，不允许插入"},
+      {"insert row 1", Op::InsertRow, row(1), "行数必须大于 1"},
+      {"delete row, a cell", Op::DeleteRow, cell, "请选择需要删除的行"},
+      {"delete row, two rows", Op::DeleteRow, rows23, "删除时只能选择一行"},
+      {"delete row, merged", Op::DeleteRow, merged(true), "删除时只能选择一行"},
+      {"delete row, two blocks", Op::DeleteRow, twoBlocks(true), "能选择多个块时，不允许删除"},
+      {"delete title marker", Op::DeleteRow, row(1), "数据标志行,不能删除！"},
+      {"delete data marker", Op::DeleteRow, row(5), "数据标志行,不能删除！"},
+      {"delete footer marker", Op::DeleteRow, row(7), "数据标志行,不能删除！"},
+      {"delete the one data row", Op::DeleteRow, row(6), "数据行,至少需要保留一行！"},
+      {"insert column, a cell", Op::InsertCol, cell, "请选择需要插入列的位置"},
+      {"insert column, two", Op::InsertCol, cols23, "插入时只能选择一列"},
+      {"insert column, merged", Op::InsertCol, merged(false), "插入时只能选择一列"},
+      {"insert column, two blocks", Op::InsertCol, twoBlocks(false), "能选择多个块时，不允许插入"},
+      {"delete column, a cell", Op::DeleteCol, cell, "请选择需要删除的列"},
+      {"delete column, two", Op::DeleteCol, cols23, "只能选择一列"},
+      {"delete column, merged", Op::DeleteCol, merged(false), "只能选择一列"},
+      {"delete column, two blocks", Op::DeleteCol, twoBlocks(false), "能选择多个块时，不允许删除"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    designer_->NewRoster();
+    Param(6, 1, "[序号]");
+    Param(4, 4, "&[单位]");
+    sheet_.SetText(2, 2, "标题");
+    c.select(sheet_);
+    Info().Modified = false;
+    const std::string before = State();
+    ui_->Clear();
+    switch (c.op) {
+      case Op::InsertRow:
+        designer_->InsertRow();
+        break;
+      case Op::DeleteRow:
+        designer_->DeleteRow();
+        break;
+      case Op::InsertCol:
+        designer_->InsertCol();
+        break;
+      case Op::DeleteCol:
+        designer_->DeleteCol();
+        break;
+    }
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{c.message});
+    EXPECT_EQ(State(), before);
+  }
+}
+
+TEST_F(DesignerTest, RowAndColumnEditsKeepBandsAndDefinitionsInStep) {
+  struct Case {
+    const char* name;
+    bool rows;
+    bool insert;
+    int line;
+    std::string definitions;
+    std::string bands;  // header, data, footer rows
+    int maxRow, maxCol;
+  };
+  // Definitions before: (4,2) (6,1) (6,3) (8,2); bands 1, 3, 5, 7; 8 x 10.
+  const Case cases[] = {
+      {"insert a data row", true, true, 6, "4,2:B 7,1:A 7,3:C 9,2:D ", "3 5 8", 9, 10},
+      {"insert above the data band", true, true, 4, "5,2:B 7,1:A 7,3:C 9,2:D ", "3 6 8", 9, 10},
+      {"insert below the roster", true, true, 20, "4,2:B 6,1:A 6,3:C 8,2:D ", "3 5 7", 8, 10},
+      {"delete a free row", true, false, 4, "5,1:A 5,3:C 7,2:D ", "3 4 6", 7, 10},
+      {"delete the last row", true, false, 8, "4,2:B 6,1:A 6,3:C ", "3 5 7", 7, 10},
+      {"insert a column", false, true, 2, "4,3:B 6,1:A 6,4:C 8,3:D ", "3 5 7", 8, 11},
+      {"delete a column", false, false, 2, "6,1:A 6,2:C ", "3 5 7", 8, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    designer_->NewRoster();
+    Param(4, 2, "B");
+    Param(6, 1, "A");
+    Param(6, 3, "C");
+    Param(8, 2, "D");
+    if (c.rows) {
+      sheet_.SetSelection(c.line, 1, c.line, kSheetMaxCols);
+    } else {
+      sheet_.SetSelection(1, c.line, kSheetMaxRows, c.line);
+    }
+    ui_->Clear();
+    if (c.rows) {
+      c.insert ? designer_->InsertRow() : designer_->DeleteRow();
+    } else {
+      c.insert ? designer_->InsertCol() : designer_->DeleteCol();
+    }
+    EXPECT_TRUE(MessageTexts().empty());
+    EXPECT_EQ(Definitions(Info()), c.definitions);
+    const auto& b = Info().Bands;
+    EXPECT_EQ(std::to_string(b[bndHeader].TopRow) + " " + std::to_string(b[bndData].TopRow) + " " +
+                  std::to_string(b[bndFooter].TopRow),
+              c.bands);
+    EXPECT_EQ(b[bndTitle].TopRow, 1);
+    EXPECT_EQ(Info().MaxRow, c.maxRow);
+    EXPECT_EQ(sheet_.MaxRow(), c.maxRow);
+    EXPECT_EQ(Info().MaxCol, c.maxCol);
+    EXPECT_EQ(sheet_.MaxCol(), c.maxCol);
+    EXPECT_EQ(sheet_.ColHeading(c.maxCol), std::to_string(c.maxCol));
+    EXPECT_TRUE(Info().Modified);
+    // Each marker sits on its band's row again.
+    for (int band = bndTitle; band <= bndFooter; ++band) {
+      const int id = sheet_.FindObject(BandName(band));
+      ASSERT_NE(id, 0);
+      EXPECT_EQ(sheet_.Object(id).y2, b[band].TopRow);
+    }
+    // The sheet moved the texts with the definitions.
+    for (const auto& item : Info().Items)
+      EXPECT_EQ(sheet_.Text(item->Row, item->Col), MemoryItemDisplayText(*item));
+  }
+}
+
+TEST_F(DesignerTest, ASheetThatRefusesTheShiftLeavesEverythingAsItWas) {
+  Param(6, 1, "[序号]");
+  sheet_.SetText(kSheetMaxRows, 1, "末行");
+  sheet_.SetText(1, kSheetMaxCols, "末列");
+  for (bool rows : {true, false}) {
+    SCOPED_TRACE(rows);
+    if (rows) {
+      sheet_.SetSelection(4, 1, 4, kSheetMaxCols);
+    } else {
+      sheet_.SetSelection(1, 4, kSheetMaxRows, 4);
+    }
+    Info().Modified = false;
+    const std::string before = State();
+    ui_->Clear();
+    rows ? designer_->InsertRow() : designer_->InsertCol();
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"表格末尾已有内容，不能在此插入"});
+    EXPECT_EQ(State(), before);
+    EXPECT_EQ(sheet_.Selection(0).row1, rows ? 4 : 1);
+  }
+}
+
+// ---------------------------------------------------------------- definitions
+
+TEST_F(DesignerTest, DefinitionsAreCopiedPastedAndClearedOverTheSelection) {
+  struct Case {
+    const char* name;
+    CellRange copied;
+    CellRange pasted;
+    std::string after;
+  };
+  // Before: row 6 defines columns 1 and 3; row 4 defines column 2.
+  const Case cases[] = {
+      {"one cell fills the selection",
+       {6, 1, 6, 1},
+       {8, 1, 8, 3},
+       "4,2:B 6,1:A 6,3:C 8,1:A 8,2:A 8,3:A "},
+      {"a cell without definition removes them", {2, 2, 2, 2}, {6, 1, 6, 3}, "4,2:B "},
+      {"a block keeps its offsets", {6, 1, 6, 3}, {4, 1, 4, 1}, "4,1:A 4,3:C 6,1:A 6,3:C "},
+      {"a block repeats over a multiple",
+       {6, 1, 6, 2},
+       {8, 1, 8, 4},
+       "4,2:B 6,1:A 6,3:C 8,1:A 8,3:A "},
+      {"clipped to the roster", {6, 3, 6, 3}, {8, 9, 9, 12}, "4,2:B 6,1:A 6,3:C 8,10:C 8,9:C "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    designer_->NewRoster();
+    Param(6, 1, "A");
+    Param(6, 3, "C");
+    Param(4, 2, "B");
+    sheet_.SetSelection(c.copied.row1, c.copied.col1, c.copied.row2, c.copied.col2);
+    designer_->CopyDefinitions();
+    sheet_.SetSelection(c.pasted.row1, c.pasted.col1, c.pasted.row2, c.pasted.col2);
+    designer_->PasteDefinitions();
+    EXPECT_EQ(Definitions(Info()), c.after);
+    EXPECT_TRUE(Info().Modified);
+  }
+  // The pasted definitions are copies: the clipboard keeps its own.
+  EXPECT_EQ(dynamic_cast<TMCParamItem*>(designer_->ClipBoard().Item.get())->ParamString, "C");
+
+  designer_->NewRoster();
+  Param(6, 1, "A");
+  Param(6, 2, "B");
+  sheet_.SetSelection(6, 2, 8, 4);
+  designer_->ClearDefinitions();
+  EXPECT_EQ(Definitions(Info()), "6,1:A ");
+}
+
+TEST_F(DesignerTest, DeletingAllRemovesDefinitionsOnlyWhenTheUserSaysYes) {
+  for (bool yes : {false, true}) {
+    SCOPED_TRACE(yes);
+    designer_->NewRoster();
+    Param(6, 1, "A");
+    Param(6, 2, "B");
+    sheet_.SetSelection(6, 1, 6, 1);
+    ui_->Clear();
+    ui_->ScriptAnswers({yes});
+    designer_->ClearAll();
+    ASSERT_EQ(ui_->Events().size(), 1u);
+    EXPECT_EQ(ui_->Events()[0].text, "确认要删除吗？");
+    EXPECT_EQ(Definitions(Info()), yes ? "6,2:B " : "6,1:A 6,2:B ");
+    EXPECT_EQ(sheet_.Text(6, 1), yes ? "" : "A");
+    EXPECT_EQ(Info().Modified, yes);
+  }
+}
+
+// ---------------------------------------------------------------- properties
+
+TEST_F(DesignerTest, PropertiesAreAppliedWithinTheRostersBounds) {
+  Param(6, 1, "A");
+  Param(6, 8, "H");
+  Param(8, 2, "B");
+  CellFormat merge;
+  merge.merge.Set(true);
+  sheet_.SetSelection(2, 4, 2, 6);
+  sheet_.ApplyFormat(merge);
+  sheet_.SetSelection(3, 2, 3, 2);
+
+  TRosterPropertyRecord below = designer_->PropertyRecord();
+  below.MaxRow = 6;  // the footer's marker is on row 7
+  Info().Modified = false;
+  const std::string before = State();
+  EXPECT_FALSE(designer_->ApplyProperties(below));
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"最小行数不能小于页脚位置"});
+  EXPECT_EQ(State(), before);
+
+  dialogs_.property = [](TRosterPropertyRecord& r) {
+    r.Name = "  新名  ";
+    r.Descript = "说明";
+    r.MaxRow = 40000;  // beyond the old limit of 30000
+    r.MaxCol = 5;
+    r.UseModal = ",工资管理,";
+    r.IsPublic = true;
+    r.SortFields = "CondRowCount=0";
+    r.ShowGridLine = false;
+    r.ShowZeroValue = true;
+    return true;
+  };
+  designer_->EditProperties();
+  const TMCExInfo& info = Info();
+  EXPECT_EQ(info.MCName, "新名");
+  EXPECT_EQ(info.Descript, "说明");
+  EXPECT_EQ(info.MaxRow, 40000);
+  EXPECT_EQ(sheet_.MaxRow(), 40000);
+  EXPECT_EQ(info.MaxCol, 5);
+  EXPECT_EQ(sheet_.MaxCol(), 5);
+  EXPECT_EQ(sheet_.ColHeading(5), "5");
+  EXPECT_EQ(info.UseModal, ",工资管理,");
+  EXPECT_TRUE(info.IsPublic);
+  EXPECT_EQ(info.SortFields, "CondRowCount=0");
+  EXPECT_FALSE(sheet_.ShowGridLines());
+  EXPECT_TRUE(sheet_.ShowZeroValues());
+  EXPECT_TRUE(info.Modified);
+  // The definition beyond the new last column is gone; the merge across it is undone.
+  EXPECT_EQ(Definitions(info), "6,1:A 8,2:B ");
+  EXPECT_FALSE(sheet_.MergedArea(2, 4).has_value());
+  EXPECT_EQ(sheet_.Selection(0), (CellRange{3, 2, 3, 2}));
+}
+
+// ---------------------------------------------------------------- saving
+
+TEST_F(DesignerTest, SavingANewRosterAsksForANameAndStoresIt) {
+  Info().UseModal = ",人员管理,";
+  Param(6, 1, "[序号]");
+  Info().Modified = true;
+  dialogs_.list = SaveAsAnswer("新名册");
+  ASSERT_TRUE(designer_->Save());
+  EXPECT_EQ(Info().MCID, 1);
+  EXPECT_FALSE(Info().Modified);
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"保存完毕"});
+  EXPECT_EQ(Column(1, "MCName"), db::DbValue("新名册"));
+  EXPECT_EQ(Column(1, "OwnerUser"), db::DbValue("tester"));
+  EXPECT_TRUE(Column(1, "PersonSource").IsNull());
+  EXPECT_EQ(StoredItems().rows.size(), 1u);
+
+  // Saving again stores under the same id without asking.
+  Info().Modified = true;
+  ASSERT_TRUE(designer_->Save());
+  EXPECT_EQ(dialogs_.listCalls, 1);
+  EXPECT_EQ(StoredRosters().rows.size(), 1u);
+}
+
+TEST_F(DesignerTest, SavingTheOpenedRosterKeepsItsDataAndOwner) {
+  const int id = StoreForeignRoster("other", true);
+  ASSERT_TRUE(designer_->OpenRoster(id));
+  Param(6, 2, "新");
+  ASSERT_TRUE(designer_->Save());
+  EXPECT_EQ(Column(id, "PersonSource"), db::DbValue("ps"));
+  EXPECT_EQ(Column(id, "DataMaxRow").AsInteger(), 40);
+  EXPECT_EQ(Column(id, "DataRange").AsBlob(), (db::Blob{1, 2, 3}));
+  EXPECT_EQ(Column(id, "OwnerUser"), db::DbValue("other"));
+  EXPECT_EQ(Column(id, "MCOrder").AsInteger(), 9);
+}
+
+TEST_F(DesignerTest, SaveAsOntoAnotherRosterTakesItsIdAndOrderButNotItsData) {
+  const int other = StoreForeignRoster("other", true);
+  Param(6, 1, "[序号]");
+  Param(6, 2, "第二");
+  Info().Modified = true;
+  dialogs_.list = SaveAsAnswer("别人的", other);
+  ASSERT_TRUE(designer_->SaveAs());
+  EXPECT_EQ(Info().MCID, other);
+  EXPECT_EQ(Column(other, "MCOrder").AsInteger(), 9);
+  EXPECT_EQ(Column(other, "OwnerUser"), db::DbValue("other"));
+  EXPECT_TRUE(Column(other, "PersonSource").IsNull());
+  EXPECT_TRUE(Column(other, "DataRange").IsNull());
+  EXPECT_EQ(Column(other, "DataMaxRow").AsInteger(), 0);
+  EXPECT_EQ(StoredItems().rows.size(), 2u);
+  EXPECT_EQ(StoredRosters().rows.size(), 1u);
+}
+
+TEST_F(DesignerTest, RostersSavedInTheModuleModesArePrivateToTheModeOwner) {
+  struct Case {
+    ModuleMode mode;
+    const char* owner;
+  };
+  for (const Case& c :
+       {Case{ModuleMode::PX, "PXDavirEzozuzoUser"}, Case{ModuleMode::ZP, "ZPDavirEzozuzoUser"}}) {
+    SCOPED_TRACE(c.owner);
+    SetModuleMode(c.mode);
+    designer_->NewRoster();
+    Info().Modified = true;
+    dialogs_.list = SaveAsAnswer(c.owner, -1, true);
+    ASSERT_TRUE(designer_->Save());
+    EXPECT_EQ(Column(Info().MCID, "OwnerUser"), db::DbValue(c.owner));
+    EXPECT_EQ(Column(Info().MCID, "IsPublic").AsInteger(), 0);
+  }
+}
+
+TEST_F(DesignerTest, EditsAreLeftOnlyWhenSavedOrGivenUp) {
+  struct Case {
+    const char* name;
+    Answer answer;
+    bool saveAsOk;
+    bool failStore;
+    bool leaves;
+  };
+  const Case cases[] = {
+      {"no", Answer::No, false, false, true},
+      {"cancel", Answer::Cancel, true, false, false},
+      {"yes, save as cancelled", Answer::Yes, false, false, false},
+      {"yes, store failed", Answer::Yes, true, true, false},
+      {"yes, saved", Answer::Yes, true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int way = 0; way < 3; ++way) {  // closing, new, open
+      SCOPED_TRACE(way);
+      if (way > 0 && c.answer == Answer::Cancel) continue;  // new and open ask yes or no
+      designer_->NewRoster();
+      Param(6, 1, "未保存");
+      Info().Modified = true;
+      ui_->Clear();
+      dialogs_.listCalls = 0;
+      dialogs_.list = [&](TRosterListRecord& r) {
+        if (!r.IsSave) {
+          r.MCID = 99;  // no such roster: a new one opens
+          return true;
+        }
+        return c.saveAsOk && SaveAsAnswer("存" + std::to_string(way))(r);
+      };
+      if (way == 0) {
+        ui_->ScriptYesNoCancel({c.answer});
+      } else {
+        ui_->ScriptAnswers({c.answer == Answer::Yes});
+      }
+      connection_->FailAt(c.failStore ? 3 : 0);
+      bool left = false;
+      if (way == 0) {
+        left = designer_->CloseQuery();
+      } else if (way == 1) {
+        designer_->FileNew();
+        left = Info().Items.Count() == 0;
+      } else {
+        designer_->FileOpen();
+        left = Info().Items.Count() == 0;
+      }
+      connection_->FailAt(0);
+      EXPECT_EQ(left, c.leaves);
+      EXPECT_EQ(ui_->Events().at(0).text, "数据已经改变，要保存吗？");
+      if (!c.leaves) {
+        EXPECT_EQ(Definitions(Info()), "6,1:未保存 ");
+        EXPECT_TRUE(Info().Modified);
+      }
+    }
+  }
+  // Without the right to save nobody is asked.
+  designer_->CanSave = false;
+  Info().Modified = true;
+  ui_->Clear();
+  EXPECT_TRUE(designer_->CloseQuery());
+  EXPECT_TRUE(ui_->Events().empty());
+}
+
+// ---------------------------------------------------------------- opening
+
+TEST_F(DesignerTest, ARosterThatIsGoneOrUnreadableIsNotOpened) {
+  EXPECT_FALSE(designer_->OpenRoster(42));
+  EXPECT_EQ(MessageTexts(),
+            std::vector<std::string>{"花名册不存在（可能已被删除），现在新建一个花名册"});
+  EXPECT_TRUE(Info().IsNew());
+  for (int band = bndTitle; band <= bndFooter; ++band)
+    EXPECT_NE(sheet_.FindObject(BandName(band)), 0);
+
+  // A layout of another installation is refused and the designer keeps its roster.
+  Param(6, 1, "留下");
+  InsertRoster(5, db::Blob{'P', 'K', 3, 4, 0, 0}, "");
+  ui_->Clear();
+  EXPECT_FALSE(designer_->OpenRoster(5));
+  ASSERT_EQ(MessageTexts().size(), 1u);
+  EXPECT_EQ(MessageTexts()[0].rfind("不能打开花名册：", 0), 0u);
+  EXPECT_EQ(Definitions(Info()), "6,1:留下 ");
+  EXPECT_EQ(sheet_.Text(6, 1), "留下");
+}
+
+TEST_F(DesignerTest, ReportSettingsMarkTheRosterOnlyWhenTheyChange) {
+  designer_->PrepareReport();
+  EXPECT_EQ(designer_->Report().MaxRow(), 8);
+  EXPECT_EQ(designer_->Report().MaxCol(), 10);
+  Info().Modified = false;
+  EXPECT_TRUE(designer_->StoreReportSettings());  // an empty text becomes the full one
+  EXPECT_TRUE(Info().Modified);
+  Info().Modified = false;
+  designer_->PrepareReport();
+  EXPECT_FALSE(designer_->StoreReportSettings());
+  EXPECT_FALSE(Info().Modified);
+  designer_->Report().SetRowCountPerPage(12);
+  EXPECT_TRUE(designer_->StoreReportSettings());
+  EXPECT_TRUE(Info().Modified);
+}
+
+TEST_F(DesignerTest, OnlyTheOwnerOrAnAdministratorModifiesARoster) {
+  const int foreign = StoreForeignRoster("O'Brien", true);
+  TF1Book6 sheet;
+  RosterBuilder own(sheet);
+  ASSERT_TRUE(SaveRoster(own.Info(), "01", "自己的", false, 0, kNewRosterID));
+  TRosterSession session;
+  EXPECT_TRUE(session.MayModifyRoster(own.Info().MCID));
+  EXPECT_FALSE(session.MayModifyRoster(foreign));
+  Pub().UserName = "O'Brien";  // quoted in the statement
+  EXPECT_TRUE(session.MayModifyRoster(foreign));
+  Pub().UserName = "SA";
+  ASSERT_TRUE(LoadPrivilege(DMConn().Connection(), "SA"));
+  EXPECT_TRUE(session.MayModifyRoster(foreign));
+  FreePrivilege();
+}
+
+// ---------------------------------------------------------------- the two dialogs' rules
+
+TEST_F(DesignerTest, TheRosterListFollowsTheModuleMode) {
+  auto insert = [](int id, const char* owner, int isPublic, int order) {
+    DMConn().Connection().Execute(
+        "INSERT INTO Pub_MCExInfo (OwnerUser, MCID, MCOrder, MCName, ClsID, IsPublic) VALUES "
+        "(:O, :I, :R, :N, '01', :P)",
+        {db::DbValue(owner), db::DbValue(id), db::DbValue(order),
+         db::DbValue(std::string("名册") + std::to_string(id)), db::DbValue(isPublic)});
+  };
+  insert(1, "tester", 0, 4);
+  insert(2, "other", 1, 3);
+  insert(3, "other", 0, 2);
+  insert(4, "PXDavirEzozuzoUser", 0, 1);
+  insert(5, "PXDavirEzozuzoUser", 1, 5);
+  insert(6, "O'Brien", 0, 6);
+  struct Case {
+    ModuleMode mode;
+    const char* user;
+    std::vector<int> ids;
+  };
+  const Case cases[] = {
+      {ModuleMode::Roster, "tester", {2, 1, 5}},  // public ones and his own, in order
+      {ModuleMode::PX, "tester", {4}},
+      {ModuleMode::ZP, "tester", {}},
+      {ModuleMode::Roster, "O'Brien", {2, 5, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user);
+    SetModuleMode(c.mode);
+    Pub().UserName = c.user;
+    std::vector<int> ids;
+    for (const auto& entry : LoadDesignRosterList()) ids.push_back(entry.MCID);
+    EXPECT_EQ(ids, c.ids);
+  }
+}
+
+TEST_F(DesignerTest, SaveAsNamesAreCheckedAndAnExistingNameIsReplacedOnlyOnYes) {
+  const std::vector<TRosterListEntry> list = {{3, "Staff"}, {8, "工资表"}};
+  struct Case {
+    const char* typed;
+    std::initializer_list<bool> answers;
+    bool ok;
+    std::string message;
+    bool overwrite;
+    int saveMCID;
+    std::string name;
+  };
+  const std::string tooLong(101, 'x');
+  const Case cases[] = {
+      {"  新表 ", {}, true, "", false, -1, "新表"},
+      {"STAFF", {true}, true, "花名册已经存在，要替换吗?", true, 3, "STAFF"},
+      {"staff", {false}, false, "花名册已经存在，要替换吗?", false, -1, ""},
+      {"   ", {}, false, "花名册名称不能为空", false, -1, ""},
+      {tooLong.c_str(),
+       {},
+       false,
+       "花名册名称太长，不能超过 100 个字节（50 个汉字）",
+       false,
+       -1,
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ui_->Clear();
+    ui_->ScriptAnswers(c.answers);
+    TRosterListRecord record;
+    record.IsSave = true;
+    EXPECT_EQ(ConfirmSaveAs(record, list, c.typed, true), c.ok);
+    if (c.message.empty()) {
+      EXPECT_TRUE(ui_->Events().empty());
+    } else {
+      ASSERT_EQ(ui_->Events().size(), 1u);
+      EXPECT_EQ(ui_->Events()[0].text, c.message);
+    }
+    EXPECT_EQ(record.Overwrite, c.overwrite);
+    EXPECT_EQ(record.SaveMCID, c.saveMCID);
+    if (c.ok) {
+      EXPECT_EQ(record.Name, c.name);
+      EXPECT_TRUE(record.IsPublic);
+    }
+  }
+  // In the PX mode the public box counts for nothing.
+  SetModuleMode(ModuleMode::PX);
+  TRosterListRecord record;
+  ASSERT_TRUE(ConfirmSaveAs(record, list, "私有", true));
+  EXPECT_FALSE(record.IsPublic);
+
+  ui_->Clear();
+  EXPECT_FALSE(ConfirmOpen(record, list, -1));
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"请选择需要打开的花名册"});
+  EXPECT_TRUE(ConfirmOpen(record, list, 1));
+  EXPECT_EQ(record.MCID, 8);
+}
+
+TEST_F(DesignerTest, PropertyDialogRules) {
+  struct Tick {
+    const char* useModal;
+    std::vector<bool> ticked;
+  };
+  const Tick ticks[] = {
+      {",人员管理,保险管理,", {true, false, false, true, false}},
+      {",", {false, false, false, false, false}},
+      {"人员管理", {false, false, false, false, false}},
+  };
+  for (const Tick& t : ticks) {
+    std::vector<bool> ticked;
+    for (const auto& entry : ModalEntries()) ticked.push_back(ModalTicked(t.useModal, entry));
+    EXPECT_EQ(ticked, t.ticked) << t.useModal;
+  }
+  EXPECT_EQ(ComposeUseModal({}), ",");
+  EXPECT_EQ(ComposeUseModal({"人员管理", "合同管理"}), ",人员管理,合同管理,");
+
+  DMConn().Connection().Execute("INSERT INTO P_Sort VALUES (4, '按编号', 'CondRowCount=1')");
+  SortChoice choice;
+  choice.ok = true;
+  choice.sortId = 4;
+  EXPECT_EQ(SortTextOf(choice), "CondRowCount=1");
+  choice.sortId = 5;
+  EXPECT_EQ(SortTextOf(choice), "");
+  choice.sortId = 4;
+  choice.cleared = true;
+  EXPECT_EQ(SortTextOf(choice), "");
+  EXPECT_EQ(SortDescription(""), "默认人员顺序");
+  EXPECT_EQ(SortDescription("x"), "指定的人员顺序");
+
+  TRosterPropertyRecord record;
+  record.Name = "  ";
+  EXPECT_FALSE(ConfirmProperty(record));
+  ASSERT_EQ(ui_->Messages().size(), 1u);
+  EXPECT_EQ(ui_->Messages()[0].text, "名称不能为空");
+  EXPECT_EQ(ui_->Messages()[0].caption, "错误");
+  EXPECT_EQ(ui_->Messages()[0].icon, MessageIcon::Error);
+  record.Name = " 名 ";
+  EXPECT_TRUE(ConfirmProperty(record));
+  EXPECT_EQ(record.Name, "名");
+}
+
+}  // namespace
+}  // namespace tolvaren

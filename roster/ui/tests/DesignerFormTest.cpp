@@ -1,0 +1,365 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+
+#include "controls/toolbars/Toolbar97.h"
+#include "controls/toolbars/ToolbarButton97.h"
+#include "platform/sheet/view/TF1BookView.h"
+#include "roster/model/MCExInfo.h"
+#include "roster/ui/design/TolvarenDesignForm.h"
+#include "roster/ui/design/TolvarenDesignPropertyForm.h"
+#include "roster/ui/design/TolvarenOpenSaveForm.h"
+#include "roster/ui/main/TolvarenMainForm.h"
+#include "roster/ui/tests/ModalDriver.h"
+#include "roster/ui/tests/UiDemoFixture.h"
+
+namespace tolvaren {
+namespace {
+
+using List = std::vector<std::string>;
+
+QStringList Captions(const QMenu* menu) {
+  QStringList captions;
+  for (const QAction* a : menu->actions())
+    captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+  return captions;
+}
+
+// The designer on the demo database with its sample rosters, driven as a user drives it.
+class DesignerFormTest : public testing::UiDemoFixture {
+ protected:
+  void SetUp() override {
+    UiDemoFixture::SetUp();
+    host_->Clear();
+    form_ = std::make_unique<TfrmTolvarenDesign>();
+    form_->resize(1000, 700);
+    form_->show();
+    form_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));  // shortcuts need the active window
+  }
+  void TearDown() override {
+    form_.reset();
+    UiDemoFixture::TearDown();
+  }
+  int RosterId(const std::string& name) {
+    return std::stoi(Rows("SELECT MCID FROM Pub_MCExInfo WHERE MCName = '" + name + "'").at(0));
+  }
+  QAction* Action(const char* name) {
+    QAction* a = form_->Action(QLatin1String(name));
+    EXPECT_NE(a, nullptr) << name;
+    return a;
+  }
+  TF1Book6& Sheet() { return form_->Sheet(); }
+  // Types text into a cell as a user does: select it, type, Enter.
+  void Type(int row, int col, const QString& text) {
+    Sheet().SetSelection(row, col, row, col);
+    form_->F1()->setFocus();
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+    QApplication::sendEvent(form_->F1(), &typed);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  }
+  // The right mouse button released over the sheet.
+  void RightClick() { Sheet().MouseUp(2, 0, 40, 40); }
+
+  std::unique_ptr<TfrmTolvarenDesign> form_;
+};
+
+TEST_F(DesignerFormTest, ActionsMenusAndToolbarsAreTheDesigners) {
+  struct Case {
+    const char* name;
+    const char* caption;
+    const char* shortcut;
+  };
+  const Case cases[] = {
+      {"actFileNew", "新建", "Ctrl+N"},
+      {"actFileOpen", "打开...", "Ctrl+O"},
+      {"actFileSave", "保存", "Ctrl+S"},
+      {"actFileSaveAs", "另存为", ""},
+      {"actFileSend", "发送", ""},
+      {"actFileRecive", "接收", ""},
+      {"ActCondDef", "定义条件", "Ctrl+T"},
+      {"ActMCProperty", "名册属性", "Ctrl+P"},
+      {"ActFilePrintSetup", "打印设置...", ""},
+      {"ActFilePreview", "打印预览...", ""},
+      {"ActFilePrint", "打印", ""},
+      {"actFmtCell", "单元格格式", "Ctrl+B"},
+      {"ActViewGridLine", "显示网格线", ""},
+      {"actViewZeroValue", "显示零值", ""},
+      {"ActFileClose", "退出", ""},
+      {"ActEditPasteAll", "全部(&A)", ""},
+      {"ActEditPasteValueFormat", "文字+格式", "Ctrl+V"},
+      {"ActEditPasteValue", "文字", ""},
+      {"ActEditPasteFormat", "格式", ""},
+      {"ActEditPasteCond", "条件", "Ctrl+Shift+T"},
+      {"ActEditClearAll", "全部(&A)", ""},
+      {"ActEditClearValueFormat", "文字+格式", "Del"},
+      {"actEditClearValue", "文字", ""},
+      {"ActEditClearFormat", "格式", ""},
+      {"ActeditClearCond", "条件", "Ctrl+Shift+Del"},
+      {"ActHelpContent", "内容", "F1"},
+      {"acCellMulEdit", "多行编辑", "F2"},
+      {"acCellPatse", "粘贴", ""},
+      {"acCellClear", "删除", ""},
+      {"acCellCopy", "复制", "Ctrl+C"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QAction* a = Action(c.name);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->text(), QString::fromUtf8(c.caption));
+    EXPECT_EQ(a->shortcut().toString(), QString::fromUtf8(c.shortcut));
+  }
+  EXPECT_EQ(form_->windowTitle(), QStringLiteral("高级花名册设计器"));
+  // Rights of the operator "SA" allow everything built; the rest waits for its windows.
+  for (const char* on : {"actFileNew", "actFileSave", "actFileSaveAs", "ActMCProperty"})
+    EXPECT_TRUE(Action(on)->isEnabled()) << on;
+  for (const char* off : {"ActCondDef", "actFileSend", "actFileRecive"})
+    EXPECT_FALSE(Action(off)->isEnabled()) << off;
+
+  QStringList menus;
+  for (QAction* a : form_->MainMenu1()->actions()) menus << a->text();
+  EXPECT_EQ(menus, (QStringList{"文件(&F)", "编辑(&E)", "格式(&O)", "设置(&S)", "帮助(&H)"}));
+  EXPECT_EQ(Captions(form_->MainMenu1()->actions()[0]->menu()),
+            (QStringList{"新建", "打开...", "保存", "另存为", "-", "发送", "接收", "-",
+                         "打印设置...", "打印预览...", "打印", "-", "退出"}));
+  EXPECT_EQ(Captions(form_->pmPaste()),
+            (QStringList{"全部(&A)", "文字+格式", "-", "文字", "格式", "条件"}));
+  EXPECT_EQ(Captions(form_->pmClear()),
+            (QStringList{"全部(&A)", "文字+格式", "-", "文字", "格式", "条件"}));
+  EXPECT_EQ(Captions(form_->pmEdit()),
+            (QStringList{"复制", "粘贴", "删除", "-", "定义条件", "-", "单元格格式"}));
+  EXPECT_EQ(Captions(form_->pmRowHeader()), (QStringList{"插入行", "删除行"}));
+  EXPECT_EQ(Captions(form_->pmColHeader()), (QStringList{"插入列", "删除列"}));
+
+  QStringList buttons;
+  for (auto* b : form_->Toolbar971()->findChildren<TToolbarButton97*>()) buttons << b->objectName();
+  EXPECT_EQ(buttons,
+            (QStringList{"tbactFileNew", "tbactFileOpen", "tbactEditClearValue", "tbactFileSave",
+                         "tbActFilePreview", "tbActEditPasteValueFormat", "tbActCondDef",
+                         "tbacCellCopy", "tbActFileClose", "tbActMCProperty"}));
+  for (const char* name : {"tbactFmtCell", "tbActViewGridLine", "tbactViewZeroValue"})
+    EXPECT_NE(form_->tbFormat()->findChild<TToolbarButton97*>(QLatin1String(name)), nullptr);
+}
+
+// Open a sample, copy a defined cell, start a new roster, type captions, paste everything into
+// the data row, insert a data row from the row header menu, save under a new name; the roster
+// is stored and fills in the main window.
+TEST_F(DesignerFormTest, ARosterDesignedByHandIsStoredAndFills) {
+  form_->OpenRoster(RosterId("人员名单"));
+  EXPECT_EQ(form_->Info().MCName, "人员名单");
+  EXPECT_EQ(Sheet().ColHeading(3), "3");
+  Sheet().SetSelection(6, 2, 6, 2);  // [基本情况.姓名]
+  Action("acCellCopy")->trigger();
+
+  Action("actFileNew")->trigger();
+  EXPECT_TRUE(form_->Info().IsNew());
+  EXPECT_EQ(form_->Info().Items.Count(), 0u);
+  Type(4, 1, QStringLiteral("姓名"));
+  Type(4, 2, QStringLiteral("又名"));
+  EXPECT_EQ(Sheet().Text(4, 1), "姓名");
+  EXPECT_TRUE(form_->Info().Modified);
+
+  Sheet().SetSelection(6, 1, 6, 2);
+  form_->pmPaste()->actions()[0]->trigger();  // "全部"
+  EXPECT_EQ(form_->Info().Items.Count(), 2u);
+  EXPECT_EQ(Sheet().Text(6, 1), "姓名");
+
+  Sheet().SetSelection(6, 1, 6, kSheetMaxCols);
+  RightClick();
+  ASSERT_TRUE(form_->pmRowHeader()->isVisible());
+  form_->pmRowHeader()->actions()[0]->trigger();  // "插入行"
+  form_->pmRowHeader()->hide();
+  EXPECT_EQ(form_->Info().Bands[bndFooter].TopRow, 8);
+  EXPECT_EQ(form_->Info().MaxRow, 9);
+
+  testing::WhenShown<TfrmTolvarenOpenSave>([](TfrmTolvarenOpenSave& dialog) {
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("保存名册"));
+    dialog.edtName()->setText(QStringLiteral("  手工名册 "));
+    dialog.Button1()->click();
+  });
+  Action("actFileSave")->trigger();
+  EXPECT_EQ(Messages(), List{"提示:保存完毕"});
+  const int mcid = form_->Info().MCID;
+  ASSERT_GT(mcid, 0);
+  EXPECT_FALSE(form_->Info().Modified);
+
+  const std::string id = std::to_string(mcid);
+  EXPECT_EQ(Rows("SELECT MCName, MaxRow, MaxCol, OwnerUser, UseModal FROM Pub_MCExInfo WHERE "
+                 "MCID = " +
+                 id),
+            List{"手工名册|9|10|SA|,人员管理,"});  // a new roster keeps the texts it had
+  EXPECT_EQ(
+      Rows("SELECT Row, Col, ExprType FROM Pub_MCEXCondition WHERE MCID = " + id + " ORDER BY Col"),
+      (List{"7|1|0", "7|2|0"}));
+  // The stored layout reads back with its captions and markers.
+  TF1Book6 stored;
+  TMCExInfo info(&stored);
+  ASSERT_TRUE(info.LoadRosterInfo(mcid));
+  EXPECT_EQ(stored.Text(4, 2), "又名");
+  EXPECT_EQ(stored.Text(7, 1), "姓名");
+  EXPECT_NE(stored.FindObject("Footer"), 0);
+  EXPECT_EQ(info.Bands[bndData].TopRow, 5);
+
+  // The main window fills it: a person takes the two data rows, the name in the second.
+  TfrmTolvarenMain main;
+  main.SetListCondition("1=1");
+  main.SelectRoster(mcid);
+  main.actVUVOpenExecute();
+  std::string persons;
+  List names;
+  for (const auto& row : Rows("SELECT TOP 2 PersonID, A0101 FROM A01 ORDER BY DispOrder")) {
+    const auto bar = row.find('|');
+    persons += (persons.empty() ? "'" : ",'") + row.substr(0, bar) + "'";
+    names.push_back(row.substr(bar + 1));
+  }
+  main.Session().PersonSourceText = persons;
+  main.Action(QStringLiteral("actVUVReFill"))->trigger();
+  TF1Book6& filled = main.Session().F1Book();
+  List column;
+  for (int row = 1; row <= filled.MaxRow(); ++row)
+    if (!filled.FormattedText(row, 2).empty()) column.push_back(filled.FormattedText(row, 2));
+  std::sort(names.begin(), names.end());
+  List expected = {"又名"};
+  expected.insert(expected.end(), names.begin(), names.end());
+  std::sort(column.begin() + 1, column.end());
+  EXPECT_EQ(column, expected);
+}
+
+TEST_F(DesignerFormTest, TheMainWindowOpensWhatTheDesignerSaved) {
+  form_->close();
+  TfrmTolvarenMain main;
+  main.SetListCondition("1=1");
+  const int before = main.cboVUV()->count();
+  testing::WhenModal([](QWidget* w) {
+    auto* designer = qobject_cast<TfrmTolvarenDesign*>(w);
+    ASSERT_NE(designer, nullptr);
+    EXPECT_TRUE(designer->isModal());
+    EXPECT_TRUE(designer->Info().IsNew());
+    designer->Sheet().SetText(2, 1, "新的名册");
+    designer->Info().Modified = true;
+    testing::WhenShown<TfrmTolvarenOpenSave>([](TfrmTolvarenOpenSave& dialog) {
+      dialog.edtName()->setText(QStringLiteral("从主窗口新建"));
+      dialog.Button1()->click();
+    });
+    designer->Action(QStringLiteral("actFileSave"))->trigger();
+    designer->close();
+  });
+  main.Action(QStringLiteral("actVUVNew"))->trigger();
+  EXPECT_EQ(main.cboVUV()->count(), before + 1);
+  EXPECT_EQ(main.cboVUV()->currentText(), QStringLiteral("从主窗口新建"));
+  EXPECT_EQ(main.Session().Info().MCName, "从主窗口新建");
+  EXPECT_EQ(main.Session().F1Book().Text(2, 1), "新的名册");
+}
+
+TEST_F(DesignerFormTest, ClosingAsksAndACancelledSaveAsKeepsTheWindow) {
+  Type(4, 1, QStringLiteral("改"));
+  host_->ScriptYesNoCancel({Answer::Yes});
+  testing::WhenShown<TfrmTolvarenOpenSave>(
+      [](TfrmTolvarenOpenSave& dialog) { dialog.Button2()->click(); });
+  EXPECT_FALSE(form_->close());
+  EXPECT_TRUE(form_->isVisible());
+  EXPECT_TRUE(form_->Info().Modified);
+  EXPECT_EQ(Sheet().Text(4, 1), "改");
+
+  host_->ScriptYesNoCancel({Answer::No});
+  EXPECT_TRUE(form_->close());
+}
+
+TEST_F(DesignerFormTest, DeleteAndPasteKeysGoToTheCellEditorWhileItIsOpen) {
+  QApplication::clipboard()->setText(QStringLiteral("X"));
+  Sheet().SetText(4, 1, "abc");
+  Sheet().SetSelection(4, 1, 4, 1);
+  form_->F1()->setFocus();
+  form_->F1()->StartEdit(false, true, true);
+  ASSERT_TRUE(form_->F1()->IsEditing());
+  QWidget* editor = QApplication::focusWidget();
+  ASSERT_NE(editor, form_->F1());
+  int deletes = 0;
+  int pastes = 0;
+  QObject::connect(Action("ActEditClearValueFormat"), &QAction::triggered, [&] { ++deletes; });
+  QObject::connect(Action("ActEditPasteValueFormat"), &QAction::triggered, [&] { ++pastes; });
+  QTest::keyClick(editor, Qt::Key_Home);
+  QTest::keyClick(editor, Qt::Key_Delete);
+  QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(deletes, 0);
+  EXPECT_EQ(pastes, 0);
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_EQ(Sheet().Text(4, 1), "Xbc");  // the editor deleted and pasted
+
+  // With no editor the Delete key asks before clearing.
+  host_->ScriptAnswers({false});
+  QTest::keyClick(form_->F1(), Qt::Key_Delete);
+  EXPECT_EQ(deletes, 1);
+  EXPECT_EQ(Sheet().Text(4, 1), "Xbc");
+}
+
+TEST_F(DesignerFormTest, TheDialogsShowAndReturnTheirRecords) {
+  // The roster list opens on the current roster.
+  TRosterListRecord open;
+  open.Name = "人员名单";
+  std::string chosen;
+  testing::WhenShown<TfrmTolvarenOpenSave>([&chosen](TfrmTolvarenOpenSave& dialog) {
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("打开名册"));
+    EXPECT_FALSE(dialog.edtName()->isVisible());
+    EXPECT_EQ(dialog.lbItems()->currentItem()->text(), QStringLiteral("人员名单"));
+    dialog.lbItems()->setCurrentRow(1);
+    chosen = dialog.lbItems()->currentItem()->text().toStdString();
+    dialog.Button1()->click();
+  });
+  ASSERT_TRUE(ShowRosterList(open));
+  EXPECT_EQ(Rows("SELECT MCName FROM Pub_MCExInfo WHERE MCID = " + std::to_string(open.MCID)),
+            List{chosen});
+
+  TRosterPropertyRecord record;
+  record.Name = "名册";
+  record.MaxRow = 12;
+  record.MaxCol = 6;
+  record.UseModal = ",人员管理,保险管理,";
+  PropertyPageMemory() = 1;
+  testing::WhenShown<TfrmTolvarenDesignProperty>([](TfrmTolvarenDesignProperty& dialog) {
+    EXPECT_EQ(dialog.Pages()->currentIndex(), 1);
+    EXPECT_EQ(dialog.lbModal()->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(dialog.lbModal()->item(1)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(dialog.lbModal()->item(3)->checkState(), Qt::Checked);
+    EXPECT_EQ(dialog.udRow()->maximum(), kSheetMaxRows);
+    EXPECT_EQ(dialog.lblSortDesc()->text(), QStringLiteral("默认人员顺序"));
+    dialog.lbModal()->item(0)->setCheckState(Qt::Unchecked);
+    dialog.udRow()->setValue(50000);
+    dialog.Pages()->setCurrentIndex(0);
+    dialog.btnOK()->click();
+  });
+  ASSERT_TRUE(ShowRosterProperty(record));
+  EXPECT_EQ(record.UseModal, ",保险管理,");
+  EXPECT_EQ(record.MaxRow, 50000);
+  EXPECT_EQ(PropertyPageMemory(), 0);
+}
+
+// The picture of the README and the guide: a sample roster with its band markers, the column
+// headings and both toolbars.
+TEST_F(DesignerFormTest, Screenshot) {
+  form_->OpenRoster(RosterId("工资统计表"));
+  form_->resize(960, 560);
+  QApplication::processEvents();
+  const QImage image = form_->grab().toImage();
+  ASSERT_FALSE(image.isNull());
+  testing::SaveScreenshot(image, "designer.png");
+  EXPECT_EQ(Sheet().ColHeading(1), "1");
+  EXPECT_NE(Sheet().FindObject("Data"), 0);
+}
+
+}  // namespace
+}  // namespace tolvaren
