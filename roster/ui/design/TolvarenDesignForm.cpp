@@ -13,6 +13,7 @@
 #include "controls/toolbars/Dock97.h"
 #include "controls/toolbars/Toolbar97.h"
 #include "controls/toolbars/ToolbarButton97.h"
+#include "exchange/ui/TolvarenExchangeForms.h"
 #include "foundation/rights/Privilege.h"
 #include "foundation/seams/UiHost.h"
 #include "platform/qtui/HandlerGuard.h"
@@ -148,9 +149,8 @@ void TfrmTolvarenDesign::BuildActions() {
   m_acCellClear->setShortcut(QKeySequence());
   Action(QStringLiteral("ActViewGridLine"))->setCheckable(true);
   Action(QStringLiteral("actViewZeroValue"))->setCheckable(true);
-  // The cell definition dialog and the exchange are not part of this window yet.
-  for (const char* waiting : {"ActCondDef", "actFileSend", "actFileRecive", "ActFilePrintSetup",
-                              "ActFilePreview", "ActFilePrint"})
+  // The cell definition dialog and the report's windows are not part of this window yet.
+  for (const char* waiting : {"ActCondDef", "ActFilePrintSetup", "ActFilePreview"})
     Action(QLatin1String(waiting))->setEnabled(false);
 
   auto a = [this](const char* name) { return Action(QLatin1String(name)); };
@@ -208,6 +208,27 @@ void TfrmTolvarenDesign::BuildActions() {
   });
   Connect(a("ActeditClearCond"), [this] { Edit([this] { m_designer.ClearDefinitions(); }); });
   Connect(a("ActHelpContent"), [] { OpenHelpContent(); });
+  Connect(a("actFileSend"), [this] { ShowSendForm(this); });
+  Connect(a("actFileRecive"), [this] { ShowReciveForm(this); });
+  Connect(a("ActFilePrintSetup"), [this] {
+    Edit([this] {
+      m_designer.PrepareReport();
+      if (m_designer.Report().ExecutePageSetup()) m_designer.StoreReportSettings();
+    });
+  });
+  Connect(a("ActFilePreview"), [this] {
+    Edit([this] {
+      m_designer.PrepareReport();
+      m_designer.Report().Preview();
+      m_designer.StoreReportSettings();
+    });
+  });
+  Connect(a("ActFilePrint"), [this] {
+    Edit([this] {
+      m_designer.PrepareReport();
+      m_designer.Report().Print(true);
+    });
+  });
   Connect(m_acCellMulEdit, [this] { EditMultiLine(); });
 }
 
@@ -359,6 +380,8 @@ void TfrmTolvarenDesign::EnableActionsByRights() {
   Action(QStringLiteral("actFileNew"))->setEnabled(allowed(kFuncNewRoster));
   Action(QStringLiteral("actFileSave"))->setEnabled(allowed(kFuncSaveRoster));
   Action(QStringLiteral("actFileSaveAs"))->setEnabled(allowed(kFuncSaveRoster));
+  Action(QStringLiteral("actFileSend"))->setEnabled(allowed(kFuncSendRosters));
+  Action(QStringLiteral("actFileRecive"))->setEnabled(allowed(kFuncReceiveRosters));
   m_designer.CanSave = allowed(kFuncSaveRoster);
 }
 

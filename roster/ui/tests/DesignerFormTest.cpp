@@ -19,6 +19,8 @@
 #include "controls/toolbars/Toolbar97.h"
 #include "controls/toolbars/ToolbarButton97.h"
 #include "platform/sheet/view/TF1BookView.h"
+#include "report/book/F1BookReport.h"
+#include "report/book/ReportWindows.h"
 #include "roster/model/MCExInfo.h"
 #include "roster/ui/design/TolvarenDesignForm.h"
 #include "roster/ui/design/TolvarenDesignPropertyForm.h"
@@ -125,9 +127,10 @@ TEST_F(DesignerFormTest, ActionsMenusAndToolbarsAreTheDesigners) {
   }
   EXPECT_EQ(form_->windowTitle(), QStringLiteral("高级花名册设计器"));
   // Rights of the operator "SA" allow everything built; the rest waits for its windows.
-  for (const char* on : {"actFileNew", "actFileSave", "actFileSaveAs", "ActMCProperty"})
+  for (const char* on : {"actFileNew", "actFileSave", "actFileSaveAs", "ActMCProperty",
+                         "actFileSend", "actFileRecive", "ActFilePrint"})
     EXPECT_TRUE(Action(on)->isEnabled()) << on;
-  for (const char* off : {"ActCondDef", "actFileSend", "actFileRecive"})
+  for (const char* off : {"ActCondDef", "ActFilePreview", "ActFilePrintSetup"})
     EXPECT_FALSE(Action(off)->isEnabled()) << off;
 
   QStringList menus;
@@ -346,6 +349,44 @@ TEST_F(DesignerFormTest, TheDialogsShowAndReturnTheirRecords) {
   EXPECT_EQ(record.UseModal, ",保险管理,");
   EXPECT_EQ(record.MaxRow, 50000);
   EXPECT_EQ(PropertyPageMemory(), 0);
+}
+
+// Report windows that change the settings as a user would: page setup sets a row count per page,
+// the preview leaves them or, when asked, changes them too.
+class ChangingReportWindows : public ReportWindows {
+ public:
+  int previewRows = 0;  // 0: the preview changes nothing
+  void Preview(TvoF1BookReport& report) override {
+    if (previewRows) report.SetRowCountPerPage(previewRows);
+  }
+  bool PageSetup(TvoF1BookReport& report) override {
+    report.SetRowCountPerPage(17);
+    return true;
+  }
+};
+
+TEST_F(DesignerFormTest, PageSetupAndPreviewKeepTheSettingsInTheRoster) {
+  auto windows = std::make_shared<ChangingReportWindows>();
+  const auto previous = SetCurrentReportWindows(windows);
+  form_->OpenRoster(RosterId("工资统计表"));
+  // The report's windows are not installed by the module yet; the actions wait for them.
+  Action("ActFilePrintSetup")->setEnabled(true);
+  Action("ActFilePreview")->setEnabled(true);
+
+  Action("ActFilePrintSetup")->trigger();
+  EXPECT_NE(form_->Info().PrintSetup.find("<~rowcountperpage=~17~>"), std::string::npos)
+      << form_->Info().PrintSetup;
+  EXPECT_TRUE(form_->Info().Modified);
+  EXPECT_EQ(form_->Designer().Report().MaxCol(), form_->Info().MaxCol);
+
+  form_->Info().Modified = false;
+  Action("ActFilePreview")->trigger();
+  EXPECT_FALSE(form_->Info().Modified);  // nothing changed in the preview
+  windows->previewRows = 21;
+  Action("ActFilePreview")->trigger();
+  EXPECT_TRUE(form_->Info().Modified);
+  EXPECT_NE(form_->Info().PrintSetup.find("<~rowcountperpage=~21~>"), std::string::npos);
+  SetCurrentReportWindows(previous);
 }
 
 // The picture of the README and the guide: a sample roster with its band markers, the column
