@@ -149,9 +149,8 @@ void TfrmTolvarenDesign::BuildActions() {
   m_acCellClear->setShortcut(QKeySequence());
   Action(QStringLiteral("ActViewGridLine"))->setCheckable(true);
   Action(QStringLiteral("actViewZeroValue"))->setCheckable(true);
-  // The cell definition dialog and the report's windows are not part of this window yet.
-  for (const char* waiting : {"ActCondDef", "ActFilePrintSetup", "ActFilePreview"})
-    Action(QLatin1String(waiting))->setEnabled(false);
+  // The cell definition dialog is not part of this window yet.
+  Action(QStringLiteral("ActCondDef"))->setEnabled(false);
 
   auto a = [this](const char* name) { return Action(QLatin1String(name)); };
   TRosterDesigner& d = m_designer;

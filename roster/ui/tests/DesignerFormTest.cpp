@@ -127,11 +127,11 @@ TEST_F(DesignerFormTest, ActionsMenusAndToolbarsAreTheDesigners) {
   }
   EXPECT_EQ(form_->windowTitle(), QStringLiteral("高级花名册设计器"));
   // Rights of the operator "SA" allow everything built; the rest waits for its windows.
-  for (const char* on : {"actFileNew", "actFileSave", "actFileSaveAs", "ActMCProperty",
-                         "actFileSend", "actFileRecive", "ActFilePrint"})
+  for (const char* on :
+       {"actFileNew", "actFileSave", "actFileSaveAs", "ActMCProperty", "actFileSend",
+        "actFileRecive", "ActFilePrint", "ActFilePreview", "ActFilePrintSetup"})
     EXPECT_TRUE(Action(on)->isEnabled()) << on;
-  for (const char* off : {"ActCondDef", "ActFilePreview", "ActFilePrintSetup"})
-    EXPECT_FALSE(Action(off)->isEnabled()) << off;
+  EXPECT_FALSE(Action("ActCondDef")->isEnabled());
 
   QStringList menus;
   for (QAction* a : form_->MainMenu1()->actions()) menus << a->text();
@@ -369,9 +369,6 @@ TEST_F(DesignerFormTest, PageSetupAndPreviewKeepTheSettingsInTheRoster) {
   auto windows = std::make_shared<ChangingReportWindows>();
   const auto previous = SetCurrentReportWindows(windows);
   form_->OpenRoster(RosterId("工资统计表"));
-  // The report's windows are not installed by the module yet; the actions wait for them.
-  Action("ActFilePrintSetup")->setEnabled(true);
-  Action("ActFilePreview")->setEnabled(true);
 
   Action("ActFilePrintSetup")->trigger();
   EXPECT_NE(form_->Info().PrintSetup.find("<~rowcountperpage=~17~>"), std::string::npos)
