@@ -18,6 +18,7 @@
 
 #include "controls/toolbars/Toolbar97.h"
 #include "controls/toolbars/ToolbarButton97.h"
+#include "platform/sheet/view/SheetGeometry.h"
 #include "platform/sheet/view/TF1BookView.h"
 #include "report/book/F1BookReport.h"
 #include "report/book/ReportWindows.h"
@@ -74,8 +75,15 @@ class DesignerFormTest : public testing::UiDemoFixture {
     QApplication::sendEvent(form_->F1(), &typed);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   }
-  // The right mouse button released over the sheet.
-  void RightClick() { Sheet().MouseUp(2, 0, 40, 40); }
+  // A right click on the heading of a row.
+  void RightClickRowHeading(int row) {
+    QWidget* viewport = form_->F1()->viewport();
+    const SheetGeometry g(Sheet(), viewport->width(), viewport->height());
+    const auto span = g.RowSpan(row);
+    ASSERT_TRUE(span.has_value());
+    QTest::mouseClick(viewport, Qt::RightButton, {},
+                      QPoint(g.HeaderWidth() / 2, span->pos + span->size / 2));
+  }
 
   std::unique_ptr<TfrmTolvarenDesign> form_;
 };
@@ -181,8 +189,8 @@ TEST_F(DesignerFormTest, ARosterDesignedByHandIsStoredAndFills) {
   EXPECT_EQ(form_->Info().Items.Count(), 2u);
   EXPECT_EQ(Sheet().Text(6, 1), "姓名");
 
-  Sheet().SetSelection(6, 1, 6, kSheetMaxCols);
-  RightClick();
+  RightClickRowHeading(6);
+  EXPECT_EQ(Sheet().Selection(0), (CellRange{6, 1, 6, kSheetMaxCols}));
   ASSERT_TRUE(form_->pmRowHeader()->isVisible());
   form_->pmRowHeader()->actions()[0]->trigger();  // "插入行"
   form_->pmRowHeader()->hide();
