@@ -56,10 +56,12 @@ TfrmTolvarenDesignProperty::TfrmTolvarenDesignProperty(TRosterPropertyRecord& re
   m_udRow->setObjectName(QStringLiteral("udRow"));
   m_udRow->setRange(kPropertyMinRows, kSheetMaxRows);
   m_udRow->setValue(8);
+  m_udRow->setMinimumWidth(80);  // room for 65536
   m_udCol = new QSpinBox(size);
   m_udCol->setObjectName(QStringLiteral("udCol"));
   m_udCol->setRange(kPropertyMinCols, kSheetMaxCols);
   m_udCol->setValue(10);
+  m_udCol->setMinimumWidth(60);
   auto* sizeLayout = new QHBoxLayout(size);
   sizeLayout->addWidget(new QLabel(QStringLiteral("行数"), size));
   sizeLayout->addWidget(m_udRow);

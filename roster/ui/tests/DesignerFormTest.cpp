@@ -407,5 +407,32 @@ TEST_F(DesignerFormTest, Screenshot) {
   EXPECT_NE(Sheet().FindObject("Data"), 0);
 }
 
+// Pictures of the two dialogs, in save mode and on each page.
+TEST_F(DesignerFormTest, DialogScreenshots) {
+  TRosterListRecord save;
+  save.IsSave = true;
+  save.Name = "人员名单";
+  testing::WhenShown<TfrmTolvarenOpenSave>([](TfrmTolvarenOpenSave& dialog) {
+    testing::SaveScreenshot(dialog.grab().toImage(), "designer-roster-list.png");
+    EXPECT_EQ(dialog.edtName()->text(), QStringLiteral("人员名单"));
+    dialog.Button2()->click();
+  });
+  EXPECT_FALSE(ShowRosterList(save));
+
+  TRosterPropertyRecord record;
+  record.Name = "人员名单";
+  record.Descript = "姓名、性别、出生日期";
+  record.UseModal = ",人员管理,";
+  PropertyPageMemory() = 0;
+  testing::WhenShown<TfrmTolvarenDesignProperty>([](TfrmTolvarenDesignProperty& dialog) {
+    testing::SaveScreenshot(dialog.grab().toImage(), "designer-property-1.png");
+    dialog.Pages()->setCurrentIndex(1);
+    testing::SaveScreenshot(dialog.grab().toImage(), "designer-property-2.png");
+    dialog.btnCancel()->click();
+  });
+  EXPECT_FALSE(ShowRosterProperty(record));
+  EXPECT_EQ(PropertyPageMemory(), 1);  // the page that was open
+}
+
 }  // namespace
 }  // namespace tolvaren
