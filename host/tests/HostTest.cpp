@@ -68,11 +68,11 @@ class HostTest : public ::testing::Test {
   fs::path home_;
 };
 
-const char* const kAllExports[] = {
-    "ShowZPTolvarenForm",    "ShowPXTolvarenForm",      "OutZPDidaVarDataFile",
-    "OutPXDidaVarDataFile",  "ShowTolvarenRefreshForm", "ShowTolvarenMainForm2",
-    "ShowRefreshDataForm2",  "ShowRefreshDataForm",     "ShowAddTolvarenForm",
-    "ShowTolvarenMainForm"};
+const char* const kAllExports[] = {"ShowZPTolvarenForm",      "ShowPXTolvarenForm",
+                                   "OutZPDidaVarDataFile",    "OutPXDidaVarDataFile",
+                                   "ShowTolvarenRefreshForm", "ShowTolvarenMainForm2",
+                                   "ShowRefreshDataForm2",    "ShowRefreshDataForm",
+                                   "ShowAddTolvarenForm",     "ShowTolvarenMainForm"};
 
 TEST_F(HostTest, EveryExportReturnsWhenTheConnectionFails) {
   // No database file: the connection test fails and each call ends silently.
@@ -174,6 +174,22 @@ class HostFillTest : public HostTest {
   std::map<std::string, int> rosters_;
 };
 
+// One part of an Excel file, as text.
+std::string XlsxPart(const fs::path& xlsx, const std::string& part) {
+  const std::string command =
+      "/usr/bin/python3 -c \"import sys, zipfile; "
+      "sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2])"
+      ".decode())\" '" +
+      xlsx.string() + "' '" + part + "'";
+  std::string text;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+    pclose(pipe);
+  }
+  return text;
+}
+
 TEST_F(HostFillTest, DataFileExportsFillEverySampleRoster) {
   struct Case {
     const char* roster;
@@ -186,6 +202,10 @@ TEST_F(HostFillTest, DataFileExportsFillEverySampleRoster) {
       {"人员信息总表（30列）", 2 + kPersons + 1, 30},
   };
   ASSERT_EQ(rosters_.size(), std::size(cases));
+  // The wide roster prints landscape; its Excel file beside the data file says so.
+  Sql("UPDATE Pub_MCExInfo SET PrintSetup = '<~pagewidth=~297~><~pageheight=~210~>"
+      "<~printerorientation=~1~>' WHERE MCID = " +
+      std::to_string(rosters_.at("人员信息总表（30列）")));
   for (const Case& c : cases) {
     const fs::path saved = home_ / "out" / (std::string(c.roster) + ".vts");
     const RunResult run =
@@ -201,6 +221,14 @@ TEST_F(HostFillTest, DataFileExportsFillEverySampleRoster) {
     std::ifstream in(html.replace_extension(".html"));
     const std::string page((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(page.find("<table"), std::string::npos) << c.roster;
+    const std::string setup = XlsxPart(excel, "xl/worksheets/sheet1.xml");
+    EXPECT_EQ(setup.find("orientation=\"landscape\"") != std::string::npos,
+              std::string(c.roster) == "人员信息总表（30列）")
+        << c.roster << "\n"
+        << setup.substr(
+               setup.find("<pageSetup") == std::string::npos ? 0 : setup.find("<pageSetup"), 200);
+    EXPECT_NE(XlsxPart(excel, "xl/workbook.xml").find("_xlnm.Print_Titles"), std::string::npos)
+        << c.roster;
   }
   // A person list; the PX export and the one without FixedRows.
   const RunResult two =
@@ -232,10 +260,10 @@ TEST_F(HostFillTest, AFailedFillWritesNoFile) {
 
 TEST_F(HostTest, HandedBackStringsDoNotLeak) {
   if (std::system("command -v valgrind >/dev/null 2>&1") != 0) GTEST_SKIP() << "no valgrind";
-  const RunResult run = Run(
-      "OutPXDidaVarDataFile ShowRefreshDataForm ShowTolvarenRefreshForm",
-      "valgrind --quiet --leak-check=full --errors-for-leak-kinds=definite,indirect "
-      "--error-exitcode=9 ");
+  const RunResult run =
+      Run("OutPXDidaVarDataFile ShowRefreshDataForm ShowTolvarenRefreshForm",
+          "valgrind --quiet --leak-check=full --errors-for-leak-kinds=definite,indirect "
+          "--error-exitcode=9 ");
   EXPECT_EQ(run.exitCode, 0) << run.output;
 }
 

@@ -112,7 +112,7 @@ struct SheetContent {
   std::vector<DrawingObject> objects;  // in creation order
   int nextObjectId = 1;
   SheetView view;
-  // Set by whoever prints the sheet; not kept in our own workbook files.
+  // Set by whoever prints the sheet; written into Excel files and kept in our own.
   std::optional<SheetPrintSetup> printSetup;
   std::vector<CellRange> selection{CellRange{}};
   int activeRow = 1;

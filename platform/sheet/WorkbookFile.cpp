@@ -16,7 +16,8 @@ namespace tolvaren {
 namespace {
 
 constexpr char kMagic[4] = {'T', 'V', 'T', 'S'};
-constexpr std::uint16_t kVersion = 1;
+// Version 2 adds the print setup after the selection; a sheet without one is written as 1.
+constexpr std::uint16_t kVersion = 2;
 constexpr std::size_t kHeaderSize = 28;
 constexpr std::uint64_t kMaxPayload = 1ULL << 30;
 
@@ -335,13 +336,24 @@ void WriteWorkbook(const SheetContent& c, const std::string& path) {
   for (const auto& s : c.selection) WriteRange(w, s);
   w.V(c.activeRow);
   w.V(c.activeCol);
+  if (const auto& p = c.printSetup) {
+    w.B(p->landscape);
+    w.V(static_cast<std::uint64_t>(p->paper));
+    w.B(p->hCenter);
+    w.B(p->vCenter);
+    for (double inches : {p->marginLeft, p->marginRight, p->marginTop, p->marginBottom,
+                          p->marginHeader, p->marginFooter})
+      w.F(inches);
+    w.V(static_cast<std::uint64_t>(p->titleRow1));
+    w.V(static_cast<std::uint64_t>(p->titleRow2));
+  }
   w.Raw("END!");
 
   const std::string& raw = w.Out();
   if (raw.size() > kMaxPayload) throw SheetError("the sheet is too large for a workbook file");
   std::string packed = Compress(raw);
   std::string header(kMagic, 4);
-  PutU16(header, kVersion);
+  PutU16(header, c.printSetup ? 2 : 1);
   PutU16(header, 0);
   PutU64(header, raw.size());
   PutU64(header, packed.size());
@@ -510,6 +522,21 @@ SheetContent ReadWorkbook(const std::string& path) {
   for (std::size_t i = 0; i < selCount; ++i) c.selection.push_back(ReadRange(r));
   c.activeRow = r.Int(1, kSheetMaxRows, "active row");
   c.activeCol = r.Int(1, kSheetMaxCols, "active column");
+  if (version >= 2) {
+    SheetPrintSetup p;
+    p.landscape = r.Bool();
+    p.paper = r.Int(1, 255, "paper code");
+    p.hCenter = r.Bool();
+    p.vCenter = r.Bool();
+    for (double* inches : {&p.marginLeft, &p.marginRight, &p.marginTop, &p.marginBottom,
+                           &p.marginHeader, &p.marginFooter}) {
+      *inches = r.F();
+      if (*inches < 0 || *inches > 200) r.Fail("bad margin");
+    }
+    p.titleRow1 = r.Int(0, kSheetMaxRows, "print title row");
+    p.titleRow2 = r.Int(0, kSheetMaxRows, "print title row");
+    c.printSetup = p;
+  }
   if (r.Raw(4) != "END!" || !r.AtEnd()) r.Fail("bad end mark");
   return c;
 }

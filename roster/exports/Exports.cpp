@@ -94,6 +94,8 @@ void WriteDataFile(const char* exportName, const TTolvarenParam* record,
     if (maxRow) *maxRow = sheet.MaxRow();
     if (maxCol) *maxCol = sheet.MaxCol();
     if (fixedRows) *fixedRows = sheet.FixedRows();
+    // The files made of the data file print as the roster's page setup says.
+    session.ApplyPrintSetupToSheet();
     sheet.Write(dataFile, kFileWorkbook);
   });
 }

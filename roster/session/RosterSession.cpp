@@ -344,7 +344,10 @@ void TRosterSession::SetReportRanges() {
 }
 
 bool TRosterSession::LoadPrintSetup() {
-  const int mcid = CurrentMCID();
+  return LoadPrintSetupOf(CurrentMCID());
+}
+
+bool TRosterSession::LoadPrintSetupOf(int mcid) {
   const db::QueryResult found =
       db::QueryAll(DMConn().Connection(),
                    "select PrintSetup from Pub_MCEXInfo where MCID=" + std::to_string(mcid));
@@ -391,7 +394,8 @@ void TRosterSession::PreviewReport() {
 }
 
 void TRosterSession::ApplyPrintSetupToSheet() {
-  if (CurrentMCID() >= 0) LoadPrintSetup();
+  // The sheet shows the roster it was opened from, whatever the list selects.
+  if (info_.MCID >= 0) LoadPrintSetupOf(info_.MCID);
   SetReportRanges();
   visible_.SetPrintSetup(report_.SheetPrintSettings(0));
 }

@@ -145,6 +145,7 @@ class TRosterSession : public TFillWindow {
   // Builds the person table with build (false: it said why, nothing is filled), then fills.
   RefreshResult FillPersons(const std::function<bool(TPersonTable&, const std::string&)>& build);
   void FitAfterFill();
+  bool LoadPrintSetupOf(int mcid);
 
   TF1Book6 layout_;
   TF1Book6 visible_;

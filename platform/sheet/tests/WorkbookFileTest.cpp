@@ -206,14 +206,29 @@ TEST(Workbook, FileIsCompressedAndVersioned) {
   EXPECT_EQ(bytes.substr(0, 4), "TVTS");
   EXPECT_EQ(bytes[4], 1);
   EXPECT_LT(bytes.size(), 500u * 10);
-  bytes[4] = 2;
+  bytes[4] = 3;
   WriteAll(dir.File("b.vts"), bytes);
   try {
     sheet.Read(dir.File("b.vts"));
     FAIL() << "a newer version was read";
   } catch (const FormatError& e) {
-    EXPECT_NE(std::string(e.what()).find("version 2"), std::string::npos);
+    EXPECT_NE(std::string(e.what()).find("version 3"), std::string::npos);
   }
+
+  // A print setup travels with the sheet (version 2).
+  SheetPrintSetup setup;
+  setup.landscape = true;
+  setup.paper = 8;
+  setup.hCenter = true;
+  setup.marginLeft = 0.4;
+  setup.titleRow1 = 3;
+  setup.titleRow2 = 4;
+  sheet.SetPrintSetup(setup);
+  sheet.Write(dir.File("c.vts"), kFileWorkbook);
+  EXPECT_EQ(ReadAll(dir.File("c.vts"))[4], 2);
+  TF1Book6 back;
+  back.Read(dir.File("c.vts"));
+  EXPECT_EQ(back.PrintSetup(), setup);
 }
 
 // Bytes of a workbook file rebuilt around a changed payload, with a correct checksum, so that
