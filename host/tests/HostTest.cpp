@@ -11,6 +11,8 @@
 #include <map>
 #include <string>
 
+#include "foundation/tests/CommandOutput.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -181,13 +183,7 @@ std::string XlsxPart(const fs::path& xlsx, const std::string& part) {
       "sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2])"
       ".decode())\" '" +
       xlsx.string() + "' '" + part + "'";
-  std::string text;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-    pclose(pipe);
-  }
-  return text;
+  return tolvaren::testing::CommandOutput(command);
 }
 
 TEST_F(HostFillTest, DataFileExportsFillEverySampleRoster) {

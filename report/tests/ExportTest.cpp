@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/tests/CommandOutput.h"
 #include "platform/sheet/SheetClipboard.h"
 #include "platform/sheet/TF1Book6.h"
 #include "report/book/F1BookReport.h"
@@ -39,15 +40,8 @@ print('titles', ws.print_title_rows)
     std::fputs(script.c_str(), f);
     std::fclose(f);
   }
-  std::string out;
-  if (FILE* pipe = popen(
-          ("/usr/bin/python3 '" + scriptFile.string() + "' '" + xlsx.string() + "' 2>&1").c_str(),
-          "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
+  return testing::CommandOutput("/usr/bin/python3 '" + scriptFile.string() + "' '" + xlsx.string() +
+                                "' 2>&1");
 }
 
 TEST(ExcelExport, KeepsTextsAsTheSheetDoesAndCarriesThePageSetup) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "foundation/tests/CommandOutput.h"
 #include "platform/sheet/TF1Book6.h"
 #include "report/book/F1BookReport.h"
 #include "report/ui/QtPrintBackend.h"
@@ -21,13 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Output(const std::string& command) {
-  std::string text;
-  if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-    pclose(pipe);
-  }
-  return text;
+  return testing::CommandOutput(command + " 2>&1");
 }
 
 // Where cups-pdf writes jobs of this user: its "Out" setting with ${USER} and ${HOME} filled in.

@@ -12,6 +12,7 @@
 #include <QPrinterInfo>
 
 #include "foundation/seams/SysInfo.h"
+#include "foundation/tests/CommandOutput.h"
 #include "platform/sheet/TF1Book6.h"
 #include "report/base/CustomReport.h"
 #include "report/book/F1BookReport.h"
@@ -24,18 +25,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string RunCommand(const std::string& command) {
-  std::string text;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-    pclose(pipe);
-  }
-  return text;
-}
+using testing::CommandOutput;
 
 std::string PdfText(const fs::path& pdf) {
-  return RunCommand("pdftotext -layout '" + pdf.string() + "' -");
+  return CommandOutput("pdftotext -layout '" + pdf.string() + "' -");
 }
 
 class QtPrint : public ::testing::Test {
@@ -122,10 +115,10 @@ TEST_F(QtPrint, ReportsPrintInTheirOrientation) {
     report.SetMaxCol(1);
     report.Title.Strings = {"居中标题"};
     report.Print(false);
-    const std::string pdfInfo = RunCommand("pdfinfo '" + pdf.string() + "'");
+    const std::string pdfInfo = CommandOutput("pdfinfo '" + pdf.string() + "'");
     EXPECT_NE(pdfInfo.find(c.pageSize), std::string::npos) << pdfInfo;
     // The title is centred over the whole page width.
-    const std::string box = RunCommand("pdftotext -bbox '" + pdf.string() + "' -");
+    const std::string box = CommandOutput("pdftotext -bbox '" + pdf.string() + "' -");
     const auto word = box.find(">居中标题<");
     ASSERT_NE(word, std::string::npos) << box;
     const auto line = box.rfind("<word", word);

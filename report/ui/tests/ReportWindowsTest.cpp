@@ -22,6 +22,7 @@
 
 #include "foundation/seams/HeadlessUiHost.h"
 #include "foundation/seams/UiHost.h"
+#include "foundation/tests/CommandOutput.h"
 #include "platform/sheet/TF1Book6.h"
 #include "report/book/F1BookReport.h"
 #include "report/ui/PageSetupForm.h"
@@ -34,14 +35,10 @@ namespace {
 namespace fs = std::filesystem;
 
 int PdfPages(const fs::path& pdf) {
-  const std::string command = "pdfinfo '" + pdf.string() + "' 2>/dev/null";
+  const std::string info = testing::CommandOutput("pdfinfo '" + pdf.string() + "' 2>/dev/null");
   int pages = -1;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char line[512];
-    while (fgets(line, sizeof line, pipe))
-      if (std::sscanf(line, "Pages: %d", &pages) == 1) break;
-    pclose(pipe);
-  }
+  const auto at = info.find("Pages:");
+  if (at != std::string::npos) std::sscanf(info.c_str() + at, "Pages: %d", &pages);
   return pages;
 }
 

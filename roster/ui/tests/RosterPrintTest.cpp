@@ -9,6 +9,7 @@
 
 #include <QImage>
 
+#include "foundation/tests/CommandOutput.h"
 #include "report/device/PrintDevice.h"
 #include "report/ui/QtPrintBackend.h"
 #include "roster/session/RosterSession.h"
@@ -19,18 +20,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Output(const std::string& command) {
-  std::string text;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-    pclose(pipe);
-  }
-  return text;
-}
+using testing::CommandOutput;
 
 std::vector<std::string> Pages(const fs::path& pdf) {
-  const std::string text = Output("pdftotext -layout '" + pdf.string() + "' -");
+  const std::string text = CommandOutput("pdftotext -layout '" + pdf.string() + "' -");
   std::vector<std::string> pages;
   std::size_t start = 0;
   for (std::size_t end; (end = text.find('\f', start)) != std::string::npos; start = end + 1)
@@ -101,7 +94,7 @@ TEST_F(RosterPrint, EveryPageCarriesTheBlocksAndTheFixedRowsInsideThePaper) {
 
     // The first page as pixels: the paper's size, ink inside it with a white edge all round.
     const std::string png = (info_->home / "page").string();
-    Output("pdftoppm -r 36 -f 1 -l 1 -png '" + pdf.string() + "' '" + png + "'");
+    CommandOutput("pdftoppm -r 36 -f 1 -l 1 -png '" + pdf.string() + "' '" + png + "'");
     QImage image;
     ASSERT_TRUE(image.load(QString::fromStdString(png + "-1.png")) ||
                 image.load(QString::fromStdString(png + "-01.png")));
