@@ -279,7 +279,13 @@ void TfrmVoCustomPreview::UpdateNavigation() {
 void TfrmVoCustomPreview::RedrawPage() {
   m_measurer = std::make_unique<QtTextMeasurer>(m_info.LogPixelsX, m_info.LogPixelsY);
   ReportCanvas canvas(*m_measurer, m_info.LogPixelsX, m_info.LogPixelsY);
-  if (OnDrawPage) OnDrawPage(canvas, m_pageIndex);
+  // Called from paint and show events too: a failure is a message and an empty page.
+  try {
+    if (OnDrawPage) OnDrawPage(canvas, m_pageIndex);
+  } catch (const std::exception& e) {
+    canvas.Clear();
+    CurrentUiHost().ShowMessage(e.what(), "提示", MessageIcon::Warning);
+  }
   m_page = canvas.TakeList();
   m_scrollBox->Panel()->SetPage(&m_page, m_info.PageWidthPx, m_info.PageHeightPx);
 }

@@ -292,6 +292,17 @@ TEST_F(MainFormTest, PageSetupIsStoredWithTheRosterAndServesPrintAndPreview) {
   again->Action("actPageSetup")->trigger();
   EXPECT_NE(stored().find("<~marginleft=~150~>"), std::string::npos);
 
+  // A text the settings cannot hold is reported and the stored settings stay.
+  windows->setup = [](TvoF1BookReport& report) {
+    report.TitleRight.Strings = {"a ~> b"};
+    return true;
+  };
+  again->Action("actPageSetup")->trigger();
+  ASSERT_FALSE(Messages().empty());
+  EXPECT_EQ(Messages().back().rfind("提示:打印设置不能保存：", 0), 0u) << Messages().back();
+  EXPECT_NE(stored().find("<~marginleft=~150~>"), std::string::npos);
+  again->Session().voRep().TitleRight.Strings.clear();
+
   // Print (1) goes to the job's file; preview (2) keeps what was changed in it.
   siblings_->exportKind = ExportKind::Print;
   again->actFileExportExecute();
