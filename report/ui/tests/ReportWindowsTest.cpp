@@ -27,6 +27,7 @@
 #include "report/book/F1BookReport.h"
 #include "report/ui/PageSetupForm.h"
 #include "report/ui/PreviewForm.h"
+#include "report/ui/PrintWaitForm.h"
 #include "report/ui/QtPrintBackend.h"
 
 namespace tolvaren {
@@ -175,6 +176,23 @@ TEST_F(ReportWindows, PreviewPrintsExportsAndReportsFailures) {
   Trigger(preview, "btnExcel");
   EXPECT_EQ(LastMessage().text, "输出失败");
   EXPECT_FALSE(fs::exists(folder / "missing"));
+}
+
+TEST_F(ReportWindows, TheWaitWindowIsModalAndItsButtonCancels) {
+  QtPrintWait wait;
+  wait.ShowWait("正在发送数据到打印机(1/3),请稍侯....");
+  ASSERT_NE(wait.Window(), nullptr);
+  EXPECT_EQ(wait.Window()->windowModality(), Qt::ApplicationModal);
+  EXPECT_FALSE(wait.Cancelled());
+  Screenshot(*wait.Window(), "printwait");
+  wait.Window()->findChild<QPushButton*>("btnCancel")->click();
+  EXPECT_TRUE(wait.Cancelled());
+  wait.HideWait();
+  EXPECT_EQ(wait.Window(), nullptr);
+  // A new wait starts uncancelled.
+  wait.ShowWait("x");
+  EXPECT_FALSE(wait.Cancelled());
+  wait.HideWait();
 }
 
 // ---------------------------------------------------------------- page setup
