@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "platform/db/dialect/Session.h"
 #include "platform/db/dialect/Translator.h"
 #include "platform/db/suite/SuiteObjects.h"
@@ -253,25 +255,46 @@ void SqliteConnection::ExecuteNativeSqlite(const std::string& sqliteSql) {
   RawExecute(sqliteSql.c_str());
 }
 
-void SqliteConnection::ExecuteNativeSqlite(const std::string& sqliteSql,
-                                           const std::vector<Params>& rows) {
+void SqliteConnection::InsertNativeRows(const std::string& target, std::size_t width,
+                                        const std::vector<DbValue>& values) {
+  if (width == 0 || values.size() % width != 0) {
+    throw DbError(std::to_string(values.size()) + " values are no rows of " +
+                  std::to_string(width));
+  }
+  if (values.empty()) return;
   Open();
   ClockScope clock(*this);
-  sqlite3_stmt* raw = nullptr;
-  const int rc = sqlite3_prepare_v2(db_, sqliteSql.c_str(), -1, &raw, nullptr);
-  const Statement statement(raw);
-  if (rc != SQLITE_OK) throw DbError(sqlite3_errmsg(db_));
-  if (!raw) throw DbError("empty statement");
-  for (const Params& row : rows) {
-    if (row.size() != static_cast<std::size_t>(sqlite3_bind_parameter_count(raw))) {
-      throw DbError("the statement takes " + std::to_string(sqlite3_bind_parameter_count(raw)) +
-                    " values, " + std::to_string(row.size()) + " given");
+  // One statement carries many rows, so that the cost of a step is shared by all of them; not
+  // too many, since preparing it costs more the longer it is. The last few go one by one.
+  const std::size_t perStatement = std::max<std::size_t>(1, 64 / width);
+  auto prepare = [&](std::size_t count) {
+    std::string row = "(?";
+    for (std::size_t i = 1; i < width; ++i) row += ",?";
+    row += ")";
+    std::string sql = "INSERT INTO " + target + " VALUES " + row;
+    for (std::size_t i = 1; i < count; ++i) sql += "," + row;
+    sqlite3_stmt* raw = nullptr;
+    const int rc =
+        sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr);
+    auto statement = std::make_unique<Statement>(raw);
+    if (rc != SQLITE_OK) throw DbError(sqlite3_errmsg(db_));
+    return statement;
+  };
+  const std::size_t rows = values.size() / width;
+  std::unique_ptr<Statement> many, one;
+  for (std::size_t first = 0; first < rows;) {
+    const std::size_t count = rows - first >= perStatement ? perStatement : 1;
+    auto& statement = count == perStatement ? many : one;
+    if (!statement) statement = prepare(count);
+    sqlite3_stmt* raw = statement->Get();
+    // The values stay put until the statement has run with them.
+    for (std::size_t i = 0; i < count * width; ++i) {
+      Bind(raw, static_cast<int>(i + 1), values[first * width + i], true);
     }
-    // The row's values stay put until the statement has run with them.
-    for (std::size_t i = 0; i < row.size(); ++i) Bind(raw, static_cast<int>(i + 1), row[i], true);
     const int step = sqlite3_step(raw);
     if (step != SQLITE_DONE && step != SQLITE_ROW) ThrowStepError(step);
     sqlite3_reset(raw);
+    first += count;
   }
 }
 

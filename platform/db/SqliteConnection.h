@@ -63,9 +63,12 @@ class SqliteConnection : public Connection {
   // or for loading their own work tables; never for a statement or a fragment from outside:
   // those are SQL Server text and go through Execute and Query.
   void ExecuteNativeSqlite(const std::string& sqliteSql);
-  // The same, prepared once and run for each row of values (bound to ?1, ?2, ..). Values are
-  // stored as given: they must already be in the forms the dialect layer stores.
-  void ExecuteNativeSqlite(const std::string& sqliteSql, const std::vector<Params>& rows);
+  // Inserts rows of `width` values each, one row after another in `values`, into `target` (a
+  // table in SQLite's own text, with its column list where the rows give fewer columns), many
+  // rows to a statement. Values are stored as given: they must already be in the forms the
+  // dialect layer stores.
+  void InsertNativeRows(const std::string& target, std::size_t width,
+                        const std::vector<DbValue>& values);
   // The stored procedures that EXEC reaches on this connection.
   RoutineRegistry& Routines() { return routines_; }
   // The dialect layer's state: its clock (GETDATE) is set here.

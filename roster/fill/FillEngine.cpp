@@ -184,8 +184,15 @@ bool TRosterFill::FillItems(const std::string& personTable, int mcid) {
   const std::string itemTable = ItemTableName();
   int written = 0;
   int persons = 0;
-  personSlots_.clear();
-  personSlotsRead_ = false;
+  // The persons' places serve this fill's read-backs only; the rest of the fill has no use
+  // for them.
+  struct ForgetPersons {
+    TRosterFill& fill;
+    ~ForgetPersons() {
+      fill.personSlots_ = {};
+      fill.personSlotsRead_ = false;
+    }
+  } forget{*this};
   try {
     StepProgress(100000);
     const TMCMemoryItems& items = s_.info.Items;
@@ -248,12 +255,14 @@ bool TRosterFill::FillItems(const std::string& personTable, int mcid) {
 
 void TRosterFill::ReadPersonSlots(const std::string& personTable) {
   personSlots_.clear();
+  personSlots_.reserve(persons_);
   auto rows = DMConn().Connection().Query("Select PersonID From " + SqlName(personTable) +
                                           " Order by DispOrder");
   for (int index = 0; rows->Next(); ++index) {
     const db::DbValue id = rows->Value(0);
-    if (!id.IsNull()) personSlots_[PersonKey(id.AsText())].push_back(index);
+    if (!id.IsNull()) personSlots_.emplace_back(PersonKey(id.AsText()), index);
   }
+  std::sort(personSlots_.begin(), personSlots_.end());
   personSlotsRead_ = true;
 }
 
@@ -269,11 +278,12 @@ void TRosterFill::ReadItemValues(const std::string& personTable, const TMCMemory
   while (rows->Next()) {
     const db::DbValue id = rows->Value(0);
     if (id.IsNull()) continue;
-    const auto slots = personSlots_.find(PersonKey(id.AsText()));
-    if (slots == personSlots_.end()) continue;
+    const std::string key = PersonKey(id.AsText());
+    auto slot = std::lower_bound(personSlots_.begin(), personSlots_.end(), std::pair(key, -1));
     std::string text;
     bool textMade = false;
-    for (const int index : slots->second) {
+    for (; slot != personSlots_.end() && slot->first == key; ++slot) {
+      const int index = slot->second;
       if (index >= persons_ || filled[index]) continue;
       if (!textMade) text = CellText(rows->Value(1));
       textMade = true;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/Error.h"
@@ -109,9 +109,9 @@ class TRosterFill {
   int written_ = 0;
   bool repeat_ = false;
   int persons_ = 0;
-  // The persons' indexes (their places in DispOrder order) by their PersonID as the item
-  // tables' PersonID matches it; read on the first read-back of a fill.
-  std::unordered_map<std::string, std::vector<int>> personSlots_;
+  // The persons' PersonIDs as the item tables' PersonID matches them, each with the person's
+  // index (place in DispOrder order), sorted; read on the first read-back of a fill.
+  std::vector<std::pair<std::string, int>> personSlots_;
   bool personSlotsRead_ = false;
 };
 

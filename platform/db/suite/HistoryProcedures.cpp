@@ -38,15 +38,6 @@ std::optional<HistoryPick> PickOfMode(std::string_view routine, std::string_view
   return pick;
 }
 
-std::vector<PersonValue> JoinEach(std::vector<PersonValues> picked, bool reverse) {
-  std::vector<PersonValue> rows;
-  rows.reserve(picked.size());
-  for (auto& person : picked) {
-    rows.push_back({std::move(person.personId), JoinValues(person.values, reverse)});
-  }
-  return rows;
-}
-
 std::vector<PersonValue> PickAndJoin(Connection& connection, const HistorySource& source,
                                      std::string_view expression,
                                      const std::optional<HistoryPick>& pick, bool reverse) {
@@ -69,9 +60,7 @@ void HistoryItemRoutines::HistoryItem(std::string_view routine, Connection& conn
   const bool reverse = withDescendingFlag && args[10].AsInteger() != 0;
   const std::string table = TableNameArgument(args[7].AsText(), routine);
   std::vector<PersonValue> rows;
-  if (pick) {
-    rows = JoinEach(cache_.ReadPickedValues(connection, source, args[1].AsText(), *pick), reverse);
-  }
+  if (pick) rows = cache_.ReadJoinedValues(connection, source, args[1].AsText(), *pick, reverse);
   WriteWorkTable(connection, table, "ExprItem", std::move(rows));
   cache_.Confirm(connection);
 }
@@ -92,7 +81,11 @@ void HistoryItemRoutines::CheckDropTable(Connection& connection, const std::vect
   const bool keep =
       cache_.Unaffected(connection, TableNameArgument(args[0].AsText(), "sp_CheckDropTable"));
   suite::CheckDropTable(connection, args);
-  if (keep) cache_.Confirm(connection);
+  if (keep) {
+    cache_.Confirm(connection);
+  } else {
+    cache_.Forget(connection);
+  }
 }
 
 void GetItemHistory(Connection& connection, const std::vector<DbValue>& args) {

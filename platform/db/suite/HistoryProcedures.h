@@ -20,7 +20,7 @@ class HistoryItemRoutines {
   void GetItemHistoryEx2(Connection& connection, const std::vector<DbValue>& args);
   void GetItemHistoryEx(Connection& connection, const std::vector<DbValue>& args);
   // sp_CheckDropTable (RecordProcedures.h); dropping a work table that the shared reading does
-  // not read keeps it.
+  // not read keeps it, dropping anything else lets it go.
   void CheckDropTable(Connection& connection, const std::vector<DbValue>& args);
 
  private:

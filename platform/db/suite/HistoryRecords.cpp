@@ -180,64 +180,66 @@ HistoryRecordOrder ReadOrder(Connection& connection, const RecordScope& scope) {
                           ".[PersonID], " + scope.set + ".[DispOrder], " + scope.set +
                           ".[HisStoreOrder]";
   HistoryRecordOrder order;
+  std::string last;  // the text of the current person's latest record
+  auto closePerson = [&] {
+    order.persons.back().end = order.records.size();
+    if (last != order.persons.back().id) {
+      order.lastIds.emplace_back(order.persons.size() - 1, std::move(last));
+    }
+  };
   auto cursor = connection.Query(sql);
   while (cursor->Next()) {
     std::string person = cursor->Value(0).AsText();
     auto& persons = order.persons;
-    if (persons.empty() || (persons.back().firstId != person &&
-                            dialect::CompareText(persons.back().firstId, person) != 0)) {
-      if (!persons.empty()) persons.back().end = order.records.size();
-      persons.push_back({person, person, order.records.size(), 0});
-    } else if (persons.back().lastId != person) {
-      persons.back().lastId = std::move(person);
+    if (persons.empty() ||
+        (persons.back().id != person && dialect::CompareText(persons.back().id, person) != 0)) {
+      if (!persons.empty()) closePerson();
+      persons.push_back({person, 0});
     }
+    last = std::move(person);
     order.records.push_back(cursor->Value(1).AsInteger());
   }
-  if (!order.persons.empty()) order.persons.back().end = order.records.size();
+  if (!order.persons.empty()) closePerson();
+  // It is kept while items read it: no room to spare.
+  order.persons.shrink_to_fit();
+  order.records.shrink_to_fit();
   return order;
 }
 
 // The expression on the given records of the scope's set, in the order given. The records'
 // numbers go into a table of the connection's own, which the statement reads in its key order
-// and which finds each record by its row number.
+// and which finds each record by its row number. `loaded` is what that table holds, if it
+// exists: items of the same pick read the same records, and the table is loaded once for all.
 std::vector<DbValue> ValuesOnRecords(Connection& connection, const RecordScope& scope,
                                      const std::string& expression,
-                                     const std::vector<std::int64_t>& records) {
-  SqliteConnection& store = EmbeddedStore(connection, "the history of a set");
-  const std::string table = "temp." + SqliteName(kPickTable);
-  struct Dropped {
-    SqliteConnection& store;
-    std::string table;
-    ~Dropped() {
-      try {
-        store.ExecuteNativeSqlite("DROP TABLE IF EXISTS " + table);
-      } catch (...) {
-        // A table left behind is replaced by the next call.
-      }
-    }
-  } dropped{store, table};
-  std::vector<Params> rows;
-  rows.reserve(records.size());
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    rows.push_back({DbValue(static_cast<std::int64_t>(i)), DbValue(records[i])});
+                                     const std::vector<std::int64_t>& records,
+                                     std::optional<std::vector<std::int64_t>>& loaded) {
+  if (loaded != records) {
+    SqliteConnection& store = EmbeddedStore(connection, "the history of a set");
+    const std::string table = "temp." + SqliteName(kPickTable);
+    loaded.reset();
+    InTransaction(connection, [&] {
+      store.ExecuteNativeSqlite("DROP TABLE IF EXISTS " + table);
+      store.ExecuteNativeSqlite("CREATE TABLE " + table +
+                                " (\"HisPick\" INTEGER PRIMARY KEY, \"HisRecord\" INTEGER)");
+      // HisPick numbers the rows as they come.
+      store.InsertNativeRows(table + " (\"HisRecord\")", 1,
+                             std::vector<DbValue>(records.begin(), records.end()));
+    });
+    loaded = records;
   }
-  InTransaction(connection, [&] {
-    store.ExecuteNativeSqlite("DROP TABLE IF EXISTS " + table);
-    store.ExecuteNativeSqlite("CREATE TABLE " + table +
-                              " (\"HisPick\" INTEGER PRIMARY KEY, \"HisRecord\" INTEGER)");
-    store.ExecuteNativeSqlite("INSERT INTO " + table + " VALUES (?1, ?2)", rows);
-  });
+  const std::size_t count = records.size();
   const std::string sql = "SELECT (" + expression + ") FROM " + Bracket(kPickTable) +
                           " AS [HisPick] INNER JOIN " + scope.recordsAsSet + " ON " + scope.set +
                           ".[HisStoreOrder] = [HisPick].[HisRecord]" + scope.personJoin +
                           " ORDER BY [HisPick].[HisPick]";
   std::vector<DbValue> values;
-  values.reserve(records.size());
+  values.reserve(count);
   auto cursor = connection.Query(sql);
   while (cursor->Next()) values.push_back(cursor->Value(0));
-  if (values.size() != records.size()) {
+  if (values.size() != count) {
     throw DbError("history: " + std::to_string(values.size()) + " values for " +
-                  std::to_string(records.size()) + " picked records");
+                  std::to_string(count) + " picked records");
   }
   return values;
 }
@@ -304,11 +306,16 @@ HistoryReadCache::Stamp HistoryReadCache::TakeStamp(Connection& connection) {
 }
 
 void HistoryReadCache::Check(Connection& connection) {
-  if (key_ && (!stamp_ || *stamp_ != TakeStamp(connection))) {
-    key_.reset();
-    stamp_.reset();
-    order_ = {};
+  if (stamp_ && *stamp_ == TakeStamp(connection)) return;
+  *this = {};
+}
+
+void HistoryReadCache::Forget(Connection& connection) {
+  if (pickTable_) {
+    EmbeddedStore(connection, "the history of a set")
+        .ExecuteNativeSqlite("DROP TABLE IF EXISTS temp." + SqliteName(kPickTable));
   }
+  *this = {};
 }
 
 void HistoryReadCache::Confirm(Connection& connection) {
@@ -324,13 +331,14 @@ bool HistoryReadCache::Unaffected(Connection& connection, std::string_view name)
   return EmbeddedStore(connection, "the history of a set").Dialect().IsWorkTable(name);
 }
 
-std::vector<PersonValues> HistoryReadCache::ReadPickedValues(Connection& connection,
-                                                             const HistorySource& source,
-                                                             std::string_view expression,
-                                                             const HistoryPick& pick) {
+std::vector<PersonValue> HistoryReadCache::ReadJoinedValues(Connection& connection,
+                                                            const HistorySource& source,
+                                                            std::string_view expression,
+                                                            const HistoryPick& pick, bool reverse) {
   const std::string expr = RequireExpression(expression);
   const RecordScope scope = BuildScope(connection, source, expr);
-  if (scope.unitSet) return suite::ReadPickedValues(connection, source, expr, pick);
+  if (scope.unitSet)
+    return JoinEach(suite::ReadPickedValues(connection, source, expr, pick), reverse);
   Key key{Trim(source.setId), Trim(source.personFilter), Trim(source.condition),
           !scope.personJoin.empty()};
   if (key_ != key) {
@@ -340,27 +348,36 @@ std::vector<PersonValues> HistoryReadCache::ReadPickedValues(Connection& connect
     key_ = std::move(key);
   }
 
-  // The picked records, and how many each person has.
-  std::vector<std::int64_t> picked;
-  std::vector<PersonValues> result;
-  std::vector<std::size_t> counts;
-  for (const HistoryRecordOrder::Person& person : order_.persons) {
-    const auto n = static_cast<std::int64_t>(person.end - person.begin);
+  // The picked records, and for each person with any the first of them and how many.
+  struct Picked {
+    std::size_t person, first, count;
+  };
+  std::vector<std::int64_t> records;
+  std::vector<Picked> picks;
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i < order_.persons.size(); begin = order_.persons[i++].end) {
+    const std::size_t end = order_.persons[i].end;
+    const auto n = static_cast<std::int64_t>(end - begin);
     const std::int64_t last = pick.last ? std::min(*pick.last, n) : n;
     if (pick.first > last) continue;
+    picks.push_back({i, records.size(), static_cast<std::size_t>(last - pick.first + 1)});
     for (std::int64_t position = pick.first; position <= last; ++position) {
-      picked.push_back(pick.descending ? order_.records[person.end - position]
-                                       : order_.records[person.begin + position - 1]);
+      records.push_back(pick.descending ? order_.records[end - position]
+                                        : order_.records[begin + position - 1]);
     }
-    result.push_back({pick.descending ? person.lastId : person.firstId, {}});
-    counts.push_back(static_cast<std::size_t>(last - pick.first + 1));
   }
-  std::vector<DbValue> values = ValuesOnRecords(connection, scope, expr, picked);
-  std::size_t next = 0;
-  for (std::size_t i = 0; i < result.size(); ++i) {
-    result[i].values.assign(std::make_move_iterator(values.begin() + next),
-                            std::make_move_iterator(values.begin() + next + counts[i]));
-    next += counts[i];
+  std::vector<DbValue> values = ValuesOnRecords(connection, scope, expr, records, pickTable_);
+  std::vector<PersonValue> result;
+  result.reserve(picks.size());
+  auto lastId = order_.lastIds.begin();
+  for (const Picked& p : picks) {
+    const std::string* id = &order_.persons[p.person].id;
+    if (pick.descending) {
+      // The descending order meets a person's latest record first.
+      while (lastId != order_.lastIds.end() && lastId->first < p.person) ++lastId;
+      if (lastId != order_.lastIds.end() && lastId->first == p.person) id = &lastId->second;
+    }
+    result.push_back({*id, JoinValues(std::span(values).subspan(p.first, p.count), reverse)});
   }
   return result;
 }
@@ -379,8 +396,17 @@ std::vector<PersonValue> ReadAggregate(Connection& connection, const HistorySour
   return result;
 }
 
-DbValue JoinValues(const std::vector<DbValue>& values, bool reverse) {
-  if (values.size() == 1) return values.front();
+std::vector<PersonValue> JoinEach(std::vector<PersonValues> picked, bool reverse) {
+  std::vector<PersonValue> rows;
+  rows.reserve(picked.size());
+  for (auto& person : picked) {
+    rows.push_back({std::move(person.personId), JoinValues(person.values, reverse)});
+  }
+  return rows;
+}
+
+DbValue JoinValues(std::span<DbValue> values, bool reverse) {
+  if (values.size() == 1) return std::move(values.front());
   std::string joined;
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (i > 0) joined += '\n';
@@ -401,13 +427,15 @@ void WriteWorkTable(Connection& connection, std::string_view table, std::string_
   const std::string name = Bracket(table);
   const std::string column = Bracket(valueColumn);
   // Text columns get numbers in their shortest form, as a text column of the server would.
-  std::vector<Params> values;
-  values.reserve(rows.size());
+  std::vector<DbValue> values;
+  values.reserve(2 * rows.size());
   for (auto& row : rows) {
     DbValue& v = row.value;
     if (kind == ValueKind::Text && !v.IsNull() && !v.IsText()) v = DbValue(v.AsText());
-    values.push_back({DbValue(std::move(row.personId)), std::move(v)});
+    values.emplace_back(std::move(row.personId));
+    values.push_back(std::move(v));
   }
+  rows = {};
   SqliteConnection& store = EmbeddedStore(connection, "a work table");
   InTransaction(connection, [&] {
     connection.Execute("DROP TABLE IF EXISTS " + name);
@@ -415,7 +443,7 @@ void WriteWorkTable(Connection& connection, std::string_view table, std::string_
                        ")");
     // Our own rows, already in the stored forms of the columns' types: loaded with one prepared
     // statement rather than translated a few hundred at a time.
-    store.ExecuteNativeSqlite("INSERT INTO " + SqliteName(table) + " VALUES (?1, ?2)", values);
+    store.InsertNativeRows(SqliteName(table), 2, values);
   });
 }
 

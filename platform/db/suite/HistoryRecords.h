@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,33 +51,39 @@ std::vector<PersonValues> ReadPickedValues(Connection& connection, const History
                                            std::string_view expression, const HistoryPick& pick);
 
 // Each person's records of a set as their HisStoreOrder values, in pick order (DispOrder, ties
-// by storage order), persons in PersonID order; persons whose PersonIDs compare equal are one,
-// known by the text of their first and of their last record.
+// by storage order), persons in PersonID order. Persons whose PersonIDs compare equal are one,
+// known by the text of their first record (and, for descending picks, of their last).
 struct HistoryRecordOrder {
   struct Person {
-    std::string firstId, lastId;
-    std::size_t begin = 0, end = 0;  // their records: records[begin, end)
+    std::string id;       // of the first record
+    std::size_t end = 0;  // the person's records end here; they begin where the last ended
   };
   std::vector<Person> persons;
   std::vector<std::int64_t> records;
+  // The few persons whose last record has another text of the PersonID: index and text.
+  std::vector<std::pair<std::size_t, std::string>> lastIds;
 };
 
 // ReadPickedValues for a run of calls on one connection. The records of a person set or A01
 // are ordered once for each set, person filter and condition, and that order is kept while the
 // database stays as it was: a later call of any pick mode and any expression on the same
 // records picks from it and reads its expression on the picked records alone. Unit sets are
-// read as ReadPickedValues reads them. The results are ReadPickedValues' own.
+// read as ReadPickedValues reads them. The results are those of ReadPickedValues.
 class HistoryReadCache {
  public:
   // First of all when a routine starts: forgets an order the database no longer matches.
   void Check(Connection& connection);
-  std::vector<PersonValues> ReadPickedValues(Connection& connection, const HistorySource& source,
-                                             std::string_view expression, const HistoryPick& pick);
+  // ReadPickedValues, each person's values joined by JoinValues.
+  std::vector<PersonValue> ReadJoinedValues(Connection& connection, const HistorySource& source,
+                                            std::string_view expression, const HistoryPick& pick,
+                                            bool reverse);
   // The routine's own writes are done: a kept order matches the database as it is now.
   void Confirm(Connection& connection);
   // Whether dropping table `name` leaves a kept order true: a work table of the session
   // (Connection::SetWorkTables) that the order's statement does not name.
   bool Unaffected(Connection& connection, std::string_view name) const;
+  // Lets go of what is kept, when it is of no more use.
+  void Forget(Connection& connection);
 
  private:
   struct Stamp {
@@ -94,6 +101,8 @@ class HistoryReadCache {
   std::optional<Key> key_;
   HistoryRecordOrder order_;
   std::optional<Stamp> stamp_;  // none: not confirmed yet
+  // What the table of picked records holds while the kept order is true.
+  std::optional<std::vector<std::int64_t>> pickTable_;
 };
 
 enum class HistoryAggregate { Sum, Avg, Max, Min, Count };
@@ -106,7 +115,9 @@ std::vector<PersonValue> ReadAggregate(Connection& connection, const HistorySour
 
 // One value from several: a single value as it is; several joined by LF into one text (a NULL
 // joins as an empty line), in the given order or reversed.
-DbValue JoinValues(const std::vector<DbValue>& values, bool reverse);
+DbValue JoinValues(std::span<DbValue> values, bool reverse);
+// JoinValues for each person.
+std::vector<PersonValue> JoinEach(std::vector<PersonValues> picked, bool reverse);
 
 // Replaces `table` by a work table (PersonID, <valueColumn>) holding the rows. The value
 // column's type follows the values: INT or BIGINT when all are integers, FLOAT when all are
