@@ -2,10 +2,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "foundation/seams/UiHost.h"
 #include "foundation/session/Log.h"
 #include "foundation/session/WideString.h"
+#include "platform/files/FileLock.h"
 #include "platform/sheet/SheetTypes.h"
 #include "platform/sheet/TF1Book6.h"
 #include "roster/exports/CallFrame.h"
@@ -64,6 +66,23 @@ class LoggedMessages {
   std::shared_ptr<UiHost> previous_;
 };
 
+// Removes the data file when the call ends without having written it, however it ends.
+class DataFileOfThisCall {
+ public:
+  explicit DataFileOfThisCall(std::string path) : path_(std::move(path)) {}
+  ~DataFileOfThisCall() {
+    std::error_code ignored;
+    if (!written_) std::filesystem::remove(path_, ignored);
+  }
+  DataFileOfThisCall(const DataFileOfThisCall&) = delete;
+  DataFileOfThisCall& operator=(const DataFileOfThisCall&) = delete;
+  void Written() { written_ = true; }
+
+ private:
+  std::string path_;
+  bool written_ = false;
+};
+
 // The headless fill: ShowRefreshDataForm(2) and Out..DidaVarDataFile.
 void WriteDataFile(const char* exportName, const TTolvarenParam* record,
                    std::optional<ModuleMode> mode, int32_t* maxRow, int32_t* maxCol,
@@ -73,9 +92,14 @@ void WriteDataFile(const char* exportName, const TTolvarenParam* record,
     const TolvarenParam param = CopyIn(*record);
     if (mode) SetModuleMode(*mode);
     const std::string dataFile = DataFileName();
-    // A stale file from an earlier call must not pass for this call's result.
-    std::filesystem::remove(dataFile);
     if (fileName) *fileName = wide::Allocate(dataFile);
+
+    // The data file has one name per home: the data-file exports of all processes take turns
+    // on it, so that one call's file is never written over by another's half way.
+    const files::FileLock turn(dataFile + ".lock");
+    // A call that writes no file leaves none, so that an earlier call's workbook never passes
+    // for this call's result. The earlier file stays until then, for its host to read.
+    DataFileOfThisCall output(dataFile);
 
     const LoggedMessages logged(exportName);
     BusyCursor busy(CurrentUiHost());
@@ -91,12 +115,15 @@ void WriteDataFile(const char* exportName, const TTolvarenParam* record,
       return;
     }
     TF1Book6& sheet = session.F1Book();
+    // The files made of the data file print as the roster's page setup says.
+    session.ApplyPrintSetupToSheet();
+    // Written whole under a name of its own and renamed into place; a failed write raises, and
+    // no counts are handed back as if filled.
+    sheet.Write(dataFile, kFileWorkbook);
+    output.Written();
     if (maxRow) *maxRow = sheet.MaxRow();
     if (maxCol) *maxCol = sheet.MaxCol();
     if (fixedRows) *fixedRows = sheet.FixedRows();
-    // The files made of the data file print as the roster's page setup says.
-    session.ApplyPrintSetupToSheet();
-    sheet.Write(dataFile, kFileWorkbook);
   });
 }
 

@@ -16,6 +16,7 @@
 #include "foundation/texts/StringVar.h"
 #include "foundation/utils/QXStrUtils.h"
 #include "foundation/words/NumToChinese.h"
+#include "platform/files/WholeFile.h"
 #include "platform/sheet/SheetTypes.h"
 #include "platform/sheet/TF1Book6.h"
 #include "platform/text/Ascii.h"
@@ -417,15 +418,14 @@ void TRosterFill::AutoAdjustColWidths() {
 // ---------------------------------------------------------------- saving
 
 bool SaveRosterData(TF1Book6& visible, int mcid) {
-  const std::string path = PublicVar().GetTempDir() + "GZDidaVAREXMData.vts";
-  std::filesystem::remove(path);
   const std::string id = std::to_string(mcid);
   const db::QueryResult found = db::QueryAll(
       DMConn().Connection(),
       "Select MCID, DataRange, DataMaxRow, DataMaxCol From Pub_MCEXInfo Where MCID = " + id);
   if (found.rows.empty()) return false;
   try {
-    const RemovedFile cleanup(path);
+    const files::ScratchFile scratch(PublicVar().GetTempDir(), "GZDidaVAREXMData", ".vts");
+    const std::string& path = scratch.Path();
     visible.CommitEdit();
     visible.Write(path, kFileWorkbook);
     DMConn().Connection().Execute(

@@ -23,9 +23,4 @@ db::Blob ReadLayoutFile(const std::string& path) {
   return bytes;
 }
 
-RemovedFile::~RemovedFile() {
-  std::error_code ignored;
-  std::filesystem::remove(path_, ignored);
-}
-
 }  // namespace tolvaren

@@ -6,6 +6,7 @@
 #include "foundation/session/DMConn.h"
 #include "foundation/session/PublicVars.h"
 #include "foundation/texts/QXParamStringList.h"
+#include "platform/files/WholeFile.h"
 #include "platform/sheet/TF1Book6.h"
 #include "roster/model/LayoutFile.h"
 
@@ -158,9 +159,6 @@ void TMCExInfo::SaveMemoryItems(int mcid) const {
 }
 
 bool TMCExInfo::LoadRosterInfo(int mcid) {
-  const std::string path = PublicVar().GetTempDir() + "HMCEXOpen.vts";
-  std::filesystem::remove(path);
-
   // Everything is read and converted before anything is taken, so that a failure leaves the
   // definition and the layout sheet as they were.
   const db::QueryResult found = db::QueryAll(
@@ -182,9 +180,9 @@ bool TMCExInfo::LoadRosterInfo(int mcid) {
   TMCMemoryItems items = ReadMemoryItems(mcid);
 
   if (Sheet) {
-    const RemovedFile cleanup(path);
-    WriteLayoutFile(path, row[14].AsBlob());
-    Sheet->Read(path);
+    const files::ScratchFile scratch(PublicVar().GetTempDir(), "HMCEXOpen", ".vts");
+    WriteLayoutFile(scratch.Path(), row[14].AsBlob());
+    Sheet->Read(scratch.Path());
   }
 
   MCName = row[0].AsText();

@@ -10,6 +10,7 @@
 #include "foundation/session/OtherFun.h"
 #include "foundation/session/PublicVars.h"
 #include "platform/db/DbError.h"
+#include "platform/files/WholeFile.h"
 #include "platform/sheet/TF1Book6.h"
 #include "roster/model/LayoutFile.h"
 #include "roster/model/MCExInfo.h"
@@ -125,9 +126,8 @@ void WriteRosterRow(TMCExInfo& info, const Resolved& to, std::string owner, bool
 
 void WriteLayout(TMCExInfo& info, int mcid) {
   TF1Book6& sheet = *info.Sheet;
-  const std::string path = PublicVar().GetTempDir() + "MCEXSaveFileInfo.vts";
-  std::filesystem::remove(path);
-  const RemovedFile cleanup(path);
+  const files::ScratchFile scratch(PublicVar().GetTempDir(), "MCEXSaveFileInfo", ".vts");
+  const std::string& path = scratch.Path();
 
   const bool found = db::QueryAll(DMConn().Connection(),
                                   "Select MCID, Range from Pub_MCExInfo where MCID = " + Id(mcid))

@@ -54,7 +54,8 @@ TEST_F(RosterLoadTest, ReadsTheRowTheLayoutAndTheReadableItemsInRowOrder) {
   ASSERT_EQ(info.Items.Count(), 2u);
   EXPECT_EQ(MemoryItemToText(*info.Items[0]), "Row=6,Col=2,MemoryType=3,ParamString=b");
   EXPECT_EQ(MemoryItemToText(*info.Items[1]), "Row=6,Col=1,MemoryType=3,ParamString=a");
-  EXPECT_FALSE(std::filesystem::exists(PublicVar().GetTempDir() + "HMCEXOpen.vts"));
+  // No scratch file is left behind.
+  EXPECT_TRUE(std::filesystem::is_empty(PublicVar().GetTempDir()));
 }
 
 TEST_F(RosterLoadTest, AMissingRosterOrAForeignLayoutChangesNothing) {

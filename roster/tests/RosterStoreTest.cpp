@@ -122,7 +122,8 @@ TEST_F(RosterStoreTest, EverySampleRoundTrips) {
     EXPECT_EQ(Column(saved.MCID, "MCOrder").AsInteger(), static_cast<int>(i) + 1);
     EXPECT_TRUE(Column(saved.MCID, "PersonSource").IsNull());
   }
-  EXPECT_FALSE(std::filesystem::exists(PublicVar().GetTempDir() + "MCEXSaveFileInfo.vts"));
+  // No scratch file is left behind.
+  EXPECT_TRUE(std::filesystem::is_empty(PublicVar().GetTempDir()));
 }
 
 TEST_F(RosterStoreTest, SavingAgainKeepsThePersonSourceAndTheSavedFill) {

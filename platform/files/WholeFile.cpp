@@ -1,0 +1,89 @@
+#include "platform/files/WholeFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <random>
+#include <system_error>
+
+#include "platform/Error.h"
+
+namespace tolvaren::files {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Process id, a per-process counter and a random part: unique across threads, processes and
+// machines sharing a folder.
+std::string UniquePart() {
+  static std::atomic<unsigned> counter{0};
+  static const unsigned salt = std::random_device{}();
+  char text[64];
+  std::snprintf(text, sizeof text, "%ld-%u-%08x", static_cast<long>(::getpid()), ++counter,
+                salt ^ static_cast<unsigned>(std::random_device{}()));
+  return text;
+}
+
+// Creates the file exclusively under the first free name that make gives.
+fs::path CreateExclusive(const std::function<fs::path()>& make) {
+  for (int attempt = 0;; ++attempt) {
+    const fs::path path = make();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::close(fd);
+      return path;
+    }
+    if (errno != EEXIST || attempt == 100)
+      throw Error("cannot create a file in " + path.parent_path().string() + ": " +
+                  std::generic_category().message(errno));
+  }
+}
+
+void SyncToDisk(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw Error("cannot read back " + path.string());
+  const int rc = ::fsync(fd);
+  const int error = errno;
+  ::close(fd);
+  if (rc != 0)
+    throw Error("cannot write " + path.string() + ": " + std::generic_category().message(error));
+}
+
+fs::path ReserveTemporaryBeside(const fs::path& path) {
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  const std::string name = path.filename().string();
+  return CreateExclusive([&] { return folder / ("." + name + "." + UniquePart() + ".tmp"); });
+}
+
+}  // namespace
+
+void WriteWhole(const fs::path& target,
+                const std::function<void(const std::string& temporaryPath)>& write) {
+  const fs::path temporary = ReserveTemporaryBeside(target);
+  try {
+    write(temporary.string());
+    SyncToDisk(temporary);
+    fs::rename(temporary, target);
+  } catch (...) {
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    throw;
+  }
+}
+
+ScratchFile::ScratchFile(const fs::path& folder, const std::string& stem,
+                         const std::string& extension)
+    : path_(CreateExclusive([&] {
+              return folder / (stem + "." + UniquePart() + extension);
+            }).string()) {}
+
+ScratchFile::~ScratchFile() {
+  std::error_code ignored;
+  fs::remove(path_, ignored);
+}
+
+}  // namespace tolvaren::files

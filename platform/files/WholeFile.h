@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace tolvaren::files {
+
+// A file is never seen half written: it is written under a name of its own in the target's
+// folder and renamed over the target when complete. A process killed half way leaves the old
+// file (or none) under the target's name.
+
+// Calls write with a temporary path in target's folder that no other call, thread or process
+// uses ("<folder>/.<name>.<unique>.tmp", created empty to hold the name); when it returns, the file
+// is flushed to the disk and renamed over target. When write throws or the rename fails the
+// temporary file is removed, target is left as it was and the exception passes on
+// (std::filesystem::filesystem_error for the rename).
+void WriteWhole(const std::filesystem::path& target,
+                const std::function<void(const std::string& temporaryPath)>& write);
+
+// A scratch file of one call: a unique name in folder built from stem and extension
+// ("HMCEXOpen" ".vts" gives "HMCEXOpen.<unique>.vts"), removed when the scope ends, however
+// it ends.
+class ScratchFile {
+ public:
+  ScratchFile(const std::filesystem::path& folder, const std::string& stem,
+              const std::string& extension);
+  ~ScratchFile();
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace tolvaren::files

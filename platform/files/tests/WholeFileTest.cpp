@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/files/WholeFile.h"
+
+namespace tolvaren::files {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WholeFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / "whole";
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    target_ = dir_ / "roster.vts";
+    Put(target_, "old");
+  }
+  static void Put(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  static std::string Get(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::set<std::string> Names() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_))
+      names.insert(entry.path().filename().string());
+    return names;
+  }
+  fs::path dir_, target_;
+};
+
+TEST_F(WholeFileTest, TheNewFileReplacesTheOldOnlyWhenComplete) {
+  WriteWhole(target_, [&](const std::string& temporary) {
+    EXPECT_EQ(fs::path(temporary).parent_path(), dir_);
+    EXPECT_EQ(Get(target_), "old");  // still the old one while the new one is written
+    Put(temporary, "new");
+  });
+  EXPECT_EQ(Get(target_), "new");
+  EXPECT_EQ(Names(), std::set<std::string>{"roster.vts"});
+}
+
+TEST_F(WholeFileTest, AFailedWriteLeavesTheOldFileAndNoTemporary) {
+  EXPECT_THROW(WriteWhole(target_,
+                          [&](const std::string& temporary) {
+                            Put(temporary, "ne");
+                            throw std::runtime_error("disk full");
+                          }),
+               std::runtime_error);
+  EXPECT_EQ(Get(target_), "old");
+  EXPECT_EQ(Names(), std::set<std::string>{"roster.vts"});
+  // A folder that is not there: nothing to write into.
+  EXPECT_ANY_THROW(WriteWhole(dir_ / "missing" / "a.vts", [](const std::string&) {}));
+}
+
+// A process killed in the middle of a write leaves the old file under the name.
+TEST_F(WholeFileTest, AKilledWriterLeavesTheOldFile) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    WriteWhole(target_, [](const std::string& temporary) {
+      Put(temporary, "half");
+      ::kill(::getpid(), SIGKILL);
+    });
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(Get(target_), "old");
+}
+
+TEST_F(WholeFileTest, ScratchNamesAreNeverSharedAndGoWithTheirScope) {
+  std::set<std::string> paths;
+  {
+    ScratchFile a(dir_, "HMCEXOpen", ".vts"), b(dir_, "HMCEXOpen", ".vts");
+    paths = {a.Path(), b.Path()};
+    EXPECT_EQ(paths.size(), 2u);
+    for (const auto& path : paths) {
+      EXPECT_TRUE(fs::exists(path));
+      EXPECT_EQ(fs::path(path).extension(), ".vts");
+      EXPECT_EQ(fs::path(path).filename().string().rfind("HMCEXOpen.", 0), 0u);
+    }
+  }
+  for (const auto& path : paths) EXPECT_FALSE(fs::exists(path));
+}
+
+}  // namespace
+}  // namespace tolvaren::files
