@@ -1,14 +1,36 @@
 #include "foundation/seams/CurrentSlot.h"
 #include "foundation/seams/HeadlessUiHost.h"
+#include "foundation/session/Log.h"
 
 namespace tolvaren {
 
 using UiHostSlot = CurrentSlot<UiHost, HeadlessUiHost>;
 
-UiHost& CurrentUiHost() { return UiHostSlot::Get(); }
+UiHost& CurrentUiHost() {
+  return UiHostSlot::Get();
+}
 
 std::shared_ptr<UiHost> SetCurrentUiHost(std::shared_ptr<UiHost> host) {
   return UiHostSlot::Install(std::move(host));
+}
+
+bool RunGuarded(const std::function<void()>& work, const std::string& failureText) {
+  std::string reason;
+  try {
+    work();
+    return true;
+  } catch (const std::exception& e) {
+    reason = e.what();
+  } catch (...) {
+    reason = "unknown error";
+  }
+  LogMessage(failureText + ": " + reason);
+  // Showing the message must not fail the event either.
+  try {
+    CurrentUiHost().ShowMessage(failureText + "\n" + reason, "警告", MessageIcon::Warning);
+  } catch (...) {
+  }
+  return false;
 }
 
 void HeadlessUiHost::ShowMessage(const std::string& text, const std::string& caption,
@@ -32,7 +54,9 @@ Answer HeadlessUiHost::AskYesNoCancel(const std::string& text, const std::string
   return answer;
 }
 
-void HeadlessUiHost::SetBusy(bool busy) { busyDepth_ += busy ? 1 : -1; }
+void HeadlessUiHost::SetBusy(bool busy) {
+  busyDepth_ += busy ? 1 : -1;
+}
 
 void HeadlessUiHost::BeginProgress(const std::string& caption, int total) {
   events_.push_back({Event::Kind::BeginProgress, {}, caption, MessageIcon::Information, total});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,6 +40,11 @@ class UiHost {
 UiHost& CurrentUiHost();
 // Installs host (null restores the headless default) and returns the previous one.
 std::shared_ptr<UiHost> SetCurrentUiHost(std::shared_ptr<UiHost> host);
+
+// Runs what a window does for one event (an action, a timer, a list change, a dialog button)
+// so that no exception reaches the toolkit: a failure is logged and shown as failureText with
+// the error below it (caption "警告"), and the window stays usable. False when it failed.
+bool RunGuarded(const std::function<void()>& work, const std::string& failureText = "操作失败");
 
 // Hourglass for a scope, restored also when the scope ends by an exception.
 class BusyCursor {

@@ -27,6 +27,8 @@ class RoutineRegistry {
     return it == routines_.end() ? nullptr : &it->second;
   }
   bool Has(std::string_view name) const { return Find(name) != nullptr; }
+  // A server without that routine (an older suite database).
+  void Remove(std::string_view name) { routines_.erase(ascii::Lower(name)); }
   // The registered names, in lower case.
   std::vector<std::string> Names() const {
     std::vector<std::string> names;

@@ -30,8 +30,10 @@ std::string QuotedList(const std::vector<std::string>& ids) {
   return list;
 }
 
+constexpr std::string_view kDropTable = "Exec sp_CheckDropTable ";
+
 std::string DropTable(const std::string& name) {
-  return "Exec sp_CheckDropTable " + SqlQuote(name);
+  return std::string(kDropTable) + SqlQuote(name);
 }
 
 std::string PersonFilter(const std::string& field) {
@@ -43,8 +45,14 @@ void Report(const Error& error) {
   CurrentUiHost().ShowMessage(error.what(), "提示", MessageIcon::Warning);
 }
 
+// A failed drop of a work table cannot change whom the roster lists (a table left behind makes
+// the Create after it fail); any other failed statement would, so it stops the fill.
 void Run(const std::vector<std::string>& statements) {
-  for (const auto& sql : statements) DMConn().ExecSQL(sql);
+  for (const auto& sql : statements) {
+    if (DMConn().ExecSQL(sql)) continue;
+    if (!ascii::StartsWithNoCase(sql, kDropTable))
+      throw Error("人员表未能建立：" + DMConn().LastError());
+  }
 }
 
 // Builds every statement first, so that a refused source (reported here) runs nothing.

@@ -5,9 +5,11 @@
 #include "foundation/rights/Privilege.h"
 #include "foundation/seams/UiHost.h"
 #include "foundation/session/DMConn.h"
+#include "foundation/session/Log.h"
 #include "foundation/session/PublicVars.h"
 #include "foundation/utils/QXStrUtils.h"
 #include "platform/db/Connection.h"
+#include "platform/files/WholeFile.h"
 #include "roster/model/LayoutFile.h"
 #include "roster/session/ModuleMode.h"
 #include "roster/session/PersonTable.h"
@@ -70,6 +72,12 @@ TRosterFill TRosterSession::Fill() {
 
 // ---------------------------------------------------------------- roster list
 
+std::string HostListCondition(const std::string& condition, const std::string& chosenIds) {
+  const std::string base = condition.empty() ? "1=1" : condition;
+  if (chosenIds.empty()) return base;
+  return "((" + base + ") AND MCID IN (" + chosenIds + "))";
+}
+
 void TRosterSession::SetChooseMCIDs(std::string_view text) {
   chooseMCIDs_.clear();
   std::string entry;
@@ -128,7 +136,7 @@ void TRosterSession::LoadRosterList(bool openFirst) {
   selected_ = -1;
   if (list_.empty()) return;
   selected_ = 0;
-  if (openFirst) OpenRoster(list_.front().MCID);
+  if (openFirst) OpenRosterOrReport(list_.front().MCID);
 }
 
 int TRosterSession::CurrentMCID() const {
@@ -165,11 +173,9 @@ void TRosterSession::OpenRoster(int mcid) {
     const db::QueryResult data = db::QueryAll(
         DMConn().Connection(), "Select DataRange From Pub_MCEXInfo Where MCID = " + id);
     if (!data.rows.empty()) {
-      const std::string path = PublicVar().GetTempDir() + "Pub_MCEXMainLInfo.vts";
-      std::filesystem::remove(path);
-      const RemovedFile cleanup(path);
-      WriteLayoutFile(path, data.rows.front()[0].AsBlob());
-      visible_.Read(path);
+      const files::ScratchFile scratch(PublicVar().GetTempDir(), "Pub_MCEXMainLInfo", ".vts");
+      WriteLayoutFile(scratch.Path(), data.rows.front()[0].AsBlob());
+      visible_.Read(scratch.Path());
       visible_.SetMaxRow(info_.DataMaxRow);
       visible_.SetMaxCol(info_.DataMaxCol);
       visible_.SetTopRow(1);
@@ -191,6 +197,33 @@ void TRosterSession::OpenRoster(int mcid) {
     for (int col = 1; col <= info_.MaxCol; ++col) visible_.SetColWidth(col, layout_.ColWidth(col));
   }
   ApplyViewSettings();
+}
+
+bool TRosterSession::OpenRosterOrReport(int mcid) {
+  try {
+    OpenRoster(mcid);
+    return true;
+  } catch (const std::exception& e) {
+    std::string name;
+    for (const TRosterListEntry& entry : list_)
+      if (entry.MCID == mcid) name = entry.MCName;
+    const std::string text =
+        "不能打开花名册“" + name + "”（编号 " + std::to_string(mcid) + "）：\n" + e.what();
+    LogMessage(text);
+    info_.ResetRosterInfo();
+    info_.MCID = -1;
+    layout_.ResetSheet(1, 1);
+    layout_.ResetSheet(2, 1);
+    visible_.ResetSheet(1, 1);
+    visible_.ResetSheet(2, 1);
+    CurrentUiHost().ShowMessage(text, "警告", MessageIcon::Warning);
+    return false;
+  }
+}
+
+bool TRosterSession::RosterExists(int mcid) {
+  return DMConn().GetSQLInteger("Select Count(*) From Pub_MCExInfo Where MCID = " +
+                                std::to_string(mcid)) > 0;
 }
 
 void TRosterSession::ApplyViewSettings() {
@@ -265,6 +298,8 @@ void TRosterSession::FitAfterFill() {
 
 RefreshResult TRosterSession::RefreshWithSource(const std::string& text) {
   PersonSourceText = text;
+  // A roster that could not be opened is not filled as the empty default layout.
+  if (info_.MCID < 0) return RefreshResult::Stopped;
   if (PersonSourceIsParam) return RefreshWithParamText(text);
   const ProgressPanel panel;
   if (!CheckRosterItems(nullptr)) return RefreshResult::Stopped;
@@ -279,6 +314,7 @@ RefreshResult TRosterSession::RefreshWithSource(const std::string& text) {
 }
 
 RefreshResult TRosterSession::RefreshWithParamText(const std::string& text) {
+  if (info_.MCID < 0) return RefreshResult::Stopped;
   TTolvarenRefreshParam param;
   param.LoadFromText(text);
   const ProgressPanel panel;
@@ -287,13 +323,18 @@ RefreshResult TRosterSession::RefreshWithParamText(const std::string& text) {
 }
 
 RefreshResult TRosterSession::OpenAndRefresh(int mcid, const std::string& text) {
+  // The layout of a missing roster would be the empty default grid, filled for nobody.
+  if (!RosterExists(mcid)) {
+    LogMessage("roster " + std::to_string(mcid) + " does not exist");
+    return RefreshResult::Stopped;
+  }
   OpenRoster(mcid);
   SelectRoster(mcid);
   return RefreshWithSource(text);
 }
 
 RefreshResult TRosterSession::Refresh(TRefreshDialogView& dialog) {
-  if (CurrentMCID() < 0) return RefreshResult::Stopped;
+  if (CurrentMCID() < 0 || info_.MCID < 0) return RefreshResult::Stopped;
   if (!PersonSourceText.empty()) return RefreshWithSource(PersonSourceText);
   TTolvarenRefreshParam param;
   param.MCID = CurrentMCID();
@@ -309,13 +350,15 @@ RefreshResult TRosterSession::RunAutoRefresh() {
     if (StartMCID >= 0) SelectRoster(StartMCID);
     const int mcid = CurrentMCID();
     if (mcid < 0 || (StartMCID >= 0 && mcid != StartMCID)) return RefreshResult::Stopped;
-    if (StartMCID >= 0) OpenRoster(mcid);
+    if (StartMCID >= 0 && !OpenRosterOrReport(mcid)) return RefreshResult::Stopped;
     return RefreshWithSource(PersonSourceText);
   }
   TTolvarenRefreshParam param;
   if (StartMCID >= 0) SelectRoster(StartMCID);
   param.MCID = CurrentMCID();
-  if (StartMCID >= 0) OpenRoster(param.MCID);
+  // As with a host text: no roster, or not the one asked for, means no refresh.
+  if (param.MCID < 0 || (StartMCID >= 0 && param.MCID != StartMCID)) return RefreshResult::Stopped;
+  if (StartMCID >= 0 && !OpenRosterOrReport(param.MCID)) return RefreshResult::Stopped;
   if (!ShowRefreshForm(param, /*autoOK=*/true, nullptr)) return RefreshResult::Stopped;
   const ProgressPanel panel;
   if (!CheckRosterItems(&param)) return RefreshResult::Stopped;

@@ -37,6 +37,10 @@ enum class RefreshResult {
   Failed,   // a statement failed during the fill; the sheet holds what was filled before it
 };
 
+// The host's list condition ("1=1" when empty), limited to the chosen roster ids when there
+// are any. The condition is bracketed: an OR in it cannot list rosters the ids leave out.
+std::string HostListCondition(const std::string& condition, const std::string& chosenIds);
+
 // The main roster window without its widgets: it owns the layout sheet of the open roster and
 // the visible sheet it is filled into, lists the rosters the operator may use, opens, refreshes
 // and saves them. The window is a view over it; the data-file exports run it with no window.
@@ -86,6 +90,12 @@ class TRosterSession : public TFillWindow {
   // The roster's layout onto the layout sheet and, when filled data was saved, that onto the
   // visible sheet; else the layout. A roster that no longer exists changes no sheet.
   void OpenRoster(int mcid) override;
+  // OpenRoster for the operator: a roster whose stored layout or data cannot be read is named
+  // in a message with the reason, and the sheets are emptied so that nothing of another roster
+  // is shown or saved in its place. False when it could not be opened.
+  bool OpenRosterOrReport(int mcid);
+  // The roster has a row in the roster table.
+  bool RosterExists(int mcid);
   void ApplyViewSettings() override;
 
   // The refresh of the data-file exports: open, select, refresh with the host's text.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -168,6 +169,12 @@ class FillDemoTest : public ::testing::Test {
   }
 
   std::unique_ptr<TRosterSession> Session() { return std::make_unique<TRosterSession>(); }
+  std::string ReadLog() const {
+    std::ifstream in(info_->home / "tolvaren.log");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
 
   // Checks the data rows of history columns (roster column -> definition) for persons.
   void ExpectHistoryRows(TF1Book6& sheet, int firstRow, const std::vector<std::string>& persons,
@@ -217,31 +224,43 @@ TEST_F(FillDemoTest, PersonListForEveryPersonWhenTheSourceIsEmpty) {
   EXPECT_THROW(Query("SELECT COUNT(*) FROM " + TRosterFill::PersonTableName()), Error);
 }
 
+// Through sp_GetItemHistoryEx2 and, on a server without it, through sp_GetItemHistoryEx, which
+// has no descending flag: the picked records keep their order there.
 TEST_F(FillDemoTest, HistoryModesForAPersonList) {
   const std::vector<std::string> chosen = {"00000009", "00000002", "00000005", "nobody"};
   std::string text;
   for (const auto& id : chosen) text += (text.empty() ? "'" : ",'") + id + "'";
-  auto session = Session();
-  ASSERT_EQ(session->OpenAndRefresh(RosterID("学历与职务变动情况"), text), RefreshResult::Filled);
-  const auto persons = Persons("PClassID, B0001, B0002, DispOrder",
-                               "PersonID IN ('00000009','00000002','00000005')");
-  ASSERT_EQ(persons.size(), 3u);
-  const std::map<int, HistoryColumn> columns = {
-      {2, {"A01", "A0101", nullptr, kHisFirstN, 1, 1}},
-      {3, {"A04", "A0405", "AM", kHisLastN, 1, 1}},
-      {4, {"A04", "A0405", "AM", kHisFirstN, 1, 1}},
-      {5, {"A05", "A0505", nullptr, kHisFirstN, 2, 1}},
-      {6, {"A05", "A0505", nullptr, kHisFirstPosN, 2, 1}},
-      {7, {"A05", "A0505", nullptr, kHisFirstFromNToN, 1, 3}},
-      {8, {"A05", "A0505", nullptr, kHisLastFromNToN, 2, 3, true}},
-      {9, {"A04", "A0415", nullptr, kHisLastN, 1, 1, false, "A0415", "大学"}},
-      {10, {"A06", "A0605", nullptr, kHisLastPosN, 2, 1}},
-  };
-  TF1Book6& sheet = session->F1Book();
-  ExpectHistoryRows(sheet, 3, persons, columns);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(sheet.Text(3 + i, 1), std::to_string(i + 1));
-  EXPECT_EQ(sheet.Text(6, 1), "说明：学历与职务按记录顺序排列");
-  EXPECT_EQ(sheet.MaxRow(), 6);
+  for (const bool ex2 : {true, false}) {
+    SCOPED_TRACE(ex2 ? "sp_GetItemHistoryEx2" : "sp_GetItemHistoryEx");
+    if (!ex2) sqlite_->Routines().Remove("sp_GetItemHistoryEx2");
+    auto session = Session();
+    EXPECT_EQ(session->HasGetItemHistoryEx2(), ex2);
+    connection_->FailAt(0);
+    ASSERT_EQ(session->OpenAndRefresh(RosterID("学历与职务变动情况"), text), RefreshResult::Filled);
+    const auto persons = Persons("PClassID, B0001, B0002, DispOrder",
+                                 "PersonID IN ('00000009','00000002','00000005')");
+    ASSERT_EQ(persons.size(), 3u);
+    const std::map<int, HistoryColumn> columns = {
+        {2, {"A01", "A0101", nullptr, kHisFirstN, 1, 1}},
+        {3, {"A04", "A0405", "AM", kHisLastN, 1, 1}},
+        {4, {"A04", "A0405", "AM", kHisFirstN, 1, 1}},
+        {5, {"A05", "A0505", nullptr, kHisFirstN, 2, 1}},
+        {6, {"A05", "A0505", nullptr, kHisFirstPosN, 2, 1}},
+        {7, {"A05", "A0505", nullptr, kHisFirstFromNToN, 1, 3}},
+        {8, {"A05", "A0505", nullptr, kHisLastFromNToN, 2, 3, ex2}},
+        {9, {"A04", "A0415", nullptr, kHisLastN, 1, 1, false, "A0415", "大学"}},
+        {10, {"A06", "A0605", nullptr, kHisLastPosN, 2, 1}},
+    };
+    TF1Book6& sheet = session->F1Book();
+    ExpectHistoryRows(sheet, 3, persons, columns);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(sheet.Text(3 + i, 1), std::to_string(i + 1));
+    EXPECT_EQ(sheet.Text(6, 1), "说明：学历与职务按记录顺序排列");
+    EXPECT_EQ(sheet.MaxRow(), 6);
+    int calls = 0;
+    for (const auto& sql : connection_->Log())
+      calls += sql.rfind(ex2 ? "Exec sp_GetItemHistoryEx2 " : "Exec sp_GetItemHistoryEx ", 0) == 0;
+    EXPECT_EQ(calls, 9);
+  }
 }
 
 TEST_F(FillDemoTest, SalaryRosterExpressionsTotalsMoneyWordsAndParameters) {
@@ -715,6 +734,127 @@ TEST_F(ExportedFilesTest, ExcelFilesConvertInLibreOffice) {
     EXPECT_EQ(std::system(command.c_str()), 0) << roster;
     auto csv = out / excel.filename();
     EXPECT_GT(std::filesystem::file_size(csv.replace_extension(".csv")), 0u) << roster;
+  }
+}
+
+TEST_F(FillDemoTest, AnOrInTheHostsConditionCannotListRostersTheIdsLeaveOut) {
+  const int chosen = RosterID("人员名单");
+  EXPECT_EQ(HostListCondition("", ""), "1=1");
+  EXPECT_EQ(HostListCondition("1=0 OR 1=1", ""), "1=0 OR 1=1");
+  auto session = Session();
+  session->SetListCondition(HostListCondition("1=0 OR 1=1", std::to_string(chosen)));
+  ASSERT_EQ(session->RosterList().size(), 1u);
+  EXPECT_EQ(session->CurrentMCID(), chosen);
+}
+
+// A stored layout that cannot be read: the list stays whole, the roster is named with the
+// reason, nothing of it is shown or saved, and the other rosters open.
+TEST_F(FillDemoTest, ARosterWhoseLayoutCannotBeReadIsNamedAndTheOthersStayReachable) {
+  const struct {
+    const char* what;
+    db::Blob bytes;
+  } cases[] = {
+      {"damaged", db::Blob{'V', 'T', 'S', 0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {"foreign", db::Blob{'P', 'K', 3, 4, 20, 0, 0, 0, 8, 0}},
+      {"empty", db::Blob{}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto first = Session();
+    first->SetListCondition("1=1");
+    ASSERT_GE(first->RosterList().size(), 2u);
+    const TRosterListEntry broken = first->RosterList().front();
+    const TRosterListEntry other = first->RosterList().at(1);
+    sqlite_->Execute(
+        "UPDATE Pub_MCExInfo SET Range = :Range WHERE MCID = " + std::to_string(broken.MCID),
+        {db::DbValue(c.bytes)});
+    ui_->Clear();
+    auto session = Session();
+    ASSERT_NO_THROW(session->SetListCondition("1=1"));
+    EXPECT_EQ(session->RosterList().size(), first->RosterList().size());
+    EXPECT_EQ(session->CurrentMCID(), broken.MCID);
+    const auto messages = ui_->Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].text.find("“" + broken.MCName + "”"), std::string::npos)
+        << messages[0].text;
+    EXPECT_EQ(session->Info().MCID, -1);
+    EXPECT_EQ(session->F1Book().Text(1, 1), "");
+    EXPECT_FALSE(session->Save());
+    EXPECT_EQ(session->RefreshWithSource("'00000001'"), RefreshResult::Stopped);
+
+    session->SelectRoster(other.MCID);
+    EXPECT_TRUE(session->OpenRosterOrReport(other.MCID));
+    EXPECT_EQ(session->RefreshWithSource("'00000001'"), RefreshResult::Filled);
+    // The sample back for the next case.
+    sqlite_->Execute(
+        "UPDATE Pub_MCExInfo SET Range = :Range WHERE MCID = " + std::to_string(broken.MCID),
+        {db::DbValue(
+            Query("SELECT Range FROM Pub_MCExInfo WHERE MCID = " + std::to_string(other.MCID))
+                .rows.at(0)
+                .at(0))});
+  }
+}
+
+TEST_F(FillDemoTest, ARosterIdThatDoesNotExistFillsNothing) {
+  for (const int mcid : {999, -1}) {
+    auto session = Session();
+    EXPECT_EQ(session->OpenAndRefresh(mcid, ""), RefreshResult::Stopped) << mcid;
+    EXPECT_EQ(session->F1Book().Text(1, 1), "");
+    const std::string log = ReadLog();
+    EXPECT_NE(log.find("roster " + std::to_string(mcid) + " does not exist"), std::string::npos)
+        << log;
+  }
+}
+
+// Building the person table decides whom the roster lists: a failed statement there stops the
+// fill with the error instead of handing over a roster of nobody.
+TEST_F(FillDemoTest, AFailedPersonTableStatementStopsTheFill) {
+  const int mcid = RosterID("人员名单");
+  connection_->FailAt(0);
+  {
+    auto session = Session();
+    ASSERT_EQ(session->OpenAndRefresh(mcid, ""), RefreshResult::Filled);
+  }
+  const auto log = connection_->Log();
+  const auto insert = std::find_if(log.begin(), log.end(), [](const std::string& sql) {
+    return sql.find("Insert Into " + TRosterFill::PersonTableName()) != std::string::npos;
+  });
+  ASSERT_NE(insert, log.end());
+  ui_->Clear();
+  connection_->FailAt(static_cast<int>(insert - log.begin()) + 1);
+  auto session = Session();
+  EXPECT_EQ(session->OpenAndRefresh(mcid, ""), RefreshResult::Failed);
+  const auto messages = ui_->Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].text.rfind("刷新失败\n", 0), 0u) << messages[0].text;
+  EXPECT_NE(messages[0].text.find("injected failure"), std::string::npos) << messages[0].text;
+}
+
+// The automatic refresh fills only the roster it was started with, or the current one when it
+// was started with none; never another.
+TEST_F(FillDemoTest, TheAutomaticRefreshFillsNothingWithoutItsRoster) {
+  const struct {
+    const char* what;
+    const char* listCondition;
+    int startMCID;
+    const char* personSource;
+  } cases[] = {
+      {"start roster not listed, host text", "1=1", 999, "'00000001'"},
+      {"start roster not listed, stored source", "1=1", 999, ""},
+      {"empty list, host text", "1=0", -1, "'00000001'"},
+      {"empty list, stored source", "1=0", -1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto session = Session();
+    session->SetListCondition(c.listCondition);
+    session->AutoRefresh = true;
+    session->StartMCID = c.startMCID;
+    session->PersonSourceText = c.personSource;
+    connection_->FailAt(0);
+    EXPECT_EQ(session->RunAutoRefresh(), RefreshResult::Stopped);
+    for (const auto& sql : connection_->Log())
+      EXPECT_EQ(sql.find(TRosterFill::PersonTableName()), std::string::npos) << sql;
   }
 }
 

@@ -91,6 +91,9 @@ TfrmFDesignBase::TfrmFDesignBase(QWidget* parent) : TFormBase(parent) {
 
 TfrmFDesignBase::~TfrmFDesignBase() {
   m_book.OnDblClick = nullptr;
+  // The view holds m_book: it must go before the members, not with the other child widgets.
+  delete m_f1;
+  m_f1 = nullptr;
 }
 
 QAction* TfrmFDesignBase::AddAction(const char* name, const char* category, const char* caption,
@@ -208,7 +211,8 @@ void TfrmFDesignBase::BuildActions() {
     QAction* action = AddAction(spec.name, spec.category, spec.caption, spec.hint,
                                 QKeySequence(spec.shortcut), spec.glyph);
     this->*spec.member = action;
-    connect(action, &QAction::triggered, this, [this, run = spec.run] { run(*this); });
+    connect(action, &QAction::triggered, this,
+            [this, run = spec.run] { RunGuarded([&] { run(*this); }); });
   }
 }
 

@@ -54,6 +54,15 @@ QString Qs(const std::string& s) {
 }
 
 constexpr const char* kCaption = "提示";
+constexpr const char* kRefreshFailed = "刷新失败";
+constexpr const char* kSaveFailed = "保存失败";
+
+// What the failure of an action is called to the operator.
+const char* FailureText(std::string_view action) {
+  if (action == "actVUVReFill") return kRefreshFailed;
+  if (action == "actFileSave") return kSaveFailed;
+  return "操作失败";
+}
 constexpr int kDeleteKey = 46;
 
 // Output kinds the chooser offers: print, preview, Excel and HTML.
@@ -230,8 +239,8 @@ TfrmTolvarenMain::TfrmTolvarenMain(QWidget* parent) : TFormBase(parent) {
   m_f1Book = new TF1BookView(m_session->F1Book(), this);
   m_f1Book->setObjectName(QStringLiteral("F1Book"));
   TF1Book6& sheet = m_session->F1Book();
-  sheet.OnKeyDown = [this](int& key, int shift) { F1KeyDown(key, shift); };
-  sheet.OnDblClick = [this](int row, int col) { F1DblClick(row, col); };
+  sheet.OnKeyDown = [this](int& key, int shift) { RunGuarded([&] { F1KeyDown(key, shift); }); };
+  sheet.OnDblClick = [this](int row, int col) { RunGuarded([&] { F1DblClick(row, col); }); };
 
   BuildActions();
   BuildMenus();
@@ -248,7 +257,8 @@ TfrmTolvarenMain::TfrmTolvarenMain(QWidget* parent) : TFormBase(parent) {
 
   m_timerExec.setInterval(200);
   m_timerExec.setSingleShot(true);
-  connect(&m_timerExec, &QTimer::timeout, this, &TfrmTolvarenMain::TimerExecTimer);
+  connect(&m_timerExec, &QTimer::timeout, this,
+          [this] { RunGuarded([this] { TimerExecTimer(); }, kRefreshFailed); });
   m_saveDialog = [this](const std::string& filter, const std::string& ext, const std::string& title,
                         const std::string& dir, const std::string& name) -> std::string {
     QFileDialog dialog(this, Qs(title), Qs(dir));
@@ -267,6 +277,10 @@ TfrmTolvarenMain::~TfrmTolvarenMain() {
   TF1Book6& sheet = m_session->F1Book();
   sheet.OnKeyDown = nullptr;
   sheet.OnDblClick = nullptr;
+  // The view holds the session's sheet: it must go before the session, not with the other
+  // child widgets after the members.
+  delete m_f1Book;
+  m_f1Book = nullptr;
 }
 
 QAction* TfrmTolvarenMain::Action(const QString& name) const {
@@ -275,8 +289,17 @@ QAction* TfrmTolvarenMain::Action(const QString& name) const {
 }
 
 void TfrmTolvarenMain::Connect(const char* name, void (TfrmTolvarenMain::*handler)()) {
+  Connect(name, [this, handler] { (this->*handler)(); });
+}
+
+void TfrmTolvarenMain::Connect(const char* name, std::function<void()> handler) {
+  const std::string failure = FailureText(name);
   connect(Action(QLatin1String(name)), &QAction::triggered, this,
-          [this, handler] { (this->*handler)(); });
+          [this, handler = std::move(handler), failure] {
+            RunGuarded(handler, failure);
+            // What failed half way is still shown as it stands.
+            if (m_f1Book) RefreshSheet();
+          });
 }
 
 void TfrmTolvarenMain::BuildActions() {
@@ -331,19 +354,13 @@ void TfrmTolvarenMain::BuildActions() {
   Connect("actHelpAbout", &TfrmTolvarenMain::actHelpAboutExecute);
   Connect("acCellFont", &TfrmTolvarenMain::acCellFontExecute);
 
-  connect(Action(QStringLiteral("actEditCopy")), &QAction::triggered, this,
-          [this] { Clipboard(&TF1Book6::Copy); });
-  connect(Action(QStringLiteral("actEditCut")), &QAction::triggered, this,
-          [this] { Clipboard(&TF1Book6::Cut); });
-  connect(Action(QStringLiteral("actEditPatse")), &QAction::triggered, this,
-          [this] { Clipboard(&TF1Book6::Paste); });
+  Connect("actEditCopy", [this] { Clipboard(&TF1Book6::Copy); });
+  Connect("actEditCut", [this] { Clipboard(&TF1Book6::Cut); });
+  Connect("actEditPatse", [this] { Clipboard(&TF1Book6::Paste); });
 
   // The format actions: calls of the cell format object on the selection.
   auto format = [this](const char* name, std::function<void(TFormatF1Book&)> call) {
-    connect(Action(QLatin1String(name)), &QAction::triggered, this, [this, call] {
-      call(m_editor->Format());
-      RefreshSheet();
-    });
+    Connect(name, [this, call] { call(m_editor->Format()); });
   };
   format("acHAlignLeft", [](TFormatF1Book& f) { f.SetHAlign(kHAlignLeft); });
   format("acHAlignCenter", [](TFormatF1Book& f) { f.SetHAlign(kHAlignCenter); });
@@ -450,8 +467,10 @@ void TfrmTolvarenMain::BuildToolbars() {
   m_cboVUV->setFixedHeight(22);
   connect(m_cboVUV, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (m_syncingList || index < 0) return;
-    m_session->SelectRoster(m_cboVUV->itemData(index).toInt());
-    actVUVOpenExecute();
+    RunGuarded([&] {
+      m_session->SelectRoster(m_cboVUV->itemData(index).toInt());
+      actVUVOpenExecute();
+    });
   });
   buttons(m_tbVUV,
           {nullptr, a("actVUVOpen"), a("actVUVReFill"), a("actFileSave"), a("actFileExport"),
@@ -546,7 +565,7 @@ void TfrmTolvarenMain::BuildFindDialog() {
   column->addWidget(next);
   column->addWidget(cancel);
   layout->addLayout(column);
-  connect(next, &QPushButton::clicked, this, &TfrmTolvarenMain::FindNextExecute);
+  connect(next, &QPushButton::clicked, this, [this] { RunGuarded([this] { FindNextExecute(); }); });
   connect(cancel, &QPushButton::clicked, m_findDlg, &QDialog::reject);
   // Closing the dialog ends the search under way.
   connect(m_findDlg, &QDialog::finished, this, [this] { m_editor->ResetFind(); });
@@ -634,7 +653,7 @@ void TfrmTolvarenMain::SelectRoster(int mcid) {
 }
 
 void TfrmTolvarenMain::OpenRoster(int mcid) {
-  m_session->OpenRoster(mcid);
+  m_session->OpenRosterOrReport(mcid);
   ShowSession();
 }
 
@@ -656,7 +675,7 @@ void TfrmTolvarenMain::RostersChanged(int previousMCID) {
   m_session->SelectRoster(previousMCID);
   // The open roster may be gone: the list then selects another, and the sheet must follow it.
   if (!SheetShowsCurrentRoster() && m_session->CurrentMCID() >= 0)
-    m_session->OpenRoster(m_session->CurrentMCID());
+    m_session->OpenRosterOrReport(m_session->CurrentMCID());
   ShowRosterList();
   ShowSession();
 }

@@ -108,7 +108,9 @@ class TfrmTolvarenMain : public TFormBase {
   void BuildToolbars();
   void BuildProgressPanel();
   void BuildFindDialog();
+  // Runs the handler when the action is triggered; a failure is shown, never passed to Qt.
   void Connect(const char* name, void (TfrmTolvarenMain::*handler)());
+  void Connect(const char* name, std::function<void()> handler);
   void EnableByRights();
   // The roster wizard on info; true on OK.
   bool RunWizard(TMCExInfo& info);

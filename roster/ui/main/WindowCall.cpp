@@ -80,10 +80,7 @@ void RunMainWindow(const TolvarenParam& param, bool personSourceIsParam, QtWindo
   TfrmTolvarenMain form;
   TRosterSession& session = form.Session();
   session.SetChooseMCIDs(param.MCIDList);
-  std::string condition = param.Condition.empty() ? "1=1" : param.Condition;
-  if (const std::string ids = session.ChooseMCIDs(); !ids.empty())
-    condition = "(" + condition + " AND MCID IN (" + ids + "))";
-  form.SetListCondition(condition);
+  form.SetListCondition(HostListCondition(param.Condition, session.ChooseMCIDs()));
   session.PersonSourceText = param.PersonSource;
   session.AutoRefresh = param.AutoRefresh;
   session.StartMCID = param.MCID;

@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "foundation/seams/UiHost.h"
+
 namespace tolvaren {
 
 namespace {
@@ -56,11 +58,11 @@ TfrmTolvarenRefresh::TfrmTolvarenRefresh(TRefreshPresenter& presenter, QWidget* 
   addAction(m_n1);
   addAction(m_n2);
   connect(m_n1, &QAction::triggered, this, [this] {
-    m_presenter.CheckAllClasses();
+    RunGuarded([this] { m_presenter.CheckAllClasses(); });
     ShowState();
   });
   connect(m_n2, &QAction::triggered, this, [this] {
-    m_presenter.UncheckAllClasses();
+    RunGuarded([this] { m_presenter.UncheckAllClasses(); });
     ShowState();
   });
   connect(m_lbPersonClass, &QWidget::customContextMenuRequested, this, [this](QPoint pos) {
@@ -128,31 +130,33 @@ TfrmTolvarenRefresh::TfrmTolvarenRefresh(TRefreshPresenter& presenter, QWidget* 
   // clicked, not toggled: only the user's clicks run the handlers; ShowState sets the boxes
   // without them.
   connect(m_cboHigh, &QCheckBox::clicked, this, [this](bool checked) {
-    m_presenter.ClickHigh(checked);
+    RunGuarded([&] { m_presenter.ClickHigh(checked); });
     ShowState();
   });
   connect(m_ckbOrderByPClass, &QCheckBox::clicked, this, [this](bool checked) {
-    m_presenter.ClickOrderByPClass(checked);
+    RunGuarded([&] { m_presenter.ClickOrderByPClass(checked); });
     ShowState();
   });
   connect(m_cbIsAutoAdjustWidth, &QCheckBox::clicked, this, [this](bool checked) {
-    m_presenter.ClickAutoAdjustWidth(checked);
+    RunGuarded([&] { m_presenter.ClickAutoAdjustWidth(checked); });
     ShowState();
   });
   connect(m_chkAutoAdjust, &QCheckBox::clicked, this, [this](bool checked) {
-    m_presenter.ClickAutoAdjustLineHeight(checked);
+    RunGuarded([&] { m_presenter.ClickAutoAdjustLineHeight(checked); });
     ShowState();
   });
   connect(m_btSearch, &QToolButton::clicked, this, [this] {
-    m_presenter.ClickSearch();
+    RunGuarded([this] { m_presenter.ClickSearch(); });
     ShowState();
   });
   connect(m_btChoose, &QToolButton::clicked, this, [this] {
-    m_presenter.ClickChoose();
+    RunGuarded([this] { m_presenter.ClickChoose(); });
     ShowState();
   });
   connect(m_button1, &QPushButton::clicked, this, [this] {
-    if (m_presenter.ClickOK()) accept();
+    RunGuarded([this] {
+      if (m_presenter.ClickOK()) accept();
+    });
   });
   connect(m_button2, &QPushButton::clicked, this, &QDialog::reject);
 

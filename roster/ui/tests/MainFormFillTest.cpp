@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -108,6 +109,51 @@ TEST_F(MainFormFillTest, RefreshForAPersonListNeverShowsTheDialog) {
   const List expected =
       Rows("SELECT A0101 FROM A01 WHERE PersonID IN (" + PersonList(3) + ") ORDER BY B0001, A0101");
   EXPECT_EQ(names, expected);
+}
+
+// Failures inside the window's handlers are shown and never reach Qt; the window stays usable.
+TEST_F(MainFormFillTest, AFailingRefreshIsShownAndTheWindowStaysUsable) {
+  auto form = Window("人员名单");
+  form->show();
+  // Storing the chosen person source fails, as on a full disk.
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open((info_->home / "suite.db").c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "CREATE TRIGGER FullDisk BEFORE UPDATE OF PersonSource ON Pub_MCExInfo "
+                           "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+  }
+  testing::WhenModal([&](QWidget* w) {
+    auto* dialog = qobject_cast<TfrmTolvarenRefresh*>(w);
+    ASSERT_NE(dialog, nullptr);
+    dialog->N1()->trigger();
+    dialog->Button1()->click();
+  });
+  ASSERT_NO_THROW(form->Action("actVUVReFill")->trigger());
+  List messages = Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].rfind("警告:刷新失败\n", 0), 0u) << messages[0];
+  EXPECT_NE(messages[0].find("disk is full"), std::string::npos) << messages[0];
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_FALSE(form->pnlProgress()->isVisible());
+
+  // The item check cannot read the catalogue.
+  host_->Clear();
+  db_->Execute("DROP VIEW View_SM_SetItems");
+  form->Session().PersonSourceText = PersonList(2);
+  ASSERT_NO_THROW(form->Action("actVUVReFill")->trigger());
+  messages = Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].rfind("警告:刷新失败\n", 0), 0u) << messages[0];
+  EXPECT_FALSE(form->pnlProgress()->isVisible());
+
+  // Opening a roster still works afterwards.
+  ASSERT_NO_THROW(form->Action("actVUVOpen")->trigger());
+  EXPECT_TRUE(form->SheetShowsCurrentRoster());
+  form->close();
 }
 
 TEST_F(MainFormFillTest, TheAutomaticRefreshFillsOnceAfterShowing) {

@@ -87,6 +87,31 @@ TEST_F(MainFormTest, ListsTheRostersOpensTheFirstAndShowsItsLayout) {
   EXPECT_TRUE(form->SheetShowsCurrentRoster());
 }
 
+// A stored layout that cannot be read does not keep the window shut: it names the roster and
+// the others open.
+TEST_F(MainFormTest, TheWindowOpensOverARosterWhoseLayoutCannotBeRead) {
+  InsertRoster(3, "人员名单");
+  InsertRoster(5, "学历情况");
+  db_->Execute("UPDATE Pub_MCExInfo SET [Range] = :R WHERE MCID = 3",
+               {db::DbValue(db::Blob{'n', 'o', 't', ' ', 'a', ' ', 'b', 'o', 'o', 'k'})});
+  std::unique_ptr<TfrmTolvarenMain> form;
+  ASSERT_NO_THROW(form = Window());
+  EXPECT_EQ(Listed(form->cboVUV()), (List{"人员名单", "学历情况"}));
+  const List messages = Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].rfind("警告:不能打开花名册“人员名单”", 0), 0u) << messages[0];
+  EXPECT_FALSE(form->SheetShowsCurrentRoster());
+  form->show();
+  form->cboVUV()->setCurrentIndex(1);
+  EXPECT_EQ(form->Session().F1Book().Text(2, 1), "学历情况");
+  EXPECT_TRUE(form->SheetShowsCurrentRoster());
+  // Back to the damaged one: said again, nothing of the other roster left on the sheet.
+  form->cboVUV()->setCurrentIndex(0);
+  EXPECT_EQ(Messages().size(), 2u);
+  EXPECT_EQ(form->Session().F1Book().Text(2, 1), "");
+  form->close();
+}
+
 TEST_F(MainFormTest, ShowHidesTheEditAndFormatBarsAndTheMenuItemsFollow) {
   auto form = Window();
   form->show();
