@@ -1,5 +1,6 @@
 #include "host/HostArgs.h"
 
+#include <set>
 #include <stdexcept>
 
 const char* HostUsage() {
@@ -9,7 +10,8 @@ const char* HostUsage() {
          "          ShowZPTolvarenForm, ShowPXTolvarenForm, OutZPDidaVarDataFile,\n"
          "          OutPXDidaVarDataFile (several are called in order in one process)\n"
          "options (the connection defaults reach the embedded demo database):\n"
-         "  --server S          ServerName; \"sqlite:\" (default), \"sqlite:DIR\", \"sqlite:FILE.db\"\n"
+         "  --server S          ServerName; \"sqlite:\" (default), \"sqlite:DIR\", "
+         "\"sqlite:FILE.db\"\n"
          "  --database D        DatabaseName (default DPK)\n"
          "  --user U            operator name (default SA)\n"
          "  --login L           database login (default sa)\n"
@@ -24,13 +26,22 @@ const char* HostUsage() {
          "  --window ID         native window id of the host's main window\n"
          "  --save-as FILE.vts  after a data-file export: copy the data file to FILE.vts and\n"
          "                      write the filled roster as FILE.xlsx and FILE.html beside it\n"
-         "  --library PATH      the module library (default: libTolvaren.so beside this program)\n";
+         "  --library PATH      the module library (default: libTolvaren.so beside this program)\n"
+         "  --help              this text\n"
+         "The reasons the module logs during the calls are printed on standard error. Exit\n"
+         "status: 0 when every export did its work, 4 when one failed (no connection, nothing\n"
+         "filled, no data file kept, no display for a window), 2 for a bad command line, 3 when\n"
+         "the library or an export cannot be loaded.\n";
 }
 
 HostArgs ParseHostArgs(int argc, char** argv) {
   HostArgs args;
+  std::set<std::string> given;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    // The last of two values would win silently, so one option given twice is refused.
+    if (arg.rfind("--", 0) == 0 && !given.insert(arg).second)
+      throw std::invalid_argument(arg + " is given twice");
     auto value = [&]() -> std::string {
       if (i + 1 >= argc) throw std::invalid_argument(arg + " needs a value");
       return argv[++i];
@@ -46,6 +57,7 @@ HostArgs ParseHostArgs(int argc, char** argv) {
         throw std::invalid_argument(arg + " needs a number, not '" + text + "'");
       }
     };
+    // clang-format off
     if (arg == "--server") args.server = value();
     else if (arg == "--database") args.database = value();
     else if (arg == "--user") args.user = value();
@@ -61,9 +73,12 @@ HostArgs ParseHostArgs(int argc, char** argv) {
     else if (arg == "--window") args.window = static_cast<std::uint64_t>(number());
     else if (arg == "--library") args.library = value();
     else if (arg == "--save-as") args.saveAs = value();
+    else if (arg == "--help") args.help = true;
     else if (!arg.empty() && arg[0] == '-') throw std::invalid_argument("unknown option " + arg);
     else args.exports.push_back(arg);
+    // clang-format on
   }
+  if (args.help) return args;
   if (args.exports.empty()) throw std::invalid_argument("name an export to call");
   return args;
 }

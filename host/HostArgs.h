@@ -24,6 +24,7 @@ struct HostArgs {
   // After a data-file export that wrote its file: a copy of it here, and the same sheet as
   // Excel (.xlsx) and HTML (.html) beside the copy.
   std::string saveAs;
+  bool help = false;  // --help: the usage, nothing called
 };
 
 // Throws std::invalid_argument with a message for the user.

@@ -8,10 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "foundation/seams/SysInfo.h"
 #include "host/HostArgs.h"
 #include "platform/sheet/SheetTypes.h"
 #include "platform/sheet/TF1Book6.h"
@@ -60,7 +63,9 @@ struct Library {
   }
 };
 
-const char* Bool(bool b) { return b ? "true" : "false"; }
+const char* Bool(bool b) {
+  return b ? "true" : "false";
+}
 
 // Keeps the data file the library wrote as target, and the sheet it holds as Excel and HTML
 // beside it. False, after saying why, when there is nothing to keep or it cannot be converted.
@@ -73,9 +78,10 @@ bool SaveDataFile(const std::string& dataFile, const std::string& target) {
   try {
     const fs::path path(target);
     if (path.has_parent_path()) fs::create_directories(path.parent_path());
-    fs::copy_file(dataFile, path, fs::copy_options::overwrite_existing);
+    // Read first: the sheet is this call's even if another call replaces the data file now.
     tolvaren::TF1Book6 sheet;
-    sheet.Read(path.string());
+    sheet.Read(dataFile);
+    sheet.Write(path.string(), tolvaren::kFileWorkbook);
     fs::path excel = path, html = path;
     excel.replace_extension(".xlsx");
     html.replace_extension(".html");
@@ -92,6 +98,27 @@ bool SaveDataFile(const std::string& dataFile, const std::string& target) {
   }
 }
 
+// What the module writes into its log during one call, to be said on standard error.
+class ModuleLog {
+ public:
+  ModuleLog() : path_(tolvaren::RealSysInfo().HomeDir() / "tolvaren.log") { start_ = Size(); }
+  std::string Since() const {
+    std::ifstream in(path_, std::ios::binary);
+    if (!in) return {};
+    in.seekg(static_cast<std::streamoff>(start_));
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
+  std::uintmax_t Size() const {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path_, error);
+    return error ? 0 : size;
+  }
+  std::filesystem::path path_;
+  std::uintmax_t start_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,6 +128,10 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     std::cerr << "tolvaren-host: " << e.what() << "\n" << HostUsage();
     return 2;
+  }
+  if (args.help) {
+    std::cout << HostUsage();
+    return 0;
   }
   if (args.library.empty()) {
     const auto self = std::filesystem::canonical("/proc/self/exe");
@@ -138,9 +169,12 @@ int main(int argc, char** argv) {
   param.MCIDList = strings.Make(args.mcidList);
   param.ModuleList = strings.Make(args.moduleList);
 
-  bool allSaved = true;
+  bool allDone = true;
   for (const std::string& name : args.exports) {
     std::cout << "export: " << name << "\n";
+    const ModuleLog log;
+    // Data-file exports fail when they hand back no file; the others when the module logged why.
+    std::optional<bool> handedBack;
     using DataFileFn = void (*)(const TTolvarenParam*, int32_t*, int32_t*, int32_t*, char16_t**);
     using DataFile1Fn = void (*)(const TTolvarenParam*, int32_t*, int32_t*, char16_t**);
     using DesignerFn = bool (*)(const TCommParam*, int32_t*);
@@ -155,18 +189,22 @@ int main(int argc, char** argv) {
       char16_t* fileName = nullptr;
       library.Get<DataFileFn>(name)(&param, &maxRow, &maxCol, &fixedRows, &fileName);
       std::cout << "MaxRow: " << maxRow << "\nMaxCol: " << maxCol << "\nFixedRows: " << fixedRows
-                << "\nFileName: " << Text(fileName) << "\nFileExists: "
-                << Bool(fileName && std::filesystem::exists(Text(fileName))) << "\n";
-      if (!args.saveAs.empty()) allSaved = SaveDataFile(Text(fileName), args.saveAs) && allSaved;
+                << "\nFileName: " << Text(fileName)
+                << "\nFileExists: " << Bool(fileName && std::filesystem::exists(Text(fileName)))
+                << "\n";
+      handedBack = fileName && std::filesystem::exists(Text(fileName));
+      if (!args.saveAs.empty()) handedBack = SaveDataFile(Text(fileName), args.saveAs);
       TolvarenFreeString(fileName);
     } else if (name == "ShowRefreshDataForm") {
       int32_t maxRow = -1, maxCol = -1;
       char16_t* fileName = nullptr;
       library.Get<DataFile1Fn>(name)(&param, &maxRow, &maxCol, &fileName);
       std::cout << "MaxRow: " << maxRow << "\nMaxCol: " << maxCol
-                << "\nFileName: " << Text(fileName) << "\nFileExists: "
-                << Bool(fileName && std::filesystem::exists(Text(fileName))) << "\n";
-      if (!args.saveAs.empty()) allSaved = SaveDataFile(Text(fileName), args.saveAs) && allSaved;
+                << "\nFileName: " << Text(fileName)
+                << "\nFileExists: " << Bool(fileName && std::filesystem::exists(Text(fileName)))
+                << "\n";
+      handedBack = fileName && std::filesystem::exists(Text(fileName));
+      if (!args.saveAs.empty()) handedBack = SaveDataFile(Text(fileName), args.saveAs);
       TolvarenFreeString(fileName);
     } else if (name == "ShowZPTolvarenForm" || name == "ShowPXTolvarenForm") {
       int32_t mcid = args.mcid;
@@ -190,7 +228,12 @@ int main(int argc, char** argv) {
       return 2;
     }
     std::cout << "returned: " << name << "\n";
+    std::cout.flush();
+    const std::string said = log.Since();
+    if (!said.empty()) std::cerr << said;
+    const bool done = handedBack ? *handedBack : said.empty();
+    if (!done) std::cerr << "tolvaren-host: " << name << " failed\n";
+    allDone = allDone && done;
   }
-  // A data file that was asked for and not written: the roster was not filled.
-  return allSaved ? 0 : 4;
+  return allDone ? 0 : 4;
 }

@@ -102,7 +102,11 @@ int TDMConn::GetSQLIntegerParam(std::string_view sql, const std::string& p0) {
 }
 
 bool TDMConn::TestConnect() {
-  if (!connection_) return false;
+  if (!connection_) {
+    // The reason the connection could not be made, kept since creation.
+    LogMessage("connection test failed: " + lastError_);
+    return false;
+  }
   try {
     if (connection_->IsOpen()) connection_->Close();
     connection_->Open();

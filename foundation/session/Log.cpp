@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
@@ -19,8 +20,12 @@ void LogMessage(const std::string& text) {
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
     const std::string line = std::string(stamp) + " " + text + "\n";
     if (std::getenv("TOLVAREN_LOG_STDERR")) std::cerr << line;
-    std::ofstream out(CurrentSysInfo().HomeDir() / "tolvaren.log", std::ios::app);
+    const std::filesystem::path file = CurrentSysInfo().HomeDir() / "tolvaren.log";
+    std::ofstream out(file, std::ios::app);
     out << line;
+    out.flush();
+    // A home folder that cannot be written must not swallow the reason.
+    if (!out) std::cerr << "tolvaren: cannot write the log " << file.string() << ": " << line;
   } catch (...) {
   }
 }

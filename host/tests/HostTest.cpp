@@ -82,7 +82,9 @@ TEST_F(HostTest, EveryExportReturnsWhenTheConnectionFails) {
     fs::create_directories(DataFile().parent_path());
     std::ofstream(DataFile()) << "last time's workbook";
     const RunResult run = Run(std::string(name) + " --mcid 7 --person-source \"'0001'\"");
-    EXPECT_EQ(run.exitCode, 0) << name << "\n" << run.output;
+    // The call failed, and the host says so with the module's reason.
+    EXPECT_EQ(run.exitCode, 4) << name << "\n" << run.output;
+    EXPECT_NE(run.output.find("connection test failed"), std::string::npos) << run.output;
     EXPECT_EQ(run.values.at("returned"), name);
     if (run.values.count("Result")) {
       EXPECT_EQ(run.values.at("Result"), "false") << name;
@@ -113,9 +115,12 @@ TEST_F(HostTest, DesignerExportsReportAWorkingConnection) {
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.values.at("Result"), "true") << name;
   }
-  const RunResult all = Run("ShowAddTolvarenForm ShowTolvarenMainForm ShowTolvarenMainForm2");
-  EXPECT_EQ(all.exitCode, 0) << all.output;
+  EXPECT_EQ(Run("ShowAddTolvarenForm").exitCode, 0);
+  // A database without the roster tables: the windows cannot list anything, and say why.
+  const RunResult all = Run("ShowTolvarenMainForm ShowTolvarenMainForm2");
+  EXPECT_EQ(all.exitCode, 4) << all.output;
   EXPECT_EQ(all.values.at("returned"), "ShowTolvarenMainForm2");
+  EXPECT_NE(all.output.find("ShowTolvarenMainForm failed"), std::string::npos) << all.output;
 }
 
 TEST_F(HostTest, ExplicitServerAndBadArguments) {
@@ -123,10 +128,48 @@ TEST_F(HostTest, ExplicitServerAndBadArguments) {
   const RunResult explicitFile =
       Run("ShowPXTolvarenForm --server 'sqlite:" + (home_ / "data" / "DPK.db").string() + "'");
   EXPECT_EQ(explicitFile.values.at("Result"), "true");
-  EXPECT_EQ(Run("ShowPXTolvarenForm --server SOMESERVER").values.at("Result"), "false");
+  const RunResult server = Run("ShowPXTolvarenForm --server SOMESERVER");
+  EXPECT_EQ(server.values.at("Result"), "false");
+  EXPECT_EQ(server.exitCode, 4);
+  // The reason is on standard error (and in the log), not only "false".
+  EXPECT_NE(server.output.find("connection test failed: "), std::string::npos) << server.output;
   EXPECT_EQ(Run("").exitCode, 2);
   EXPECT_EQ(Run("ShowPXTolvarenForm --mcid x").exitCode, 2);
+  const RunResult twice = Run("ShowRefreshDataForm2 --mcid 1 --mcid 2");
+  EXPECT_EQ(twice.exitCode, 2);
+  EXPECT_NE(twice.output.find("--mcid is given twice"), std::string::npos) << twice.output;
+  EXPECT_EQ(twice.values.count("export"), 0u);
+  const RunResult help = Run("--help");
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.output.rfind("usage: tolvaren-host", 0), 0u) << help.output;
   EXPECT_EQ(Run("NoSuchExport").exitCode, 3);
+}
+
+// The demo fills every roster with the same options: options for one roster are refused before
+// anything is built or filled.
+TEST_F(HostTest, TheDemoRefusesOptionsForOneRoster) {
+  for (const char* option : {"--mcid 2", "--save-as /tmp/x.vts"}) {
+    const std::string command = "TOLVAREN_HOME='" + home_.string() + "' '" + TOLVAREN_DEMO_SCRIPT +
+                                "' '" + home_.string() + "' " + option + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    std::array<char, 512> buffer;
+    while (fgets(buffer.data(), buffer.size(), pipe)) output += buffer.data();
+    const int status = pclose(pipe);
+    EXPECT_EQ(WEXITSTATUS(status), 2) << output;
+    EXPECT_NE(output.find("cannot be given here"), std::string::npos) << output;
+    EXPECT_FALSE(fs::exists(home_ / "data")) << option;
+  }
+}
+
+TEST_F(HostTest, AnUnwritableHomeIsSaidOnStandardError) {
+  // A home below a plain file cannot be made, whoever runs the test.
+  std::ofstream(home_ / "file") << "x";
+  const RunResult run =
+      Run("ShowRefreshDataForm2", "TOLVAREN_HOME='" + (home_ / "file" / "home").string() + "' ");
+  EXPECT_EQ(run.exitCode, 4) << run.output;
+  EXPECT_NE(run.output.find("cannot write the log"), std::string::npos) << run.output;
 }
 
 // The demo database with its sample rosters: their ids by name.
@@ -254,13 +297,75 @@ TEST_F(HostFillTest, AFailedFillWritesNoFile) {
   EXPECT_EQ(Fill("ShowRefreshDataForm2", "人员名单").values.at("FileExists"), "true");
 }
 
+// Two hosts filling different rosters at once in one home: each keeps its own roster, and no
+// scratch file of theirs is left in the Temp folder.
+TEST_F(HostFillTest, TwoHostsAtOnceEachKeepTheirOwnRoster) {
+  constexpr int kRounds = 6;
+  const fs::path out = home_ / "out";
+  fs::create_directories(out);
+  const std::pair<const char*, const char*> hosts[] = {{"a", "人员名单"}, {"b", "工资统计表"}};
+  std::string script;
+  for (const auto& [tag, roster] : hosts) {
+    script += "(for i in $(seq " + std::to_string(kRounds) + "); do TOLVAREN_HOME='" +
+              home_.string() + "' '" + TOLVAREN_HOST_BIN +
+              "' ShowRefreshDataForm2 --user demo --mcid " + std::to_string(rosters_.at(roster)) +
+              " --save-as '" + (out / tag).string() + "'$i.vts >/dev/null 2>&1 || echo " + tag +
+              "$i failed; done) &\n";
+  }
+  script += "wait\n";
+  const fs::path file = home_ / "two.sh";
+  std::ofstream(file) << script;
+  FILE* pipe = popen(("bash '" + file.string() + "' 2>&1").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string failures;
+  std::array<char, 512> buffer;
+  while (fgets(buffer.data(), buffer.size(), pipe)) failures += buffer.data();
+  pclose(pipe);
+  EXPECT_EQ(failures, "");
+  for (int i = 1; i <= kRounds; ++i) {
+    for (const auto& [tag, roster] : hosts) {
+      std::ifstream in(out / (tag + std::to_string(i) + ".html"));
+      const std::string page((std::istreambuf_iterator<char>(in)), {});
+      const char* other = roster == hosts[0].second ? hosts[1].second : hosts[0].second;
+      EXPECT_NE(page.find(roster), std::string::npos) << tag << i;
+      EXPECT_EQ(page.find(other), std::string::npos) << tag << i;
+    }
+  }
+  for (const auto& entry : fs::directory_iterator(home_ / "Temp")) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "WRDPKHMCEx.vts" || name == "WRDPKHMCEx.vts.lock") << name;
+  }
+}
+
+// A roster id that is not there fills nothing, with or without --save-as.
+TEST_F(HostFillTest, ARosterThatDoesNotExistIsAFailedCall) {
+  for (const char* mcid : {"999", "-1"}) {
+    const std::string saveAs[] = {"", " --save-as '" + (home_ / "out" / "x.vts").string() + "'"};
+    for (const std::string& keep : saveAs) {
+      const RunResult run =
+          Run("ShowRefreshDataForm2 --user demo --mcid " + std::string(mcid) + keep);
+      EXPECT_EQ(run.exitCode, 4) << run.output;
+      EXPECT_EQ(run.values.at("FileExists"), "false") << run.output;
+      EXPECT_EQ(run.values.at("MaxRow"), "-1");
+      EXPECT_NE(run.output.find(std::string("roster ") + mcid + " does not exist"),
+                std::string::npos)
+          << run.output;
+      EXPECT_FALSE(fs::exists(home_ / "out" / "x.vts"));
+    }
+  }
+}
+
 TEST_F(HostTest, HandedBackStringsDoNotLeak) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "valgrind cannot run a host built with AddressSanitizer (LeakSanitizer checks "
+                  "the strings in this build)";
+#endif
   if (std::system("command -v valgrind >/dev/null 2>&1") != 0) GTEST_SKIP() << "no valgrind";
   const RunResult run =
       Run("OutPXDidaVarDataFile ShowRefreshDataForm ShowTolvarenRefreshForm",
           "valgrind --quiet --leak-check=full --errors-for-leak-kinds=definite,indirect "
           "--error-exitcode=9 ");
-  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.exitCode, 4) << run.output;  // no database: failed calls, but no leak
 }
 
 }  // namespace
