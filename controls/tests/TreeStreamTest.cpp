@@ -279,6 +279,24 @@ TEST(TreeStream, BadStreamsAreRefusedAndChangeNothing) {
   EXPECT_TRUE(skipping.Items()[0]->FontInUse().Has(fsBold));
 }
 
+// A node flagged as childless that has children: they stay reachable, and saving what was read
+// gives the same bytes again.
+TEST(TreeStream, ChildrenOfANodeFlaggedChildlessStayReachable) {
+  TestTree tree;
+  TDCTreeNode* parent = tree.Items().AddChild(nullptr, "a");
+  tree.Items().AddChild(parent, "b");
+  parent->SetHasChildren(false);
+  const std::string saved = TDCTreeStream::Write(tree);
+  TestTree loaded;
+  TDCTreeStream::Read(loaded, saved);
+  ASSERT_EQ(loaded.Items().Count(), 2);
+  TDCTreeNode* read = loaded.Items()[0];
+  EXPECT_TRUE(read->HasChildren());
+  ASSERT_NE(read->GetFirstChild(), nullptr);
+  EXPECT_EQ(read->GetFirstChild()->Text(), "b");
+  EXPECT_EQ(TDCTreeStream::Write(loaded), saved);
+}
+
 TEST(TreeStream, ReaderSurvivesTruncatedAndRandomBytes) {
   std::mt19937 rng(7);
   TestTree source;

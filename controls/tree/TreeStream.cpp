@@ -309,7 +309,9 @@ void TDCTreeStream::WriteProperties(TDCTreeCore& tree, TreeDataWriter& w, TDCTre
     w.Byte(kObject);
     WriteFont(w, node.FontInUse());
   }
-  WriteBoolean(w, pHasChildren, node.HasChildren(), false);
+  // A node with children is stored as having them, whatever its flag says, so that they are
+  // reachable when it is read back.
+  WriteBoolean(w, pHasChildren, node.HasChildren() || node.Count() > 0, false);
   WriteInteger(w, pImageIndex, node.ImageIndex(), 0);
   WriteEnumeration(w, pNodeType, kNodeTypeNames[node.NodeType()], node.NodeType() == ntNone);
   WriteInteger(w, pOverlayIndex, node.OverlayIndex(), -1);
@@ -381,6 +383,8 @@ void TDCTreeStream::ReadNodes(TDCTreeCore& tree, TreeDataReader& reader, TDCTree
     TDCTreeNode* node = tree.Items().AddChild(parent, QString());
     ReadNodes(tree, reader, node, depth + 1);
     ReadProperties(reader, *node);
+    // A stored "no children" before children would hide them (no button, no expanding).
+    if (node->Count() > 0 && !node->HasChildren()) node->SetHasChildren(true);
     node->ReadData(reader);
   }
 }

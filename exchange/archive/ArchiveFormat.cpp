@@ -49,6 +49,12 @@ std::optional<int> ParseNextDiskRecord(std::string_view name) {
   return (digits[0] - '0') * 100 + (digits[1] - '0') * 10 + (digits[2] - '0');
 }
 
+bool IsVolumeNumberExtension(const std::filesystem::path& archive) {
+  const std::string extension = archive.extension().string();
+  return extension.size() == 4 && std::all_of(extension.begin() + 1, extension.end(),
+                                              [](char c) { return c >= '0' && c <= '9'; });
+}
+
 std::filesystem::path VolumePath(const std::filesystem::path& archive, int number) {
   if (number == 0) return archive;
   const std::string digits = "00" + std::to_string(number);

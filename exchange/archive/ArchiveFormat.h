@@ -76,6 +76,8 @@ std::string NextDiskRecord(int number);
 // ArchiveError when it starts like one but is malformed.
 std::optional<int> ParseNextDiskRecord(std::string_view name);
 // The file of volume number (0 is the archive itself).
+// The archive's extension is a volume number (".001" to ".999"), as VolumePath makes them.
+bool IsVolumeNumberExtension(const std::filesystem::path& archive);
 std::filesystem::path VolumePath(const std::filesystem::path& archive, int number);
 
 // File date-time in the packed DOS form (local time; seconds in steps of two). Times before

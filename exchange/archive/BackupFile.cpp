@@ -339,6 +339,14 @@ bool TQXBackupFile::Pack(const std::vector<std::string>& specs,
   if (toStream && maxSize_ > 0) {
     throw ArchiveError(ArchiveErrorCode::WriteArchive, "a stream has no volumes");
   }
+  // The further volumes are named by replacing the extension with their number: an archive
+  // named like one of them ("x.001") would be written over by a later volume.
+  if (!toStream && maxSize_ > 0 && archive::IsVolumeNumberExtension(archiveName)) {
+    throw ArchiveError(ArchiveErrorCode::WriteArchive,
+                       "an archive split into volumes cannot be named " +
+                           archiveName.filename().string() +
+                           ": its volumes are numbered .001 to .999");
+  }
   std::vector<PackItem> items = ListFiles(specs, archiveName);
   const int fileTotal = static_cast<int>(items.size());
   std::uint64_t totalBytes = 0;

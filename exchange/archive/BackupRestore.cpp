@@ -3,6 +3,7 @@
 
 #include <limits>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 #include "exchange/archive/ArchiveIo.h"
@@ -85,8 +86,11 @@ class TQXBackupFile::RestoreRun {
       if (nameLength > archive::kMaxNameLength) Corrupt("name too long");
       const std::string name = source_->ReadBytes(Length(nameLength, "name"), "name");
       if (const auto disk = archive::ParseNextDiskRecord(name)) {
-        if (!current_.active || toStream_ || *disk != disk_ + 1)
-          Corrupt("volume record out of place");
+        if (!current_.active || toStream_) Corrupt("volume record out of place");
+        // The record names the next volume by its digits; only going back to one already
+        // read (a loop) is refused.
+        if (!readDisks_.insert(*disk).second)
+          Corrupt("volume " + std::to_string(*disk) + " is named a second time");
         if (!SwitchVolume(*disk)) return false;
         ReadSegment();
         continue;
@@ -260,6 +264,7 @@ class TQXBackupFile::RestoreRun {
   bool toStream_;
   std::unique_ptr<archive::ArchiveSource> source_;
   int disk_ = 0;
+  std::set<int> readDisks_{0};
   std::int64_t total_ = 0;
   std::int32_t fileTotal_ = 0;
   std::int32_t entries_ = 0;

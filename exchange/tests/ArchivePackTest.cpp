@@ -212,6 +212,21 @@ TEST_F(PackTest, VolumesSplitAtTheVolumeSize) {
   EXPECT_FALSE(fs::exists(root_ / "a.004"));
 }
 
+// Volumes are named by their number: an archive named like one would be written over by it.
+TEST_F(PackTest, AnArchiveNamedLikeAVolumeIsRefusedWhenSplit) {
+  WriteAll(root_ / "big.bin", RandomBytes(40000, 5));
+  TQXBackupFile packer;
+  FixNamesAndTimes(packer);
+  packer.SetMaxSize(kMinVolumeSize);
+  packer.SetOnNeedDisk([](int, bool&) {});
+  EXPECT_FALSE(packer.BackupFile((root_ / "big.bin").string(), root_ / "a.001"));
+  EXPECT_TRUE(packer.LastError());
+  EXPECT_FALSE(fs::exists(root_ / "a.001"));
+  // Not split: the name is free.
+  packer.SetMaxSize(0);
+  EXPECT_TRUE(packer.BackupFile((root_ / "big.bin").string(), root_ / "a.001"));
+}
+
 TEST_F(PackTest, VolumeSizeTooSmallForOneBlockIsRefused) {
   TQXBackupFile packer;
   EXPECT_THROW(packer.SetMaxSize(kMinVolumeSize - 1), std::invalid_argument);

@@ -303,10 +303,10 @@ TEST_F(CorruptTest, MalformedFieldsAreRefusedWithTheirError) {
          return FileEntry(b, "a", "abc").Text("NEXT:DISKx1").Str();
        }(),
        ArchiveErrorCode::InvalidType},
-      {"volume out of order",
+      {"volume record naming a volume already read",
        [&] {
          Bytes b = header();
-         return FileEntry(b, "a", "abc").Text("NEXT:DISK002").Str();
+         return FileEntry(b, "a", "abc").Text("NEXT:DISK000").Str();
        }(),
        ArchiveErrorCode::InvalidType},
       {"name not code page 936",
@@ -379,6 +379,28 @@ TEST_F(CorruptTest, MultiVolumeSetWithMissingOrTruncatedVolume) {
     EXPECT_THROW(unpacker.DoRestore(root_ / "set.gdt", root_ / "dest"), ArchiveError) << length;
     EXPECT_EQ(Tree(root_ / "dest"), before_);
   }
+}
+
+// Each volume record names the next volume by its digits; they need not count up by one.
+TEST_F(CorruptTest, VolumesFollowTheDigitsOfTheirRecords) {
+  WriteAll(root_ / "in" / "big.bin", RandomBytes(40000, 3));
+  TQXBackupFile packer;
+  packer.SetMaxSize(kMinVolumeSize);
+  packer.SetOnNeedDisk([](int, bool&) {});
+  ASSERT_TRUE(packer.BackupFile((root_ / "in" / "big.bin").string(), root_ / "set.gdt"));
+  std::string first = ReadAll(root_ / "set.gdt");
+  const auto record = first.find("NEXT:DISK001");
+  ASSERT_NE(record, std::string::npos);
+  first.replace(record, 12, "NEXT:DISK007");
+  WriteAll(root_ / "set.gdt", first);
+  fs::rename(root_ / "set.001", root_ / "set.007");
+
+  TQXBackupFile unpacker;
+  std::vector<int> asked;
+  unpacker.SetOnNeedDisk([&](int disk, bool&) { asked.push_back(disk); });
+  ASSERT_TRUE(unpacker.DoRestore(root_ / "set.gdt", root_ / "ok"));
+  EXPECT_EQ(asked, (std::vector<int>{7, 2, 3}));
+  EXPECT_EQ(Tree(root_ / "ok"), Tree(root_ / "in"));
 }
 
 TEST_F(RestoreTest, RestoreModesDecideByExistenceAndDate) {

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -232,21 +233,39 @@ std::string Compress(const std::string& raw) {
   return out;
 }
 
+// Unpacks in steps, so that memory follows what the data really unpacks to, never only what
+// the header claims; more than the recorded size is refused as soon as it shows.
 std::string Inflate(std::string_view data, std::uint64_t expected) {
+  const auto corrupt = [] {
+    return FormatError(
+        "workbook file is corrupt: the compressed data does not unpack to the recorded size");
+  };
   z_stream zs{};
   if (inflateInit(&zs) != Z_OK) throw FormatError("cannot start decompression");
   std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&zs, inflateEnd);
-  std::string out(expected, '\0');
   zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
   zs.avail_in = static_cast<uInt>(data.size());
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = static_cast<uInt>(out.size());
-  int rc = inflate(&zs, Z_FINISH);
-  if (rc != Z_STREAM_END || zs.total_out != expected || zs.avail_in != 0)
-    throw FormatError(
-        "workbook file is corrupt: the compressed data does not unpack to the recorded size");
+  std::string out;
+  constexpr std::size_t kStep = 1 << 20;
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    const std::size_t done = out.size();
+    const std::size_t step = std::min<std::uint64_t>(kStep, expected - done + 1);
+    out.resize(done + step);
+    zs.next_out = reinterpret_cast<Bytef*>(out.data() + done);
+    zs.avail_out = static_cast<uInt>(step);
+    rc = inflate(&zs, Z_NO_FLUSH);
+    out.resize(done + step - zs.avail_out);
+    if (out.size() > expected) throw corrupt();
+    if (rc == Z_BUF_ERROR && zs.avail_in == 0) break;  // the data ends before the stream
+  }
+  if (rc != Z_STREAM_END || out.size() != expected || zs.avail_in != 0) throw corrupt();
   return out;
 }
+
+// zlib's deflate packs at most about 1032 bytes into one; a header claiming more than that of
+// its compressed data is damaged, and is refused before anything is unpacked.
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
 
 }  // namespace
 
@@ -396,6 +415,9 @@ SheetContent ReadWorkbook(const std::string& path) {
     throw FormatError("workbook file " + path + " is corrupt: payload too large");
   if (packedSize != file.size() - kHeaderSize)
     throw FormatError("workbook file " + path + " is truncated or has trailing data");
+  if (rawSize > packedSize * kMaxDeflateRatio + 64)
+    throw FormatError("workbook file " + path +
+                      " is corrupt: it records more data than its compressed part can hold");
   std::string raw = Inflate(std::string_view(file).substr(kHeaderSize), rawSize);
   if (Crc(raw) != crc)
     throw FormatError("workbook file " + path + " is corrupt: checksum mismatch");

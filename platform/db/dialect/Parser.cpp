@@ -92,7 +92,23 @@ class Parser {
     }
     Fail("expected a name");
   }
+  // The parts before an object's name: [server.][database.][schema.]. The embedded database has
+  // one schema, dbo, and one database besides tempdb: a name of another schema or database
+  // would reach (and change) the same table, so it is refused by name.
+  void CheckQualifiers(const std::vector<std::string>& parts, std::size_t count, std::size_t pos) {
+    if (anyFunction_) return;  // text for a real server, which knows its schemas
+    const char* kinds[] = {"schema", "database", "server"};
+    for (std::size_t i = 0; i < count && i < 3; ++i) {
+      const std::string& part = parts[count - 1 - i];
+      if (part.empty()) continue;
+      if (i == 0 && ascii::EqualsNoCase(part, "dbo")) continue;
+      if (i == 1 && ascii::EqualsNoCase(part, "tempdb")) continue;
+      FailAt(std::string("not supported by the embedded database: ") + kinds[i] + " " + part, pos);
+    }
+  }
+
   ObjectName ParseObjectName() {
+    const std::size_t pos = Peek().pos;
     ObjectName name;
     name.parts.push_back(NamePart());
     while (Peek().IsSymbol(".")) {
@@ -104,6 +120,7 @@ class Parser {
       name.parts.push_back(NamePart());
     }
     if (name.parts.size() > 4) Fail("too many parts in a name");
+    CheckQualifiers(name.parts, name.parts.size() - 1, pos);
     name.name = name.parts.back();
     if (name.name.empty()) Fail("expected a name");
     // SQLite's own tables; the server has no objects of these names.
@@ -920,6 +937,7 @@ class Parser {
         Next();
         if (Peek().IsSymbol("*")) {
           Next();
+          CheckQualifiers(parts, parts.size() - 1, pos);
           auto e = Make(ExprKind::Star, pos);
           e->parts = std::move(parts);
           return e;
@@ -939,18 +957,14 @@ class Parser {
       return ParseCall(std::move(parts), nameToken);
     }
     if (parts.size() > 4) FailAt("too many parts in a name", pos);
+    if (parts.size() > 2) CheckQualifiers(parts, parts.size() - 2, pos);
     auto e = Make(ExprKind::Column, pos);
     e->parts = std::move(parts);
     return e;
   }
 
   ExprPtr ParseCall(std::vector<std::string> qualifier, const Token& nameToken) {
-    // Only the dbo owner (or none) is known; a function of another schema is refused.
-    for (std::size_t i = 0; i < qualifier.size() && !anyFunction_; ++i) {
-      if (i + 1 == qualifier.size() && !ascii::EqualsNoCase(qualifier[i], "dbo")) {
-        FailAt("not supported by the embedded database: schema " + qualifier[i], nameToken.pos);
-      }
-    }
+    CheckQualifiers(qualifier, qualifier.size(), nameToken.pos);
     const std::string name = nameToken.text;
     const std::string lower = ascii::Lower(name);
     ExpectSymbol("(");

@@ -334,9 +334,16 @@ class Translator {
     return "tv_todate(" + v.sql + ")";
   }
 
+  static bool IsBitColumn(const Column& c) {
+    const std::string decl = ascii::Upper(c.decl);
+    return decl == "BIT" || decl.rfind("BIT ", 0) == 0;
+  }
+
   // A value converted to the type of the column it is stored in.
   std::string Assign(const Out& v, const Column* target) {
     if (!target || v.type == SqlType::Null) return v.sql;
+    // A bit holds 0 or 1: any other number is stored as 1, 'TRUE' and 'FALSE' as 1 and 0.
+    if (IsBitColumn(*target)) return "tv_tobit(" + v.sql + ")";
     switch (target->type) {
       case SqlType::Date:
         return ToDateSql(v);
@@ -623,6 +630,32 @@ class Translator {
     return sql;
   }
 
+  // The server's name of an operand's type, as its messages give it.
+  static std::string ServerTypeName(const Out& v) {
+    const std::string decl = ascii::Upper(v.decl);
+    if (decl.find("REAL") != std::string::npos) return "real";
+    if (decl.find("FLOA") != std::string::npos || decl.find("DOUB") != std::string::npos)
+      return "float";
+    switch (v.type) {
+      case SqlType::Int:
+        return "int";
+      case SqlType::Float:
+        return "numeric";
+      case SqlType::Date:
+        return "datetime";
+      default:
+        return "varchar";
+    }
+  }
+
+  // float and real columns are approximate numbers, which the server refuses in a modulo.
+  void RefuseApproximateModulo(const Out& a, const Out& b, std::size_t pos) const {
+    const std::string ta = ServerTypeName(a), tb = ServerTypeName(b);
+    if (ta == "float" || ta == "real" || tb == "float" || tb == "real")
+      Fail("The data types " + ta + " and " + tb + " are incompatible in the modulo operator.",
+           pos);
+  }
+
   Out EmitBinary(const Expr& e, const Scope& scope) {
     Out a = Emit(*e.args[0], scope);
     Out b = Emit(*e.args[1], scope);
@@ -636,6 +669,7 @@ class Translator {
       out.sql = "(" + Coerce(a, SqlType::Int) + " " + op + " " + Coerce(b, SqlType::Int) + ")";
       return out;
     }
+    if (op == "%") RefuseApproximateModulo(a, b, e.pos);
     const SqlType ta = a.type, tb = b.type;
     if (ta == SqlType::Null || tb == SqlType::Null) {
       out.type = ta == SqlType::Null ? tb : ta;

@@ -80,6 +80,55 @@ std::string Trimmed(const std::string& s) {
   return s.substr(first, last - first + 1);
 }
 
+// Follows standard input line by line: a "GO" line or a ";" at the end of a line ends the
+// statement only outside text literals, quoted names and comments.
+class StatementScanner {
+ public:
+  // Inside a literal, a quoted name or a block comment when the next line starts.
+  bool Open() const { return closing_ != 0 || commentDepth_ > 0; }
+
+  // Scans a line; true when it ends with ";" outside any literal or comment.
+  bool EndsStatement(const std::string& line) {
+    bool semicolon = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      const char c = line[i];
+      const char next = i + 1 < line.size() ? line[i + 1] : '\0';
+      if (commentDepth_ > 0) {  // block comments nest on the server
+        if (c == '*' && next == '/')
+          --commentDepth_, ++i;
+        else if (c == '/' && next == '*')
+          ++commentDepth_, ++i;
+        continue;
+      }
+      if (closing_ != 0) {
+        if (c == closing_ && next == closing_)
+          ++i;  // a doubled quote stays inside
+        else if (c == closing_)
+          closing_ = 0;
+        continue;
+      }
+      if (c == '-' && next == '-') break;  // the rest of the line is a comment
+      if (c == '/' && next == '*') {
+        ++commentDepth_, ++i;
+        continue;
+      }
+      if (c == '\'' || c == '"')
+        closing_ = c;
+      else if (c == '[')
+        closing_ = ']';
+      if (c == ';')
+        semicolon = true;
+      else if (c != ' ' && c != '\t' && c != '\r')
+        semicolon = false;
+    }
+    return semicolon && !Open();
+  }
+
+ private:
+  char closing_ = 0;
+  int commentDepth_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -148,15 +197,16 @@ int main(int argc, char** argv) {
   }
   std::string pending;
   std::string line;
+  StatementScanner scanner;
   while (std::getline(std::cin, line)) {
     const std::string t = Trimmed(line);
-    if (t == "GO" || t == "go") {
+    if (!scanner.Open() && (t == "GO" || t == "go")) {
       if (!Blank(pending)) ok = Run(connection, pending, header) && ok;
       pending.clear();
       continue;
     }
     pending += line + "\n";
-    if (!t.empty() && t.back() == ';') {
+    if (scanner.EndsStatement(line)) {
       ok = Run(connection, pending, header) && ok;
       pending.clear();
     }

@@ -321,6 +321,28 @@ TEST(Workbook, CorruptAndTruncatedFilesAreRefusedAndChangeNothing) {
   EXPECT_EQ(other.Text(1, 1), "kept");
 }
 
+// A header claiming more than its compressed part can unpack to is refused before anything is
+// unpacked: no memory is taken for the claimed size.
+TEST(Workbook, ARecordedSizeTheDataCannotHoldIsRefusedAtOnce) {
+  TempDir dir;
+  TF1Book6 sheet;
+  sheet.SetText(1, 1, "x");
+  sheet.Write(dir.File("a.vts"), kFileWorkbook);
+  std::string bytes = ReadAll(dir.File("a.vts"));
+  const std::uint64_t claimed = 1ULL << 29;
+  for (int i = 0; i < 8; ++i) bytes[8 + i] = static_cast<char>(claimed >> (8 * i));
+  WriteAll(dir.File("b.vts"), bytes);
+  try {
+    sheet.Read(dir.File("b.vts"));
+    FAIL() << "read";
+  } catch (const FormatError& e) {
+    EXPECT_NE(std::string(e.what()).find("records more data than its compressed part can hold"),
+              std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(sheet.Text(1, 1), "x");
+}
+
 TEST(Workbook, WriteFailureIsReported) {
   TF1Book6 sheet;
   sheet.SetText(1, 1, "x");

@@ -86,6 +86,22 @@ TEST_F(TolvarenSqlTest, ReadsStandardInputAndGoesOnAfterAnError) {
   EXPECT_EQ(lines.out, "1\n");
 }
 
+// Inside a text, a quoted name or a comment, "GO" and ";" are text, not the statement's end.
+TEST_F(TolvarenSqlTest, GoAndSemicolonsInsideTextsAndCommentsDoNotEndTheStatement) {
+  ASSERT_EQ(Run({"--create", Db(), "CREATE TABLE T (a int, b varchar(40))",
+                 "INSERT INTO T VALUES (1, 'one'), (2, 'two')"})
+                .status,
+            0);
+  const auto r = Run({Db()},
+                     "DELETE FROM T WHERE b = 'no\nGO\nsuch;\n'\n"
+                     "  /* a comment\nGO\n  with ; */ OR a = 2\nGO\n"
+                     "UPDATE T SET b = 'it''s;\n' -- trailing ;\n  WHERE a = 1;\n"
+                     "SELECT a AS [x;\nGO\n] FROM T WHERE a = 0;\n"
+                     "SELECT COUNT(*), MAX(b) FROM T;\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "1\tit's;\\n\n");
+}
+
 TEST_F(TolvarenSqlTest, AMissingDatabaseIsNotCreated) {
   const auto r = Run({Db(), "SELECT 1"});
   EXPECT_EQ(r.status, 2);
