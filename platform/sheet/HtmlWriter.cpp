@@ -169,7 +169,7 @@ class StyleSheet {
 
 }  // namespace
 
-void WriteHtml(const TF1Book6& sheet, const std::string& path) {
+void WriteHtml(const TF1Book6& sheet, const std::string& path, const std::string& title) {
   const SheetContent& c = sheet.Content();
   sheet.EnsureCalculated();
   const int rows = std::min(sheet.MaxRow(), c.LastUsedRow());
@@ -225,7 +225,6 @@ void WriteHtml(const TF1Book6& sheet, const std::string& path) {
     body += "</tr>\n";
   }
 
-  const std::string title = std::filesystem::path(path).stem().string();
   std::string out =
       "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<meta "
       "http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n<title>" +

@@ -1,3 +1,6 @@
+#include <filesystem>
+#include <functional>
+
 #include "platform/files/WholeFile.h"
 #include "platform/sheet/TF1Book6.h"
 #include "platform/sheet/WorkbookFile.h"
@@ -5,18 +8,19 @@
 namespace tolvaren {
 
 void TF1Book6::Write(const std::string& path, int fileType) const {
-  void (*writer)(const TF1Book6&, const std::string&) = nullptr;
+  std::function<void(const std::string&)> writer;
   switch (fileType) {
     case kFileWorkbook:
-      writer = [](const TF1Book6& sheet, const std::string& to) {
-        WriteWorkbook(sheet.Content(), to);
-      };
+      writer = [this](const std::string& to) { WriteWorkbook(content_, to); };
       break;
     case kFileExcel:
-      writer = WriteExcel;
+      writer = [this](const std::string& to) { WriteExcel(*this, to); };
       break;
     case kFileHtml:
-      writer = WriteHtml;
+      // The page is titled after the file it becomes, not the temporary one.
+      writer = [this, &path](const std::string& to) {
+        WriteHtml(*this, to, std::filesystem::path(path).stem().string());
+      };
       break;
     default:
       throw SheetError("file type " + std::to_string(fileType) + " cannot be written");
@@ -24,7 +28,7 @@ void TF1Book6::Write(const std::string& path, int fileType) const {
   // Under a name of its own first: an interrupted or failed write never leaves a broken file
   // under path, and an old file there stays whole until the new one is complete.
   try {
-    files::WriteWhole(path, [&](const std::string& temporary) { writer(*this, temporary); });
+    files::WriteWhole(path, writer);
   } catch (const SheetError&) {
     throw;
   } catch (const std::exception& e) {  // the temporary name or the rename

@@ -49,7 +49,7 @@ SheetContent ReadWorkbook(const std::string& path);
 // Excel (file type 11, Office Open XML through libxlsxwriter): the shown rows and columns.
 void WriteExcel(const TF1Book6& sheet, const std::string& path);
 
-// HTML (file type 9): one table, UTF-8.
-void WriteHtml(const TF1Book6& sheet, const std::string& path);
+// HTML (file type 9): one table, UTF-8, the page titled title.
+void WriteHtml(const TF1Book6& sheet, const std::string& path, const std::string& title);
 
 }  // namespace tolvaren
