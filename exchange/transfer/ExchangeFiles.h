@@ -10,9 +10,4 @@ namespace tolvaren::exchange {
 // Error with the reason.
 void CopyFileWhole(const std::filesystem::path& source, const std::filesystem::path& target);
 
-// A new empty file in folder, named stem + a suffix no other call uses + extension; the
-// caller removes it. Throws Error when none can be created.
-std::filesystem::path ReserveUniqueFile(const std::filesystem::path& folder, std::string_view stem,
-                                        std::string_view extension);
-
 }  // namespace tolvaren::exchange

@@ -8,8 +8,8 @@
 #include "exchange/transfer/RosterImport.h"
 #include "foundation/seams/UiHost.h"
 #include "foundation/session/Log.h"
+#include "platform/files/WholeFile.h"
 #include "platform/text/Ascii.h"
-#include "roster/model/LayoutFile.h"
 
 namespace tolvaren::exchange {
 
@@ -56,7 +56,7 @@ void TRosterReceive::Unpack(const std::filesystem::path& sourceDir) {
       throw ReceiveFailure(
           WithReason("系统文件 " + temp.string() + " 不能删除,接收失败", error.message()));
   }
-  const RemovedFile removeTemp(temp.string());
+  const files::RemovedFile removeTemp(temp);
   try {
     CopyFileWhole(source, temp);
   } catch (const std::exception& e) {

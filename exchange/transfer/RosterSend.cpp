@@ -1,6 +1,7 @@
 #include "exchange/transfer/RosterSend.h"
 
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "exchange/archive/BackupFile.h"
@@ -9,8 +10,8 @@
 #include "foundation/seams/UiHost.h"
 #include "foundation/session/DMConn.h"
 #include "foundation/session/Log.h"
+#include "platform/files/WholeFile.h"
 #include "platform/text/Ascii.h"
-#include "roster/model/LayoutFile.h"
 #include "roster/session/ModuleMode.h"
 
 namespace tolvaren::exchange {
@@ -86,20 +87,18 @@ void TRosterSend::WriteDatabase(std::span<const int> mcids,
 
 bool TRosterSend::Send(std::span<const int> mcids, const std::filesystem::path& targetDir) const {
   if (!CheckSelection(mcids)) return false;
-  std::filesystem::path databasePath, packedPath;
+  // Names no other call uses, removed however the call ends.
+  std::optional<files::ScratchFile> database, packed;
   try {
     std::filesystem::create_directories(sendDir_);
-    databasePath = ReserveUniqueFile(sendDir_, "VUVExData", ".mdb");
-    packedPath = ReserveUniqueFile(sendDir_, "VUVExData", ".GDT");
+    database.emplace(sendDir_, "VUVExData", ".mdb");
+    packed.emplace(sendDir_, "VUVExData", ".GDT");
   } catch (const std::exception& e) {
     LogMessage(std::string("send: ") + e.what());
-    std::error_code ignored;
-    if (!databasePath.empty()) std::filesystem::remove(databasePath, ignored);
     Tell("发送失败\n" + std::string(e.what()));
     return false;
   }
-  const RemovedFile removeDatabase(databasePath.string());
-  const RemovedFile removePacked(packedPath.string());
+  const std::filesystem::path databasePath = database->Path(), packedPath = packed->Path();
 
   std::error_code error;
   // The database is made new, not over the placeholder that reserved its name.

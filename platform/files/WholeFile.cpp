@@ -75,15 +75,18 @@ void WriteWhole(const fs::path& target,
   }
 }
 
+RemovedFile::~RemovedFile() {
+  std::error_code ignored;
+  fs::remove(path_, ignored);
+}
+
 ScratchFile::ScratchFile(const fs::path& folder, const std::string& stem,
                          const std::string& extension)
     : path_(CreateExclusive([&] {
               return folder / (stem + "." + UniquePart() + extension);
-            }).string()) {}
+            }).string()),
+      removal_(path_) {}
 
-ScratchFile::~ScratchFile() {
-  std::error_code ignored;
-  fs::remove(path_, ignored);
-}
+ScratchFile::~ScratchFile() = default;
 
 }  // namespace tolvaren::files

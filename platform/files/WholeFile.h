@@ -18,6 +18,18 @@ namespace tolvaren::files {
 void WriteWhole(const std::filesystem::path& target,
                 const std::function<void(const std::string& temporaryPath)>& write);
 
+// Removes the file when the scope ends, however it ends.
+class RemovedFile {
+ public:
+  explicit RemovedFile(std::filesystem::path path) : path_(std::move(path)) {}
+  ~RemovedFile();
+  RemovedFile(const RemovedFile&) = delete;
+  RemovedFile& operator=(const RemovedFile&) = delete;
+
+ private:
+  std::filesystem::path path_;
+};
+
 // A scratch file of one call: a unique name in folder built from stem and extension
 // ("HMCEXOpen" ".vts" gives "HMCEXOpen.<unique>.vts"), removed when the scope ends, however
 // it ends.
@@ -33,6 +45,7 @@ class ScratchFile {
 
  private:
   std::string path_;
+  RemovedFile removal_;
 };
 
 }  // namespace tolvaren::files
