@@ -96,7 +96,7 @@ TEST_F(MainFormTest, TheWindowOpensOverARosterWhoseLayoutCannotBeRead) {
                {db::DbValue(db::Blob{'n', 'o', 't', ' ', 'a', ' ', 'b', 'o', 'o', 'k'})});
   std::unique_ptr<TfrmTolvarenMain> form;
   ASSERT_NO_THROW(form = Window());
-  EXPECT_EQ(Listed(form->cboVUV()), (List{"人员名单", "学历情况"}));
+  EXPECT_EQ(testing::ComboTexts(form->cboVUV()), (List{"人员名单", "学历情况"}));
   const List messages = Messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].rfind("警告:不能打开花名册“人员名单”", 0), 0u) << messages[0];
