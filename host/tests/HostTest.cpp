@@ -110,14 +110,16 @@ TEST_F(HostTest, EveryExportReturnsWhenTheConnectionFails) {
 
 TEST_F(HostTest, DesignerExportsReportAWorkingConnection) {
   CreateEmptyDatabase();
+  // The connection works, but the database has no roster tables: the windows cannot read what
+  // they show, and the host says why and fails.
   for (const char* name : {"ShowZPTolvarenForm", "ShowPXTolvarenForm"}) {
     const RunResult run = Run(std::string(name) + " --mcid 7");
-    EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.values.at("Result"), "true") << name;
+    EXPECT_EQ(run.exitCode, 4) << run.output;
+    EXPECT_NE(run.output.find(std::string(name) + " failed: "), std::string::npos) << run.output;
   }
-  EXPECT_EQ(Run("ShowAddTolvarenForm").exitCode, 0);
-  // A database without the roster tables: the windows cannot list anything, and say why.
-  const RunResult all = Run("ShowTolvarenMainForm ShowTolvarenMainForm2");
+  const RunResult all =
+      Run("ShowAddTolvarenForm ShowTolvarenMainForm ShowTolvarenMainForm2");
   EXPECT_EQ(all.exitCode, 4) << all.output;
   EXPECT_EQ(all.values.at("returned"), "ShowTolvarenMainForm2");
   EXPECT_NE(all.output.find("ShowTolvarenMainForm failed"), std::string::npos) << all.output;
