@@ -18,6 +18,9 @@
 
 #include "controls/toolbars/Toolbar97.h"
 #include "controls/toolbars/ToolbarButton97.h"
+#include "controls/tree/TreeView.h"
+#include "controls/wizard/WizardBar.h"
+#include "exchange/ui/TolvarenExchangeForms.h"
 #include "platform/sheet/view/SheetGeometry.h"
 #include "platform/sheet/view/TF1BookView.h"
 #include "report/book/F1BookReport.h"
@@ -169,6 +172,38 @@ TEST_F(DesignerFormTest, ActionsMenusAndToolbarsAreTheDesigners) {
 // Open a sample, copy a defined cell, start a new roster, type captions, paste everything into
 // the data row, insert a data row from the row header menu, save under a new name; the roster
 // is stored and fills in the main window.
+TEST_F(DesignerFormTest, SendAndReceiveFollowTheirRightsAndOpenTheirWizards) {
+  struct Case {
+    std::vector<std::string> rights;
+    bool send, receive;
+  };
+  const Case cases[] = {{{"206060"}, true, false}, {{"206070"}, false, true}, {{}, false, false}};
+  Privilege()->IsAdmin = false;
+  for (const Case& c : cases) {
+    Privilege()->FuncIDs = c.rights;
+    form_->hide();
+    form_->show();
+    EXPECT_EQ(Action("actFileSend")->isEnabled(), c.send);
+    EXPECT_EQ(Action("actFileRecive")->isEnabled(), c.receive);
+  }
+  Privilege()->FuncIDs = {"206060", "206070"};
+  form_->hide();
+  form_->show();
+  bool sendShown = false, receiveShown = false;
+  testing::WhenShown<TfrmTolvarenSend>([&](TfrmTolvarenSend& wizard) {
+    sendShown = wizard.RosterTree(0)->Items().GetFirstNode() != nullptr;
+    wizard.voWizard()->CancelButton()->click();
+  });
+  Action("actFileSend")->trigger();
+  testing::WhenShown<TfrmTolvarenRecive>([&](TfrmTolvarenRecive& wizard) {
+    receiveShown = true;
+    wizard.voWizard()->CancelButton()->click();
+  });
+  Action("actFileRecive")->trigger();
+  EXPECT_TRUE(sendShown);
+  EXPECT_TRUE(receiveShown);
+}
+
 TEST_F(DesignerFormTest, ARosterDesignedByHandIsStoredAndFills) {
   form_->OpenRoster(RosterId("人员名单"));
   EXPECT_EQ(form_->Info().MCName, "人员名单");
