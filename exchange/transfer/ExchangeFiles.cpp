@@ -1,19 +1,16 @@
 #include "exchange/transfer/ExchangeFiles.h"
 
 #include <string>
-#include <vector>
 
-#include "exchange/archive/ArchiveIo.h"
+#include "platform/files/WholeFile.h"
 
 namespace tolvaren::exchange {
 
 void CopyFileWhole(const std::filesystem::path& source, const std::filesystem::path& target) {
-  archive::InputFile input(source, archive::ArchiveErrorCode::ReadFile);
-  archive::OutputFile output(target, archive::ArchiveErrorCode::WriteArchive);
-  std::vector<char> buffer(1 << 16);
-  while (const std::size_t n = input.ReadUpTo(buffer.data(), buffer.size()))
-    output.Write(buffer.data(), n);
-  output.Commit();
+  files::WriteWhole(target, [&](const std::string& temporaryPath) {
+    std::filesystem::copy_file(source, temporaryPath,
+                               std::filesystem::copy_options::overwrite_existing);
+  });
 }
 
 }  // namespace tolvaren::exchange

@@ -1,13 +1,12 @@
 #pragma once
 
 #include <filesystem>
-#include <string_view>
 
 namespace tolvaren::exchange {
 
 // Copies source to target whole: written beside the target under a temporary name and renamed
 // onto it at the end, so a failed copy keeps an old target and leaves no partial file. Throws
-// Error with the reason.
+// std::filesystem::filesystem_error with the reason.
 void CopyFileWhole(const std::filesystem::path& source, const std::filesystem::path& target);
 
 }  // namespace tolvaren::exchange
