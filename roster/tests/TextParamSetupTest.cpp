@@ -145,6 +145,11 @@ TEST_F(RosterDeletionTest, ListsWhatTheMainListShowsAndDeletesConditionsFirst) {
   AddRoster(2, "other", 1);
   AddRoster(3, "other", 0);
   AddRoster(4, "tester", 1);
+  AddRoster(5, "PXDavirEzozuzoUser", 0);
+  // In the PX mode only the module's own private rosters.
+  SetModuleMode(ModuleMode::PX);
+  EXPECT_EQ(Ids(TRosterDeletion("1=1")), (std::vector<int>{5}));
+  SetModuleMode(ModuleMode::Roster);
   // An OR in the host's condition reaches no private roster of another operator.
   TRosterDeletion deletion("MCID = 1 OR MCID = 3 OR MCID = 4");
   EXPECT_EQ(Ids(deletion), (std::vector<int>{1, 4}));
@@ -161,8 +166,8 @@ TEST_F(RosterDeletionTest, ListsWhatTheMainListShowsAndDeletesConditionsFirst) {
   EXPECT_TRUE(deletion.DeleteAt(0));
   EXPECT_TRUE(deletion.Entries().empty());
   EXPECT_TRUE(deletion.AnyDeleted());
-  EXPECT_EQ(Stored("Pub_MCExInfo"), 2);
-  EXPECT_EQ(Stored("Pub_MCEXCondition"), 2);
+  EXPECT_EQ(Stored("Pub_MCExInfo"), 3);
+  EXPECT_EQ(Stored("Pub_MCEXCondition"), 3);
   EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"请选择需要删除的花名册"}));
 }
 

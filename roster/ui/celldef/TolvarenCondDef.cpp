@@ -309,7 +309,9 @@ void TfrmTolvarenCondDef::btnAddClick() {
 
 bool TfrmTolvarenCondDef::btSaveClick() {
   ReadControls();
-  return m_model->Save();
+  if (!m_model->Save()) return false;
+  if (OnSaved) OnSaved();
+  return true;
 }
 
 void TfrmTolvarenCondDef::btnMinClick() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QRect>
@@ -47,6 +48,8 @@ class TfrmTolvarenCondDef : public TFormDlg {
   const THistoryControls& History() const { return m_history; }
   QTreeWidget* lvParam() const { return m_lvParam; }
   bool IsCompact() const { return m_compact; }
+  // After a definition was saved: the cell's text changed, the owner repaints.
+  std::function<void()> OnSaved;
   // Showing the dialog for another cell restores it from compact mode.
   void SetCompactOff() { SetCompact(false); }
 
