@@ -21,9 +21,12 @@
 #include "platform/sheet/view/TF1BookView.h"
 #include "roster/ui/F1MulEditForm.h"
 #include "roster/ui/TolvarenCellFormat.h"
+#include "roster/ui/celldef/TolvarenCondDef.h"
 #include "roster/ui/design/TolvarenDesignPropertyForm.h"
 #include "roster/ui/design/TolvarenOpenSaveForm.h"
 #include "roster/ui/main/TolvarenMainForm.h"
+#include "roster/ui/wizard/HMCWizardForm.h"
+#include "roster/wizard/WizardLaunch.h"
 
 namespace tolvaren {
 
@@ -61,10 +64,20 @@ TfrmTolvarenDesign::TfrmTolvarenDesign(QWidget* parent)
   Sheet().OnMouseUp = [this](int button, int, int x, int y) {
     GuardHandler([&] { F1MouseUp(button, x, y); });
   };
+  // While the cell definition dialog shows, it follows the active cell.
+  Sheet().OnSelChange = [this] {
+    if (!IsCondDefVisible()) return;
+    GuardHandler([this] {
+      ShowCondDefForActiveCell();
+      F1()->setFocus();
+    });
+  };
   NewRoster();
 }
 
 TfrmTolvarenDesign::~TfrmTolvarenDesign() {
+  FreeCondDef();
+  Sheet().OnSelChange = nullptr;
   Sheet().OnEndEdit = nullptr;
   Sheet().OnMouseUp = nullptr;
   m_designer.Report().F1Book = nullptr;
@@ -149,16 +162,22 @@ void TfrmTolvarenDesign::BuildActions() {
   m_acCellClear->setShortcut(QKeySequence());
   Action(QStringLiteral("ActViewGridLine"))->setCheckable(true);
   Action(QStringLiteral("actViewZeroValue"))->setCheckable(true);
-  // The cell definition dialog is not part of this window yet.
-  Action(QStringLiteral("ActCondDef"))->setEnabled(false);
 
   auto a = [this](const char* name) { return Action(QLatin1String(name)); };
   TRosterDesigner& d = m_designer;
   Connect(a("actFileNew"), [this] { Edit([this] { m_designer.FileNew(); }); });
-  Connect(a("actFileOpen"), [this] { Edit([this] { m_designer.FileOpen(); }); });
+  Connect(a("actFileOpen"), [this] {
+    Edit([this] {
+      const int mcid = Info().MCID;
+      m_designer.FileOpen();
+      // The dialog must not stay on a cell of the roster that was left.
+      if (Info().MCID != mcid) FreeCondDef();
+    });
+  });
   Connect(a("actFileSave"), [this] { Edit([this] { m_designer.Save(); }); });
   Connect(a("actFileSaveAs"), [this] { Edit([this] { m_designer.SaveAs(); }); });
   Connect(a("ActMCProperty"), [this] { Edit([this] { m_designer.EditProperties(); }); });
+  Connect(a("ActCondDef"), [this] { ActCondDefExecute(); });
   Connect(a("actFmtCell"), [this] { ShowCellFormat(); });
   Connect(a("ActViewGridLine"), [this, &d] {
     Edit([&] { d.SetShowGridLine(Action(QStringLiteral("ActViewGridLine"))->isChecked()); });
@@ -387,6 +406,10 @@ void TfrmTolvarenDesign::EnableActionsByRights() {
 void TfrmTolvarenDesign::showEvent(QShowEvent* event) {
   TfrmFDesignBase::showEvent(event);
   GuardHandler([this] { EnableActionsByRights(); });
+  if (m_designer.ShowWizard && !m_wizardLaunched && !event->spontaneous()) {
+    m_wizardLaunched = true;
+    GuardHandler([this] { LaunchWizard(); });
+  }
 }
 
 void TfrmTolvarenDesign::closeEvent(QCloseEvent* event) {
@@ -453,6 +476,31 @@ void TfrmTolvarenDesign::ShowCellFormat() {
   if (FormatSelectedCells(*F1(), this)) Info().Modified = true;
 }
 
+void TfrmTolvarenDesign::ActCondDefExecute() {
+  F1()->EndEdit();
+  ShowCondDefForActiveCell();
+}
+
+void TfrmTolvarenDesign::ShowCondDefForActiveCell() {
+  TRosterDesigner& d = m_designer;
+  if (!d.Fields || !d.Tables || !d.TextParams) return;
+  ShowCondDef(Sheet().Row(), Sheet().Col(), Info(), *d.Tables, *d.Fields, *d.TextParams, this);
+  if (TfrmTolvarenCondDef* dialog = CondDefWindow()) dialog->OnSaved = [this] { ShowDesigner(); };
+}
+
+void TfrmTolvarenDesign::LaunchWizard() {
+  TRosterDesigner& d = m_designer;
+  if (!d.Fields || !d.Tables) return;
+  const bool stored = Info().MCID > 0;
+  if (stored && !ModifyWizardWanted()) return;
+  if (!LaunchRosterWizard(Info(), *d.Fields, *d.Tables,
+                          [this](TRosterWizard& wizard) { return ShowRosterWizard(wizard, this); }))
+    return;
+  d.WriteColumnHeadings();
+  if (!stored) d.SaveNew(Info().MCName, Info().IsPublic);
+  ShowDesigner();
+}
+
 void TfrmTolvarenDesign::EditMultiLine() {
   F1()->EndEdit();
   if (EditCellMultiLine(*F1(), this)) Info().Modified = true;
@@ -472,7 +520,6 @@ void RunDesigner(const TMCTextParamList* textParams, TvoFields* fields, TvoTable
   designer.TextParams = textParams;
   designer.Fields = fields;
   designer.Tables = tables;
-  // Until the wizard joins the designer a wizard call designs a plain new roster.
   designer.ShowWizard = showWizard;
   designer.Info().UseModal = useModal;
   if (mcid >= 0) {

@@ -46,6 +46,8 @@ class TfrmTolvarenDesign : public TfrmFDesignBase {
   // The actions' checked states and the sheet as the designer has them.
   void ShowDesigner();
   void EnableActionsByRights();
+  // "定义条件" (Ctrl+T).
+  void ActCondDefExecute();
 
  protected:
   void FormatChanged() override;
@@ -95,6 +97,11 @@ class TfrmTolvarenDesign : public TfrmFDesignBase {
   void F1MouseUp(int button, int x, int y);
   void ShowCellFormat();
   void EditMultiLine();
+  // The cell definition dialog for the active cell.
+  void ShowCondDefForActiveCell();
+  // The roster wizard: for a new roster always, for a stored one when the ini asks for it; a new
+  // roster is saved under the wizard's name.
+  void LaunchWizard();
 
   WindowDialogs m_windowDialogs{this};
   TDesignerDialogs* m_dialogs = &m_windowDialogs;
@@ -109,6 +116,8 @@ class TfrmTolvarenDesign : public TfrmFDesignBase {
   QMenu* m_pmColHeader = nullptr;
   QAction* m_acCellMulEdit = nullptr;
   bool m_closing = false;
+  // The wizard runs once per window.
+  bool m_wizardLaunched = false;
 };
 
 // Opens the designer modally and maximised over a roster (mcid >= 0) or a new roster, with the

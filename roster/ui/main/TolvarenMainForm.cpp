@@ -36,14 +36,11 @@
 #include "platform/qtui/HandlerGuard.h"
 #include "platform/qtui/ModuleImages.h"
 #include "platform/sheet/view/TF1BookView.h"
-#include "roster/model/RosterStore.h"
 #include "roster/ui/F1MulEditForm.h"
 #include "roster/ui/FontDialog.h"
 #include "roster/ui/design/TolvarenDesignForm.h"
 #include "roster/ui/params/TolvarenParamSetup.h"
 #include "roster/ui/refresh/TolvarenRefreshForm.h"
-#include "roster/ui/wizard/HMCWizardForm.h"
-#include "roster/wizard/WizardLaunch.h"
 
 namespace tolvaren {
 
@@ -691,63 +688,31 @@ void TfrmTolvarenMain::actParamSetupExecute() {
   GuardHandler([this] { ShowParamSetup(m_session->TextParamList(), this); });
 }
 
-bool TfrmTolvarenMain::RunWizard(TMCExInfo& info) {
-  TRosterCatalogue& catalogue = m_session->Catalogue();
-  return LaunchRosterWizard(
-      info, catalogue.Fields(), catalogue.Tables(),
-      [this](TRosterWizard& wizard) { return ShowRosterWizard(wizard, this); });
-}
-
-void TfrmTolvarenMain::actVUVNewWizExecute() {
-  GuardHandler([this] {
-    TF1Book6 layout;
-    TMCExInfo info(&layout);
-    info.NewRoster();
-    info.UseModal = m_session->ModuleList;
-    if (!RunWizard(info)) return;
-    if (!SaveRoster(info, "01", info.MCName, info.IsPublic, 0, kNewRosterID)) return;
-    const int mcid = info.MCID;
-    LoadRosterList(false);
-    SelectRoster(mcid);
-    OpenRoster(mcid);
-  });
-}
-
-void TfrmTolvarenMain::actVUVModifyWizExecute() {
-  GuardHandler([this] {
-    const int mcid = m_session->CurrentMCID();
-    if (mcid < 0) return;
-    TF1Book6 layout;
-    TMCExInfo info(&layout);
-    if (!info.LoadRosterInfo(mcid) || !RunWizard(info)) return;
-    SaveExistingRoster(info);
-    LoadRosterList(false);
-    SelectRoster(mcid);
-    // The visible sheet keeps what it shows; the definition follows the stored one.
-    if (m_session->CurrentMCID() == mcid) m_session->Info().LoadRosterInfo(mcid);
-    ShowSession();
-  });
-}
-
 // ---------------------------------------------------------------- designer
 
 void TfrmTolvarenMain::actVUVNewExecute() {
-  GuardHandler([this] {
-    int mcid = -1;
-    ShowDesignForm(&m_session->TextParams(), &m_session->Catalogue().Fields(),
-                   &m_session->Catalogue().Tables(), false, mcid, m_session->ModuleList);
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    const int id = mcid >= 1 ? mcid : m_session->CurrentMCID();
-    if (id < 0) {
-      m_session->LoadRosterList(true);
-    } else {
-      m_session->LoadRosterList(false);
-      m_session->SelectRoster(id);
-      m_session->OpenRoster(id);
-    }
-    ShowRosterList();
-    ShowSession();
-  });
+  GuardHandler([this] { DesignNewRoster(false); });
+}
+
+void TfrmTolvarenMain::actVUVNewWizExecute() {
+  GuardHandler([this] { DesignNewRoster(true); });
+}
+
+void TfrmTolvarenMain::DesignNewRoster(bool wizard) {
+  int mcid = -1;
+  ShowDesignForm(&m_session->TextParams(), &m_session->Catalogue().Fields(),
+                 &m_session->Catalogue().Tables(), wizard, mcid, m_session->ModuleList);
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  const int id = mcid >= 1 ? mcid : m_session->CurrentMCID();
+  if (id < 0) {
+    m_session->LoadRosterList(true);
+  } else {
+    m_session->LoadRosterList(false);
+    m_session->SelectRoster(id);
+    m_session->OpenRoster(id);
+  }
+  ShowRosterList();
+  ShowSession();
 }
 
 void TfrmTolvarenMain::actVUVModifyExecute() {
@@ -760,13 +725,28 @@ void TfrmTolvarenMain::actVUVModifyExecute() {
     }
     ShowDesignFormModify(&m_session->TextParams(), &m_session->Catalogue().Fields(),
                          &m_session->Catalogue().Tables(), "", mcid);
-    m_session->LoadRosterList(false);
-    m_session->SelectRoster(mcid);
-    // The visible sheet keeps what it shows; the layout behind it is the stored one again.
-    if (m_session->CurrentMCID() == mcid) m_session->Info().LoadRosterInfo(mcid);
-    ShowRosterList();
-    ShowSession();
+    RosterModified(mcid);
   });
+}
+
+void TfrmTolvarenMain::actVUVModifyWizExecute() {
+  GuardHandler([this] {
+    int mcid = m_session->CurrentMCID();
+    if (mcid < 0) return;
+    const int modified = mcid;
+    ShowDesignForm(&m_session->TextParams(), &m_session->Catalogue().Fields(),
+                   &m_session->Catalogue().Tables(), true, mcid, "");
+    RosterModified(modified);
+  });
+}
+
+void TfrmTolvarenMain::RosterModified(int mcid) {
+  m_session->LoadRosterList(false);
+  m_session->SelectRoster(mcid);
+  // The visible sheet keeps what it shows; the layout behind it is the stored one again.
+  if (m_session->CurrentMCID() == mcid) m_session->Info().LoadRosterInfo(mcid);
+  ShowRosterList();
+  ShowSession();
 }
 
 // ---------------------------------------------------------------- refresh and save

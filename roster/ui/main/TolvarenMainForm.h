@@ -112,8 +112,10 @@ class TfrmTolvarenMain : public TFormBase {
   void Connect(const char* name, void (TfrmTolvarenMain::*handler)());
   void Connect(const char* name, std::function<void()> handler);
   void EnableByRights();
-  // The roster wizard on info; true on OK.
-  bool RunWizard(TMCExInfo& info);
+  // The designer on a new roster, with or without the wizard; then the list shows it.
+  void DesignNewRoster(bool wizard);
+  // After the designer changed roster mcid: the list again, and its definition read again.
+  void RosterModified(int mcid);
   // The list, the selection, the sheet and the check actions as the session has them.
   void ShowSession();
   void ShowRosterList();

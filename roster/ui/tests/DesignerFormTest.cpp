@@ -140,9 +140,8 @@ TEST_F(DesignerFormTest, ActionsMenusAndToolbarsAreTheDesigners) {
   // Rights of the operator "SA" allow everything built; the rest waits for its windows.
   for (const char* on :
        {"actFileNew", "actFileSave", "actFileSaveAs", "ActMCProperty", "actFileSend",
-        "actFileRecive", "ActFilePrint", "ActFilePreview", "ActFilePrintSetup"})
+        "actFileRecive", "ActFilePrint", "ActFilePreview", "ActFilePrintSetup", "ActCondDef"})
     EXPECT_TRUE(Action(on)->isEnabled()) << on;
-  EXPECT_FALSE(Action("ActCondDef")->isEnabled());
 
   QStringList menus;
   for (QAction* a : form_->MainMenu1()->actions()) menus << a->text();

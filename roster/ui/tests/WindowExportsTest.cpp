@@ -4,8 +4,11 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QTreeWidget>
 
+#include "controls/wizard/WizardBar.h"
 #include "foundation/rights/Privilege.h"
 #include "foundation/seams/SysInfo.h"
 #include "foundation/session/PublicVars.h"
@@ -18,7 +21,10 @@
 #include "roster/ui/design/TolvarenDesignForm.h"
 #include "roster/ui/design/TolvarenOpenSaveForm.h"
 #include "roster/ui/main/TolvarenMainForm.h"
+#include "roster/ui/pickers/ItemPickerFrames.h"
 #include "roster/ui/refresh/TolvarenRefreshForm.h"
+#include "roster/ui/tests/ModalDriver.h"
+#include "roster/ui/wizard/HMCWizardForm.h"
 
 namespace tolvaren {
 namespace {
@@ -112,6 +118,26 @@ TEST_F(WindowExportsTest, RefreshFormHandsBackTheNewSourceOnOkOnly) {
   wide::Free(passed);
 }
 
+// The designer step of a new roster: a caption typed, saved as "培训名册", closed.
+void DesignAndSave(QWidget* w) {
+  auto* form = qobject_cast<TfrmTolvarenDesign*>(w);
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(form->Info().IsNew());
+  EXPECT_EQ(form->Info().UseModal, ",人员管理,");
+  form->Sheet().SetText(4, 1, "新表");
+  form->Info().Modified = true;
+  testing::WhenModal([](QWidget* dialog) {
+    auto* list = qobject_cast<TfrmTolvarenOpenSave*>(dialog);
+    ASSERT_NE(list, nullptr);
+    list->edtName()->setText(QStringLiteral("培训名册"));
+    list->Button1()->click();
+    // "保存完毕"
+    testing::WhenModal([](QWidget* box) { box->close(); });
+  });
+  form->Action(QStringLiteral("actFileSave"))->trigger();
+  form->close();
+}
+
 TEST_F(WindowExportsTest, PxDesignerOpensTheGivenRosterOrReturnsTheNewOnesId) {
   {
     db::SqliteConnection connection(info_->home / "data" / "demo.db");
@@ -133,24 +159,11 @@ TEST_F(WindowExportsTest, PxDesignerOpensTheGivenRosterOrReturnsTheNewOnesId) {
   EXPECT_EQ(opened.substr(opened.find(':')), ":7");
   EXPECT_EQ(mcid, 7);
 
-  // A new roster, saved in the designer under a name; its id comes back.
-  testing::WhenModal([](QWidget* w) {
-    auto* form = qobject_cast<TfrmTolvarenDesign*>(w);
-    ASSERT_NE(form, nullptr);
-    EXPECT_TRUE(form->Info().IsNew());
-    EXPECT_EQ(form->Info().UseModal, ",人员管理,");
-    form->Sheet().SetText(4, 1, "新表");
-    form->Info().Modified = true;
-    testing::WhenModal([](QWidget* dialog) {
-      auto* list = qobject_cast<TfrmTolvarenOpenSave*>(dialog);
-      ASSERT_NE(list, nullptr);
-      list->edtName()->setText(QStringLiteral("培训名册"));
-      list->Button1()->click();
-      // "保存完毕"
-      testing::WhenModal([](QWidget* box) { box->close(); });
-    });
-    form->Action(QStringLiteral("actFileSave"))->trigger();
-    form->close();
+  // A new roster, saved in the designer under a name; its id comes back. The wizard comes first
+  // and is cancelled.
+  testing::WhenShown<THMCWizardForm>([](THMCWizardForm& wizard) {
+    testing::WhenModal(DesignAndSave);
+    wizard.reject();
   });
   mcid = -1;
   EXPECT_TRUE(ShowPXTolvarenForm(&record_.CommParam, &mcid));
@@ -166,13 +179,68 @@ TEST_F(WindowExportsTest, PxDesignerOpensTheGivenRosterOrReturnsTheNewOnesId) {
 TEST_F(WindowExportsTest, AWorkingConnectionLoadsTheOperatorsRights) {
   wide::Free(record_.CommParam.UserName);
   record_.CommParam.UserName = wide::Allocate("demo");
-  testing::WhenModal([](QWidget* w) { w->close(); });
+  // The wizard of the new roster, then the designer.
+  testing::WhenModal([](QWidget* wizard) {
+    testing::WhenModal([](QWidget* designer) { designer->close(); });
+    wizard->close();
+  });
   int32_t mcid = -1;
   EXPECT_TRUE(ShowPXTolvarenForm(&record_.CommParam, &mcid));
   ASSERT_NE(Privilege(), nullptr);
   EXPECT_EQ(Privilege()->UserName, "demo");
   EXPECT_FALSE(Privilege()->IsAdmin);
   EXPECT_NE(Privilege()->PersonFilter("PersonID"), "1=0");  // its tables were read
+}
+
+TEST_F(WindowExportsTest, TheAddExportsWizardMakesARosterOfThreeItems) {
+  bool finished = false;
+  testing::WhenShown<THMCWizardForm>([&](THMCWizardForm& wizard) {
+    EXPECT_EQ(wizard.windowTitle(), QStringLiteral("新建高级花名册向导"));
+    TfamListField* picker = wizard.famAllItems();
+    const auto choose = [&](const QString& set, const QStringList& codes) {
+      picker->cboTables()->setCurrentIndex(picker->cboTables()->findText(set));
+      picker->lstItems()->clearSelection();
+      for (int i = 0; i < picker->lstItems()->count(); ++i) {
+        QListWidgetItem* item = picker->lstItems()->item(i);
+        item->setSelected(codes.contains(item->text().section(' ', 0, 0)));
+      }
+      wizard.actSelectItemsExecute();
+    };
+    choose(QStringLiteral("A01 基本情况"), {"A0101", "A0107"});
+    choose(QStringLiteral("A04 学历"), {"A0405"});
+    wizard.lstSelect()->item(2)->setSelected(true);
+    wizard.btnUpClick();  // 学历 second
+    wizard.wizVUV()->NextButton()->click();
+    wizard.lvSelItems()->setCurrentItem(wizard.lvSelItems()->topLevelItem(1));
+    wizard.cboHisOption()->setCurrentIndex(0);
+    wizard.cboHisOption()->setCurrentIndex(2);  // "最近"
+    wizard.wizVUV()->NextButton()->click();
+    wizard.findChild<QLineEdit*>(QStringLiteral("edtVUVName"))
+        ->setText(QStringLiteral("导出向导名册"));
+    // "保存完毕", then the designer.
+    testing::WhenModal([](QWidget* box) {
+      testing::WhenModal([](QWidget* designer) { designer->close(); });
+      box->close();
+    });
+    finished = true;
+    wizard.wizVUV()->NextButton()->click();
+  });
+  ShowAddTolvarenForm(&record_.CommParam);
+  ASSERT_TRUE(finished);
+  db::SqliteConnection connection(info_->home / "data" / "demo.db");
+  const auto rows = db::QueryAll(
+      connection,
+      "SELECT c.Row, c.Col, c.ExprType, c.Condition FROM Pub_MCEXCondition c JOIN Pub_MCExInfo i "
+      "ON i.MCID = c.MCID WHERE i.MCName = '导出向导名册' ORDER BY c.Col");
+  ASSERT_EQ(rows.rows.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(rows.rows[i][0].AsInteger(), 6);
+    EXPECT_EQ(rows.rows[i][1].AsInteger(), i + 1);
+    EXPECT_EQ(rows.rows[i][2].AsInteger(), 0);
+  }
+  EXPECT_NE(rows.rows[1][3].AsText().find("[学历.学历]"), std::string::npos);
+  EXPECT_NE(rows.rows[1][3].AsText().find("HisType=8"), std::string::npos);
+  EXPECT_NE(rows.rows[2][3].AsText().find("[基本情况.性别]"), std::string::npos);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "roster/model/TextParams.h"
 #include "roster/session/RosterCatalogue.h"
 #include "roster/ui/celldef/TolvarenCondDef.h"
+#include "roster/ui/design/TolvarenDesignForm.h"
 #include "roster/ui/main/TolvarenMainForm.h"
 #include "roster/ui/pickers/ItemPickerFrames.h"
 #include "roster/ui/tests/ModalDriver.h"
@@ -76,7 +77,7 @@ class WizardCondDefTest : public testing::UiDemoFixture {
   }
 };
 
-TEST_F(WizardCondDefTest, TheNewRosterWizardMakesARosterOfThreeItems) {
+TEST_F(WizardCondDefTest, TheNewRosterWizardInTheDesignerMakesARosterOfThreeItems) {
   auto form = std::make_unique<TfrmTolvarenMain>();
   form->SetListCondition("1=1");
   bool finished = false;
@@ -136,6 +137,12 @@ TEST_F(WizardCondDefTest, TheNewRosterWizardMakesARosterOfThreeItems) {
     EXPECT_TRUE(wizard.isVisible());
     name->setText(QStringLiteral("向导名册"));
     finished = true;
+    // The designer the wizard ran in, with the roster saved.
+    testing::WhenShown<TfrmTolvarenDesign>([](TfrmTolvarenDesign& designer) {
+      EXPECT_EQ(designer.Info().MCName, "向导名册");
+      EXPECT_FALSE(designer.Info().Modified);
+      designer.close();
+    });
     bar->NextButton()->click();
   });
   form->Action("actVUVNewWiz")->trigger();
@@ -259,6 +266,44 @@ TEST_F(WizardCondDefTest, TheCellDialogDefinesEachKindOfCell) {
   EXPECT_EQ(sheet.FormattedText(1, 1), "总公司花名册");
   FreeCondDef();
   EXPECT_FALSE(IsCondDefVisible());
+}
+
+TEST_F(WizardCondDefTest, TheDesignersCellDialogFollowsTheActiveCell) {
+  TRosterCatalogue catalogue;
+  TMCTextParamList params;
+  LoadTextParams(params, "SA");
+  auto form = std::make_unique<TfrmTolvarenDesign>();
+  form->Designer().Fields = &catalogue.Fields();
+  form->Designer().Tables = &catalogue.Tables();
+  form->Designer().TextParams = &params;
+  form->NewRoster();
+  form->resize(900, 600);
+  form->show();
+  form->Sheet().UserSelect(6, 1, 6, 1, false);
+  EXPECT_FALSE(IsCondDefVisible());
+  EXPECT_EQ(form->Action(QStringLiteral("ActCondDef"))->shortcut(),
+            QKeySequence(QStringLiteral("Ctrl+T")));
+  form->Action(QStringLiteral("ActCondDef"))->trigger();
+  ASSERT_TRUE(IsCondDefVisible());
+  TfrmTolvarenCondDef* dialog = CondDefWindow();
+  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("定义条件 6 行, 1 列"));
+  EXPECT_FALSE(form->Info().Modified);
+
+  // Another cell: the dialog follows, nothing is marked changed.
+  form->Sheet().UserSelect(6, 2, 6, 2, false);
+  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("定义条件 6 行, 2 列"));
+  EXPECT_FALSE(form->Info().Modified);
+  dialog->pcMain()->setCurrentIndex(1);
+  dialog->mmFormula()->setPlainText(QStringLiteral("[基本情况.工龄] + 1"));
+  ASSERT_TRUE(dialog->btSaveClick());
+  EXPECT_TRUE(form->Info().Modified);
+  EXPECT_EQ(form->Sheet().Text(6, 2), "工龄");
+  ASSERT_NE(form->Info().Items.Find(6, 2), nullptr);
+
+  // The designer takes its dialog with it.
+  form.reset();
+  EXPECT_FALSE(IsCondDefVisible());
+  EXPECT_EQ(CondDefWindow(), nullptr);
 }
 
 }  // namespace
