@@ -24,6 +24,7 @@
 #include "foundation/session/PublicVars.h"
 #include "platform/sheet/TF1Book6.h"
 #include "roster/model/MCExInfo.h"
+#include "roster/model/RosterBuilder.h"
 #include "roster/model/RosterStore.h"
 #include "roster/model/TextParams.h"
 #include "roster/session/RosterCatalogue.h"
@@ -34,6 +35,7 @@
 #include "roster/ui/tests/ModalDriver.h"
 #include "roster/ui/tests/UiDemoFixture.h"
 #include "roster/ui/wizard/HMCWizardForm.h"
+#include "roster/wizard/WizardLaunch.h"
 
 namespace tolvaren {
 namespace {
@@ -304,6 +306,52 @@ TEST_F(WizardCondDefTest, TheDesignersCellDialogFollowsTheActiveCell) {
   form.reset();
   EXPECT_FALSE(IsCondDefVisible());
   EXPECT_EQ(CondDefWindow(), nullptr);
+}
+
+TEST_F(WizardCondDefTest, TheModifyWizardShowsTheDataRowsItemsWhenTheIniAsksForIt) {
+  TF1Book6 layout;
+  RosterBuilder builder(layout);
+  builder.Name("改前").Layout(1, 3, 5, 7, 8, 3);
+  builder.History(6, 1, "[基本情况.姓名]").Expression(6, 2, "[基本情况.工龄] + 1");
+  builder.History(6, 3, "[学历.学历]").Total(8, 2, 0);
+  ASSERT_TRUE(SaveRoster(builder.Info(), "01", "改前", true, 0, kNewRosterID));
+  const int mcid = builder.Info().MCID;
+  auto form = std::make_unique<TfrmTolvarenMain>();
+  form->SetListCondition("1=1");
+  form->SelectRoster(mcid);
+
+  // Without the ini switch the designer opens alone.
+  testing::WhenShown<TfrmTolvarenDesign>([](TfrmTolvarenDesign& designer) { designer.close(); });
+  form->Action(QStringLiteral("actVUVModifyWiz"))->trigger();
+
+  WriteModifyWizard(true);
+  bool shown = false;
+  testing::WhenShown<THMCWizardForm>([&](THMCWizardForm& wizard) {
+    shown = true;
+    EXPECT_EQ(wizard.windowTitle(), QStringLiteral(" 高级花名册修改向导"));
+    EXPECT_TRUE(testing::Child<QCheckBox>(&wizard, "chkNextShow")->isVisible());
+    EXPECT_EQ(Texts(wizard.lstSelect()), (List{"A0101 姓名", "A0405 学历"}));
+    testing::Child<QCheckBox>(&wizard, "chkNextShow")->setChecked(false);
+    wizard.lstSelect()->item(0)->setSelected(true);
+    wizard.actUnSelectItemsExecute();
+    wizard.wizVUV()->NextButton()->click();
+    wizard.wizVUV()->NextButton()->click();
+    testing::WhenShown<TfrmTolvarenDesign>([](TfrmTolvarenDesign& designer) {
+      // Only the data row's field definitions changed: the formula and the total stay.
+      EXPECT_EQ(static_cast<const TMCConditionItem*>(designer.Info().Items.Find(6, 1))->FieldExpr,
+                "[学历.学历]");
+      EXPECT_EQ(designer.Info().Items.Find(6, 2)->MemoryType(), 1);
+      EXPECT_EQ(designer.Info().Items.Find(8, 2)->MemoryType(), 2);
+      EXPECT_EQ(designer.Info().Items.Find(6, 3), nullptr);
+      EXPECT_TRUE(designer.Info().Modified);
+      designer.Info().Modified = false;  // not saved
+      designer.close();
+    });
+    wizard.wizVUV()->NextButton()->click();
+  });
+  form->Action(QStringLiteral("actVUVModifyWiz"))->trigger();
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(ModifyWizardWanted());  // "下次显示该对话框" was cleared
 }
 
 }  // namespace
