@@ -46,7 +46,8 @@ TfrmTolvarenParamSetup::TfrmTolvarenParamSetup(TMCTextParamList& list, std::stri
   m_lvMain->setHeaderLabels({QStringLiteral("名称"), QStringLiteral("值"), QStringLiteral("注释")});
   m_lvMain->setRootIsDecorated(false);
   m_lvMain->setColumnWidth(0, 120);
-  m_lvMain->setColumnWidth(1, 160);
+  m_lvMain->setColumnWidth(1, 140);
+  m_lvMain->setMinimumSize(420, 240);
   m_lvMain->setContextMenuPolicy(Qt::CustomContextMenu);
   auto* add = NamedButton("btnAdd", "添加", this);
   auto* del = NamedButton("btnDelete", "删除", this);
