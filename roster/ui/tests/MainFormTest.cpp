@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -340,6 +342,23 @@ TEST_F(MainFormTest, PageSetupIsStoredWithTheRosterAndServesPrintAndPreview) {
   PrintDevice().SetFileName("");
   SetPrintBackend(nullptr);
   SetCurrentReportWindows(previousWindows);
+}
+
+// Closing the window lets the sheet view go before the sheet it shows. A plain run cannot see a
+// write into freed memory; a window test run once more under valgrind does.
+TEST(MainFormMemoryTest, ClosingTheWindowTouchesNoFreedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "valgrind cannot run an AddressSanitizer build, which checks every window test "
+                  "itself";
+#endif
+  if (std::system("command -v valgrind >/dev/null 2>&1") != 0) GTEST_SKIP() << "no valgrind";
+  const std::string self = std::filesystem::canonical("/proc/self/exe").string();
+  const std::string command =
+      "valgrind -q --error-exitcode=9 --leak-check=no '" + self +
+      "' --gtest_filter=MainFormTest.ListsTheRostersOpensTheFirstAndShowsItsLayout >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "valgrind found an error, or the test failed";
 }
 
 }  // namespace
