@@ -3,7 +3,9 @@
 // files on both ends. The packing baseline is one deflate stream in memory at the same level;
 // the unpacking baseline inflates the same 16384-byte blocks (a block that does not shrink
 // stays raw, as in the archive) and writes them to the same output file, since writing 100 MB
-// costs about as much as inflating them. Goal: both ratios below 1.2.
+// costs about as much as inflating them. Goal: both ratios below 1.2. Measured on a shared,
+// loaded machine: unpack / plain inflate 0.79-1.13 in wall time (median of three runs 0.85)
+// and 1.07 in instructions (callgrind, see below).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,24 +1,25 @@
 // The fill of the 30-column demo roster for a growing number of persons, against a baseline
 // that fetches the same values with one hand-written SQLite query and writes them into a sheet.
-// Goals: cost linear in persons, "ratio" (fill / baseline of the same size) below 3, 10,000
-// persons under 3 s. "rss_mb" is the process's peak resident size after the case (the cases
-// run from small to large); for one size alone run with --benchmark_filter under
-// /usr/bin/time -v.
+// Goals: cost linear in persons, fill / baseline of the same size at most 1.5 ("ratio" in wall
+// time, "cpu_ratio" in processor time, and in instructions counted with callgrind, below).
+// "rss_mb" is the process's peak resident size after the case (the cases run from small to
+// large); for one size alone run with --benchmark_filter under /usr/bin/time -v.
 //
-// Measured (8 cores, shared, load 2-3), baseline and fill in one run: baseline 62-66 ms /
-// 0.77-1.16 s / 4.6-5.4 s, fill 128-133 ms / 1.17-1.19 s / 7.2-8.8 s for 1,000 / 10,000 /
-// 60,000 persons (ratios 1.9-2.1 / 1.0-1.5 / 1.35-1.9). The fill's cost is linear in persons
-// (about a million instructions a person for the 30 columns) with no fixed wait on the disk:
-// its work tables stay out of the database file. What remains is SQLite's own work for the
-// set-based statements of each column: the history routine's pick (about half), the read-back
-// join on the item table (a quarter), loading the item table (a sixth), nearly all of it B-tree
-// searches and inserts whose keys compare under the text collation. Peak 172 MB at 60,000.
+// Where the fill's work goes: the history routine orders a set's records once for the items
+// that share its set, person filter and condition, and reads each item's expression on the
+// records it picks; its work table is loaded many rows to a statement; the fill matches the
+// read-back values to its persons itself. Measured on a shared, loaded machine (load 40-60 on
+// 8 cores, so wall times vary widely; instructions do not), baseline and fill in one run:
+// instructions 1.14 / 0.93 x the baseline at 1,000 / 10,000 persons (before: 2.40 / 2.32),
+// processor time 1.26 / 1.09 / 0.94 x at 1,000 / 10,000 / 60,000 (before: 1.84 / 1.74 / 1.63),
+// medians of three runs. Peak 178.6 MB for the fill of 60,000 alone (before: 176.4 MB).
 //
 // A sheet holds 65,536 rows, so the largest fill is 60,000 persons: a roster of 100,000 persons
 // is refused with "刷新失败" before anything is copied (BM_FillRefused measures that).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -35,6 +36,13 @@
 #include "platform/db/demo/DemoDatabase.h"
 #include "platform/sheet/TF1Book6.h"
 #include "roster/session/RosterSession.h"
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define TOLVAREN_PROFILE(request) request
+#else
+#define TOLVAREN_PROFILE(request)
+#endif
 
 namespace {
 
@@ -110,8 +118,31 @@ class Call {
   std::unique_ptr<DMConnScope> scope_;
 };
 
-std::map<std::int64_t, double>& BaselineSeconds() {
-  static std::map<std::int64_t, double> seconds;
+// Wall and processor seconds of one run; on a machine others share, the processor's seconds
+// vary far less.
+struct Seconds {
+  double wall = 0, cpu = 0;
+};
+
+class Stopwatch {
+ public:
+  Seconds Elapsed() const { return {Wall() - wall_, Cpu() - cpu_}; }
+
+ private:
+  static double Wall() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  static double Cpu() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  }
+  double wall_ = Wall(), cpu_ = Cpu();
+};
+
+std::map<std::int64_t, Seconds>& BaselineSeconds() {
+  static std::map<std::int64_t, Seconds> seconds;
   return seconds;
 }
 
@@ -167,12 +198,24 @@ std::string BaselineQuery() {
 
 // The timed parts stand alone, so that a profiler can count their instructions by name (the
 // machine may have no counters; callgrind counts the same instructions everywhere):
-//   valgrind --tool=callgrind --toggle-collect='*RunBaseline*' --toggle-collect='*RunFill*'
-//            bench_fill --benchmark_filter='BM_(Baseline|Fill)/1000/'
-// then callgrind_annotate --inclusive=yes gives each one's instructions.
+//   valgrind --tool=callgrind --instr-atstart=no --toggle-collect='*RunBaseline*'
+//            --toggle-collect='*RunFill*' bench_fill --benchmark_filter='BM_(Baseline|Fill)/1000/'
+// then callgrind_annotate --inclusive=yes gives each one's instructions. Only the timed parts
+// run instrumented: building a large demo database under the profiler would outlast the
+// statements' timeouts.
 // The baseline's rows; an error text when the query fails.
+// Instruments what it covers when the process runs under callgrind; nothing otherwise.
+class Profiled {
+ public:
+  Profiled() { TOLVAREN_PROFILE(CALLGRIND_START_INSTRUMENTATION); }
+  ~Profiled() { TOLVAREN_PROFILE(CALLGRIND_STOP_INSTRUMENTATION); }
+  Profiled(const Profiled&) = delete;
+  Profiled& operator=(const Profiled&) = delete;
+};
+
 [[gnu::noinline]] std::string RunBaseline(const fs::path& file, const std::string& sql,
                                           std::int64_t& rowsRead) {
+  const Profiled profiled;
   // The store's own handle, for its collations of dates and texts; the query is SQLite's.
   db::SqliteConnection connection(file);
   sqlite3* db = connection.Handle();
@@ -200,15 +243,14 @@ void BM_Baseline(benchmark::State& state) {
   const fs::path file = Database(state.range(0));
   const std::string sql = BaselineQuery();
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    const Stopwatch stopwatch;
     std::int64_t rows = 0;
     const std::string error = RunBaseline(file, sql, rows);
     if (!error.empty() || rows != state.range(0)) {
       state.SkipWithError(("the query gave " + std::to_string(rows) + " rows: " + error).c_str());
       return;
     }
-    BaselineSeconds()[state.range(0)] =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    BaselineSeconds()[state.range(0)] = stopwatch.Elapsed();
   }
   state.counters["rss_mb"] = PeakRssMb();
 }
@@ -216,6 +258,7 @@ void BM_Baseline(benchmark::State& state) {
 // ---------------------------------------------------------------- the fill
 
 [[gnu::noinline]] bool RunFill(int mcid) {
+  const Profiled profiled;
   TRosterSession session;
   const bool filled = session.OpenAndRefresh(mcid, "") == RefreshResult::Filled;
   benchmark::DoNotOptimize(session.F1Book().MaxRow());
@@ -224,22 +267,25 @@ void BM_Baseline(benchmark::State& state) {
 
 void BM_Fill(benchmark::State& state) {
   const fs::path file = Database(state.range(0));
-  double seconds = 0;
+  Seconds seconds;
   for (auto _ : state) {
     Call call(file);
     const int mcid = call.RosterID();
-    const auto start = std::chrono::steady_clock::now();
+    const Stopwatch stopwatch;
     const bool filled = RunFill(mcid);
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    seconds = stopwatch.Elapsed();
     if (!filled) {
       state.SkipWithError("the roster was not filled");
       return;
     }
   }
   state.counters["rss_mb"] = PeakRssMb();
-  state.counters["persons_per_s"] = state.range(0) / seconds;
+  state.counters["persons_per_s"] = state.range(0) / seconds.wall;
   const auto baseline = BaselineSeconds().find(state.range(0));
-  if (baseline != BaselineSeconds().end()) state.counters["ratio"] = seconds / baseline->second;
+  if (baseline != BaselineSeconds().end()) {
+    state.counters["ratio"] = seconds.wall / baseline->second.wall;
+    state.counters["cpu_ratio"] = seconds.cpu / baseline->second.cpu;
+  }
 }
 
 void BM_FillRefused(benchmark::State& state) {
