@@ -23,17 +23,14 @@ bool Holds(const std::vector<std::string>& list, const std::string& s) {
   return false;
 }
 
-// The latest record of each key (PersonID or UnitID) of a history set, as a derived table
-// named like the set. ROW_NUMBER keeps exactly one record even when DispOrder ties: the fill
-// places values by reading order, so a second row would shift every later person.
+}  // namespace
+
 std::string LatestRecords(const std::string& set, const std::string& key, const std::string& cols,
                           const std::string& tieOrder) {
   return "(SELECT a." + key + cols + " FROM (SELECT " + key + cols +
          ",ROW_NUMBER() OVER (PARTITION BY " + key + " ORDER BY DispOrder DESC" + tieOrder +
          ") AS LatestNo FROM " + set + ") AS a WHERE a.LatestNo=1) AS " + set;
 }
-
-}  // namespace
 
 std::string SqlName(const std::string& name) {
   if (IsPlainName(name)) return name;

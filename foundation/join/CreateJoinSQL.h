@@ -35,6 +35,14 @@ std::string CreateJoinSQL(const TvoFields& fields, const std::vector<std::string
 std::string CreateJoinSQLByIDs(const std::vector<std::string>& itemIDs, const TvoFields& allFields,
                                const std::vector<std::string>& unitSetIDs, bool latestOnly);
 
+// The latest record of each key (PersonID or UnitID) of a history set, as a derived table named
+// like the set: cols is "," + each column, tieOrder "," + column + " DESC" for each column that
+// breaks ties. ROW_NUMBER keeps exactly one record even when DispOrder ties: the fill places
+// values by reading order and the script engine updates one row per person, so a second record
+// would shift every later person or count a person twice.
+std::string LatestRecords(const std::string& set, const std::string& key, const std::string& cols,
+                          const std::string& tieOrder);
+
 // A table or column name for generated SQL: a plain name (an ASCII letter or "_", then ASCII
 // letters, digits and "_") stays as it is; any other goes in brackets with "]" doubled, so that a
 // catalogue code can never end the name early.

@@ -8,6 +8,7 @@
 #include "script/lang/HRException.h"
 #include "script/lang/HRFunctionList.h"
 #include "script/lang/HRParseTree.h"
+#include "script/lang/HRTreeWalk.h"
 #include "script/lang/HRUtils.h"
 
 namespace tolvaren {
@@ -16,30 +17,6 @@ namespace {
 
 int CompareNames(std::string_view a, std::string_view b) {
   return cp936::Compare(ascii::Lower(a), ascii::Lower(b));
-}
-
-// Visits every node of the lists under first: a node, then its children, then its siblings.
-// Sibling lists are followed in a loop; only the height of the tree, which the parser bounds,
-// costs recursion.
-template <class Visit>
-void WalkNodeFirst(const HRParseNodePtr& first, Visit& visit) {
-  for (THRParseNode* node = first.get(); node; node = node->GetSibling().get()) {
-    visit(*node);
-    for (int i = 0; i < THRParseNode::kChildCount; ++i) {
-      if (node->GetChild(i)) WalkNodeFirst(node->GetChild(i), visit);
-    }
-  }
-}
-
-// As above with the children before their node, so that operands are typed first.
-template <class Visit>
-void WalkChildrenFirst(const HRParseNodePtr& first, Visit& visit) {
-  for (THRParseNode* node = first.get(); node; node = node->GetSibling().get()) {
-    for (int i = 0; i < THRParseNode::kChildCount; ++i) {
-      if (node->GetChild(i)) WalkChildrenFirst(node->GetChild(i), visit);
-    }
-    visit(*node);
-  }
 }
 
 THRTokenType TypeOf(const HRParseNodePtr& node) {
