@@ -205,8 +205,10 @@ bool ScriptDesignerDialog::Check(bool reportSound) {
       m_editor->setTextCursor(cursor);
     }
   }
-  ShowMessageBox("第 " + std::to_string(problem->line) + " 行：" + problem->message,
-                 siblings::kCaption, {MsgButtons::Ok, MessageIcon::Warning});
+  const std::string where =
+      problem->line > 0 ? "第 " + std::to_string(problem->line) + " 行：" : std::string();
+  ShowMessageBox(where + problem->message, siblings::kCaption,
+                 {MsgButtons::Ok, MessageIcon::Warning});
   return false;
 }
 

@@ -52,7 +52,7 @@ class PersonChoiceDialog : public TFormDlgEsc {
   std::string m_result;
 };
 
-// A problem the script check found: its line (from 1) and message.
+// A problem the script check found: its line (from 1; 0 when it has none) and message.
 struct ScriptProblem {
   int line = 0;
   std::string message;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,33 +9,38 @@ namespace tolvaren {
 class TQXFields;
 class TQXTables;
 
-// Where the script facade plugs into the person table: person conditions written as scripts
-// ("高级查询"). Until a facade is installed, every use of a script condition is refused with
-// ConditionError (kNoScriptEngine) and nothing is built.
-class TPersonScriptSearch {
- public:
-  virtual ~TPersonScriptSearch() = default;
-
-  // The statements that leave the persons the script selects in resultTable (a PersonID
-  // column), over the person set personTable, for the operator loginName. Throws when the script
-  // does not parse.
-  virtual std::vector<std::string> GetSearchSQL(const std::string& script, const TQXFields& fields,
-                                                const TQXTables& tables,
-                                                const std::string& resultTable,
-                                                const std::string& loginName,
-                                                const std::string& personTable) = 0;
-  // The item codes the script uses.
-  virtual std::vector<std::string> GetUsedFields(const std::string& script, const TQXFields& fields,
-                                                 const TQXTables& tables) = 0;
+// A person condition written as a script ("高级查询"), made into statements by the script
+// engine.
+struct TPersonScript {
+  // In order; the first drops the result table.
+  std::vector<std::string> statements;
+  // The tables the statements create and drop again (the result table included).
+  std::vector<std::string> workTables;
+  // The statements change stored data (an Exec text, a batch function).
+  bool changesData = false;
 };
 
-inline constexpr const char* kNoScriptEngine =
-    "以脚本定义的人员条件（高级查询）暂不可用：脚本引擎尚未接入";
+inline constexpr const char* kScriptWithoutSearch = "人员条件脚本没有给出查询条件";
 
-// Null until the script facade installs itself.
-TPersonScriptSearch* CurrentPersonScriptSearch();
-// Installs search (null removes it) and returns the previous one.
-std::shared_ptr<TPersonScriptSearch> SetPersonScriptSearch(
-    std::shared_ptr<TPersonScriptSearch> search);
+// The statements that leave the persons the script selects in resultTable (a PersonID column),
+// over A01, for the operator loginName. Throws THRException when the script does not parse or
+// analyse, ConditionError when it gives no 查询条件.
+TPersonScript PersonScriptStatements(const std::string& script, const TQXFields& fields,
+                                     const TQXTables& tables, const std::string& resultTable,
+                                     const std::string& loginName);
+// The item codes the script uses. Throws THRException as above.
+std::vector<std::string> PersonScriptItems(const std::string& script, const TQXFields& fields,
+                                           const TQXTables& tables);
+
+// What the script designer's check reports: the line (0 when the fault has none) and reason.
+struct TPersonScriptProblem {
+  int line = 0;
+  std::string reason;
+};
+// None when the script would run as a person condition.
+std::optional<TPersonScriptProblem> CheckPersonScript(const std::string& script,
+                                                      const TQXFields& fields,
+                                                      const TQXTables& tables,
+                                                      const std::string& loginName);
 
 }  // namespace tolvaren

@@ -36,6 +36,10 @@ std::string DropTable(const std::string& name) {
   return std::string(kDropTable) + SqlQuote(name);
 }
 
+std::string PickedIDsTable() {
+  return "#" + PublicVar().GetTempTableName1() + "VUVExRefreshPIDs";
+}
+
 std::string PersonFilter(const std::string& field) {
   const TPrivilegeCustom* rights = Privilege();
   return rights ? rights->PersonFilter(field) : "1=0";
@@ -46,18 +50,21 @@ void Report(const Error& error) {
 }
 
 // A failed drop of a work table cannot change whom the roster lists (a table left behind makes
-// the Create after it fail); any other failed statement would, so it stops the fill.
-void Run(const std::vector<std::string>& statements) {
-  for (const auto& sql : statements) {
+// the Create after it fail); any other failed statement would, so it stops the fill. So does
+// every statement from strictFrom to strictTo (a script condition's own).
+void Run(const std::vector<std::string>& statements, std::size_t strictFrom = 0,
+         std::size_t strictTo = 0) {
+  for (std::size_t i = 0; i < statements.size(); ++i) {
+    const std::string& sql = statements[i];
     if (DMConn().ExecSQL(sql)) continue;
-    if (!ascii::StartsWithNoCase(sql, kDropTable))
+    if (!ascii::StartsWithNoCase(sql, kDropTable) || (i >= strictFrom && i < strictTo))
       throw Error("人员表未能建立：" + DMConn().LastError());
   }
 }
 
 // Builds every statement first, so that a refused source (reported here) runs nothing.
-bool RunAllOrNothing(const std::function<std::vector<std::string>()>& buildStatements) {
-  std::vector<std::string> statements;
+bool BuildOrReport(std::vector<std::string>& statements,
+                   const std::function<std::vector<std::string>()>& buildStatements) {
   try {
     statements = buildStatements();
   } catch (const ConditionError& error) {
@@ -67,7 +74,6 @@ bool RunAllOrNothing(const std::function<std::vector<std::string>()>& buildState
     Report(error);
     return false;
   }
-  Run(statements);
   return true;
 }
 
@@ -159,17 +165,46 @@ std::string TPersonTable::SortFieldsJoin(const std::vector<std::string>& ids) co
 
 std::vector<std::string> TPersonTable::HighSearchStatements(const std::string& script,
                                                             const std::string& tableName) {
-  TPersonScriptSearch* search = CurrentPersonScriptSearch();
-  if (!search) throw ConditionError(kNoScriptEngine);
-  std::vector<std::string> statements{"EXEC sp_CheckDropTable " + SqlQuote(tableName)};
-  for (auto& sql : search->GetSearchSQL(script, catalogue_.QXFields(), catalogue_.QXTables(),
-                                        tableName, Pub().UserName, "A01"))
-    statements.push_back(std::move(sql));
-  return statements;
+  script_ = PersonScriptStatements(script, catalogue_.QXFields(), catalogue_.QXTables(), tableName,
+                                   Pub().UserName);
+  return script_->statements;
+}
+
+bool TPersonTable::MayRunScript() const {
+  // Person sources come with rosters from other installations and automatic refresh runs them
+  // unseen: a condition that changes data needs the operator's yes.
+  return !script_ || !script_->changesData ||
+         CurrentUiHost().AskYesNo(
+             "人员条件脚本会修改数据库中的数据（Exec 语句或批量处理函数）。\n"
+             "确实要执行吗？",
+             "警告");
+}
+
+void TPersonTable::RunWithScript(const std::vector<std::string>& statements,
+                                 const std::vector<std::string>& dropOnFailure) {
+  if (!script_) return Run(statements);
+  std::vector<std::string> workTables = sessionWorkTables_;
+  workTables.insert(workTables.end(), script_->workTables.begin(), script_->workTables.end());
+  DMConn().Connection().SetWorkTables(workTables);
+  try {
+    Run(statements, scriptBegin_, scriptBegin_ + script_->statements.size());
+  } catch (const Error&) {
+    for (const auto& table : script_->workTables) DMConn().ExecSQL(DropTable(table));
+    for (const auto& table : dropOnFailure) DMConn().ExecSQL(DropTable(table));
+    DMConn().Connection().SetWorkTables(sessionWorkTables_);
+    throw;
+  }
+  DMConn().Connection().SetWorkTables(sessionWorkTables_);
 }
 
 bool TPersonTable::BuildHighSearchTable(const std::string& script, const std::string& tableName) {
-  Run(HighSearchStatements(script, tableName));
+  script_.reset();
+  scriptBegin_ = 0;
+  std::vector<std::string> statements;
+  if (!BuildOrReport(statements, [&] { return HighSearchStatements(script, tableName); }))
+    return false;
+  if (!MayRunScript()) return false;
+  RunWithScript(statements, {});
   return true;
 }
 
@@ -185,7 +220,7 @@ std::vector<std::string> TPersonTable::PersonTableStatements(const std::string& 
   std::vector<std::string> closing;
 
   if (!param.PersonIDs.empty()) {
-    const std::string picked = "#" + PublicVar().GetTempTableName1() + "VUVExRefreshPIDs";
+    const std::string picked = PickedIDsTable();
     statements.push_back(DropTable(picked));
     statements.push_back("Create Table " + picked + " (PersonID varchar(10))");
     // From the end of the list towards its start, as the chooser's last picks come first.
@@ -203,9 +238,11 @@ std::vector<std::string> TPersonTable::PersonTableStatements(const std::string& 
     closing.push_back(DropTable(picked));
   }
 
+  script_.reset();
   if (!IsBlank(param.Condition)) {
     if (param.IsHighSearch) {
       const std::string result = "HighS_" + PublicVar().GetTempTableName() + "VUVExRefreshS";
+      scriptBegin_ = statements.size();
       for (auto& sql : HighSearchStatements(param.Condition, result))
         statements.push_back(std::move(sql));
       where += " AND A01.PersonID IN (SELECT PersonID FROM " + result + ")";
@@ -257,11 +294,22 @@ std::vector<std::string> TPersonTable::TextTableStatements(const std::string& ta
 
 bool TPersonTable::BuildPersonTable(const std::string& tableName,
                                     const TTolvarenRefreshParam& param) {
-  return RunAllOrNothing([&] { return PersonTableStatements(tableName, param); });
+  std::vector<std::string> statements;
+  if (!BuildOrReport(statements, [&] { return PersonTableStatements(tableName, param); }))
+    return false;
+  if (!MayRunScript()) return false;
+  std::vector<std::string> dropOnFailure{tableName};
+  if (!param.PersonIDs.empty()) dropOnFailure.push_back(PickedIDsTable());
+  RunWithScript(statements, dropOnFailure);
+  return true;
 }
 
 bool TPersonTable::BuildPersonTableFromText(const std::string& tableName, std::string_view text) {
-  return RunAllOrNothing([&] { return TextTableStatements(tableName, text); });
+  std::vector<std::string> statements;
+  if (!BuildOrReport(statements, [&] { return TextTableStatements(tableName, text); }))
+    return false;
+  Run(statements);
+  return true;
 }
 
 void TPersonTable::CollectConditionItemIDs(const std::string& condition, bool isHighSearch,
@@ -269,10 +317,7 @@ void TPersonTable::CollectConditionItemIDs(const std::string& condition, bool is
   if (clearFirst) list.clear();
   if (isHighSearch) {
     if (IsBlank(condition)) return;
-    TPersonScriptSearch* search = CurrentPersonScriptSearch();
-    if (!search) throw ConditionError(kNoScriptEngine);
-    const auto used =
-        search->GetUsedFields(condition, catalogue_.QXFields(), catalogue_.QXTables());
+    const auto used = PersonScriptItems(condition, catalogue_.QXFields(), catalogue_.QXTables());
     list.insert(list.end(), used.begin(), used.end());
     return;
   }

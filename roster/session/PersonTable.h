@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "roster/session/PersonScript.h"
 #include "roster/session/RefreshParam.h"
 
 namespace tolvaren {
@@ -20,16 +22,19 @@ class TPersonTable {
 
   // Builds tableName from param. A source that cannot be turned into SQL safely (a condition or
   // sort text with a value that cannot be stored, an unknown operator, a value of a number item
-  // that is no number, a script condition before the script engine is in) is reported to the
-  // operator and gives false, with nothing run. Statements that fail on the server are skipped
-  // silently, which leaves the table empty.
+  // that is no number, a script without 查询条件) is reported to the operator and gives false,
+  // with nothing run; so does a script condition that changes data when the operator does not
+  // confirm it. A statement that fails on the server stops the build with Error, except a failed
+  // drop outside a script condition; a failure while a script condition runs also drops every
+  // table of the build. A script that does not parse throws THRException.
   bool BuildPersonTable(const std::string& tableName, const TTolvarenRefreshParam& param);
   // Builds tableName from the host's text: empty for every person, else a comma list of SQL
   // string literals (person ids). Anything else is reported and gives false.
   bool BuildPersonTableFromText(const std::string& tableName, std::string_view text);
-  // Runs a person script into tableName. Throws ConditionError while no script engine is in.
+  // Runs a person script into tableName, as BuildPersonTable runs a script condition.
   bool BuildHighSearchTable(const std::string& script, const std::string& tableName);
-  // Adds the item codes a person condition uses to list (emptied first with clearFirst).
+  // Adds the item codes a person condition uses to list (emptied first with clearFirst). Throws
+  // THRException for a script that does not parse or analyse.
   void CollectConditionItemIDs(const std::string& condition, bool isHighSearch,
                                std::vector<std::string>& list, bool clearFirst);
 
@@ -38,6 +43,12 @@ class TPersonTable {
                                                  const TTolvarenRefreshParam& param);
   std::vector<std::string> TextTableStatements(const std::string& tableName, std::string_view text);
 
+  // The work tables of the caller's session (Connection::SetWorkTables); a script condition
+  // adds its own to them while it runs.
+  void SetSessionWorkTables(std::vector<std::string> names) {
+    sessionWorkTables_ = std::move(names);
+  }
+
  private:
   std::string SortFieldsOrderBy(const std::string& prefix, const std::string& standard,
                                 std::vector<std::string>& ids) const;
@@ -45,9 +56,19 @@ class TPersonTable {
   std::vector<std::string> HighSearchStatements(const std::string& script,
                                                 const std::string& tableName);
   bool HasSortFields() const;
+  // The operator's yes to a script condition that changes data.
+  bool MayRunScript() const;
+  // Runs statements, those of the script condition (script_) so that a failure stops the build
+  // and drops every table of it, and the drops of the tables named in dropOnFailure.
+  void RunWithScript(const std::vector<std::string>& statements,
+                     const std::vector<std::string>& dropOnFailure);
 
   TRosterCatalogue& catalogue_;
   std::string sortFields_;
+  std::vector<std::string> sessionWorkTables_;
+  // The script condition of the statements built last, and where they stand in the list.
+  std::optional<TPersonScript> script_;
+  std::size_t scriptBegin_ = 0;
 };
 
 // The ids of the host's person list: a comma list of SQL string literals ('id' with '' for a

@@ -16,6 +16,7 @@
 #include "roster/session/RefreshParam.h"
 #include "roster/session/RefreshPresenter.h"
 #include "roster/sql/SqlText.h"
+#include "script/lang/HRException.h"
 
 namespace tolvaren {
 
@@ -247,7 +248,12 @@ bool TRosterSession::CheckRosterItems(const TTolvarenRefreshParam* param) {
   fill.CollectRosterItemIDs(list);
   if (param) {
     TPersonTable persons(catalogue_, info_.SortFields);
-    persons.CollectConditionItemIDs(param->Condition, param->IsHighSearch, list, false);
+    try {
+      persons.CollectConditionItemIDs(param->Condition, param->IsHighSearch, list, false);
+    } catch (const THRException& e) {  // a person script that does not parse or analyse
+      ReportFailure(e);
+      return false;
+    }
     TQXStrUtils().RemoveDuplicates(list, true);
   }
   return fill.CheckItemIDs(list);
@@ -271,8 +277,10 @@ RefreshResult TRosterSession::FillPersons(
   const std::string table = TRosterFill::PersonTableName();
   try {
     // Both tables live only for this fill on this connection.
-    DMConn().Connection().SetWorkTables({table, TRosterFill::ItemTableName()});
+    const std::vector<std::string> workTables{table, TRosterFill::ItemTableName()};
+    DMConn().Connection().SetWorkTables(workTables);
     TPersonTable persons(catalogue_, info_.SortFields);
+    persons.SetSessionWorkTables(workTables);
     if (!build(persons, table)) return RefreshResult::Stopped;
   } catch (const Error& e) {
     ReportFailure(e);

@@ -13,6 +13,7 @@
 #include "roster/session/RosterCatalogue.h"
 #include "roster/sql/ConditionError.h"
 #include "roster/tests/PersonTableFixture.h"
+#include "script/lang/HRException.h"
 
 namespace tolvaren {
 namespace {
@@ -231,54 +232,41 @@ TEST_F(PersonTableTest, HostTextStatements) {
   EXPECT_FALSE(TableExists(table_));
 }
 
-// A script engine stand-in: its statements leave the persons of class 03 in the result table.
-class FakeScriptSearch : public TPersonScriptSearch {
- public:
-  std::vector<std::string> GetSearchSQL(const std::string& script, const TQXFields& fields,
-                                        const TQXTables&, const std::string& resultTable,
-                                        const std::string& loginName,
-                                        const std::string& personTable) override {
-    EXPECT_EQ(script, "script");
-    EXPECT_NE(fields.FindByID("A0101"), nullptr);
-    EXPECT_EQ(loginName, "SA");
-    EXPECT_EQ(personTable, "A01");
-    return {"SELECT PersonID INTO " + resultTable + " FROM A01 WHERE PClassID = '03'"};
-  }
-  std::vector<std::string> GetUsedFields(const std::string&, const TQXFields&,
-                                         const TQXTables&) override {
-    return {"A0107", "A0101"};
-  }
-};
-
-TEST_F(PersonTableTest, ScriptConditionsWaitForTheScriptEngine) {
+TEST_F(PersonTableTest, ScriptConditionsRunThroughTheScriptEngine) {
   auto param = Source({"01", "03"});
   param.IsHighSearch = true;
-  param.Condition = "script";
   TPersonTable builder(catalogue_, "");
+  const std::string result = "HighS_" + PublicVar().GetTempTableName() + "VUVExRefreshS";
+
+  // A script without 查询条件 would select nobody: refused, nothing built.
+  param.Condition = "Declare i Integer\ni := 1";
   EXPECT_FALSE(builder.BuildPersonTable(table_, param));
   ASSERT_EQ(host_->Messages().size(), 1u);
-  EXPECT_EQ(host_->Messages()[0].text, kNoScriptEngine);
+  EXPECT_EQ(host_->Messages()[0].text, kScriptWithoutSearch);
   EXPECT_FALSE(TableExists(table_));
-  List items;
-  EXPECT_THROW(builder.CollectConditionItemIDs("script", true, items, true), ConditionError);
-  EXPECT_THROW(builder.BuildHighSearchTable("script", "HighS_x"), ConditionError);
+
+  param.Condition = "查询条件 := [A01.A0107] = \"2\" And [A01.A0111] Is Not Null";
+  const List statements = builder.PersonTableStatements(table_, param);
+  EXPECT_EQ(statements[2], "EXEC sp_CheckDropTable '" + result + "'");
+  EXPECT_NE(
+      std::find(statements.begin(), statements.end(), "EXEC sp_CheckDropTable '" + result + "'"),
+      statements.end());
+  EXPECT_NE(statements.at(statements.size() - 2)
+                .find(" AND A01.PersonID IN (SELECT PersonID FROM " + result + ")"),
+            std::string::npos);
+  EXPECT_EQ(statements.back(), "Exec sp_CheckDropTable '" + result + "'");
+
+  EXPECT_TRUE(builder.BuildPersonTable(table_, param));
+  EXPECT_EQ(Table(), Ids("SELECT PersonID FROM A01 WHERE PClassID IN ('01','03') AND A0107 = '2' "
+                         "AND A0111 IS NOT NULL ORDER BY B0001, B0002, DispOrder"));
+  EXPECT_FALSE(Table().empty());
+  EXPECT_FALSE(TableExists(result));
+
+  List items{"B0110"};
+  builder.CollectConditionItemIDs(param.Condition, true, items, false);
+  EXPECT_EQ(items, (List{"B0110", "A0107", "A0111"}));
   builder.CollectConditionItemIDs("  ", true, items, true);  // a blank script uses nothing
   EXPECT_TRUE(items.empty());
-
-  // Once the engine is in, its statements run between the picked ids and the person insert.
-  auto previous = SetPersonScriptSearch(std::make_shared<FakeScriptSearch>());
-  const std::string result = "HighS_" + PublicVar().GetTempTableName() + "VUVExRefreshS";
-  const List statements = builder.PersonTableStatements(table_, param);
-  ASSERT_EQ(statements.size(), 6u);
-  EXPECT_EQ(statements[2], "EXEC sp_CheckDropTable '" + result + "'");
-  EXPECT_EQ(statements[3].rfind("SELECT PersonID INTO " + result, 0), 0u);
-  EXPECT_NE(statements[4].find(" AND A01.PersonID IN (SELECT PersonID FROM " + result + ")"),
-            std::string::npos);
-  EXPECT_EQ(statements[5], "Exec sp_CheckDropTable '" + result + "'");
-  items = {"B0110"};
-  builder.CollectConditionItemIDs("script", true, items, false);
-  EXPECT_EQ(items, (List{"B0110", "A0107", "A0101"}));
-  SetPersonScriptSearch(previous);
 }
 
 TEST_F(PersonTableTest, ConditionItemsOfASearchText) {

@@ -192,6 +192,7 @@ THRSQLGen::THRSQLGen() = default;
 void THRSQLGen::SetLoginName(std::string login) {
   loginName_ = std::move(login);
   hasUserTag_ = false;
+  calcTable_.clear();
   const std::string& tag = GetUserTag();
   declareTbl_ = "[Script_" + tag + "_VarTbl]";
   declareIndex_ = "[I_" + tag + "_Index]";
@@ -211,8 +212,9 @@ const std::string& THRSQLGen::GetUserTag() {
   return userTag_;
 }
 
-std::string THRSQLGen::CalcTable() {
-  return "[#Script_" + GetUserTag() + "_CVR]";
+const std::string& THRSQLGen::CalcTable() {
+  if (calcTable_.empty()) calcTable_ = "[#Script_" + GetUserTag() + "_CVR]";
+  return calcTable_;
 }
 
 std::string THRSQLGen::HistoryTable(const std::string& column) {
@@ -228,7 +230,7 @@ std::string THRSQLGen::TempColumn(const std::string& function) {
 }
 
 std::vector<std::string> THRSQLGen::WorkTables() const {
-  std::vector<std::string> tables{declareTbl_};
+  std::vector<std::string> tables{declareTbl_, calcTable_};
   tables.insert(tables.end(), historyTables_.begin(), historyTables_.end());
   tables.push_back(GetResultTableName());
   return tables;

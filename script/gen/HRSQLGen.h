@@ -49,8 +49,8 @@ class THRSQLGen {
   // The item codes the tree reads or writes, sorted, each once.
   const std::vector<std::string>& GetUsedFields(const HRParseNodePtr& root);
 
-  // The tables the statements create and drop again: the variable table, the history work
-  // table of each lookup and the result table. Known after Generate.
+  // The tables the statements create and drop again: the variable table, the calculation
+  // table, the history work table of each lookup and the result table. Known after Generate.
   std::vector<std::string> WorkTables() const;
   // True when the statements of the last Generate change stored data beyond their own work
   // tables: an Exec text or batch function, or an assignment to an item.
@@ -58,7 +58,8 @@ class THRSQLGen {
 
   const std::string& DeclareTbl() const { return declareTbl_; }
   const std::string& DeclareIndex() const { return declareIndex_; }
-  std::string CalcTable();
+  // The calculation table: a temporary table of the connection.
+  const std::string& CalcTable();
 
   // Item references "[Set.Item]" of the catalogue in sql, outside string literals, become
   // Set.Item, wrapped in ISNULL(.., '' / 0 / 0.0) by the item's type (dates stay bare), except
@@ -94,6 +95,7 @@ class THRSQLGen {
   bool hasUserTag_ = false;
   std::vector<std::string> usedFields_;
   std::string resultTableName_;
+  std::string calcTable_;
 
   std::vector<std::string> tempColumns_;
   int counter_ = 1;

@@ -29,7 +29,8 @@ class THRScript {
   // After GetSearchSQL: whether the statements change stored data (an Exec text, a batch
   // function, an assignment to an item), not only their own work tables.
   bool ChangesData() const { return changesData_; }
-  // After GetSearchSQL: the work tables the statements create and drop again.
+  // After GetSearchSQL: the work tables the statements create and drop again (the result
+  // table and the connection's temporary calculation table included).
   const std::vector<std::string>& WorkTables() const { return workTables_; }
 
   // list := the item codes the script reads or writes, sorted, each once. Raises THRException

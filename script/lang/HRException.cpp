@@ -8,10 +8,14 @@ THRException THRException::Create(int line, std::string_view msg, std::string_vi
     text += "：";
     text += token;
   }
+  const std::string reason = text;
   text += "\r\n\r\n位于第 ";
   text += std::to_string(line);
   text += " 行";
-  return THRException(text);
+  THRException e(text);
+  e.line_ = line > 0 ? line : 0;
+  e.reason_ = reason;
+  return e;
 }
 
 void RaiseHRError(int line, std::string_view msg, std::string_view token) {

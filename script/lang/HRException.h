@@ -12,11 +12,20 @@ namespace tolvaren {
 // caller shows it as it is.
 class THRException : public Error {
  public:
-  explicit THRException(const std::string& message) : Error(message) {}
+  explicit THRException(const std::string& message) : Error(message), reason_(message) {}
 
   // Msg + "：" + Token + CR LF CR LF + "位于第 " + Line + " 行"; without "：" + Token when
   // Token is empty.
   static THRException Create(int line, std::string_view msg, std::string_view token);
+
+  // The line of the fault (from 1); 0 when it has none.
+  int Line() const { return line_; }
+  // The message without its line: Msg, with "：" + Token when there is one.
+  const std::string& Reason() const { return reason_; }
+
+ private:
+  int line_ = 0;
+  std::string reason_;
 };
 
 // Every stage of the script engine raises its faults this way.

@@ -511,7 +511,7 @@ TEST_F(ScriptSQLTest, TheFacadeRebuildsEveryRequest) {
   EXPECT_TRUE(search.HasSearchCondition());
   EXPECT_NE(std::find(second.begin(), second.end(), "EXEC sp_CheckDropTable 'SearchResult_Tbl'"),
             second.end());
-  EXPECT_EQ(search.WorkTables(), (List{V, H("Spc_Get_1"), "SearchResult_Tbl"}));
+  EXPECT_EQ(search.WorkTables(), (List{V, CVR, H("Spc_Get_1"), "SearchResult_Tbl"}));
 
   List used{"kept"};
   search.GetUsedFields(used);

@@ -20,6 +20,7 @@
 #include "roster/session/RosterCatalogue.h"
 #include "roster/ui/design/TolvarenDesignForm.h"
 #include "roster/ui/main/TolvarenMainForm.h"
+#include "roster/ui/refresh/PersonScriptCheck.h"
 #include "roster/ui/refresh/TolvarenRefreshForm.h"
 
 namespace tolvaren {
@@ -53,7 +54,8 @@ QtWindowCall::QtWindowCall(std::uint64_t hostWindow) : hostWindow_(hostWindow) {
   }
   ready_ = true;
   previousHost_ = SetCurrentUiHost(std::make_shared<QtUiHost>());
-  previousDialogs_ = SetCurrentSiblingDialogs(std::make_shared<QtSiblingDialogs>());
+  previousDialogs_ =
+      SetCurrentSiblingDialogs(std::make_shared<QtSiblingDialogs>(PersonScriptChecker()));
   InstallQtPrintBackend();
   InstallQtReportWindows();
 }

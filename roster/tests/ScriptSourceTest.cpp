@@ -1,0 +1,209 @@
+// Person sources written as scripts, through the session's refresh paths on the demo database.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/rights/Privilege.h"
+#include "platform/db/demo/DemoDatabase.h"
+#include "roster/session/PersonScript.h"
+#include "roster/session/RefreshParam.h"
+#include "roster/session/RosterSession.h"
+#include "roster/tests/FillDemoFixture.h"
+
+namespace tolvaren {
+namespace {
+
+using List = std::vector<std::string>;
+
+// Born before 1985 and female, or without a school record: a person set, a variable and the
+// latest record of a history set.
+const char* const kScript =
+    "Declare born Integer\n"
+    "born := Year([A01.A0111])\n"
+    "查询条件 := [A01.A0107] = \"2\" And born < 1985 Or [A04.A0405] Is Null";
+
+class ScriptSourceTest : public testing::FillDemoFixture {
+ protected:
+  void SetUp() override {
+    FillDemoFixture::SetUp();
+    LoadPrivilege(DMConn().Connection(), Pub().UserName);
+  }
+  void TearDown() override {
+    FreePrivilege();
+    FillDemoFixture::TearDown();
+  }
+
+  // The person source text of the host: classes 01 and 02, the script as condition.
+  std::string SourceText(const std::string& script) {
+    TTolvarenRefreshParam param;
+    param.MCID = RosterID("人员名单");
+    param.PersonClass = {"01", "02"};
+    param.IsHighSearch = true;
+    param.Condition = script;
+    return param.SaveToText();
+  }
+  // A session as ShowTolvarenMainForm2 sets it up with a person source text and AutoRefresh.
+  RefreshResult AutoRefresh(TRosterSession& session, const std::string& script) {
+    session.LoadRosterList(false);
+    session.StartMCID = RosterID("人员名单");
+    session.PersonSourceIsParam = true;
+    session.AutoRefresh = true;
+    session.PersonSourceText = SourceText(script);
+    return session.RunAutoRefresh();
+  }
+  // A session showing the person list roster, as the window opens it.
+  std::unique_ptr<TRosterSession> Opened() {
+    auto session = Session();
+    session->LoadRosterList(false);
+    session->OpenRoster(RosterID("人员名单"));
+    session->SelectRoster(RosterID("人员名单"));
+    return session;
+  }
+  bool Exists(const std::string& table) {
+    try {
+      Query("SELECT COUNT(*) FROM " + table);
+      return true;
+    } catch (const Error&) {
+      return false;
+    }
+  }
+  // The script's own tables and the fill's person table are all gone.
+  void ExpectNoWorkTables() {
+    const std::string tag = "[Script_" + info_->computer + "_" + Pub().UserName;
+    for (const std::string& table :
+         {TRosterFill::PersonTableName(), TRosterFill::ItemTableName(), tag + "_VarTbl]",
+          tag + "_Spc_Get_1]", "HighS_" + PublicVar().GetTempTableName() + "VUVExRefreshS"})
+      EXPECT_FALSE(Exists(table)) << table;
+  }
+  std::int64_t DataVersion() {
+    db::SqliteConnection other(info_->home / "data" / "DPK.db");
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(other.Handle(), "PRAGMA data_version", -1, &stmt, nullptr);
+    const auto version = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
+    sqlite3_finalize(stmt);
+    return version;
+  }
+  std::vector<std::string> MessageTexts() {
+    std::vector<std::string> texts;
+    for (const auto& m : ui_->Messages()) texts.push_back(m.caption + ": " + m.text);
+    return texts;
+  }
+};
+
+TEST_F(ScriptSourceTest, AnAutomaticRefreshFillsThePersonsOfTheScript) {
+  auto session = Session();
+  ASSERT_EQ(AutoRefresh(*session, kScript), RefreshResult::Filled)
+      << ::testing::PrintToString(MessageTexts());
+  const List persons = Persons(
+      "B0001, A0101",
+      "PClassID IN ('01','02') AND PersonID IN (SELECT PersonID FROM " +
+          db::RightsTableName(Pub().UserName, info_->computer, "_SM_PS") +
+          ") AND ((A0107 = '2' AND Year(A0111) < 1985) OR PersonID NOT IN (SELECT a.PersonID "
+          "FROM A04 a WHERE a.A0405 IS NOT NULL AND a.DispOrder = (SELECT MAX(b.DispOrder) FROM "
+          "A04 b WHERE b.PersonID = a.PersonID)))");
+  ASSERT_FALSE(persons.empty());
+  ASSERT_LT(persons.size(), Persons("PersonID").size());
+  TF1Book6& sheet = session->F1Book();
+  ExpectHistoryRows(sheet, 3, persons, testing::kPersonListColumns);
+  for (std::size_t i = 0; i < persons.size(); ++i)
+    EXPECT_EQ(sheet.Text(3 + static_cast<int>(i), 1), std::to_string(i + 1));
+  EXPECT_EQ(sheet.MaxRow(), 3 + static_cast<int>(persons.size()));
+  EXPECT_TRUE(MessageTexts().empty()) << ::testing::PrintToString(MessageTexts());
+  ExpectNoWorkTables();
+}
+
+TEST_F(ScriptSourceTest, TheScriptsWorkTablesNeverReachTheDatabaseFile) {
+  const auto before = DataVersion();
+  auto session = Opened();
+  ASSERT_EQ(session->RefreshWithParamText(
+                SourceText("Declare s String\ns := Get([A04.A0405], 1, 2)\n查询条件 := s <> \"\"")),
+            RefreshResult::Filled);
+  EXPECT_EQ(DataVersion(), before);
+  EXPECT_GT(session->F1Book().MaxRow(), 3);
+}
+
+TEST_F(ScriptSourceTest, ScriptsThatCannotSelectPersonsStopWithAMessage) {
+  struct Case {
+    std::string script;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"Declare i Integer\ni := 1", std::string("提示: ") + kScriptWithoutSearch},
+      {"Declare i Integer\n查询条件 := j = 1",
+       "警告: 刷新失败\n变量 j 未定义, 在程序开始位置定义变量\r\n\r\n位于第 2 行"},
+      {"查询条件 := [A01.A0107] = ", "警告: 刷新失败\n"},
+  };
+  for (const auto& c : cases) {
+    ui_->Clear();
+    connection_->FailAt(0);
+    auto session = Opened();
+    const int layoutRows = session->F1Book().MaxRow();
+    EXPECT_EQ(session->RefreshWithParamText(SourceText(c.script)), RefreshResult::Stopped)
+        << c.script;
+    const List messages = MessageTexts();
+    ASSERT_EQ(messages.size(), 1u) << c.script;
+    EXPECT_EQ(messages[0].rfind(c.message, 0), 0u) << messages[0];
+    EXPECT_EQ(session->F1Book().MaxRow(), layoutRows);
+    for (const auto& sql : connection_->Log()) EXPECT_EQ(sql.find("Script_"), std::string::npos);
+    ExpectNoWorkTables();
+  }
+}
+
+TEST_F(ScriptSourceTest, AStatementOfTheScriptFailingStopsTheBuildAndDropsItsTables) {
+  const std::string script =
+      "Declare s String\ns := Get([A04.A0405], 1, 2)\n查询条件 := s <> \"\" Or [A01.A0107] = \"1\"";
+  connection_->FailAt(0);
+  {
+    auto session = Opened();
+    ASSERT_EQ(session->RefreshWithParamText(SourceText(script)), RefreshResult::Filled);
+  }
+  const List log = connection_->Log();
+  const std::string result = "HighS_" + PublicVar().GetTempTableName() + "VUVExRefreshS";
+  std::size_t first = 0;
+  while (first < log.size() && log[first].find("'" + result + "'") == std::string::npos) ++first;
+  std::size_t last = first;
+  while (last < log.size() && log[last].rfind("DROP TABLE [Script_", 0) != 0) ++last;
+  ASSERT_LT(last, log.size());
+  ASSERT_GT(last - first, 15u);
+  for (std::size_t k = first; k <= last; ++k) {
+    ui_->Clear();
+    connection_->FailAt(static_cast<int>(k) + 1);
+    auto session = Opened();
+    const int layoutRows = session->F1Book().MaxRow();
+    EXPECT_EQ(session->RefreshWithParamText(SourceText(script)), RefreshResult::Failed) << log[k];
+    const auto messages = ui_->Messages();
+    ASSERT_EQ(messages.size(), 1u) << log[k];
+    EXPECT_EQ(messages[0].caption, "警告");
+    EXPECT_EQ(messages[0].text.rfind("刷新失败\n", 0), 0u) << messages[0].text;
+    EXPECT_NE(messages[0].text.find("injected failure"), std::string::npos);
+    EXPECT_EQ(session->F1Book().MaxRow(), layoutRows) << log[k];
+    ExpectNoWorkTables();
+  }
+}
+
+TEST_F(ScriptSourceTest, AConditionThatChangesDataRunsOnlyWhenTheOperatorSaysYes) {
+  const std::string script = "Exec(BatAddRecord(\"A04\"))\n查询条件 := [A01.A0107] = \"2\"";
+  const List records = Column("SELECT COUNT(*) FROM A04");
+  ui_->ScriptAnswers({false});
+  auto session = Opened();
+  EXPECT_EQ(session->RefreshWithParamText(SourceText(script)), RefreshResult::Stopped);
+  ASSERT_EQ(ui_->Events().size() > 0, true);
+  bool asked = false;
+  for (const auto& e : ui_->Events())
+    if (e.kind == HeadlessUiHost::Event::Kind::Question) {
+      asked = true;
+      EXPECT_EQ(e.caption, "警告");
+    }
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(Column("SELECT COUNT(*) FROM A04"), records);
+  ExpectNoWorkTables();
+
+  ui_->ScriptAnswers({true});
+  EXPECT_EQ(session->RefreshWithParamText(SourceText(script)), RefreshResult::Filled);
+  EXPECT_GT(std::stoi(Column("SELECT COUNT(*) FROM A04").at(0)), std::stoi(records.at(0)));
+}
+
+}  // namespace
+}  // namespace tolvaren
