@@ -203,6 +203,17 @@ TEST_F(ScriptSourceTest, AConditionThatChangesDataRunsOnlyWhenTheOperatorSaysYes
   ui_->ScriptAnswers({true});
   EXPECT_EQ(session->RefreshWithParamText(SourceText(script)), RefreshResult::Filled);
   EXPECT_GT(std::stoi(Column("SELECT COUNT(*) FROM A04").at(0)), std::stoi(records.at(0)));
+
+  // An Exec text that smuggles a second statement fails as a whole and is reported.
+  ui_->Clear();
+  ui_->ScriptAnswers({true});
+  EXPECT_EQ(session->RefreshWithParamText(SourceText(
+                "Exec(\"UPDATE A01 SET A0101 = A0101; DROP TABLE A05\")\n查询条件 := True")),
+            RefreshResult::Failed);
+  ASSERT_EQ(ui_->Messages().size(), 1u);
+  EXPECT_EQ(ui_->Messages()[0].text.rfind("刷新失败\n", 0), 0u);
+  EXPECT_FALSE(Column("SELECT COUNT(*) FROM A05").empty());
+  ExpectNoWorkTables();
 }
 
 }  // namespace

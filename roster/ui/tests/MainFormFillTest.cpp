@@ -7,13 +7,20 @@
 #include <sstream>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include "foundation/session/PublicVars.h"
 #include "platform/sheet/view/TF1BookView.h"
+#include "platform/siblings/QtSiblingDialogs.h"
+#include "roster/session/RefreshParam.h"
 #include "roster/ui/main/TolvarenMainForm.h"
+#include "roster/ui/refresh/PersonScriptCheck.h"
 #include "roster/ui/refresh/TolvarenRefreshForm.h"
 #include "roster/ui/tests/UiDemoFixture.h"
 
@@ -209,6 +216,66 @@ TEST_F(MainFormFillTest, OutputsExcelAndHtmlWhereTheSaveDialogSays) {
 
 namespace tolvaren {
 namespace {
+
+// Runs step on the script designer once it is the modal window (the refresh dialog stays under
+// it); gives up after about 5 s.
+void WhenDesigner(std::function<void(ScriptDesignerDialog&)> step, int triesLeft = 500) {
+  QTimer::singleShot(10, [step = std::move(step), triesLeft]() mutable {
+    if (auto* designer = qobject_cast<ScriptDesignerDialog*>(QApplication::activeModalWidget()))
+      step(*designer);
+    else if (triesLeft > 0)
+      WhenDesigner(std::move(step), triesLeft - 1);
+  });
+}
+
+// A person condition written in the script designer of the refresh dialog: "检查" shows the line
+// of a fault, the sound script fills the roster.
+TEST_F(MainFormFillTest, AScriptConditionFromTheDesignerFillsTheRoster) {
+  SetCurrentSiblingDialogs(std::make_shared<QtSiblingDialogs>(PersonScriptChecker()));
+  auto form = Window("人员名单");
+  testing::WhenModal([&](QWidget* w) {
+    auto* dialog = qobject_cast<TfrmTolvarenRefresh*>(w);
+    ASSERT_NE(dialog, nullptr);
+    dialog->N1()->trigger();  // every class
+    dialog->cboHigh()->click();
+    WhenDesigner([](ScriptDesignerDialog& designer) {
+      designer.Editor()->setPlainText(QStringLiteral("Declare n Integer\n查询条件 := m = 1"));
+      designer.findChild<QPushButton*>("check")->click();
+      designer.Editor()->setPlainText(
+          QStringLiteral("查询条件 := [A01.A0107] = \"2\" And [A04.A0405] Is Not Null"));
+      designer.findChild<QPushButton*>("ok")->click();
+    });
+    dialog->btSearch()->click();
+    dialog->Button1()->click();
+  });
+  form->Action("actVUVReFill")->trigger();
+  EXPECT_EQ(Messages(), (List{"提示:第 2 行：变量 m 未定义, 在程序开始位置定义变量"}));
+  TF1Book6& sheet = form->Session().F1Book();
+  const List expected = Rows(
+      "SELECT A0101 FROM A01 WHERE A0107 = '2' AND PersonID IN (SELECT a.PersonID FROM A04 a "
+      "WHERE a.A0405 IS NOT NULL AND a.DispOrder = (SELECT MAX(b.DispOrder) FROM A04 b WHERE "
+      "b.PersonID = a.PersonID)) ORDER BY B0001, A0101");
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(sheet.MaxRow(), 2 + static_cast<int>(expected.size()) + 1);
+  EXPECT_EQ(Column(sheet, 2, 3, 2 + static_cast<int>(expected.size())), expected);
+}
+
+// A stored script that no longer parses: the refresh says why, the window stays.
+TEST_F(MainFormFillTest, AScriptThatDoesNotParseIsReportedByTheRefresh) {
+  auto form = Window("人员名单");
+  TTolvarenRefreshParam param;
+  param.PersonClass = {"01", "02"};
+  param.IsHighSearch = true;
+  param.Condition = "Declare n Integer\n查询条件 := n = ";
+  form->Session().PersonSourceIsParam = true;
+  form->Session().PersonSourceText = param.SaveToText();
+  form->Action("actVUVReFill")->trigger();
+  const List messages = Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].rfind("警告:刷新失败\n", 0), 0u) << messages[0];
+  EXPECT_NE(messages[0].find("位于第 2 行"), std::string::npos) << messages[0];
+  EXPECT_EQ(form->Session().F1Book().MaxRow(), 8);
+}
 
 // The picture of the README and the guide: a filled roster with its merged title and totals.
 TEST_F(MainFormFillTest, Screenshot) {
