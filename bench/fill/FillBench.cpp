@@ -10,8 +10,8 @@
 // records it picks; its work table is loaded many rows to a statement; the fill matches the
 // read-back values to its persons itself. Measured on a shared, loaded machine (load 40-60 on
 // 8 cores, so wall times vary widely; instructions do not), baseline and fill in one run:
-// instructions 1.14 / 0.93 x the baseline at 1,000 / 10,000 persons (before: 2.40 / 2.32),
-// processor time 1.26 / 1.09 / 0.94 x at 1,000 / 10,000 / 60,000 (before: 1.84 / 1.74 / 1.63),
+// instructions 1.14 / 0.93 / 0.88 x the baseline at 1,000 / 10,000 / 60,000 persons (before:
+// 2.40 / 2.32 / 2.29), processor time 1.26 / 1.09 / 0.94 x (before: 1.84 / 1.74 / 1.63),
 // medians of three runs. Peak 178.6 MB for the fill of 60,000 alone (before: 176.4 MB).
 //
 // A sheet holds 65,536 rows, so the largest fill is 60,000 persons: a roster of 100,000 persons
