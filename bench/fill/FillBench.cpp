@@ -28,6 +28,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/common/DemoDatabases.h"
 #include "foundation/seams/HeadlessUiHost.h"
 #include "foundation/seams/SysInfo.h"
 #include "foundation/session/DMConn.h"
@@ -51,34 +52,12 @@ using namespace tolvaren;
 
 constexpr const char* kRoster = "人员信息总表（30列）";
 
-// A folder of this process's own, so that runs at the same time never share a database; it
-// goes when the process ends.
 fs::path BenchDir() {
-  static const struct Folder {
-    fs::path path =
-        fs::temp_directory_path() / ("tolvaren-bench-fill-" + std::to_string(::getpid()));
-    Folder() { fs::create_directories(path); }
-    ~Folder() {
-      std::error_code ignored;
-      fs::remove_all(path, ignored);
-    }
-  } folder;
-  return folder.path;
+  return bench::ProcessBenchDir("fill");
 }
 
-// One demo database per size, built once per process.
 fs::path Database(std::int64_t persons) {
-  static std::map<std::int64_t, fs::path> built;
-  auto& file = built[persons];
-  if (file.empty()) {
-    file = BenchDir() / ("demo-" + std::to_string(persons) + ".db");
-    db::DemoOptions options;
-    options.persons = persons;
-    options.seed = 1;
-    options.computerName = "BENCH";
-    db::BuildDemoDatabase(file, options);
-  }
-  return file;
+  return bench::DemoDatabaseOf(BenchDir(), persons);
 }
 
 double PeakRssMb() {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/common/DemoDatabases.h"
 #include "foundation/rights/Privilege.h"
 #include "foundation/seams/HeadlessUiHost.h"
 #include "foundation/seams/SysInfo.h"
@@ -49,24 +50,11 @@ std::string ConditionText() {
 }
 
 fs::path BenchDir() {
-  auto dir = fs::temp_directory_path() / "tolvaren-bench-script";
-  fs::create_directories(dir);
-  return dir;
+  return bench::ProcessBenchDir("script");
 }
 
-// One demo database per size, built once per process.
 fs::path Database(std::int64_t persons) {
-  static std::map<std::int64_t, fs::path> built;
-  auto& file = built[persons];
-  if (file.empty()) {
-    file = BenchDir() / ("demo-" + std::to_string(persons) + ".db");
-    db::DemoOptions options;
-    options.persons = persons;
-    options.seed = 1;
-    options.computerName = "BENCH";
-    db::BuildDemoDatabase(file, options);
-  }
-  return file;
+  return bench::DemoDatabaseOf(BenchDir(), persons);
 }
 
 // A home folder, a headless desktop, the administrator's rights and the call's data module.
