@@ -6,7 +6,9 @@
 #     project root: #include "platform/text/Cp936.h".
 #   tolvaren_tests(<target> DIRS <dir>... DEPS <target>...)
 #     One GoogleTest program; each test becomes a CTest test, run with Qt's offscreen platform
-#     and TOLVAREN_SOURCE_DIR pointing at the project root (for data-driven case files).
+#     and TOLVAREN_SOURCE_DIR pointing at the project root (for data-driven case files). The
+#     same root is compiled in as TOLVAREN_PROJECT_ROOT, for test discovery, which runs without
+#     that environment (and __FILE__ may be relative under a compiler cache).
 
 function(tolvaren_collect out)
   set(files)
@@ -53,6 +55,7 @@ function(tolvaren_tests name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} tolvaren_test_main GTest::gmock GTest::gtest)
+  target_compile_definitions(${name} PRIVATE TOLVAREN_PROJECT_ROOT="${PROJECT_SOURCE_DIR}")
   if(ARG_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
   endif()

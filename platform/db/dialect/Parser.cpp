@@ -120,13 +120,13 @@ class Parser {
       name.parts.push_back(NamePart());
     }
     if (name.parts.size() > 4) Fail("too many parts in a name");
-    CheckQualifiers(name.parts, name.parts.size() - 1, pos);
     name.name = name.parts.back();
     if (name.name.empty()) Fail("expected a name");
-    // SQLite's own tables; the server has no objects of these names.
+    // SQLite's own tables; the server has no objects of these names, in any schema.
     if (ascii::StartsWithNoCase(name.name, "sqlite_")) {
       FailAt("Invalid object name '" + name.name + "'", Peek().pos);
     }
+    CheckQualifiers(name.parts, name.parts.size() - 1, pos);
     return name;
   }
   std::string ParseAlias() {

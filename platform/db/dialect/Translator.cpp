@@ -634,8 +634,7 @@ class Translator {
   static std::string ServerTypeName(const Out& v) {
     const std::string decl = ascii::Upper(v.decl);
     if (decl.find("REAL") != std::string::npos) return "real";
-    if (decl.find("FLOA") != std::string::npos || decl.find("DOUB") != std::string::npos)
-      return "float";
+    if (decl.find("DOUB") != std::string::npos) return "float";
     switch (v.type) {
       case SqlType::Int:
         return "int";
@@ -1634,14 +1633,18 @@ std::string ColumnTypeSql(std::string_view typeName, int length, int scale) {
   const std::string text = " COLLATE " + std::string(kTextCollation);
   // INT, not INTEGER: an INTEGER PRIMARY KEY would be SQLite's row number, which numbers a
   // NULL instead of refusing it. Only IDENTITY columns are numbered.
-  if (t == "int" || t == "integer" || t == "smallint" || t == "tinyint" || t == "bigint" ||
-      t == "bit") {
+  if (t == "int" || t == "integer" || t == "smallint" || t == "tinyint" || t == "bigint") {
     return "INT";
   }
-  if (t == "float" || t == "real" || t == "double" || t == "decimal" || t == "numeric" ||
-      t == "money" || t == "smallmoney") {
-    return "FLOAT";
-  }
+  // A bit column keeps its name: values stored into it become 0 or 1 (numeric affinity, which
+  // for the 0, 1 and NULL it holds is integer affinity).
+  if (t == "bit") return "BIT";
+  // The server's approximate numbers keep names of their own (a modulo refuses them); exact
+  // decimals are doubles here under FLOAT, the name every number column of earlier databases
+  // carries, so that those stay as lenient as before.
+  if (t == "float" || t == "double") return "DOUBLE";
+  if (t == "real") return "REAL";
+  if (t == "decimal" || t == "numeric" || t == "money" || t == "smallmoney") return "FLOAT";
   if (t == "varchar" || t == "nvarchar" || t == "char" || t == "nchar") {
     if (length >= 0) return "VARCHAR(" + std::to_string(length) + ")" + text;
     return "VARCHAR" + text;

@@ -31,11 +31,10 @@ namespace tolvaren::db::dialect {
 namespace {
 
 std::filesystem::path CorpusDir() {
-  // Test discovery may run without TOLVAREN_SOURCE_DIR; the source file knows where it is.
-  if (const char* root = std::getenv("TOLVAREN_SOURCE_DIR")) {
-    return std::filesystem::path(root) / "platform/db/dialect/tests/corpus";
-  }
-  return std::filesystem::path(__FILE__).parent_path() / "corpus";
+  // Test discovery runs without TOLVAREN_SOURCE_DIR; the build then names the root.
+  const char* root = std::getenv("TOLVAREN_SOURCE_DIR");
+  return std::filesystem::path(root ? root : TOLVAREN_PROJECT_ROOT) /
+         "platform/db/dialect/tests/corpus";
 }
 
 std::vector<std::string> CorpusFiles() {
@@ -71,6 +70,11 @@ bool SameCell(const std::string& expected, const std::string& cell) {
 void Twice(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
   sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]) * 2);
+}
+
+// A missing corpus folder would otherwise pass as "no cases".
+TEST(CorpusFolder, HoldsTheStatementFiles) {
+  EXPECT_FALSE(CorpusFiles().empty()) << CorpusDir();
 }
 
 class Corpus : public ::testing::TestWithParam<std::string> {};
