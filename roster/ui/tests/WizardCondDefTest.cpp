@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,19 +12,25 @@
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTextCursor>
 #include <QTreeWidget>
 
 #include "controls/edits/QxEdit.h"
 #include "controls/edits/VoEdit.h"
+#include "controls/toolbars/Toolbar97.h"
+#include "controls/toolbars/ToolbarButton97.h"
 #include "controls/tree/TreeView.h"
 #include "controls/wizard/WizardBar.h"
 #include "foundation/session/PublicVars.h"
+#include "foundation/words/NumToChinese.h"
 #include "platform/sheet/TF1Book6.h"
+#include "platform/sheet/view/TF1BookView.h"
 #include "roster/model/MCExInfo.h"
 #include "roster/model/RosterBuilder.h"
 #include "roster/model/RosterStore.h"
@@ -30,6 +38,7 @@
 #include "roster/session/RosterCatalogue.h"
 #include "roster/ui/celldef/TolvarenCondDef.h"
 #include "roster/ui/design/TolvarenDesignForm.h"
+#include "roster/ui/design/TolvarenOpenSaveForm.h"
 #include "roster/ui/main/TolvarenMainForm.h"
 #include "roster/ui/pickers/ItemPickerFrames.h"
 #include "roster/ui/tests/ModalDriver.h"
@@ -270,42 +279,176 @@ TEST_F(WizardCondDefTest, TheCellDialogDefinesEachKindOfCell) {
   EXPECT_FALSE(IsCondDefVisible());
 }
 
-TEST_F(WizardCondDefTest, TheDesignersCellDialogFollowsTheActiveCell) {
-  TRosterCatalogue catalogue;
-  TMCTextParamList params;
-  LoadTextParams(params, "SA");
-  auto form = std::make_unique<TfrmTolvarenDesign>();
-  form->Designer().Fields = &catalogue.Fields();
-  form->Designer().Tables = &catalogue.Tables();
-  form->Designer().TextParams = &params;
-  form->NewRoster();
-  form->resize(900, 600);
-  form->show();
-  form->Sheet().UserSelect(6, 1, 6, 1, false);
-  EXPECT_FALSE(IsCondDefVisible());
-  EXPECT_EQ(form->Action(QStringLiteral("ActCondDef"))->shortcut(),
-            QKeySequence(QStringLiteral("Ctrl+T")));
-  form->Action(QStringLiteral("ActCondDef"))->trigger();
-  ASSERT_TRUE(IsCondDefVisible());
-  TfrmTolvarenCondDef* dialog = CondDefWindow();
-  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("定义条件 6 行, 1 列"));
-  EXPECT_FALSE(form->Info().Modified);
+// A new roster from the main window: in the designer the cell dialog opens with Ctrl+T, follows
+// the clicked cells and defines each kind of cell; the designer's "保存" stores them and the main
+// window fills them.
+TEST_F(WizardCondDefTest, TheDesignersCellDialogDefinesEachKindThatTheMainWindowFills) {
+  db_->Execute(
+      "INSERT INTO Pub_MCExParam (OwnerUser, PName, PValue, PDescript, DispOrder) VALUES (:O, "
+      "'单位名称', '总公司', '', 2)",
+      {db::DbValue(Pub().UserName)});
+  // Persons with more than one education record: their latest is not 高中, the only one the
+  // history condition lets through.
+  const List persons = Rows(
+      "SELECT TOP 2 PersonID, A0105 FROM A01 WHERE (SELECT COUNT(*) FROM A04 WHERE "
+      "A04.PersonID = A01.PersonID) > 1 ORDER BY DispOrder");
+  ASSERT_EQ(persons.size(), 2u);
+  const std::string highSchoolOnly =
+      "<~searchtype=~0~><~condrowcount=~1~><~field0=~A0405~><~compare0=~=~><~value0=~61~>";
 
-  // Another cell: the dialog follows, nothing is marked changed.
-  form->Sheet().UserSelect(6, 2, 6, 2, false);
-  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("定义条件 6 行, 2 列"));
-  EXPECT_FALSE(form->Info().Modified);
-  dialog->pcMain()->setCurrentIndex(1);
-  dialog->mmFormula()->setPlainText(QStringLiteral("[基本情况.工龄] + 1"));
-  ASSERT_TRUE(dialog->btSaveClick());
-  EXPECT_TRUE(form->Info().Modified);
-  EXPECT_EQ(form->Sheet().Text(6, 2), "工龄");
-  ASSERT_NE(form->Info().Items.Find(6, 2), nullptr);
+  struct Kind {
+    int row, col;
+    std::function<void(TfrmTolvarenCondDef&)> define;
+    const char* shown;   // the cell's text in the designer
+    int exprType;        // as stored
+    std::string stored;  // the stored definition after its cell and kind
+  };
+  const Kind kinds[] = {
+      {6, 1,
+       [&](TfrmTolvarenCondDef& dialog) {
+         TDCTreeNode* education =
+             ItemNode(dialog.famField(), QStringLiteral("A04 学历"), QStringLiteral("A0405 学历"));
+         ASSERT_NE(education, nullptr);
+         dialog.famField()->voTree()->SetSelected(education);
+         dialog.SelectItemExecute();
+         dialog.cboHisOption()->setCurrentIndex(2);  // "最近", one record
+         siblings_->oneSetSearch = {true, highSchoolOnly};
+         testing::Child<QPushButton>(&dialog, "btCondition")->click();
+       },
+       "学历", 0,
+       "FieldExpr=[学历.学历],HisType=8,HisPosValue=1,HisPosValue2=0,HisCondition=" +
+           highSchoolOnly + ",IsDescOrder=0"},
+      {6, 2,
+       [](TfrmTolvarenCondDef& dialog) {
+         dialog.pcMain()->setCurrentIndex(1);
+         dialog.mmFormula()->setPlainText(QStringLiteral("[基本情况.工龄] * 2"));
+       },
+       "工龄", 1, "\"CalcExpr=[基本情况.工龄] * 2\""},
+      {8, 2,
+       [](TfrmTolvarenCondDef& dialog) {
+         dialog.pcMain()->setCurrentIndex(2);
+         testing::Child<QRadioButton>(&dialog, "rbTotal0")->setChecked(true);
+         testing::Child<QCheckBox>(&dialog, "cbIsChinaRMB")->setChecked(true);
+       },
+       "[总值]", 2, "TotalType=0,TotalExpr=IsRMB=1"},
+      {2, 1,
+       [](TfrmTolvarenCondDef& dialog) {
+         dialog.pcMain()->setCurrentIndex(3);
+         dialog.mmParamString()->setPlainText(QStringLiteral("花名册"));
+         dialog.mmParamString()->moveCursor(QTextCursor::Start);
+         const auto found =
+             dialog.lvParam()->findItems(QStringLiteral("单位名称"), Qt::MatchExactly);
+         ASSERT_EQ(found.size(), 1);
+         dialog.lvParam()->setCurrentItem(found[0]);
+         testing::Child<QPushButton>(&dialog, "btnAdd")->click();
+       },
+       "&[单位名称]花名册", 3, "ParamString=&[单位名称]花名册"},
+  };
 
-  // The designer takes its dialog with it.
-  form.reset();
-  EXPECT_FALSE(IsCondDefVisible());
-  EXPECT_EQ(CondDefWindow(), nullptr);
+  auto main = std::make_unique<TfrmTolvarenMain>();
+  main->SetListCondition("1=1");
+  bool saved = false;
+  testing::WhenShown<TfrmTolvarenDesign>([&](TfrmTolvarenDesign& designer) {
+    [&] {
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&designer));  // its shortcuts need it active
+      auto click = [&designer](int row, int col) {
+        const auto r = designer.F1()->Geometry().RangeRect({row, col, row, col});
+        QTest::mouseClick(designer.F1()->viewport(), Qt::LeftButton, {},
+                          QPoint(r.x + r.width / 2, r.y + r.height / 2));
+      };
+      click(kinds[0].row, kinds[0].col);
+      EXPECT_FALSE(IsCondDefVisible());
+      QTest::keyClick(designer.F1(), Qt::Key_T, Qt::ControlModifier);
+      ASSERT_TRUE(IsCondDefVisible());
+      EXPECT_FALSE(designer.Info().Modified);
+      TfrmTolvarenCondDef* dialog = CondDefWindow();
+      EXPECT_EQ(dialog->parentWidget(), &designer);
+      for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.shown);
+        // The dialog follows the clicked cell; moving marks nothing changed.
+        const bool modified = designer.Info().Modified;
+        click(kind.row, kind.col);
+        EXPECT_EQ(
+            dialog->windowTitle().toStdString(),
+            "定义条件 " + std::to_string(kind.row) + " 行, " + std::to_string(kind.col) + " 列");
+        EXPECT_EQ(designer.Info().Modified, modified);
+        kind.define(*dialog);
+        testing::Child<QPushButton>(dialog, "btSave")->click();
+        EXPECT_EQ(designer.Sheet().Text(kind.row, kind.col), kind.shown);
+        EXPECT_TRUE(designer.Info().Modified);
+      }
+      click(kinds[0].row, kinds[0].col);
+      QApplication::processEvents();
+      // Both windows as they stand on the screen.
+      const QRect area = designer.frameGeometry().united(dialog->frameGeometry());
+      QImage picture(area.size(), QImage::Format_RGB32);
+      picture.fill(Qt::darkGray);
+      QPainter painter(&picture);
+      painter.drawImage(designer.geometry().topLeft() - area.topLeft(), designer.grab().toImage());
+      painter.drawImage(dialog->geometry().topLeft() - area.topLeft(), dialog->grab().toImage());
+      painter.end();
+      testing::SaveScreenshot(picture, "designer-cell-dialog.png");
+
+      testing::WhenShown<TfrmTolvarenOpenSave>([](TfrmTolvarenOpenSave& name) {
+        name.edtName()->setText(QStringLiteral("四类单元"));
+        name.Button1()->click();
+      });
+      auto* save =
+          designer.Toolbar971()->findChild<TToolbarButton97*>(QStringLiteral("tbactFileSave"));
+      ASSERT_NE(save, nullptr);
+      QTest::mouseClick(save, Qt::LeftButton);
+      EXPECT_FALSE(designer.Info().Modified);
+      saved = designer.Info().MCID > 0;
+    }();
+    designer.Info().Modified = false;  // a failure above must not leave the window asking
+    designer.Action(QStringLiteral("ActFileClose"))->trigger();
+  });
+  main->Action(QStringLiteral("actVUVNew"))->trigger();
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(CondDefWindow(), nullptr);  // gone with the designer
+  EXPECT_EQ(Messages(), List{"提示:保存完毕"});
+
+  const List rosters = Rows("SELECT MCID, MCName, OwnerUser FROM Pub_MCExInfo");
+  ASSERT_EQ(rosters.size(), 1u);
+  const std::string mcid = rosters[0].substr(0, rosters[0].find('|'));
+  EXPECT_EQ(rosters[0], mcid + "|四类单元|" + Pub().UserName);
+  List stored =
+      Rows("SELECT Row, Col, ExprType, Condition FROM Pub_MCEXCondition WHERE MCID = " + mcid);
+  List expected;
+  for (const Kind& kind : kinds) {
+    const std::string row = std::to_string(kind.row), col = std::to_string(kind.col),
+                      type = std::to_string(kind.exprType);
+    expected.push_back(row + "|" + col + "|" + type + "|Row=" + row + ",Col=" + col +
+                       ",MemoryType=" + type + "," + kind.stored);
+  }
+  std::sort(stored.begin(), stored.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(stored, expected);
+  EXPECT_EQ(Rows("SELECT PName, PValue FROM Pub_MCExParam"), List{"单位名称|总公司"});
+
+  // The main window shows the new roster and fills it.
+  EXPECT_EQ(main->cboVUV()->currentText(), QStringLiteral("四类单元"));
+  std::string source;
+  double total = 0;
+  List formulaValues;
+  for (const std::string& person : persons) {
+    const auto bar = person.find('|');
+    source += (source.empty() ? "'" : ",'") + person.substr(0, bar) + "'";
+    const int value = 2 * std::stoi(person.substr(bar + 1));
+    formulaValues.push_back(std::to_string(value));
+    total += value;
+  }
+  main->Session().PersonSourceText = source;
+  main->Action(QStringLiteral("actVUVReFill"))->trigger();
+  TF1Book6& sheet = main->Session().F1Book();
+  EXPECT_EQ(sheet.FormattedText(1, 1), "总公司花名册");
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(sheet.FormattedText(3 + i, 1), "高中");
+    EXPECT_EQ(sheet.FormattedText(3 + i, 2), formulaValues[i]);
+  }
+  std::string words;
+  NumToChinese(/*isMoney=*/true, /*upper=*/true, words, total);
+  EXPECT_EQ(sheet.FormattedText(5, 2), words);
 }
 
 TEST_F(WizardCondDefTest, TheModifyWizardShowsTheDataRowsItemsWhenTheIniAsksForIt) {
