@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,7 +13,7 @@ namespace tolvaren {
 
 // The value of a cell as formulas see it.
 struct FormulaValue {
-  enum class Kind { Empty, Number, Text, Error };
+  enum class Kind : std::uint8_t { Empty, Number, Text, Error };
   Kind kind = Kind::Empty;
   double number = 0;
   std::string text;  // the text, or the error code ("#DIV/0!", "#VALUE!", "#REF!", "#CYCLE!")

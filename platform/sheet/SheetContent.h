@@ -23,12 +23,13 @@ struct Cell {
   CellKind kind = CellKind::Empty;
   // For formulas: the kind of the last result (Empty, Number, Text, Error).
   FormulaValue::Kind result = FormulaValue::Kind::Empty;
-  mutable std::uint8_t evalState = 0;  // recalculation: 0 pending, 1 running, 2 done
   std::uint32_t style = 0;
   double number = 0;  // the number, or a formula's numeric result
   std::string text;   // the text, or a formula's text or error result
   std::shared_ptr<const Formula> formula;
 };
+// A filled roster holds millions of cells: the small fields share the first eight bytes.
+static_assert(sizeof(Cell) <= 64);
 
 struct RowData {
   std::vector<Cell> cells;   // sorted by column

@@ -34,7 +34,8 @@ bool EntryIsNumber(std::string_view text, std::string_view numberFormat, double&
 // recalculation follows the references.
 class SheetFormulaContext : public FormulaContext {
  public:
-  SheetFormulaContext(const TF1Book6& sheet, int depth) : sheet_(sheet), depth_(depth) {}
+  SheetFormulaContext(const TF1Book6& sheet, int depth, TF1Book6::Evaluations& evaluations)
+      : sheet_(sheet), depth_(depth), evaluations_(evaluations) {}
 
   FormulaValue Value(const Cell& c, int row) {
     switch (c.kind) {
@@ -45,7 +46,7 @@ class SheetFormulaContext : public FormulaContext {
       case CellKind::Text:
         return FormulaValue::Str(c.text);
       case CellKind::Formula:
-        return sheet_.EvaluateCell(c, row, depth_ + 1);
+        return sheet_.EvaluateCell(c, row, depth_ + 1, evaluations_);
     }
     return {};
   }
@@ -69,6 +70,7 @@ class SheetFormulaContext : public FormulaContext {
  private:
   const TF1Book6& sheet_;
   int depth_;
+  TF1Book6::Evaluations& evaluations_;
 };
 
 // ---------------------------------------------------------------- find
@@ -489,14 +491,14 @@ void TF1Book6::RecalcAll() const {
   std::vector<std::pair<int, const Cell*>> formulas;
   for (std::size_t r = 0; r < content_.rows.size(); ++r)
     for (const auto& c : content_.rows[r].cells)
-      if (c.kind == CellKind::Formula) {
-        c.evalState = 0;
-        formulas.emplace_back(static_cast<int>(r + 1), &c);
-      }
-  for (auto [row, c] : formulas) EvaluateCell(*c, row, 0);
+      if (c.kind == CellKind::Formula) formulas.emplace_back(static_cast<int>(r + 1), &c);
+  Evaluations evaluations;
+  evaluations.reserve(formulas.size());
+  for (auto [row, c] : formulas) EvaluateCell(*c, row, 0, evaluations);
 }
 
-FormulaValue TF1Book6::EvaluateCell(const Cell& c, int row, int depth) const {
+FormulaValue TF1Book6::EvaluateCell(const Cell& c, int row, int depth,
+                                    Evaluations& evaluations) const {
   auto result = [&c]() -> FormulaValue {
     switch (c.result) {
       case FormulaValue::Kind::Number:
@@ -509,15 +511,15 @@ FormulaValue TF1Book6::EvaluateCell(const Cell& c, int row, int depth) const {
         return {};
     }
   };
-  if (c.evalState == 2) return result();
+  const auto [state, pending] = evaluations.try_emplace(&c, Evaluation::Running);
+  if (!pending && state->second == Evaluation::Done) return result();
   FormulaValue v;
   // A chain of references deeper than this is treated like a cycle rather than risking the
   // stack.
-  if (c.evalState == 1 || depth > 5000) {
+  if (!pending || depth > 5000) {
     v = FormulaValue::Err("#CYCLE!");
   } else {
-    c.evalState = 1;
-    SheetFormulaContext ctx(*this, depth);
+    SheetFormulaContext ctx(*this, depth, evaluations);
     v = c.formula->Evaluate(ctx);
   }
   // The cached result lives in the cell; evaluation never changes what the user sees
@@ -528,7 +530,7 @@ FormulaValue TF1Book6::EvaluateCell(const Cell& c, int row, int depth) const {
   m.text = v.kind == FormulaValue::Kind::Number || v.kind == FormulaValue::Kind::Empty
                ? std::string()
                : v.text;
-  m.evalState = 2;
+  evaluations[&c] = Evaluation::Done;
   return result();
 }
 

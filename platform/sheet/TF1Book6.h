@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/sheet/CellFormat.h"
@@ -315,7 +316,10 @@ class TF1Book6 {
   void ShiftCols(int at, int count);
   void AdjustFormulas(bool rows, int at, int count);
   void RecalcAll() const;
-  FormulaValue EvaluateCell(const Cell& cell, int row, int depth) const;
+  // Where the formula cells of one recalculation stand; a cell not listed is still pending.
+  enum class Evaluation : std::uint8_t { Running, Done };
+  using Evaluations = std::unordered_map<const Cell*, Evaluation>;
+  FormulaValue EvaluateCell(const Cell& cell, int row, int depth, Evaluations& evaluations) const;
   DrawingObject& ObjectRef(int id);
   void MarkDirty() { content_.dirty = true; }
 
