@@ -11,11 +11,14 @@
 // A01 stop fitting SQLite's page cache, so the script's cost grows faster than the persons.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/common/DemoDatabases.h"
 #include "foundation/rights/Privilege.h"
@@ -86,69 +89,84 @@ class Call {
   std::unique_ptr<DMConnScope> scope_;
 };
 
-struct Result {
-  double seconds = 0;
-  int persons = 0;
+// Wall and processor seconds of one build. The processor's are this thread's, where SQLite
+// does the work; on a machine others share they vary far less than the wall's.
+struct Seconds {
+  double wall = 0, cpu = 0;
 };
-std::map<std::int64_t, Result>& TextResults() {
-  static std::map<std::int64_t, Result> results;
-  return results;
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-void Build(benchmark::State& state, bool script) {
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// One person table built from the condition; the number of persons it holds, or -1 when it
+// was not built.
+int BuildOnce(TRosterCatalogue& catalogue, const TTolvarenRefreshParam& param,
+              const std::string& table, Seconds& seconds) {
+  const auto wall = std::chrono::steady_clock::now();
+  const double cpu = ThreadCpuSeconds();
+  TPersonTable persons(catalogue, "");
+  persons.SetSessionWorkTables({table});
+  if (!persons.BuildPersonTable(table, param)) return -1;
+  seconds.cpu = ThreadCpuSeconds() - cpu;
+  seconds.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+  return DMConn().GetSQLInteger("SELECT COUNT(*) FROM " + table);
+}
+
+// Text and script take turns in every iteration, so that both meet the same load; the
+// figures are the medians of the iterations.
+void BM_ScriptAgainstText(benchmark::State& state) {
   const fs::path file = Database(state.range(0));
   Call call(file);
   TRosterCatalogue catalogue;
   catalogue.QXFields();  // the catalogue is the window's, loaded once before any refresh
   catalogue.QXTables();
-  TTolvarenRefreshParam param;
-  param.PersonClass = {"01", "02", "03"};
-  param.IsHighSearch = script;
-  param.Condition = script ? kScript : ConditionText();
+  TTolvarenRefreshParam text;
+  text.PersonClass = {"01", "02", "03"};
+  text.Condition = ConditionText();
+  TTolvarenRefreshParam script = text;
+  script.IsHighSearch = true;
+  script.Condition = kScript;
   const std::string table = PublicVar().GetTempTableName() + "VUVExRefresh";
   DMConn().Connection().SetWorkTables({table});
-  Result result;
+  std::vector<double> textWall, textCpu, scriptWall, scriptCpu;
+  int persons = 0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    TPersonTable persons(catalogue, "");
-    persons.SetSessionWorkTables({table});
-    if (!persons.BuildPersonTable(table, param)) {
-      state.SkipWithError("the person table was not built");
+    Seconds t, s;
+    const int byText = BuildOnce(catalogue, text, table, t);
+    const int byScript = BuildOnce(catalogue, script, table, s);
+    if (byText <= 0 || byScript != byText) {
+      state.SkipWithError(("the script selected " + std::to_string(byScript) +
+                           " persons, the text " + std::to_string(byText))
+                              .c_str());
       return;
     }
-    result.seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    result.persons = DMConn().GetSQLInteger("SELECT COUNT(*) FROM " + table);
+    persons = byText;
+    textWall.push_back(t.wall);
+    textCpu.push_back(t.cpu);
+    scriptWall.push_back(s.wall);
+    scriptCpu.push_back(s.cpu);
   }
-  state.counters["persons"] = result.persons;
-  if (!script) {
-    TextResults()[state.range(0)] = result;
-    return;
-  }
-  const auto text = TextResults().find(state.range(0));
-  if (text == TextResults().end()) return;
-  if (text->second.persons != result.persons || result.persons == 0) {
-    state.SkipWithError(("the script selected " + std::to_string(result.persons) +
-                         " persons, the text " + std::to_string(text->second.persons))
-                            .c_str());
-    return;
-  }
-  state.counters["ratio"] = result.seconds / text->second.seconds;
-}
-
-void BM_ConditionText(benchmark::State& state) {
-  Build(state, false);
-}
-void BM_Script(benchmark::State& state) {
-  Build(state, true);
+  state.counters["persons"] = persons;
+  state.counters["text_ms"] = Median(textWall) * 1e3;
+  state.counters["script_ms"] = Median(scriptWall) * 1e3;
+  state.counters["text_cpu_ms"] = Median(textCpu) * 1e3;
+  state.counters["script_cpu_ms"] = Median(scriptCpu) * 1e3;
+  state.counters["ratio"] = Median(scriptWall) / Median(textWall);
+  state.counters["cpu_ratio"] = Median(scriptCpu) / Median(textCpu);
 }
 
 }  // namespace
 
-// Each size's text case runs before its script case, which reports the ratio.
-BENCHMARK(BM_ConditionText)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Script)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ConditionText)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_Script)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ScriptAgainstText)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_ScriptAgainstText)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 BENCHMARK_MAIN();

@@ -291,8 +291,11 @@ void THRSQLGen::CreateDeclareTable(const THRDeclareList& declareList) {
   for (std::size_t i = 0; i < declareList.Count(); ++i)
     create += ",PRE_" + declareList.Names(i) + ColumnType(declareList.Items(i).DataType, true);
   Emit(create + ")");
-  Emit("INSERT INTO " + v + " (PersonID) SELECT PersonID FROM " + personTable_);
+  // The index comes before the rows: a person table keyed on PersonID (A01) hands its persons
+  // over in key order, each lands at the index's end, and the embedded store spends about half
+  // of what sorting them all afterwards costs (the result is the same either way).
   Emit("CREATE UNIQUE INDEX " + declareIndex_ + " ON " + v + " (PersonID)");
+  Emit("INSERT INTO " + v + " (PersonID) SELECT PersonID FROM " + personTable_);
   std::string init;
   for (std::size_t i = 0; i < declareList.Count(); ++i) {
     const THRTokenType type = declareList.Items(i).DataType;

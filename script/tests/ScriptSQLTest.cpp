@@ -128,8 +128,8 @@ TEST_F(ScriptSQLTest, PreambleVariablesAndTheItemAssignment) {
                      "CREATE TABLE " + v +
                          " (PersonID VARCHAR(10),PRE_b BIT,PRE_d DateTime,PRE_f FLOAT,PRE_i "
                          "INT,PRE_s VARCHAR(200))",
-                     "INSERT INTO " + v + " (PersonID) SELECT PersonID FROM A01",
                      "CREATE UNIQUE INDEX [I_PC01_sa_Index] ON " + v + " (PersonID)",
+                     "INSERT INTO " + v + " (PersonID) SELECT PersonID FROM A01",
                      "UPDATE " + v + " SET PRE_b=0,PRE_f=0.0,PRE_i=0,PRE_s=''",
                      "if exists (select * from Tempdb.dbo.sysobjects where "
                      "id=object_id(N'tempdb.." +
