@@ -158,6 +158,9 @@ void SqliteConnection::Open() {
   ++opens_;
   // Functions live on the handle, so every open registers them anew.
   RegisterSuiteFunctions(db_);
+  // Freed pages of the work tables need no overwriting: the temporary file is this
+  // connection's alone and is gone with it. The database file keeps the build's setting.
+  RawExecute("PRAGMA temp.secure_delete = OFF");
 }
 
 void SqliteConnection::Close() {
