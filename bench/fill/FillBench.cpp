@@ -12,7 +12,9 @@
 // 8 cores, so wall times vary widely; instructions do not), baseline and fill in one run:
 // instructions 1.14 / 0.93 / 0.88 x the baseline at 1,000 / 10,000 / 60,000 persons (before:
 // 2.40 / 2.32 / 2.29), processor time 1.26 / 1.09 / 0.94 x (before: 1.84 / 1.74 / 1.63),
-// medians of three runs. Peak 178.6 MB for the fill of 60,000 alone (before: 176.4 MB).
+// medians of three runs. Peak for the fill of 60,000 alone (/usr/bin/time -v): 170.0 MB, since
+// a sheet cell takes 64 bytes rather than 72 (measured alike: 175.6 MB before the shared
+// reading, 185.7 MB after it and others' later work).
 //
 // A sheet holds 65,536 rows, so the largest fill is 60,000 persons: a roster of 100,000 persons
 // is refused with "刷新失败" before anything is copied (BM_FillRefused measures that).

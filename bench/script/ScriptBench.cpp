@@ -1,14 +1,20 @@
 // The person table built from a person condition written as a script against the same
 // selection written as a search-condition text, both through BuildPersonTable, for a growing
-// number of demo persons. Goals: "ratio" (script / text of the same size) below 3, cost linear
-// in persons. Both cases check that they select the same number of persons.
+// number of demo persons. Goals: script / text of the same size below 3, cost linear in
+// persons. Every iteration builds both, in turns, and checks that they select as many persons;
+// "cpu_ratio" compares the medians of this thread's processor time (where SQLite works; it
+// varies far less than wall time on a shared machine), "ratio" the medians of wall time.
 //
-// Measured (8 cores shared by the team, load average 54-57), text and script in one run:
-// text 31 ms / 193 ms, script 115 ms / 2.06 s for 10,000 / 100,000 persons (2,481 / 24,470
-// selected; ratios 2.9 / 9.0). The script's fixed shape costs the difference: the variable table
-// of every person with its unique index (sorted under the text collation), then the calculation
-// table joined person by person to A01. From 10,000 to 100,000 persons the join's lookups into
-// A01 stop fitting SQLite's page cache, so the script's cost grows faster than the persons.
+// Measured (8 cores shared by the team, load average 3.5-5.5), three runs each: text 3.7-3.9 ms
+// / 45-53 ms, script 8.5-8.8 ms / 95-117 ms for 10,000 / 100,000 persons (2,481 / 24,470
+// selected): cpu_ratio 2.26-2.30 / 1.99-2.52. Before, 3.25-3.38 / 3.35-4.14, at 100,000 persons:
+// the variable table's index was built after its rows (40 ms; built first, 25 ms), the work
+// tables' freed pages were overwritten when they were dropped (9.5 ms; now 3.4 ms), and the
+// condition read A01 through the variable table, an index lookup and a row read per person
+// (55 ms; A01 alone takes 19 ms). What remains at 100,000 persons: the variable table 25 ms, the
+// condition over A01 19 ms, the selected persons 6 ms, the person table 35 ms. The text reads
+// A01 once (45 ms in all). Larger page caches, an in-memory temporary store and other journal
+// modes were tried: within the noise.
 #include <benchmark/benchmark.h>
 
 #include <time.h>

@@ -49,9 +49,14 @@ std::string THRCreateJoinSQL::BuildJoinSQL() const {
   const std::size_t n = sets.size();
   const std::string& p = personTable_;
   std::string sql = " FROM ";
-  sql.append(n, '(');
-  sql += p + " " + " LEFT JOIN A01" + " ON " + p + ".PersonID=A01.PersonID";
-  if (n > 0) sql += ") ";
+  if (ascii::EqualsNoCase(p, "A01")) {
+    if (n > 0) sql.append(n - 1, '(');
+    sql += "A01";
+  } else {
+    sql.append(n, '(');
+    sql += p + " " + " LEFT JOIN A01" + " ON " + p + ".PersonID=A01.PersonID";
+    if (n > 0) sql += ") ";
+  }
   TQXFields setFields;
   for (std::size_t i = 0; i < n; ++i) {
     const std::string& x = sets[i];

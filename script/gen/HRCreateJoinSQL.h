@@ -19,7 +19,8 @@ class THRCreateJoinSQL {
                    const std::vector<std::string>& itemRefs);
 
   // " FROM " + nested LEFT JOINs from the person table; one latest record per person or unit
-  // even where DispOrder ties (the rule of the fill's join builder).
+  // even where DispOrder ties (the rule of the fill's join builder). A person table that is A01
+  // itself is read directly rather than joined to itself.
   std::string BuildJoinSQL() const;
 
   const std::vector<std::string>& ItemIDs() const { return itemIDs_; }

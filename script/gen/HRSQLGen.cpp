@@ -271,6 +271,25 @@ std::string THRSQLGen::JoinOf(const std::string& sqlText) const {
   return CreateScriptJoinSQL(*fields_, *tables_, declareTbl_, ItemReferences(sqlText));
 }
 
+// The variable table holds A01's persons, one row each, until something changes data. While
+// that holds, an assignment that reads no column of the variable table gets the same rows from
+// A01 alone, which spares a lookup into A01 for every person. Any mention of a variable, a
+// temporary column, PersonID or the table itself keeps the variable table.
+std::string THRSQLGen::AssignmentPersons(const std::string& sqlText) const {
+  if (changesData_ || !ascii::EqualsNoCase(personTable_, "A01")) return declareTbl_;
+  const std::string text = ascii::Lower(sqlText);
+  const auto mentions = [&text](std::string_view word) {
+    return text.find(ascii::Lower(word)) != std::string::npos;
+  };
+  std::string bareTable = declareTbl_;
+  std::erase(bareTable, '[');
+  std::erase(bareTable, ']');
+  if (mentions("PRE_") || mentions("PersonID") || mentions(bareTable)) return declareTbl_;
+  for (const auto& column : tempColumns_)
+    if (mentions(column)) return declareTbl_;
+  return personTable_;
+}
+
 void THRSQLGen::Generate(const HRParseNodePtr& root, const THRDeclareList& declareList) {
   if (!fields_ || !tables_) throw Error("THRSQLGen: the item catalogue is not set");
   statements_.clear();
@@ -478,7 +497,9 @@ void THRSQLGen::HandleAssign(THRParseNode& node) {
   const HRParseNodePtr& target = node.GetChild(0);
   const HRParseNodePtr& valueNode = node.GetChild(1);
   const std::string rawCondition = BranchCondition(node);
-  const std::string join = JoinOf(TextOf(valueNode) + " " + rawCondition);
+  const std::string read = TextOf(valueNode) + " " + rawCondition;
+  const std::string join =
+      CreateScriptJoinSQL(*fields_, *tables_, AssignmentPersons(read), ItemReferences(read));
   std::string value = WrapFieldRefs(TextOf(valueNode));
   const std::string condition = WrapFieldRefs(rawCondition);
   const std::string cvr = CalcTable();

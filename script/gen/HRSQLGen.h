@@ -79,6 +79,8 @@ class THRSQLGen {
   // The persons of an Exec statement's branch: a SELECT of PersonIDs of the variable table.
   std::string BranchPersons(const THRParseNode& exec) const;
   std::string JoinOf(const std::string& sqlText) const;
+  // Where an assignment reads its persons from (the person table of its join).
+  std::string AssignmentPersons(const std::string& sqlText) const;
   std::string HistoryTable(const std::string& column);
   std::string TempColumn(const std::string& function);
   void DropTempColumns();

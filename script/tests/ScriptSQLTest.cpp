@@ -26,6 +26,8 @@ using List = std::vector<std::string>;
 const std::string V = "[Script_PC01_tester_VarTbl]";
 const std::string CVR = "[#Script_PC01_tester_CVR]";
 const std::string J = " FROM " + V + "  LEFT JOIN A01 ON " + V + ".PersonID=A01.PersonID";
+// An assignment that reads no variable, while nothing has changed data, reads A01 alone.
+const std::string FromA01 = " FROM A01";
 
 std::string H(const std::string& column) {
   return "[Script_PC01_tester_" + column + "]";
@@ -122,25 +124,25 @@ TEST_F(ScriptSQLTest, PreambleVariablesAndTheItemAssignment) {
       "sa");
   const std::string v = "[Script_PC01_sa_VarTbl]";
   const std::string cvr = "[#Script_PC01_sa_CVR]";
-  EXPECT_EQ(all, (List{
-                     "EXEC sp_NoWantTraceMe",
-                     "EXEC sp_CheckDropTable '" + v + "'",
-                     "CREATE TABLE " + v +
-                         " (PersonID VARCHAR(10),PRE_b BIT,PRE_d DateTime,PRE_f FLOAT,PRE_i "
-                         "INT,PRE_s VARCHAR(200))",
-                     "CREATE UNIQUE INDEX [I_PC01_sa_Index] ON " + v + " (PersonID)",
-                     "INSERT INTO " + v + " (PersonID) SELECT PersonID FROM A01",
-                     "UPDATE " + v + " SET PRE_b=0,PRE_f=0.0,PRE_i=0,PRE_s=''",
-                     "if exists (select * from Tempdb.dbo.sysobjects where "
-                     "id=object_id(N'tempdb.." +
-                         cvr + "'))  drop table " + cvr,
-                     "Select A01.PersonID,A01.B0001,('张') AS CalcValue INTO " + cvr + "  FROM " +
-                         v + "  LEFT JOIN A01 ON " + v + ".PersonID=A01.PersonID",
-                     "UPDATE A01 SET A01.A0101=CalcValue  FROM " + cvr + " WHERE 1=1 AND " + cvr +
-                         ".PersonID=A01.PersonID",
-                     "Drop Table " + cvr,
-                     "DROP TABLE " + v,
-                 }));
+  EXPECT_EQ(all,
+            (List{
+                "EXEC sp_NoWantTraceMe",
+                "EXEC sp_CheckDropTable '" + v + "'",
+                "CREATE TABLE " + v +
+                    " (PersonID VARCHAR(10),PRE_b BIT,PRE_d DateTime,PRE_f FLOAT,PRE_i "
+                    "INT,PRE_s VARCHAR(200))",
+                "CREATE UNIQUE INDEX [I_PC01_sa_Index] ON " + v + " (PersonID)",
+                "INSERT INTO " + v + " (PersonID) SELECT PersonID FROM A01",
+                "UPDATE " + v + " SET PRE_b=0,PRE_f=0.0,PRE_i=0,PRE_s=''",
+                "if exists (select * from Tempdb.dbo.sysobjects where "
+                "id=object_id(N'tempdb.." +
+                    cvr + "'))  drop table " + cvr,
+                "Select A01.PersonID,A01.B0001,('张') AS CalcValue INTO " + cvr + " " + FromA01,
+                "UPDATE A01 SET A01.A0101=CalcValue  FROM " + cvr + " WHERE 1=1 AND " + cvr +
+                    ".PersonID=A01.PersonID",
+                "Drop Table " + cvr,
+                "DROP TABLE " + v,
+            }));
   // Any other login has no trace opt-out; Date variables alone get no initial values.
   const List dates = Statements("Declare d Date\nd := #2002-10-01#");
   EXPECT_EQ(dates.front(), "EXEC sp_CheckDropTable '" + V + "'");
@@ -156,21 +158,21 @@ TEST_F(ScriptSQLTest, AssignmentsOfEachTarget) {
   const Case cases[] = {
       // "" clears a stored item; a variable keeps an empty text.
       {"[A04.A0405] := \"\"",
-       {"Select A01.PersonID,A01.B0001,(NULL) AS CalcValue INTO " + CVR + " " + J,
+       {"Select A01.PersonID,A01.B0001,(NULL) AS CalcValue INTO " + CVR + " " + FromA01,
         "UPDATE A04 SET A04.A0405=CalcValue  FROM " + CVR +
             ",A04 WHERE 1=1 AND A04.DispOrder=(SELECT MAX(b.DispOrder) FROM A04 AS b WHERE "
             "A04.PersonID=b.PersonID) AND " +
             CVR + ".PersonID=A04.PersonID ",
         "Drop Table " + CVR}},
       {"Declare s String\ns := \"\"",
-       {"SELECT A01.PersonID, ('') AS CalcValue INTO " + CVR + " " + J,
+       {"SELECT A01.PersonID, ('') AS CalcValue INTO " + CVR + " " + FromA01,
         "Update " + V + " Set [PRE_s]=CalcValue From " + CVR + " Where " + CVR + ".PersonID=" + V +
             ".PersonID",
         "Drop Table " + CVR}},
       {"Declare b Boolean\nb := [A01.A0114] > 100 And [A01.A0111] Is Null",
        {"SELECT A01.PersonID, (CASE WHEN ISNULL(A01.A0114,0.0) > 100 AND A01.A0111 IS  NULL  "
         "THEN 1 ELSE 0 END) AS CalcValue INTO " +
-            CVR + " " + J,
+            CVR + " " + FromA01,
         "Update " + V + " Set [PRE_b]=CalcValue From " + CVR + " Where " + CVR + ".PersonID=" + V +
             ".PersonID",
         "Drop Table " + CVR}},
@@ -188,12 +190,12 @@ TEST_F(ScriptSQLTest, AssignmentsOfEachTarget) {
       {"Declare f Float\nf := [A01.A0114] % 3",
        {"SELECT A01.PersonID, (((ISNULL(A01.A0114,0.0))-(3)*FLOOR((ISNULL(A01.A0114,0.0))/(3)))) "
         "AS CalcValue INTO " +
-            CVR + " " + J,
+            CVR + " " + FromA01,
         "Update " + V + " Set [PRE_f]=CalcValue From " + CVR + " Where " + CVR + ".PersonID=" + V +
             ".PersonID",
         "Drop Table " + CVR}},
       {"Declare i Integer\ni := [A01.A0115] % 3",
-       {"SELECT A01.PersonID, (ISNULL(A01.A0115,0) % 3) AS CalcValue INTO " + CVR + " " + J,
+       {"SELECT A01.PersonID, (ISNULL(A01.A0115,0) % 3) AS CalcValue INTO " + CVR + " " + FromA01,
         "Update " + V + " Set [PRE_i]=CalcValue From " + CVR + " Where " + CVR + ".PersonID=" + V +
             ".PersonID",
         "Drop Table " + CVR}},
@@ -201,15 +203,39 @@ TEST_F(ScriptSQLTest, AssignmentsOfEachTarget) {
   for (const auto& c : cases) EXPECT_EQ(Body(c.script), c.body) << c.script;
 }
 
+// A01 alone gives the variable table's rows only while that table holds A01's persons and the
+// statement reads nothing else of it.
+TEST_F(ScriptSQLTest, AssignmentsKeepTheVariableTableWhereA01AloneCouldDiffer) {
+  const std::string select =
+      "SELECT A01.PersonID, (CASE WHEN ISNULL(A01.A0107,'') = '2' THEN 1 "
+      "ELSE 0 END) AS CalcValue INTO " +
+      CVR + " ";
+  // After a statement that changes data, A01 may hold other persons than the variable table.
+  const List changed = Body("Exec(BatAddRecord(\"A04\"))\n查询条件 := [A01.A0107] = \"2\"");
+  ASSERT_EQ(changed.size(), 5u);
+  EXPECT_EQ(changed[1], select + J);
+  // Another person table fills the variable table.
+  THRScriptSearch search("查询条件 := [A01.A0107] = \"2\"", catalogue_.fields, catalogue_.tables);
+  search.LoginName = "tester";
+  search.PersonTable = "P";
+  search.SetResultTableName("R");
+  List all;
+  search.GetSearchSQL(all);
+  EXPECT_NE(std::find(all.begin(), all.end(), select + J), all.end());
+  // Before any change, the same condition reads A01 alone.
+  EXPECT_EQ(Body("查询条件 := [A01.A0107] = \"2\"").front(), select + FromA01);
+}
+
 TEST_F(ScriptSQLTest, BranchesRestrictTheirStatements) {
   const std::string update = "Update " + V + " Set [PRE_i]=CalcValue From " + CVR + " Where " +
                              CVR + ".PersonID=" + V + ".PersonID";
   const std::string select = "SELECT A01.PersonID, (1) AS CalcValue INTO " + CVR + " " + J;
+  const std::string selectA01 = "SELECT A01.PersonID, (1) AS CalcValue INTO " + CVR + " " + FromA01;
   const std::string sex = "ISNULL(A01.A0107,'') = '1'";
   // Persons whose condition is NULL go to the Else branch.
   EXPECT_EQ(Body("Declare i Integer\nIF [A01.A0107] = \"1\" Then i := 1 Else i := 1 Endif"),
-            (List{select + " Where " + sex, update, "Drop Table " + CVR,
-                  select + " Where (CASE WHEN " + sex + " THEN 1 ELSE 0 END)=0", update,
+            (List{selectA01 + " Where " + sex, update, "Drop Table " + CVR,
+                  selectA01 + " Where (CASE WHEN " + sex + " THEN 1 ELSE 0 END)=0", update,
                   "Drop Table " + CVR}));
   EXPECT_EQ(Body("Declare i Integer\nDeclare k Integer\nCase k When 1 Then i := 1 When 2 Then "
                  "i := 1 Else i := 1 EndCase"),
