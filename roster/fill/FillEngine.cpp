@@ -142,7 +142,22 @@ bool TRosterFill::CheckItemIDs(std::vector<std::string>& list) {
 
 // ---------------------------------------------------------------- layout expansion
 
+// A stored definition is read as found; bands out of order or outside the layout would copy the
+// wrong rows, or none, into the filled roster.
+void TRosterFill::CheckBandRows() const {
+  const TMCExInfo& info = s_.info;
+  const int title = info.Bands[bndTitle].TopRow, header = info.Bands[bndHeader].TopRow;
+  const int data = info.Bands[bndData].TopRow, footer = info.Bands[bndFooter].TopRow;
+  if (!BandRowsFit(title, header, data, footer, info.MaxRow, info.MaxCol)) {
+    throw FillError("花名册的标志行已损坏：标题 " + std::to_string(title) + "、表头 " +
+                    std::to_string(header) + "、数据 " + std::to_string(data) + "、页脚 " +
+                    std::to_string(footer) + " 行，共 " + std::to_string(info.MaxRow) + " 行 " +
+                    std::to_string(info.MaxCol) + " 列");
+  }
+}
+
 int TRosterFill::ExpandLayout(int n) {
+  CheckBandRows();
   s_.visible.ResetSheet(1, 1);
   s_.visible.ResetSheet(2, 1);
   written_ = 0;
@@ -199,6 +214,7 @@ bool TRosterFill::FillItems(const std::string& personTable, int mcid) {
     const TMCMemoryItems& items = s_.info.Items;
     if (items.Count() > 0)
       persons = DMConn().GetSQLInteger("Select Count(*) From " + SqlName(personTable));
+    CheckBandRows();
     const TRowMapping mapping(s_.info, persons);
     if (mapping.WrittenRows() > kSheetMaxRows) {
       throw FillError("填充需要 " + std::to_string(mapping.WrittenRows()) +

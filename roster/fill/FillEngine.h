@@ -68,7 +68,8 @@ class TRosterFill {
   // false.
   bool FillItems(const std::string& personTable, int mcid);
 
-  // Copies the bands for n persons onto the visible sheet; the rows written.
+  // Copies the bands for n persons onto the visible sheet; the rows written. A definition whose
+  // band rows do not rise or do not fit its layout raises FillError and writes nothing.
   int ExpandLayout(int n);
 
   // The item codes of the history and expression items and of the roster's sort fields,
@@ -91,6 +92,7 @@ class TRosterFill {
 
  private:
   void StepProgress(int amount);
+  void CheckBandRows() const;
   void CopyBand(int band, int next);
   void FillHistoryItem(const std::string& personTable, const TMCConditionItem& item);
   void FillExpressionItem(const std::string& personTable, const TMCCalcExprItem& item);

@@ -34,8 +34,9 @@ int TRowMapping::PersonRow(int row, int index) const {
   return index * RecordHeight() + row - title_ - 2;
 }
 
-int TRowMapping::WrittenRows() const {
-  return (header_ - title_ - 1) + (data_ - header_ - 1) + persons_ * RecordHeight() +
+std::int64_t TRowMapping::WrittenRows() const {
+  return std::int64_t{header_ - title_ - 1} + (data_ - header_ - 1) +
+         std::int64_t{persons_} * RecordHeight() +
          (layoutMaxRow_ > footer_ ? layoutMaxRow_ - footer_ : 0);
 }
 

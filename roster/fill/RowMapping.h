@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace tolvaren {
 
 class TMCExInfo;
@@ -30,8 +32,8 @@ class TRowMapping {
   // The first filled data row, and the title and header rows above it (the fixed rows).
   int FirstDataRow() const { return data_ - title_ - 1; }
   int FixedRowCount() const { return (data_ - header_ - 1) + (header_ - title_ - 1); }
-  // Filled rows in all.
-  int WrittenRows() const;
+  // Filled rows in all; wide, as many persons of a tall data band pass any int.
+  std::int64_t WrittenRows() const;
 
  private:
   int title_, header_, data_, footer_, layoutMaxRow_, persons_;

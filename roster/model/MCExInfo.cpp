@@ -7,6 +7,7 @@
 #include "foundation/session/PublicVars.h"
 #include "foundation/texts/QXParamStringList.h"
 #include "platform/files/WholeFile.h"
+#include "platform/sheet/SheetTypes.h"
 #include "platform/sheet/TF1Book6.h"
 #include "roster/model/LayoutFile.h"
 
@@ -33,6 +34,11 @@ constexpr int kStandardTopRows[4] = {1, 3, 5, 7};
 constexpr int kNewRowHeight = 350;
 
 }  // namespace
+
+bool BandRowsFit(int titleRow, int headerRow, int dataRow, int footerRow, int maxRow, int maxCol) {
+  return titleRow >= 1 && headerRow > titleRow && dataRow > headerRow && footerRow > dataRow &&
+         maxRow >= footerRow && maxRow <= kSheetMaxRows && maxCol >= 1 && maxCol <= kSheetMaxCols;
+}
 
 const char* BandName(int band) {
   return kBands[band].name;

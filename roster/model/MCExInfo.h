@@ -29,6 +29,11 @@ struct TMCBandInfo {
   bool operator==(const TMCBandInfo&) const = default;
 };
 
+// True when the marker rows of the four main bands rise from row 1 (title < header < data <
+// footer) and a layout of maxRow rows and maxCol columns within the sheet holds them. The
+// designer keeps a roster so; a stored definition may not be, and the fill relies on it.
+bool BandRowsFit(int titleRow, int headerRow, int dataRow, int footerRow, int maxRow, int maxCol);
+
 // The band's name: the marker object's name and the key part of the band setup text.
 const char* BandName(int band);
 // The text the band's marker object shows.

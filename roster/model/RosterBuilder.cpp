@@ -61,8 +61,7 @@ RosterBuilder& RosterBuilder::View(bool showGridLine, bool showZeroValue) {
 
 RosterBuilder& RosterBuilder::Layout(int titleRow, int headerRow, int dataRow, int footerRow,
                                      int maxRow, int maxCol) {
-  if (titleRow < 1 || headerRow <= titleRow || dataRow <= headerRow || footerRow <= dataRow ||
-      maxRow < footerRow || maxRow > kSheetMaxRows || maxCol < 1 || maxCol > kSheetMaxCols)
+  if (!BandRowsFit(titleRow, headerRow, dataRow, footerRow, maxRow, maxCol))
     throw Error("band rows must rise from row 1 and fit the layout");
   const int rows[] = {titleRow, headerRow, dataRow, footerRow};
   for (int band = bndTitle; band <= bndFooter; ++band) info_.Bands[band].TopRow = rows[band];

@@ -1,6 +1,8 @@
 // Row mapping and layout expansion: the bands of a layout copied onto the visible sheet.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "foundation/catalogue/VoFields.h"
 #include "platform/sheet/TF1Book6.h"
 #include "roster/fill/FillEngine.h"
@@ -56,6 +58,10 @@ TEST(FillRowMapping, StandardLayout) {
   EXPECT_EQ(tall.MappedRow(10), 8);
   EXPECT_EQ(tall.MappedRow(11), 9);
   EXPECT_EQ(tall.WrittenRows(), 9);
+
+  // Many persons of a tall data band: more rows than an int counts, not a wrapped figure.
+  const TRowMapping huge(1, 2, 3, 65536, 65536, 40000);
+  EXPECT_EQ(huge.WrittenRows(), std::int64_t{65532} * 40000);
 }
 
 class FillLayoutTest : public ::testing::Test {
@@ -109,6 +115,42 @@ TEST_F(FillLayoutTest, NoPersonsGiveTitleHeaderAndFooterOnly) {
   EXPECT_EQ(visible_.Text(1, 1), "t");
   EXPECT_EQ(visible_.Text(2, 1), "h");
   EXPECT_EQ(visible_.Text(3, 1), "f");
+}
+
+// A stored definition whose band rows do not rise or do not fit its layout would copy the
+// wrong rows, or lose the footer; the fill refuses it before touching the visible sheet.
+TEST_F(FillLayoutTest, DamagedBandRowsAreRefusedAndWriteNothing) {
+  struct Case {
+    const char* name;
+    int title, header, data, footer, maxRow, maxCol;
+  } cases[] = {
+      {"header below data", 1, 5, 3, 7, 8, 2},
+      {"band setup without rows", 0, 0, 0, 0, 8, 2},
+      {"two bands on one row", 1, 3, 3, 7, 8, 2},
+      {"footer below the layout", 1, 3, 5, 7, 4, 2},
+      {"no layout rows", 1, 3, 5, 7, -5, 2},
+      {"rows beyond the sheet", 1, 3, 70000, 70001, 70002, 2},
+      {"far negative title", -2147483000, 3, 5, 7, 8, 2},
+      {"no columns", 1, 3, 5, 7, 8, 0},
+      {"columns beyond the sheet", 1, 3, 5, 7, 8, 300},
+  };
+  for (const Case& c : cases) {
+    TF1Book6 layout;
+    RosterBuilder b(layout);
+    b.Layout(1, 3, 5, 7, 8, 2);
+    b.Text(2, 1, "t").Text(4, 1, "h").Text(6, 1, "d").Text(8, 1, "f");
+    TMCExInfo& info = b.Info();
+    info.Bands[bndTitle].TopRow = c.title;
+    info.Bands[bndHeader].TopRow = c.header;
+    info.Bands[bndData].TopRow = c.data;
+    info.Bands[bndFooter].TopRow = c.footer;
+    info.MaxRow = c.maxRow;
+    info.MaxCol = c.maxCol;
+    visible_.SetText(1, 1, "shown before");
+    TRosterFill fill = Fill(b);
+    EXPECT_THROW(fill.ExpandLayout(2), FillError) << c.name;
+    EXPECT_EQ(visible_.Text(1, 1), "shown before") << c.name;
+  }
 }
 
 TEST_F(FillLayoutTest, EmptyBandsWriteNothing) {
