@@ -83,8 +83,8 @@ std::vector<std::string> SortFieldItemIDs(const std::string& sortFields) {
   std::vector<std::string> ids;
   if (sortFields.empty()) return ids;
   const TvoStringVar text(sortFields);
-  const int count = text.GetInt("CondRowCount", 0);
-  for (int i = 0; i < count; ++i) {
+  const std::int64_t count = SortRowCount(text);
+  for (std::int64_t i = 0; i < count; ++i) {
     std::string id = text.GetStr("FieldID" + std::to_string(i), "");
     if (!id.empty()) ids.push_back(std::move(id));
   }

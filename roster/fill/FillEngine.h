@@ -122,7 +122,8 @@ class TRosterFill {
 // with nothing shown. A failing look-up of the roster raises.
 bool SaveRosterData(TF1Book6& visible, int mcid);
 
-// The sort-field item codes of a sort text ("FieldID" + i for i below "CondRowCount").
+// The sort-field item codes of a sort text ("FieldID" + i for i below "CondRowCount"). Throws
+// ConditionError for a damaged row count.
 std::vector<std::string> SortFieldItemIDs(const std::string& sortFields);
 
 }  // namespace tolvaren

@@ -20,8 +20,6 @@ namespace tolvaren {
 
 namespace {
 
-constexpr std::int64_t kMaxSortRows = 10000;
-
 // "'a','b'": the ids as SQL string literals; "''" for none, which matches nobody.
 std::string QuotedList(const std::vector<std::string>& ids) {
   if (ids.empty()) return "''";
@@ -132,9 +130,7 @@ std::string TPersonTable::SortFieldsOrderBy(const std::string& prefix, const std
     throw ConditionError(problem);
   ids.clear();
   const TvoStringVar var(sortFields_);
-  const std::int64_t count = var.GetInt64("CondRowCount", 0);
-  if (count > kMaxSortRows)
-    throw ConditionError("排序条件的行数 " + std::to_string(count) + " 不正确");
+  const std::int64_t count = SortRowCount(var);
   std::string order;
   for (std::int64_t i = 0; i < count; ++i) {
     const std::string n = std::to_string(i);

@@ -15,6 +15,7 @@
 #include "roster/session/PersonTable.h"
 #include "roster/session/RefreshParam.h"
 #include "roster/session/RefreshPresenter.h"
+#include "roster/sql/ConditionError.h"
 #include "roster/sql/SqlText.h"
 #include "script/lang/HRException.h"
 
@@ -245,7 +246,12 @@ void TRosterSession::ApplyViewSettings() {
 bool TRosterSession::CheckRosterItems(const TTolvarenRefreshParam* param) {
   TRosterFill fill = Fill();
   std::vector<std::string> list;
-  fill.CollectRosterItemIDs(list);
+  try {
+    fill.CollectRosterItemIDs(list);
+  } catch (const ConditionError& e) {  // a damaged sort order text
+    ReportFailure(e);
+    return false;
+  }
   if (param) {
     TPersonTable persons(catalogue_, info_.SortFields);
     try {

@@ -22,6 +22,7 @@ namespace {
 
 // More rows than any search dialog writes; a larger count is a damaged text, not a condition.
 constexpr std::int64_t kMaxRows = 10000;
+constexpr std::int64_t kMaxSortRows = 10000;
 
 constexpr const char* kNow = "GetDate()";
 
@@ -95,6 +96,13 @@ std::string CheckStoredText(std::string_view text, std::string_view what) {
   const auto names = marker::UnstorableNames(text);
   if (names.empty()) return {};
   return std::string(what) + "中参数 " + names.front() + " 的值含有 <~ 或 ~>，无法使用";
+}
+
+std::int64_t SortRowCount(const TvoStringVar& text) {
+  const std::int64_t count = text.GetInt64("CondRowCount", 0);
+  if (count > kMaxSortRows)
+    throw ConditionError("排序条件的行数 " + std::to_string(count) + " 不正确");
+  return count;
 }
 
 void TSearchCond::LoadConditionText(std::string_view text) {

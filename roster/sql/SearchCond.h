@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,12 @@ namespace tolvaren {
 
 class TvoFields;
 struct TvoField;
+class TvoStringVar;
+
+// The row count of a stored sort order text (CondRowCount, then FieldID<i> and SortWay<i> for
+// each row); 0 and below read no rows. Throws ConditionError for a count no sort order has,
+// which a reader would otherwise walk for minutes or hold in memory.
+std::int64_t SortRowCount(const TvoStringVar& text);
 
 // One row of a search condition as the search dialogs store it.
 struct TFilterRow {

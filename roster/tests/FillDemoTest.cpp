@@ -391,6 +391,42 @@ TEST_F(FillDemoTest, AnItemThatIsNotBuiltStopsTheRefreshBeforeAnything) {
   EXPECT_TRUE(std::filesystem::exists(info_->home / "View" / "ItemErr.txt"));
 }
 
+// Stored definitions are read as found: a damaged one stops the refresh with its reason,
+// promptly, instead of filling a wrong roster or walking a row count for minutes.
+TEST_F(FillDemoTest, ADamagedStoredDefinitionStopsTheRefreshWithItsReason) {
+  struct Case {
+    const char* column;
+    const char* stored;
+    RefreshResult result;
+    const char* reason;
+  } cases[] = {
+      {"SortFields", "<~condrowcount=~2000000000~>", RefreshResult::Stopped,
+       "排序条件的行数 2000000000"},
+      {"BandSetup", "", RefreshResult::Failed, "花名册的标志行已损坏"},
+      {"BandSetup", "BandHeaderTopRow=5,BandDataTopRow=3", RefreshResult::Failed,
+       "花名册的标志行已损坏"},
+  };
+  const std::string where = " WHERE MCID = " + std::to_string(RosterID("人员名单"));
+  for (const Case& c : cases) {
+    const std::string column = c.column;
+    const db::DbValue kept =
+        Query("SELECT " + column + " FROM Pub_MCExInfo" + where).rows.at(0).at(0);
+    sqlite_->Execute("UPDATE Pub_MCExInfo SET " + column + " = :Damaged" + where,
+                     {db::DbValue(std::string(c.stored))});
+    ui_->Clear();
+    {
+      auto session = Session();
+      EXPECT_EQ(session->OpenAndRefresh(RosterID("人员名单"), ""), c.result)
+          << column << " " << c.stored;
+    }
+    const auto messages = ui_->Messages();
+    sqlite_->Execute("UPDATE Pub_MCExInfo SET " + column + " = :Kept" + where, {kept});
+    ASSERT_EQ(messages.size(), 1u) << column << " " << c.stored;
+    EXPECT_EQ(messages[0].text.rfind("刷新失败\n", 0), 0u) << messages[0].text;
+    EXPECT_NE(messages[0].text.find(c.reason), std::string::npos) << messages[0].text;
+  }
+}
+
 TEST_F(FillDemoTest, SavedDataIsWhatOpeningShowsNext) {
   auto session = Session();
   session->SetListCondition("MCName = N'人员名单'");

@@ -9,6 +9,7 @@
 #include "roster/cellitems/HistoryChoice.h"
 #include "roster/model/MCExInfo.h"
 #include "roster/session/RosterCatalogue.h"
+#include "roster/sql/ConditionError.h"
 #include "roster/wizard/RosterWizard.h"
 #include "roster/wizard/WizardLaunch.h"
 
@@ -159,6 +160,8 @@ TEST_F(RosterWizardTest, ANewRosterGetsItsColumnsAtTheDataRowWithCaptions) {
   ReadSortFields(info.SortFields, ids, ways);
   EXPECT_EQ(ids, List{"A0101"});
   EXPECT_EQ(ways, List{"ASC"});
+  // A stored text whose row count is damaged is refused, not read row by row into memory.
+  EXPECT_THROW(ReadSortFields("<~condrowcount=~2000000000~>", ids, ways), ConditionError);
 }
 
 TEST_F(RosterWizardTest, ModifyReplacesOnlyTheFieldDefinitionsOfTheDataRow) {

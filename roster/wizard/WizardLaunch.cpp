@@ -11,6 +11,7 @@
 #include "platform/sheet/TF1Book6.h"
 #include "platform/text/Ascii.h"
 #include "roster/model/MCExInfo.h"
+#include "roster/sql/SearchCond.h"
 #include "roster/sql/SqlText.h"
 
 namespace tolvaren {
@@ -61,8 +62,8 @@ void ReadSortFields(const std::string& text, std::vector<std::string>& ids,
   ways.clear();
   if (text.empty()) return;
   const TvoStringVar var(text);
-  const int count = var.GetInt("CondRowCount", 0);
-  for (int i = 0; i < count; ++i) {
+  const std::int64_t count = SortRowCount(var);
+  for (std::int64_t i = 0; i < count; ++i) {
     ids.push_back(var.GetStr("FieldID" + std::to_string(i), ""));
     ways.push_back(var.GetStr("SortWay" + std::to_string(i), ""));
   }

@@ -25,7 +25,8 @@ int WizardCaptionRow(const TMCExInfo& info);
 // " 高级花名册修改向导" in modify mode with the roster's name, public flag and sort order.
 TTolvarenNewParam WizardParamFor(const TMCExInfo& info, TvoFields& fields);
 
-// The sort order text of the roster (CondRowCount, FieldID<i>, SortWay<i>) and back.
+// The sort order text of the roster (CondRowCount, FieldID<i>, SortWay<i>) and back. Reading
+// throws ConditionError for a damaged row count.
 void ReadSortFields(const std::string& text, std::vector<std::string>& ids,
                     std::vector<std::string>& ways);
 std::string SortFieldsText(const std::vector<std::string>& ids,
