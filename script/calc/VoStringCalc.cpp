@@ -15,6 +15,9 @@ namespace {
 constexpr int kMaxNesting = 200;
 // PreStr pads to at most this many characters.
 constexpr int kMaxRepeat = 1000;
+// Calls that repeat their arguments (Age names its date three times) grow a nested formula
+// exponentially; a few dozen characters would otherwise expand past the memory.
+constexpr std::size_t kMaxExpansion = 1 << 20;
 
 // The arguments of one call; reading one the call did not supply raises CalcError.
 class Args {
@@ -328,6 +331,9 @@ std::string TvoStringCalc::Expand(std::string_view rest, int depth) {
       text.remove_prefix(std::min(end + 1, text.size()));
     }
     result += CallFunction(name, operands);
+    if (result.size() > kMaxExpansion) {
+      throw CalcLimitError("公式展开后超过 " + std::to_string(kMaxExpansion) + " 个字符");
+    }
   }
   return result;
 }

@@ -17,7 +17,8 @@ class CalcError : public Error {
   using Error::Error;
 };
 
-// An argument past a limit the calculator sets (repeat counts); its text is meant for the user.
+// An argument past a limit the calculator sets (repeat counts, the expanded length); its text is
+// meant for the user.
 class CalcLimitError : public CalcError {
  public:
   using CalcError::CalcError;

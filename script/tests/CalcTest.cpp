@@ -174,6 +174,14 @@ TEST(Calc, FaultsRaise) {
   EXPECT_EQ(ErrorOf("Convert(x,bool)"), "Convert 函数 格式错误");
   EXPECT_EQ(ErrorOf("PreStr(a,1001,0)"), "PreStr 函数 长度不能超过 1000");
   EXPECT_THROW(Calc("PreStr(a,1001,0)"), CalcLimitError);
+  // Age names its date three times: twenty nested calls would expand to gigabytes.
+  std::string nested = "d";
+  for (int i = 0; i < 20; ++i) {
+    nested = "Age(" + nested + ")";
+    if (i == 4) EXPECT_NO_THROW(Calc(nested)) << nested;
+  }
+  EXPECT_THROW(Calc(nested), CalcLimitError);
+  EXPECT_EQ(ErrorOf(nested), "公式展开后超过 1048576 个字符");
   EXPECT_NE(Calc("PreStr(a,1000,0)").find("Left('" + std::string(1000, '0') + "',1000-"),
             std::string::npos);
   EXPECT_NE(ErrorOf("PreStr(a,five,0)"), "(no error)");

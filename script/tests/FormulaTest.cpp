@@ -172,6 +172,14 @@ TEST_F(FormulaTranslation, FaultsGiveTheirTexts) {
     EXPECT_EQ(text, c.textAfter ? c.textAfter : c.formula) << c.formula;
     EXPECT_EQ(formula.ItemList, c.items) << c.formula;
   }
+  // A stored formula that would expand past memory is refused with the reason.
+  {
+    std::string nested = "[基本情况.出生日期]";
+    for (int i = 0; i < 20; ++i) nested = "Age(" + nested + ")";
+    TvoVUVFormula formula(Tables, Fields);
+    EXPECT_FALSE(formula.TranslateFormula(nested));
+    EXPECT_EQ(formula.ErrorText, "公式展开后超过 1048576 个字符");
+  }
   // A success clears the last error.
   TvoVUVFormula formula(Tables, Fields);
   std::string text = "[姓名]";
