@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -994,7 +995,12 @@ class Translator {
     if (e.args.size() > 1) {
       const Expr& s = *e.args[1];
       if (s.kind != ExprKind::Integer) Fail("the CONVERT style must be a whole number", s.pos);
-      style = std::stoi(s.text);
+      int value = 0;
+      const char* end = s.text.data() + s.text.size();
+      const auto [stop, fault] = std::from_chars(s.text.data(), end, value);
+      if (fault != std::errc() || stop != end)
+        Fail("CONVERT style " + s.text + " is out of range", s.pos);
+      style = value;
     }
     const std::string& t = e.type.name;
     Out out;
