@@ -143,8 +143,10 @@ bool TRosterDesigner::CloseQuery() {
   return false;
 }
 
-void TRosterDesigner::FileNew() {
-  if (MayLeaveRoster()) NewRoster();
+bool TRosterDesigner::FileNew() {
+  if (!MayLeaveRoster()) return false;
+  NewRoster();
+  return true;
 }
 
 void TRosterDesigner::FileOpen() {

@@ -79,8 +79,8 @@ class TRosterDesigner {
   bool MayLeaveRoster();
   // Closing: yes/no/cancel; true when the window may close.
   bool CloseQuery();
-  // "新建": leave the roster, then a new one.
-  void FileNew();
+  // "新建": leave the roster, then a new one; false when the user kept the roster.
+  bool FileNew();
   // "打开...": the roster list, leave the roster, open the chosen one.
   void FileOpen();
   bool Save();

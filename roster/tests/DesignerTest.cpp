@@ -522,8 +522,8 @@ TEST_F(DesignerTest, EditsAreLeftOnlyWhenSavedOrGivenUp) {
       if (way == 0) {
         left = designer_->CloseQuery();
       } else if (way == 1) {
-        designer_->FileNew();
-        left = Info().Items.Count() == 0;
+        left = designer_->FileNew();
+        EXPECT_EQ(left, Info().Items.Count() == 0);
       } else {
         designer_->FileOpen();
         left = Info().Items.Count() == 0;

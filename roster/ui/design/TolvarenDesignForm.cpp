@@ -165,12 +165,17 @@ void TfrmTolvarenDesign::BuildActions() {
 
   auto a = [this](const char* name) { return Action(QLatin1String(name)); };
   TRosterDesigner& d = m_designer;
-  Connect(a("actFileNew"), [this] { Edit([this] { m_designer.FileNew(); }); });
+  // The cell dialog must not stay on a cell of a roster that was left: its "保存" would write
+  // that definition into the next one.
+  Connect(a("actFileNew"), [this] {
+    Edit([this] {
+      if (m_designer.FileNew()) FreeCondDef();
+    });
+  });
   Connect(a("actFileOpen"), [this] {
     Edit([this] {
       const int mcid = Info().MCID;
       m_designer.FileOpen();
-      // The dialog must not stay on a cell of the roster that was left.
       if (Info().MCID != mcid) FreeCondDef();
     });
   });

@@ -26,6 +26,9 @@
 #include "report/book/F1BookReport.h"
 #include "report/book/ReportWindows.h"
 #include "roster/model/MCExInfo.h"
+#include "roster/model/TextParams.h"
+#include "roster/session/RosterCatalogue.h"
+#include "roster/ui/celldef/TolvarenCondDef.h"
 #include "roster/ui/design/TolvarenDesignForm.h"
 #include "roster/ui/design/TolvarenDesignPropertyForm.h"
 #include "roster/ui/design/TolvarenOpenSaveForm.h"
@@ -322,6 +325,25 @@ TEST_F(DesignerFormTest, ClosingAsksAndACancelledSaveAsKeepsTheWindow) {
 
   host_->ScriptYesNoCancel({Answer::No});
   EXPECT_TRUE(form_->close());
+}
+
+// "新建" closes the cell dialog with the roster it was left on: its "保存" would otherwise write
+// that cell's definition into the new roster.
+TEST_F(DesignerFormTest, TheCellDialogGoesWithTheRosterThatIsLeft) {
+  TRosterCatalogue catalogue;
+  TMCTextParamList params;
+  form_->Designer().Fields = &catalogue.Fields();
+  form_->Designer().Tables = &catalogue.Tables();
+  form_->Designer().TextParams = &params;
+  form_->OpenRoster(RosterId("人员名单"));
+  Sheet().SetSelection(6, 2, 6, 2);
+  Action("ActCondDef")->trigger();
+  ASSERT_TRUE(IsCondDefVisible());
+
+  Action("actFileNew")->trigger();
+  EXPECT_TRUE(form_->Info().IsNew());
+  EXPECT_FALSE(IsCondDefVisible());
+  form_.reset();  // before the lists it was given
 }
 
 TEST_F(DesignerFormTest, DeleteAndPasteKeysGoToTheCellEditorWhileItIsOpen) {
