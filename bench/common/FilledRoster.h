@@ -5,11 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "foundation/seams/HeadlessUiHost.h"
-#include "foundation/seams/SysInfo.h"
-#include "foundation/session/DMConn.h"
-#include "foundation/session/PublicVars.h"
-#include "platform/db/SqliteConnection.h"
+#include "bench/common/BenchCall.h"
 #include "platform/db/demo/DemoDatabase.h"
 #include "platform/sheet/TF1Book6.h"
 #include "roster/session/RosterSession.h"
@@ -33,14 +29,7 @@ inline std::filesystem::path FilledRosterFile(const std::filesystem::path& folde
     options.computerName = "BENCH";
     db::BuildDemoDatabase(file, options);
   }
-  auto info = std::make_shared<FixedSysInfo>();
-  info->home = folder / "home";
-  fs::create_directories(info->home);
-  SetCurrentSysInfo(info);
-  SetCurrentUiHost(std::make_shared<HeadlessUiHost>());
-  ResetPublicStrings();
-  Pub().UserName = "demo";
-  DMConnScope scope(std::make_unique<TDMConn>(std::make_unique<db::SqliteConnection>(file)));
+  const BenchCall call(folder / "home", file, "demo");
   const int mcid = DMConn().GetSQLInteger(
       std::string("SELECT MCID FROM Pub_MCExInfo WHERE MCName = N'") + kThirtyColumnRoster + "'");
   TRosterSession session;

@@ -24,17 +24,14 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "bench/common/BenchCall.h"
 #include "bench/common/DemoDatabases.h"
-#include "foundation/seams/HeadlessUiHost.h"
-#include "foundation/seams/SysInfo.h"
 #include "foundation/session/DMConn.h"
-#include "foundation/session/PublicVars.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/demo/DemoDatabase.h"
 #include "platform/sheet/TF1Book6.h"
@@ -68,59 +65,19 @@ double PeakRssMb() {
   return usage.ru_maxrss / 1024.0;
 }
 
-// A home folder, a headless desktop and the call's data module on the database.
-class Call {
+// The call's surroundings, as the exports set them up.
+class Call : public bench::BenchCall {
  public:
-  explicit Call(const fs::path& file) {
-    auto info = std::make_shared<FixedSysInfo>();
-    info->home = BenchDir() / "home";
-    fs::create_directories(info->home);
-    previousInfo_ = SetCurrentSysInfo(info);
-    previousUi_ = SetCurrentUiHost(std::make_shared<HeadlessUiHost>());
-    ResetPublicStrings();
-    Pub().UserName = "demo";
-    scope_ = std::make_unique<DMConnScope>(
-        std::make_unique<TDMConn>(std::make_unique<db::SqliteConnection>(file)));
-  }
-  ~Call() {
-    scope_.reset();
-    SetCurrentUiHost(previousUi_);
-    SetCurrentSysInfo(previousInfo_);
-  }
+  explicit Call(const fs::path& file) : BenchCall(BenchDir() / "home", file, "demo") {}
 
   int RosterID() {
     return DMConn().GetSQLInteger(std::string("SELECT MCID FROM Pub_MCExInfo WHERE MCName = N'") +
                                   kRoster + "'");
   }
-
- private:
-  std::shared_ptr<SysInfo> previousInfo_;
-  std::shared_ptr<UiHost> previousUi_;
-  std::unique_ptr<DMConnScope> scope_;
 };
 
-// Wall and processor seconds of one run; on a machine others share, the processor's seconds
-// vary far less.
-struct Seconds {
-  double wall = 0, cpu = 0;
-};
-
-class Stopwatch {
- public:
-  Seconds Elapsed() const { return {Wall() - wall_, Cpu() - cpu_}; }
-
- private:
-  static double Wall() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }
-  static double Cpu() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-  }
-  double wall_ = Wall(), cpu_ = Cpu();
-};
+using bench::Seconds;
+using bench::Stopwatch;
 
 std::map<std::int64_t, Seconds>& BaselineSeconds() {
   static std::map<std::int64_t, Seconds> seconds;

@@ -20,16 +20,14 @@
 #include <time.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/common/BenchCall.h"
 #include "bench/common/DemoDatabases.h"
 #include "foundation/rights/Privilege.h"
-#include "foundation/seams/HeadlessUiHost.h"
-#include "foundation/seams/SysInfo.h"
 #include "foundation/session/DMConn.h"
 #include "foundation/session/PublicVars.h"
 #include "foundation/texts/StringVar.h"
@@ -66,46 +64,14 @@ fs::path Database(std::int64_t persons) {
   return bench::DemoDatabaseOf(BenchDir(), persons);
 }
 
-// A home folder, a headless desktop, the administrator's rights and the call's data module.
-class Call {
+// The call's surroundings with the administrator's rights.
+class Call : public bench::BenchCall {
  public:
-  explicit Call(const fs::path& file) {
-    auto info = std::make_shared<FixedSysInfo>();
-    info->home = BenchDir() / "home";
-    info->computer = "BENCH";
-    fs::create_directories(info->home);
-    previousInfo_ = SetCurrentSysInfo(info);
-    previousUi_ = SetCurrentUiHost(std::make_shared<HeadlessUiHost>());
-    ResetPublicStrings();
-    Pub().UserName = "SA";
-    scope_ = std::make_unique<DMConnScope>(
-        std::make_unique<TDMConn>(std::make_unique<db::SqliteConnection>(file)));
+  explicit Call(const fs::path& file) : BenchCall(BenchDir() / "home", file, "SA", "BENCH") {
     LoadPrivilege(DMConn().Connection(), "SA");
   }
-  ~Call() {
-    FreePrivilege();
-    scope_.reset();
-    SetCurrentUiHost(previousUi_);
-    SetCurrentSysInfo(previousInfo_);
-  }
-
- private:
-  std::shared_ptr<SysInfo> previousInfo_;
-  std::shared_ptr<UiHost> previousUi_;
-  std::unique_ptr<DMConnScope> scope_;
+  ~Call() { FreePrivilege(); }
 };
-
-// Wall and processor seconds of one build. The processor's are this thread's, where SQLite
-// does the work; on a machine others share they vary far less than the wall's.
-struct Seconds {
-  double wall = 0, cpu = 0;
-};
-
-double ThreadCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -116,14 +82,13 @@ double Median(std::vector<double> values) {
 // One person table built from the condition; the number of persons it holds, or -1 when it
 // was not built.
 int BuildOnce(TRosterCatalogue& catalogue, const TTolvarenRefreshParam& param,
-              const std::string& table, Seconds& seconds) {
-  const auto wall = std::chrono::steady_clock::now();
-  const double cpu = ThreadCpuSeconds();
+              const std::string& table, bench::Seconds& seconds) {
+  // This thread's processor time: SQLite works on it.
+  const bench::Stopwatch stopwatch(CLOCK_THREAD_CPUTIME_ID);
   TPersonTable persons(catalogue, "");
   persons.SetSessionWorkTables({table});
   if (!persons.BuildPersonTable(table, param)) return -1;
-  seconds.cpu = ThreadCpuSeconds() - cpu;
-  seconds.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+  seconds = stopwatch.Elapsed();
   return DMConn().GetSQLInteger("SELECT COUNT(*) FROM " + table);
 }
 
@@ -146,7 +111,7 @@ void BM_ScriptAgainstText(benchmark::State& state) {
   std::vector<double> textWall, textCpu, scriptWall, scriptCpu;
   int persons = 0;
   for (auto _ : state) {
-    Seconds t, s;
+    bench::Seconds t, s;
     const int byText = BuildOnce(catalogue, text, table, t);
     const int byScript = BuildOnce(catalogue, script, table, s);
     if (byText <= 0 || byScript != byText) {
