@@ -19,7 +19,7 @@
 #include "platform/sheet/SheetTypes.h"
 #include "platform/sheet/TF1Book6.h"
 #include "platform/text/Utf.h"
-#include "roster/exports/Tolvaren.h"
+#include "include/Tolvaren.h"
 
 namespace {
 

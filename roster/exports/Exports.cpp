@@ -11,7 +11,7 @@
 #include "platform/sheet/SheetTypes.h"
 #include "platform/sheet/TF1Book6.h"
 #include "roster/exports/CallFrame.h"
-#include "roster/exports/Tolvaren.h"
+#include "include/Tolvaren.h"
 #include "roster/session/ModuleMode.h"
 #include "roster/session/RosterSession.h"
 #include "roster/ui/main/WindowCall.h"

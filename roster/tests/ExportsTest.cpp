@@ -4,7 +4,7 @@
 
 #include "foundation/seams/SysInfo.h"
 #include "foundation/session/WideString.h"
-#include "roster/exports/Tolvaren.h"
+#include "include/Tolvaren.h"
 #include "roster/session/ModuleMode.h"
 
 namespace tolvaren {

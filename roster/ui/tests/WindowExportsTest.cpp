@@ -16,7 +16,7 @@
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/demo/DemoDatabase.h"
 #include "platform/sheet/view/tests/TestApp.h"
-#include "roster/exports/Tolvaren.h"
+#include "include/Tolvaren.h"
 #include "roster/session/ModuleMode.h"
 #include "roster/ui/design/TolvarenDesignForm.h"
 #include "roster/ui/design/TolvarenOpenSaveForm.h"
