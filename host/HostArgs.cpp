@@ -26,11 +26,14 @@ const char* HostUsage() {
          "  --window ID         native window id of the host's main window\n"
          "  --save-as FILE.vts  after a data-file export: copy the data file to FILE.vts and\n"
          "                      write the filled roster as FILE.xlsx and FILE.html beside it\n"
+         "  --print-pdf FILE.pdf  after a data-file export: print the filled roster to FILE.pdf\n"
+         "                      with its stored page setup, as the window's print does\n"
          "  --library PATH      the module library (default: libTolvaren.so beside this program)\n"
          "  --help              this text\n"
          "The reasons the module logs during the calls are printed on standard error. Exit\n"
          "status: 0 when every export did its work, 4 when one failed (no connection, nothing\n"
-         "filled, no data file kept, no display for a window), 2 for a bad command line, 3 when\n"
+         "filled, no data file kept, nothing printed, no display for a window), 2 for a bad "
+         "command line, 3 when\n"
          "the library or an export cannot be loaded.\n";
 }
 
@@ -73,6 +76,7 @@ HostArgs ParseHostArgs(int argc, char** argv) {
     else if (arg == "--window") args.window = static_cast<std::uint64_t>(number());
     else if (arg == "--library") args.library = value();
     else if (arg == "--save-as") args.saveAs = value();
+    else if (arg == "--print-pdf") args.printPdf = value();
     else if (arg == "--help") args.help = true;
     else if (!arg.empty() && arg[0] == '-') throw std::invalid_argument("unknown option " + arg);
     else args.exports.push_back(arg);

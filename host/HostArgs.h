@@ -24,6 +24,9 @@ struct HostArgs {
   // After a data-file export that wrote its file: a copy of it here, and the same sheet as
   // Excel (.xlsx) and HTML (.html) beside the copy.
   std::string saveAs;
+  // After a data-file export that wrote its file: the filled roster printed to this PDF file
+  // with its roster's page setup.
+  std::string printPdf;
   bool help = false;  // --help: the usage, nothing called
 };
 

@@ -16,6 +16,7 @@
 
 #include "foundation/seams/SysInfo.h"
 #include "host/HostArgs.h"
+#include "host/PrintPdf.h"
 #include "platform/sheet/SheetTypes.h"
 #include "platform/sheet/TF1Book6.h"
 #include "platform/text/Utf.h"
@@ -194,6 +195,8 @@ int main(int argc, char** argv) {
                 << "\n";
       handedBack = fileName && std::filesystem::exists(Text(fileName));
       if (!args.saveAs.empty()) handedBack = SaveDataFile(Text(fileName), args.saveAs);
+      if (!args.printPdf.empty())
+        handedBack = PrintDataFileToPdf(Text(fileName), args.printPdf) && *handedBack;
       TolvarenFreeString(fileName);
     } else if (name == "ShowRefreshDataForm") {
       int32_t maxRow = -1, maxCol = -1;
@@ -205,6 +208,8 @@ int main(int argc, char** argv) {
                 << "\n";
       handedBack = fileName && std::filesystem::exists(Text(fileName));
       if (!args.saveAs.empty()) handedBack = SaveDataFile(Text(fileName), args.saveAs);
+      if (!args.printPdf.empty())
+        handedBack = PrintDataFileToPdf(Text(fileName), args.printPdf) && *handedBack;
       TolvarenFreeString(fileName);
     } else if (name == "ShowZPTolvarenForm" || name == "ShowPXTolvarenForm") {
       int32_t mcid = args.mcid;

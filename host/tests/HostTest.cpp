@@ -10,6 +10,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "foundation/tests/CommandOutput.h"
 
@@ -118,8 +119,7 @@ TEST_F(HostTest, DesignerExportsReportAWorkingConnection) {
     EXPECT_EQ(run.exitCode, 4) << run.output;
     EXPECT_NE(run.output.find(std::string(name) + " failed: "), std::string::npos) << run.output;
   }
-  const RunResult all =
-      Run("ShowAddTolvarenForm ShowTolvarenMainForm ShowTolvarenMainForm2");
+  const RunResult all = Run("ShowAddTolvarenForm ShowTolvarenMainForm ShowTolvarenMainForm2");
   EXPECT_EQ(all.exitCode, 4) << all.output;
   EXPECT_EQ(all.values.at("returned"), "ShowTolvarenMainForm2");
   EXPECT_NE(all.output.find("ShowTolvarenMainForm failed"), std::string::npos) << all.output;
@@ -235,18 +235,15 @@ TEST_F(HostFillTest, DataFileExportsFillEverySampleRoster) {
   struct Case {
     const char* roster;
     int maxRow, maxCol;  // title, header, a row per person, footer
+    bool landscape;      // as its stored page setup says
   };
   const Case cases[] = {
-      {"人员名单", 2 + kPersons + 1, 6},
-      {"学历与职务变动情况", 2 + kPersons + 1, 10},
-      {"工资统计表", 2 + kPersons + 7, 5},
-      {"人员信息总表（30列）", 2 + kPersons + 1, 30},
+      {"人员名单", 2 + kPersons + 1, 6, false},
+      {"学历与职务变动情况", 2 + kPersons + 1, 10, false},
+      {"工资统计表", 2 + kPersons + 7, 5, true},
+      {"人员信息总表（30列）", 2 + kPersons + 1, 30, true},
   };
   ASSERT_EQ(rosters_.size(), std::size(cases));
-  // The wide roster prints landscape; its Excel file beside the data file says so.
-  Sql("UPDATE Pub_MCExInfo SET PrintSetup = '<~pagewidth=~297~><~pageheight=~210~>"
-      "<~printerorientation=~1~>' WHERE MCID = " +
-      std::to_string(rosters_.at("人员信息总表（30列）")));
   for (const Case& c : cases) {
     const fs::path saved = home_ / "out" / (std::string(c.roster) + ".vts");
     const RunResult run =
@@ -263,13 +260,16 @@ TEST_F(HostFillTest, DataFileExportsFillEverySampleRoster) {
     const std::string page((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(page.find("<table"), std::string::npos) << c.roster;
     const std::string setup = XlsxPart(excel, "xl/worksheets/sheet1.xml");
-    EXPECT_EQ(setup.find("orientation=\"landscape\"") != std::string::npos,
-              std::string(c.roster) == "人员信息总表（30列）")
+    EXPECT_EQ(setup.find("orientation=\"landscape\"") != std::string::npos, c.landscape)
         << c.roster << "\n"
         << setup.substr(
                setup.find("<pageSetup") == std::string::npos ? 0 : setup.find("<pageSetup"), 200);
     EXPECT_NE(XlsxPart(excel, "xl/workbook.xml").find("_xlnm.Print_Titles"), std::string::npos)
         << c.roster;
+    // The page footer numbers the pages with Excel's own codes.
+    EXPECT_NE(setup.find("<oddFooter>&amp;C第&amp;P页 共&amp;N页</oddFooter>"), std::string::npos)
+        << c.roster << "\n"
+        << setup;
   }
   // A person list; the PX export and the one without FixedRows.
   const RunResult two =
@@ -280,6 +280,119 @@ TEST_F(HostFillTest, DataFileExportsFillEverySampleRoster) {
   EXPECT_EQ(plain.values.at("MaxRow"), std::to_string(2 + kPersons + 1));
   EXPECT_EQ(plain.values.count("FixedRows"), 0u);
   EXPECT_EQ(plain.values.at("FileExists"), "true");
+}
+
+// The salary roster's Excel file as a spreadsheet program reads it: a footer with the page
+// number and count, a header with the date; LibreOffice prints them when it is installed.
+TEST_F(HostFillTest, TheSalaryRostersExcelFileCarriesItsPageHeaderAndFooter) {
+  const fs::path saved = home_ / "out" / "工资统计表.vts";
+  ASSERT_EQ(
+      Fill("ShowRefreshDataForm2", "工资统计表", "--save-as '" + saved.string() + "'").exitCode, 0);
+  fs::path excel = saved;
+  excel.replace_extension(".xlsx");
+  const std::string read = tolvaren::testing::CommandOutput(
+      "/usr/bin/python3 -c \"import sys, openpyxl; ws = "
+      "openpyxl.load_workbook(sys.argv[1]).active; "
+      "print(ws.oddHeader.right.text); print(ws.oddFooter.center.text)\" '" +
+      excel.string() + "' 2>&1");
+  EXPECT_EQ(read, "打印日期：&D\n第&P页 共&N页\n");
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "LibreOffice is not installed: the file was read with openpyxl only";
+  const std::string convert = "cd '" + excel.parent_path().string() + "' && HOME='" +
+                              home_.string() + "' soffice --headless --convert-to pdf '" +
+                              excel.string() + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(convert.c_str()), 0);
+  fs::path pdf = excel;
+  const std::string text = tolvaren::testing::CommandOutput(
+      "pdftotext -layout '" + pdf.replace_extension(".pdf").string() + "' -");
+  EXPECT_NE(text.find("第1页 共"), std::string::npos) << text;
+  EXPECT_NE(text.find("打印日期："), std::string::npos) << text;
+}
+
+// --print-pdf prints each sample roster as its stored page setup says: the title, the header
+// row on every page, the page number in the footer.
+TEST_F(HostFillTest, PrintPdfPrintsEverySampleRoster) {
+  struct Case {
+    const char* roster;
+    const char* title;
+    std::vector<std::string> captions;
+  };
+  const Case cases[] = {
+      {"人员名单", "人员名单", {"序号", "姓名", "性别", "出生日期", "单位", "身份证号"}},
+      {"学历与职务变动情况", "学历与职务变动情况", {"序号", "姓名", "最高学历", "毕业大学"}},
+      {"工资统计表", "江城市人事局工资统计表", {"序号", "姓名", "工资额", "年薪", "工龄"}},
+      {"人员信息总表（30列）",
+       "人员信息总表",
+       {"序号",
+        "姓名",
+        "性别",
+        "出生日期",
+        "身份证号",
+        "工龄",
+        "单位",
+        "部门",
+        "最高学历",
+        "毕业日期",
+        "毕业学校",
+        "第一学历",
+        "第一学历毕业日期",
+        "第一学历学校",
+        "现任职务",
+        "任职日期",
+        "职务级别",
+        "前一职务",
+        "前一职务任职日期",
+        "首任职务",
+        "首任职务日期",
+        "第二任职务",
+        "历任职务",
+        "工资额",
+        "执行日期",
+        "薪级",
+        "上次工资",
+        "起薪",
+        "起薪日期",
+        "近三次工资"}},
+  };
+  ASSERT_EQ(rosters_.size(), std::size(cases));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.roster);
+    const fs::path pdf = home_ / "out" / (std::string(c.roster) + ".pdf");
+    const RunResult run =
+        Fill("ShowRefreshDataForm2", c.roster, "--print-pdf '" + pdf.string() + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.values.at("Printed"), pdf.string());
+    const int pageCount = std::stoi(run.values.at("Pages"));
+    const std::string text =
+        tolvaren::testing::CommandOutput("pdftotext -layout '" + pdf.string() + "' -");
+    std::vector<std::string> pages;
+    for (std::size_t start = 0, end; (end = text.find('\f', start)) != std::string::npos;
+         start = end + 1)
+      pages.push_back(text.substr(start, end - start));
+    ASSERT_EQ(static_cast<int>(pages.size()), pageCount) << text;
+    // The wide roster is cut into several pages, each with its share of the header row.
+    if (c.captions.size() == 30) EXPECT_GT(pageCount, 1);
+    EXPECT_NE(pages[0].find(c.title), std::string::npos) << pages[0];
+    EXPECT_NE(pages[0].find("第1页 共" + std::to_string(pageCount) + "页"), std::string::npos)
+        << pages[0];
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      bool header = false;
+      for (const std::string& caption : c.captions)
+        header = header || pages[i].find(caption) != std::string::npos;
+      EXPECT_TRUE(header) << "page " << i + 1 << "\n" << pages[i];
+      EXPECT_NE(pages[i].find("第" + std::to_string(i + 1) + "页"), std::string::npos) << pages[i];
+    }
+  }
+  // Only the PDF files are left: no temporary file.
+  for (const auto& entry : fs::directory_iterator(home_ / "out"))
+    EXPECT_EQ(entry.path().extension(), ".pdf") << entry.path();
+
+  // A file that cannot be written fails the call.
+  std::ofstream(home_ / "file") << "x";
+  const RunResult failed = Fill("ShowRefreshDataForm2", "人员名单",
+                                "--print-pdf '" + (home_ / "file" / "x.pdf").string() + "'");
+  EXPECT_EQ(failed.exitCode, 4) << failed.output;
+  EXPECT_EQ(failed.values.at("Printed"), "(failed)");
 }
 
 TEST_F(HostFillTest, AFailedFillWritesNoFile) {

@@ -115,8 +115,8 @@ void WritePrintSetup(lxw_worksheet* ws, const SheetPrintSetup& setup, const std:
                         setup.marginBottom);
   lxw_header_footer_options header{setup.marginHeader, nullptr, nullptr, nullptr};
   lxw_header_footer_options footer{setup.marginFooter, nullptr, nullptr, nullptr};
-  Check(worksheet_set_header_opt(ws, "", &header), path);
-  Check(worksheet_set_footer_opt(ws, "", &footer), path);
+  Check(worksheet_set_header_opt(ws, setup.header.c_str(), &header), path);
+  Check(worksheet_set_footer_opt(ws, setup.footer.c_str(), &footer), path);
   if (setup.titleRow1 > 0 && setup.titleRow2 >= setup.titleRow1)
     Check(worksheet_repeat_rows(ws, setup.titleRow1 - 1, setup.titleRow2 - 1), path);
 }

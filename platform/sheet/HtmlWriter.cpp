@@ -1,13 +1,18 @@
 // File type 9: the shown part of the sheet as one HTML table. Each distinct look of a cell is
 // one class of a style sheet in the head, so a cell costs its class name and its text.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <tuple>
+#include <vector>
 
 #include "platform/sheet/TF1Book6.h"
 #include "platform/sheet/WorkbookFile.h"
+#include "platform/text/Cp936.h"
+#include "platform/text/Utf.h"
 
 namespace tolvaren {
 
@@ -57,6 +62,32 @@ std::string CssString(std::string_view text) {
     }
   }
   return out + "'";
+}
+
+// After the sheet's own font, the faces that the sheet's Windows fonts have on the systems
+// users open the file on.
+constexpr const char* kFontStack =
+    "'SimSun','NSimSun','Songti SC','Noto Sans CJK SC','Source Han Sans SC','WenQuanYi Micro Hei',"
+    "'WenQuanYi Zen Hei','Microsoft YaHei','PingFang SC',sans-serif";
+
+// Pixels a line of a cell takes in a browser whichever face of the stack it gets: an em for a
+// Chinese character, two thirds of one for any other (the widest common faces take that for
+// digits), a tenth more when bold, and the cell's padding and borders.
+int BrowserWidthPx(std::string_view line, const CellStyle& s) {
+  double ems = 0;
+  std::size_t pos = 0;
+  while (pos < line.size()) {
+    char32_t c = U'?';
+    try {
+      c = utf::NextChar(line, pos);
+    } catch (const std::exception&) {
+      ++pos;
+    }
+    ems += c >= 0x1100 && (cp936::IsDoubleByte(c) || c >= 0x2E80) ? 1.0 : 2.0 / 3.0;
+  }
+  double px = ems * s.fontSize * 96.0 / 72.0;
+  if (s.bold) px *= 1.1;
+  return static_cast<int>(std::ceil(px)) + 4;
 }
 
 std::string Hex(std::uint32_t rgb) {
@@ -114,7 +145,7 @@ std::string LookCss(const CellStyle& s, const CellLook& look) {
   const char* valign = s.vAlign == 1 ? "top" : s.vAlign == 2 ? "middle" : "bottom";
   std::string css = "text-align:" + std::string(align) + ";vertical-align:" + valign +
                     ";white-space:" + (s.wrap ? "pre-wrap" : "nowrap") +
-                    ";font-family:" + CssString(s.fontName) +
+                    ";font-family:" + CssString(s.fontName) + "," + kFontStack +
                     ";font-size:" + std::to_string(s.fontSize) + "pt";
   if (s.bold) css += ";font-weight:bold";
   if (s.italic) css += ";font-style:italic";
@@ -176,11 +207,33 @@ void WriteHtml(const TF1Book6& sheet, const std::string& path, const std::string
   const int cols = std::min(sheet.MaxCol(), std::max(c.LastUsedCol(), 1));
   StyleSheet styles(c);
 
+  // A column is widened to the room its unwrapped texts take in a browser, so that a value the
+  // window shows whole is not clipped where the browser's face is wider than the window's.
+  std::vector<int> room(static_cast<std::size_t>(cols) + 1, 0);
+  const int filledRows = std::min(rows, static_cast<int>(c.rows.size()));
+  for (int row = 1; row <= filledRows; ++row) {
+    if (sheet.RowHidden(row)) continue;
+    for (const Cell& cell : c.rows[static_cast<std::size_t>(row) - 1].cells) {
+      const int col = cell.col;
+      if (cell.kind == CellKind::Empty || col > cols || sheet.MergedArea(row, col)) continue;
+      const CellStyle& s = sheet.StyleAt(row, col);
+      if (s.wrap) continue;
+      const std::string text = sheet.FormattedText(row, col);
+      auto& r = room[static_cast<std::size_t>(col)];
+      for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        r = std::max(r, BrowserWidthPx(std::string_view(text).substr(start, end - start), s));
+        start = end + 1;
+      }
+    }
+  }
+
   std::string columns = "<colgroup>";
   int tableWidth = 0;
   for (int col = 1; col <= cols; ++col) {
     if (sheet.ColHidden(col)) continue;
-    const int px = sheet.ColWidth(col) / 15;
+    const int px = std::max(sheet.ColWidth(col) / 15, room[static_cast<std::size_t>(col)]);
     tableWidth += px;
     columns += "<col style=\"width:" + std::to_string(px) + "px\">";
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "platform/Error.h"
 
@@ -77,7 +78,17 @@ struct SheetPrintSetup {
   // Rows repeated at the top of every printed page; 0 none.
   int titleRow1 = 0;
   int titleRow2 = 0;
+  // The page header and footer in Excel's codes ("&L", "&C", "&R", "&P" ...), at most 255
+  // characters each.
+  std::string header;
+  std::string footer;
+  // The page setup of the report that prints the sheet, as its program stores it; kept so that
+  // whoever is handed the sheet can print it as its roster would.
+  std::string reportSettings;
 
+  bool HasPageTexts() const {
+    return !header.empty() || !footer.empty() || !reportSettings.empty();
+  }
   bool operator==(const SheetPrintSetup&) const = default;
 };
 

@@ -17,8 +17,9 @@ namespace tolvaren {
 namespace {
 
 constexpr char kMagic[4] = {'T', 'V', 'T', 'S'};
-// Version 2 adds the print setup after the selection; a sheet without one is written as 1.
-constexpr std::uint16_t kVersion = 2;
+// Version 2 adds the print setup after the selection, 3 its header, footer and report settings;
+// each file is written in the lowest version that holds it.
+constexpr std::uint16_t kVersion = 3;
 constexpr std::size_t kHeaderSize = 28;
 constexpr std::uint64_t kMaxPayload = 1ULL << 30;
 
@@ -365,6 +366,11 @@ void WriteWorkbook(const SheetContent& c, const std::string& path) {
       w.F(inches);
     w.V(static_cast<std::uint64_t>(p->titleRow1));
     w.V(static_cast<std::uint64_t>(p->titleRow2));
+    if (p->HasPageTexts()) {
+      w.T(p->header);
+      w.T(p->footer);
+      w.T(p->reportSettings);
+    }
   }
   w.Raw("END!");
 
@@ -372,7 +378,7 @@ void WriteWorkbook(const SheetContent& c, const std::string& path) {
   if (raw.size() > kMaxPayload) throw SheetError("the sheet is too large for a workbook file");
   std::string packed = Compress(raw);
   std::string header(kMagic, 4);
-  PutU16(header, c.printSetup ? 2 : 1);
+  PutU16(header, !c.printSetup ? 1 : c.printSetup->HasPageTexts() ? 3 : 2);
   PutU16(header, 0);
   PutU64(header, raw.size());
   PutU64(header, packed.size());
@@ -557,6 +563,11 @@ SheetContent ReadWorkbook(const std::string& path) {
     }
     p.titleRow1 = r.Int(0, kSheetMaxRows, "print title row");
     p.titleRow2 = r.Int(0, kSheetMaxRows, "print title row");
+    if (version >= 3) {
+      p.header = r.T();
+      p.footer = r.T();
+      p.reportSettings = r.T();
+    }
     c.printSetup = p;
   }
   if (r.Raw(4) != "END!" || !r.AtEnd()) r.Fail("bad end mark");

@@ -13,7 +13,8 @@ class TF1Book6;
 // Layout, all integers little-endian:
 //   header, 28 bytes:
 //     0  "TVTS"                 magic
-//     4  u16 version            1, or 2 with a print setup; a newer version is refused
+//     4  u16 version            1, 2 with a print setup, 3 with its page header and footer;
+//                                 a newer version is refused
 //     6  u16 flags              0 (reserved)
 //     8  u64 payload length     bytes of the uncompressed payload (at most 1 GiB)
 //    16  u64 compressed length  bytes that follow the header, exactly
@@ -41,6 +42,8 @@ class TF1Book6;
 //   print     (version 2) b landscape, v paper code, b centred horizontally, b vertically,
 //             6 x f margins in inches (left, right, top, bottom, header, footer),
 //             v first and v last row repeated on every page (0 none)
+//             (version 3) t page header, t page footer (Excel's codes), t the settings text of
+//             the report that printed the sheet
 //   end       the four bytes "END!", and nothing after them
 // Every value is checked on reading; anything out of place is refused with FormatError.
 void WriteWorkbook(const SheetContent& content, const std::string& path);

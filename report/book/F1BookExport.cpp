@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <string>
 
+#include "foundation/session/Log.h"
 #include "platform/sheet/SheetClipboard.h"
 #include "platform/sheet/TF1Book6.h"
+#include "platform/text/Utf.h"
 #include "report/book/F1BookReport.h"
 
 namespace tolvaren {
@@ -63,6 +65,89 @@ class ClipboardKeeper {
   std::shared_ptr<const SheetClipboard::Content> kept_;
 };
 
+// Excel keeps at most this many characters in a page header or footer.
+constexpr std::size_t kPageTextLimit = 255;
+
+// Cut at a character, never inside an "&" code.
+std::string LimitedPageText(const std::string& text, const char* what) {
+  std::u32string chars = utf::Decode(text);
+  if (chars.size() <= kPageTextLimit) return text;
+  chars.resize(kPageTextLimit);
+  std::size_t ampersands = 0;
+  for (auto it = chars.rbegin(); it != chars.rend() && *it == U'&'; ++it) ++ampersands;
+  if (ampersands % 2 == 1) chars.pop_back();
+  LogMessage(std::string("the page ") + what + " of the Excel file is cut to " +
+             std::to_string(kPageTextLimit) + " characters, Excel's limit");
+  return utf::Encode(chars);
+}
+
+}  // namespace
+
+std::string TvoF1BookReport::ExcelPageText(const THeaderFooter& block) const {
+  // The macros Excel has codes for print as Excel counts and dates the pages.
+  const std::pair<std::string_view, std::string_view> kCodes[] = {
+      {TReportMacro::kPage, "&P"},
+      {TReportMacro::kPageCount, "&N"},
+      {TReportMacro::kDate, "&D"},
+      {TReportMacro::kTime, "&T"},
+  };
+  auto literal = [](std::string_view text) {
+    std::string out;
+    for (char ch : text) {
+      if (ch == '\r') continue;
+      out += ch;
+      if (ch == '&') out += '&';
+    }
+    return out;
+  };
+  const std::string text = Trimmed(block.GetText());
+  std::string out;
+  std::size_t done = 0;
+  for (std::size_t at = text.find('&'); at != std::string::npos; at = text.find('&', done)) {
+    out += literal(std::string_view(text).substr(done, at - done));
+    done = at + 1;
+    const std::string_view rest = std::string_view(text).substr(at + 1);
+    bool found = false;
+    for (const auto& [name, code] : kCodes) {
+      if (rest.starts_with(name)) {
+        out += code;
+        done += name.size();
+        found = true;
+        break;
+      }
+    }
+    // Other macros are written as the text they stand for now.
+    for (const auto& [name, value] : Macro.Items()) {
+      if (found) break;
+      if (!name.empty() && rest.starts_with(name)) {
+        out += literal(value);
+        done += name.size();
+        found = true;
+      }
+    }
+    if (!found) out += "&&";
+  }
+  out += literal(std::string_view(text).substr(done));
+  return out;
+}
+
+namespace {
+
+// "&L", "&C" and "&R" sections of the parts that are not empty.
+std::string PageSections(const std::string& left, const std::string& centre,
+                         const std::string& right) {
+  std::string out;
+  if (!left.empty()) out += "&L" + left;
+  if (!centre.empty()) out += "&C" + centre;
+  if (!right.empty()) out += "&R" + right;
+  return out;
+}
+
+std::string Lines(const std::string& first, const std::string& second) {
+  if (first.empty() || second.empty()) return first + second;
+  return first + "\n" + second;
+}
+
 class SelectionKeeper {
  public:
   explicit SelectionKeeper(TF1Book6& sheet) : sheet_(sheet) {
@@ -105,6 +190,17 @@ SheetPrintSetup TvoF1BookReport::SheetPrintSettings(int rowsAbove) const {
     setup.titleRow1 = rowsAbove + 1;
     setup.titleRow2 = rowsAbove + fixedRow_;
   }
+  // The main title stands above the centred title line, the main footer below the left one.
+  setup.header =
+      LimitedPageText(PageSections(ExcelPageText(TitleLeft),
+                                   Lines(ExcelPageText(Title), ExcelPageText(TitleCenter)),
+                                   ExcelPageText(TitleRight)),
+                      "header");
+  setup.footer =
+      LimitedPageText(PageSections(Lines(ExcelPageText(FooterLeft), ExcelPageText(Footer)),
+                                   ExcelPageText(FooterCenter), ExcelPageText(FooterRight)),
+                      "footer");
+  SavePrintSettings(setup.reportSettings);
   return setup;
 }
 

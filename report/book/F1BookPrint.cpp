@@ -74,7 +74,8 @@ void TvoF1BookReport::Print(bool showWait) {
   PrintRange(1, PageCount(), showWait);
 }
 
-bool TvoF1BookReport::PrintRange(int fromPage, int toPage, bool showWait) {
+bool TvoF1BookReport::PrintRange(int fromPage, int toPage, bool showWait,
+                                 std::string_view failureHeading) {
   if (!F1Book) throw Error("没有指定 F1Book ");
   TvoPrintDevice& device = Info().Device();
   // A job written to a file needs no installed printer.
@@ -93,25 +94,28 @@ bool TvoF1BookReport::PrintRange(int fromPage, int toPage, bool showWait) {
   if (fromPage > toPage) return false;
 
   PrintWaitScope wait(showWait ? &CurrentPrintWait() : nullptr, SendingText(1, PageCount()));
-  std::optional<TvoPrintJob> job;
+  bool cancelled = false;
   try {
-    job.emplace(device);
+    TvoPrintJob job(device);
+    for (int page = fromPage; page <= toPage; ++page) {
+      if (wait.Cancelled()) {
+        cancelled = true;
+        break;
+      }
+      DrawPage(device.Canvas(), page, kDrawTargetPrinter);
+      wait.Update(SendingText(page, PageCount()));
+      if (page < toPage) device.NewPage();
+    }
+    if (cancelled) device.SetAborted(true);
+    job.Finish();
   } catch (const EvoPrintDevice& e) {
-    CurrentUiHost().ShowMessage(e.what(), std::string(kHint), MessageIcon::Warning);
+    // The job is aborted by then; the device's reason goes under the heading.
+    const std::string reason = e.what();
+    CurrentUiHost().ShowMessage(
+        failureHeading.empty() ? reason : std::string(failureHeading) + "\n" + reason,
+        std::string(kHint), MessageIcon::Warning);
     return false;
   }
-  bool cancelled = false;
-  for (int page = fromPage; page <= toPage; ++page) {
-    if (wait.Cancelled()) {
-      cancelled = true;
-      break;
-    }
-    DrawPage(device.Canvas(), page, kDrawTargetPrinter);
-    wait.Update(SendingText(page, PageCount()));
-    if (page < toPage) device.NewPage();
-  }
-  if (cancelled) device.SetAborted(true);
-  job->Finish();
   return !cancelled;
 }
 

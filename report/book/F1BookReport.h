@@ -2,6 +2,7 @@
 
 #include <bitset>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/sheet/SheetTypes.h"
@@ -86,6 +87,8 @@ class TvoF1BookReport : public TvoCustomReport {
   bool NullRowHorzLines = true;
   bool NullRowVertLines = true;
   bool IsPrintLineStyle = false;
+  // The name the preview's export offers, without folder and extension.
+  std::string ExportName;
   bool PrintColHeader = false;
   bool PrintRowHeader = false;
 
@@ -152,9 +155,9 @@ class TvoF1BookReport : public TvoCustomReport {
   void Print(bool showWait);
   // Prints pages fromPage to toPage in one job on the print device (a printer, or the file it
   // is set to). The wait window, when shown, can cancel before each page; the job is then
-  // aborted. False when nothing was printed: no printer, a job that could not start, or
-  // cancelled.
-  bool PrintRange(int fromPage, int toPage, bool showWait);
+  // aborted. False when nothing was printed: no printer, a job that failed (its message has
+  // failureHeading, when given, above the device's reason), or cancelled.
+  bool PrintRange(int fromPage, int toPage, bool showWait, std::string_view failureHeading = {});
   // The report's paper and orientation in a printer's settings: a listed paper by its code, any
   // other size as a user size; the size is the portrait one, the orientation says landscape.
   void ApplyPaperToPlatformPrinter(TvoDevMode& devMode) const;
@@ -163,8 +166,12 @@ class TvoF1BookReport : public TvoCustomReport {
   // page setup in the workbook's print settings. False when the file could not be written.
   bool ExportToExcelBook(const std::string& fileName);
   // The page setup for a workbook of the body whose first row is rowsAbove + 1: paper,
-  // orientation, centring, margins, and the fixed rows repeated on every page.
+  // orientation, centring, margins, and the fixed rows repeated on every page; the header and
+  // footer blocks as the page header and footer; the settings text.
   SheetPrintSetup SheetPrintSettings(int rowsAbove) const;
+  // A block in Excel's header codes: page number, page count, date and time as Excel's own
+  // codes, any other macro as its text of now.
+  std::string ExcelPageText(const THeaderFooter& block) const;
 
  private:
   struct Pass;

@@ -7,8 +7,10 @@
 #include <string>
 
 #include "foundation/tests/CommandOutput.h"
+#include "foundation/utils/TextOps.h"
 #include "platform/sheet/SheetClipboard.h"
 #include "platform/sheet/TF1Book6.h"
+#include "platform/text/Utf.h"
 #include "report/book/F1BookReport.h"
 #include "report/device/PrintDevice.h"
 
@@ -33,6 +35,8 @@ print('outline', ws['A3'].border.top.style, ws['A3'].border.left.style, ws['C5']
 ps = ws.page_setup
 print('setup', ps.orientation, ps.paperSize, ws.print_options.horizontalCentered, ws.print_options.verticalCentered)
 print('titles', ws.print_title_rows)
+for name, hf in (('header', ws.oddHeader), ('footer', ws.oddFooter)):
+    print(name, repr(hf.left.text), repr(hf.center.text), repr(hf.right.text))
 )";
   const fs::path scriptFile = xlsx.parent_path() / "read.py";
   {
@@ -97,7 +101,9 @@ TEST(ExcelExport, KeepsTextsAsTheSheetDoesAndCarriesThePageSetup) {
         "A4 str 110101199001011234\n", "B4 str 0012\n", "C4 int 42\n", "B5 float 3.5\n",
         "A6 NoneType None\n", "A7 str 注：第1页\n", "merged ['A1:C1', 'A3:C3', 'A7:C7']\n",
         "outline medium thin medium medium None\n", "setup landscape 9 True None\n",
-        "titles $3:$3\n"})
+        "titles $3:$3\n",
+        // The blocks are also the page header and footer; the page macro is Excel's own code.
+        "header '左' '职工花名册\\n中' '右'\n", "footer '注：第&P页' None None\n"})
     EXPECT_NE(facts.find(expected), std::string::npos) << expected << "\n" << facts;
 
   // With two columns the centre and right blocks share a cell: joined, not overwritten.
@@ -108,6 +114,52 @@ TEST(ExcelExport, KeepsTextsAsTheSheetDoesAndCarriesThePageSetup) {
   EXPECT_FALSE(report.ExportToExcelBook((folder / "missing" / "x.xlsx").string()));
   EXPECT_FALSE(fs::exists(folder / "missing"));
   fs::remove_all(folder);
+}
+
+// The blocks in Excel's header codes: the macros Excel has codes for become them, any other macro
+// its text of now, a lone "&" is doubled; a header past Excel's 255 characters is cut whole.
+TEST(ExcelExport, BlocksBecomeThePageHeaderAndFooter) {
+  TvoPrintDevice device(std::make_shared<NoPrintBackend>());
+  TReportInfo info(device);
+  TvoF1BookReport report(info);
+  report.Macro.SetValue("[单位]", "人事处 & 档案室");
+  struct Case {
+    const char* block;
+    const char* excel;
+  };
+  const Case cases[] = {
+      {"第&[页码]页 共&[总页数]页", "第&P页 共&N页"},
+      {"&[日期] &[时间]", "&D &T"},
+      {"&[单位]", "人事处 && 档案室"},
+      {"A&B &[未知]", "A&&B &&[未知]"},
+      {"[页码]", "[页码]"},
+      {"  两行\r\n第二行 ", "两行\n第二行"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    report.FooterRight.Strings = textops::SplitLines(c.block);
+    EXPECT_EQ(report.ExcelPageText(report.FooterRight), c.excel) << c.block;
+  }
+  report.FooterRight.Strings = {"右"};
+  report.Footer.Strings = {"注"};
+  report.FooterLeft.Strings = {"左"};
+  SheetPrintSetup setup = report.SheetPrintSettings(0);
+  EXPECT_EQ(setup.header, "");
+  EXPECT_EQ(setup.footer, "&L左\n注&R右");
+  // The settings text travels with the setup, so that the sheet prints as the roster does.
+  std::string settings;
+  report.SavePrintSettings(settings);
+  EXPECT_EQ(setup.reportSettings, settings);
+
+  // "&CAB" and then "页&&" over and over: the 255th character is the first "&" of a pair,
+  // which goes with its partner.
+  std::string longText = "AB";
+  for (int i = 0; i < 126; ++i) longText += "页&";
+  report.TitleCenter.Strings = {longText};
+  setup = report.SheetPrintSettings(0);
+  const std::u32string cut = utf::Decode(setup.header);
+  EXPECT_EQ(cut.size(), 254u);
+  EXPECT_EQ(cut.back(), U'页');
 }
 
 }  // namespace

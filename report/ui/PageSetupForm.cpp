@@ -1,5 +1,7 @@
 #include "report/ui/PageSetupForm.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/seams/UiHost.h"
+#include "foundation/texts/NumberText.h"
 #include "foundation/utils/TextOps.h"
 #include "report/book/F1BookReport.h"
 #include "report/ui/QtReportPainter.h"
@@ -97,8 +100,10 @@ QMenu* MacroMenuFor(QWidget* owner, const TReportMacro& macros) {
 }
 
 // Inserts "&" + the macro's name at the memo's caret; the clipboard is not touched.
+// The memo takes the focus back from the menu, so that typing goes on after the macro.
 void InsertMacro(QPlainTextEdit* memo, const QString& name) {
   memo->textCursor().insertText("&" + name);
+  memo->setFocus(Qt::OtherFocusReason);
 }
 
 QPlainTextEdit* MakeMemo(QWidget* parent, const char* name) {
@@ -327,7 +332,9 @@ QWidget* TfrmVoCellSetting::BuildOtherPage() {
   m_rowCount = new QLineEdit(rows);
   m_rowCount->setObjectName("sedtRowCountPerPage");
   m_rowCount->setMaxLength(3);
-  m_rowCount->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), rows));
+  // 1 to 300: a key that would leave another number is dropped.
+  m_rowCount->setValidator(
+      new QRegularExpressionValidator(QRegularExpression("[1-9][0-9]?|[12][0-9][0-9]|300|"), rows));
   m_rowCount->setMaximumWidth(60);
   m_printNull = new QCheckBox("印满空行", rows);
   m_printNull->setObjectName("ckbPrintNull");
@@ -407,7 +414,10 @@ void TfrmVoCellSetting::Fill() {
   m_fixedRows->setChecked(!autoRows);
   m_rowCount->setEnabled(!autoRows);
   m_printNull->setEnabled(!autoRows);
-  m_rowCount->setText(Qs(m_report.Attrib.GetValue("RowCountPerPage", "30")));
+  std::string rowCount = m_report.Attrib.GetValue("RowCountPerPage", "30");
+  if (const auto count = TryStrToInt(rowCount))
+    rowCount = std::to_string(std::clamp(*count, 1, 300));
+  m_rowCount->setText(Qs(rowCount));
   m_printNull->setChecked(m_report.Attrib.GetValue("DrawNullRow", "0") == "1");
 
   m_checks["cbxAutoTitle"]->setChecked(m_report.AutoTitlePos());
@@ -447,6 +457,7 @@ void TfrmVoCellSetting::PaperChosen(int index) {
 
 void TfrmVoCellSetting::OrientationChanged() {
   DrawOrientationPicture();
+  DrawMarginPicture();
   if (m_papers->currentIndex() != m_papers->count() - 1) PaperChosen(m_papers->currentIndex());
 }
 
@@ -466,12 +477,17 @@ void TfrmVoCellSetting::DrawMarginPicture() {
   const QSize size = m_marginPicture->size();
   QPixmap pixmap(size);
   pixmap.fill(palette().color(QPalette::Window));
-  const double width = std::max(1, m_width->text().toInt());
-  const double height = std::max(1, m_height->text().toInt());
-  // The paper fills the picture with separate horizontal and vertical scales.
-  const QRect paper(4, 4, size.width() - 8, size.height() - 8);
-  const double sx = paper.width() / width;
-  const double sy = paper.height() / height;
+  double width = std::clamp(m_width->text().left(9).toInt(), 1, TvoF1BookReport::kMaxPageMM);
+  double height = std::clamp(m_height->text().left(9).toInt(), 1, TvoF1BookReport::kMaxPageMM);
+  // The paper lies as the page tab's orientation says, in its own proportions, so that the
+  // picture shows the page that prints.
+  if (m_landscape->isChecked() != (width > height)) std::swap(width, height);
+  const double scale = std::min((size.width() - 8) / width, (size.height() - 8) / height);
+  const int paperW = std::max(2, static_cast<int>(width * scale));
+  const int paperH = std::max(2, static_cast<int>(height * scale));
+  const QRect paper((size.width() - paperW) / 2, (size.height() - paperH) / 2, paperW, paperH);
+  const double sx = scale;
+  const double sy = scale;
   QPainter p(&pixmap);
   p.setPen(Qt::black);
   p.setBrush(Qt::white);

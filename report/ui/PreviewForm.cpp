@@ -19,8 +19,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 
 #include "foundation/seams/UiHost.h"
+#include "foundation/session/PublicVars.h"
 #include "report/book/F1BookReport.h"
 #include "report/book/ReportWindows.h"
 #include "report/ui/PageSetupForm.h"
@@ -459,15 +461,19 @@ void TfrmVoF1BookPreview::CopiesClick() {
   Info().SetJobTitle(m_report.PrinterTitle);
   RefreshLayout();
   if (OnBeforePrint) OnBeforePrint();
-  m_report.PrintRange(choice.fromPage, choice.toPage, true);
+  m_report.PrintRange(choice.fromPage, choice.toPage, true, "打印失败！");
   device.SetCopies(1);
   RedrawPage();
 }
 
 std::string TfrmVoF1BookPreview::AskExportFile() {
-  if (chooseExportFile) return chooseExportFile();
+  // As the window's "输出": the home's export folder and the roster's name.
+  const std::string title = m_report.ExportName.empty() ? "花名册" : m_report.ExportName;
+  const std::string offered =
+      (std::filesystem::path(PublicVar().GetExportDir()) / (title + ".xlsx")).string();
+  if (chooseExportFile) return chooseExportFile(offered);
   const QString name =
-      QFileDialog::getSaveFileName(this, "导出到 Excel", QString(), "Excel 文件(*.xlsx)");
+      QFileDialog::getSaveFileName(this, "导出到 Excel", Qs(offered), "Excel 文件(*.xlsx)");
   if (name.isEmpty()) return {};
   std::string path = name.toStdString();
   if (!name.endsWith(".xlsx", Qt::CaseInsensitive)) path += ".xlsx";

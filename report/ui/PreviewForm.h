@@ -139,8 +139,9 @@ class TfrmVoF1BookPreview : public TfrmVoCustomPreview {
  public:
   TfrmVoF1BookPreview(QWidget* parent, TvoF1BookReport& report);
 
-  // The export file name; the save dialog unless a test sets another chooser. Empty: cancelled.
-  std::function<std::string()> chooseExportFile;
+  // The export file name, offered the home's export folder and the report's name; the save
+  // dialog unless a test sets another chooser. Empty: cancelled.
+  std::function<std::string(const std::string& offered)> chooseExportFile;
   // The platform print dialog's choice: printer name, copies and page range. False: cancelled.
   struct PrintChoice {
     std::string printer;

@@ -50,6 +50,19 @@ std::string HistoryCondition(const char* field, const char* compare, const char*
   return text.GetText();
 }
 
+// The stored page setup of a sample roster: an A4 page numbered in the footer's centre; more
+// blocks as (settings key, text) pairs.
+std::string PageSetup(bool landscape,
+                      std::initializer_list<std::pair<const char*, const char*>> blocks = {}) {
+  TvoStringVar text;
+  text.SetInt64("PageWidth", landscape ? 297 : 210);
+  text.SetInt64("PageHeight", landscape ? 210 : 297);
+  text.SetInt64("PrinterOrientation", landscape ? 1 : 0);
+  text.SetStr("FooterCenterStr", "第&[页码]页 共&[总页数]页");
+  for (const auto& [key, value] : blocks) text.SetStr(key, value);
+  return text.GetText();
+}
+
 // The title on row 2 across the columns, the captions on row 4, borders round header and data.
 void Frame(RosterBuilder& b, const std::string& title, int cols) {
   b.Text(2, 1, title).Merge(2, 1, 2, cols).Bold(2, 1, 2, cols).RowHeight(2, 500);
@@ -58,6 +71,7 @@ void Frame(RosterBuilder& b, const std::string& title, int cols) {
 
 void PersonList(RosterBuilder& b) {
   b.Description("姓名、性别、出生日期、单位和身份证号").Modules(kModules).Public(true);
+  b.PrintSetup(PageSetup(false));
   b.SortFields(SortText({{"B0001", "ASC"}, {"A0101", "ASC"}}));
   b.Layout(1, 3, 5, 7, 8, 6);
   Frame(b, "人员名单", 6);
@@ -77,6 +91,7 @@ void PersonList(RosterBuilder& b) {
 
 void HistoryRoster(RosterBuilder& b) {
   b.Description("学历、职务和工资的历史记录：最近、最初、第N次与区间").Modules(kModules);
+  b.PrintSetup(PageSetup(false));
   b.Layout(1, 3, 5, 7, 8, 10);
   Frame(b, "学历与职务变动情况", 10);
   const char* captions[] = {"序号",         "姓名",       "最高学历",     "第一学历",
@@ -99,6 +114,7 @@ void HistoryRoster(RosterBuilder& b) {
 
 void SalaryRoster(RosterBuilder& b) {
   b.Description("工资额、年薪和统计，金额大写").Modules(kModules).Public(true);
+  b.PrintSetup(PageSetup(true, {{"TitleRightStr", "打印日期：&[日期]"}}));
   b.Layout(1, 3, 5, 7, 14, 5);
   b.Param(2, 1, "&[单位名称]工资统计表").Merge(2, 1, 2, 5).Bold(2, 1, 2, 5);
   const char* captions[] = {"序号", "姓名", "工资额", "年薪", "工龄"};
@@ -164,6 +180,8 @@ void LargeRoster(RosterBuilder& b) {
   constexpr int kCols = 30;
   static_assert(std::size(kColumns) + 1 == kCols);
   b.Description("三十列的人员信息总表").Modules(kModules).Public(true);
+  // The header rows repeat on every page as the fixed rows of the filled sheet.
+  b.PrintSetup(PageSetup(true));
   b.View(false, true);
   b.Layout(1, 3, 5, 7, 8, kCols);
   Frame(b, "人员信息总表", kCols);

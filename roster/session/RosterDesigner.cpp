@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "foundation/seams/UiHost.h"
+#include "foundation/utils/QXStrUtils.h"
 #include "roster/model/RosterStore.h"
 #include "roster/sql/SqlText.h"
 
@@ -496,6 +497,7 @@ void TRosterDesigner::PrepareReport() {
   report_.PrintGridLine = false;
   report_.PrintGridLineNoFixedRect = false;
   report_.LoadPrintSettings(info_.PrintSetup);
+  report_.ExportName = TQXStrUtils().ValidFileName("花名册 " + info_.MCName, false);
 }
 
 bool TRosterDesigner::StoreReportSettings() {

@@ -398,6 +398,8 @@ void TRosterSession::SetReportRanges() {
   report_.SetFixedCol(visible_.FixedCols());
   report_.PrintGridLine = false;
   report_.PrintGridLineNoFixedRect = false;
+  // As the window's "输出" names its file.
+  report_.ExportName = TQXStrUtils().ValidFileName("花名册 " + CurrentMCName(), false);
 }
 
 bool TRosterSession::LoadPrintSetup() {

@@ -206,13 +206,13 @@ TEST(Workbook, FileIsCompressedAndVersioned) {
   EXPECT_EQ(bytes.substr(0, 4), "TVTS");
   EXPECT_EQ(bytes[4], 1);
   EXPECT_LT(bytes.size(), 500u * 10);
-  bytes[4] = 3;
+  bytes[4] = 4;
   WriteAll(dir.File("b.vts"), bytes);
   try {
     sheet.Read(dir.File("b.vts"));
     FAIL() << "a newer version was read";
   } catch (const FormatError& e) {
-    EXPECT_NE(std::string(e.what()).find("version 3"), std::string::npos);
+    EXPECT_NE(std::string(e.what()).find("version 4"), std::string::npos);
   }
 
   // A print setup travels with the sheet (version 2).
@@ -228,6 +228,16 @@ TEST(Workbook, FileIsCompressedAndVersioned) {
   EXPECT_EQ(ReadAll(dir.File("c.vts"))[4], 2);
   TF1Book6 back;
   back.Read(dir.File("c.vts"));
+  EXPECT_EQ(back.PrintSetup(), setup);
+
+  // Its page header, footer and report settings make it version 3.
+  setup.header = "&L&D&C人员名单";
+  setup.footer = "&C第&P页 共&N页";
+  setup.reportSettings = "<~pagewidth=~297~>";
+  sheet.SetPrintSetup(setup);
+  sheet.Write(dir.File("d.vts"), kFileWorkbook);
+  EXPECT_EQ(ReadAll(dir.File("d.vts"))[4], 3);
+  back.Read(dir.File("d.vts"));
   EXPECT_EQ(back.PrintSetup(), setup);
 }
 
@@ -417,6 +427,10 @@ TEST(Workbook, ExcelReadsBackWithARealReader) {
   sheet.SetMaxRow(7);
   sheet.SetMaxCol(3);
   sheet.SetText(8, 1, "beyond MaxRow");
+  SheetPrintSetup page;
+  page.header = "&L&D&C人员名单";
+  page.footer = "&C第&P页 共&N页";
+  sheet.SetPrintSetup(page);
   std::string path = dir.File("out.xlsx");
   sheet.Write(path, kFileExcel);
   auto lines = ReadBackXlsx(path);
@@ -451,6 +465,9 @@ TEST(Workbook, ExcelReadsBackWithARealReader) {
   EXPECT_NEAR(widthOf("B"), 3000 / 15 / 7.0, 0.2) << all;
   EXPECT_NE(all.find("width C "), std::string::npos);
   EXPECT_NE(all.find(" hidden"), std::string::npos) << all;
+  EXPECT_TRUE(Has(lines, "header left &D")) << all;
+  EXPECT_TRUE(Has(lines, "header center 人员名单")) << all;
+  EXPECT_TRUE(Has(lines, "footer center 第&P页 共&N页")) << all;
 }
 
 TEST(Workbook, ExcelHasDatesUnderDateFormatsAndWrapsLines) {
@@ -554,9 +571,11 @@ TEST(Workbook, HtmlIsOneTableWithSpansAndAStyleSheetOfClasses) {
   if (!lines.empty() && lines[0].find("python3") != std::string::npos) GTEST_SKIP() << all;
   EXPECT_EQ(all.find("error"), std::string::npos) << all;
   EXPECT_TRUE(Has(lines, "title 人员名册")) << all;
-  // The table is as wide as its shown columns (100 + 60 + 40 + 72 pixels), hidden D left out.
-  EXPECT_TRUE(Has(lines, "table border-collapse:collapse;table-layout:fixed;width:272px")) << all;
+  // The table is as wide as its shown columns (100 + 60 + 59 + 72 pixels), hidden D left out;
+  // C is widened from 40 pixels to the room its bold 14-point "12.5" takes in a browser.
+  EXPECT_TRUE(Has(lines, "table border-collapse:collapse;table-layout:fixed;width:291px")) << all;
   EXPECT_TRUE(Has(lines, "col A width:100px")) << all;
+  EXPECT_TRUE(Has(lines, "col C width:59px")) << all;
   EXPECT_TRUE(Has(lines, "col D width:72px")) << all;  // the fourth shown column is E
   EXPECT_TRUE(Has(lines, "cell A1 2x2 标题 <b>&")) << all;
   EXPECT_TRUE(Has(lines, "cell B3 1x1 a\\nb")) << all;
@@ -570,13 +589,16 @@ TEST(Workbook, HtmlIsOneTableWithSpansAndAStyleSheetOfClasses) {
   };
   EXPECT_NE(css("A1").find("text-align:center"), std::string::npos) << all;
   EXPECT_NE(css("A1").find("border-top:1px solid #000000"), std::string::npos) << all;
-  EXPECT_NE(css("A1").find("font-family:'宋体'"), std::string::npos) << all;
+  // The sheet's font first, then the faces it has elsewhere, the Linux ones among them.
+  EXPECT_NE(css("A1").find("font-family:'宋体','SimSun',"), std::string::npos) << all;
+  EXPECT_NE(css("A1").find("'WenQuanYi Micro Hei'"), std::string::npos) << all;
   EXPECT_NE(css("C3").find("text-align:right"), std::string::npos) << all;  // a number
   EXPECT_NE(css("C3").find("font-weight:bold;font-style:italic"), std::string::npos) << all;
-  EXPECT_NE(css("C3").find("font-family:'黑体';font-size:14pt"), std::string::npos) << all;
+  EXPECT_NE(css("C3").find("font-family:'黑体',"), std::string::npos) << all;
+  EXPECT_NE(css("C3").find(",sans-serif;font-size:14pt"), std::string::npos) << all;
   EXPECT_NE(css("C3").find("color:#ff0000"), std::string::npos) << all;
   EXPECT_NE(css("C3").find("border-bottom:2px solid"), std::string::npos) << all;
-  EXPECT_NE(css("C2").find("font-family:'O\\27 Neil\\3c /style>'"), std::string::npos) << all;
+  EXPECT_NE(css("C2").find("font-family:'O\\27 Neil\\3c /style>',"), std::string::npos) << all;
   // Cells of one look share a class: x and e are both plain text of the default format.
   EXPECT_EQ(css("C1"), css("D1")) << all;  // the table's fourth column is the sheet's E
 }

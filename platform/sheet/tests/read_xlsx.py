@@ -36,3 +36,8 @@ for key, dim in sorted(ws.column_dimensions.items()):
 for key, dim in sorted(ws.row_dimensions.items()):
     if dim.height:
         print(f"height {key} {dim.height:g} {'hidden' if dim.hidden else '-'}")
+for name, hf in (("header", ws.oddHeader), ("footer", ws.oddFooter)):
+    for part in ("left", "center", "right"):
+        text = getattr(hf, part).text
+        if text:
+            print(f"{name} {part} {text}".replace("\n", "\\n"))

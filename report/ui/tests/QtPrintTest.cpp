@@ -6,13 +6,16 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include <QColor>
 #include <QImage>
 #include <QPainter>
 #include <QPrinterInfo>
 
 #include "foundation/seams/SysInfo.h"
 #include "foundation/tests/CommandOutput.h"
+#include "platform/sheet/CellFormat.h"
 #include "platform/sheet/TF1Book6.h"
 #include "report/base/CustomReport.h"
 #include "report/book/F1BookReport.h"
@@ -128,6 +131,85 @@ TEST_F(QtPrint, ReportsPrintInTheirOrientation) {
               2);
     EXPECT_NEAR((xMin + xMax) / 2, c.width * 72 / 25.4 / 2, 6);
   }
+}
+
+// The words pdftotext finds on the first page: text, left and right edge in points.
+struct PdfWord {
+  std::string text;
+  double xMin = 0, xMax = 0;
+};
+std::vector<PdfWord> PdfWords(const fs::path& pdf) {
+  const std::string box = CommandOutput("pdftotext -f 1 -l 1 -bbox '" + pdf.string() + "' -");
+  std::vector<PdfWord> words;
+  for (auto at = box.find("<word "); at != std::string::npos; at = box.find("<word ", at + 1)) {
+    PdfWord word;
+    if (std::sscanf(box.c_str() + at, "<word xMin=\"%lf\" yMin=\"%*f\" xMax=\"%lf\"", &word.xMin,
+                    &word.xMax) != 2)
+      continue;
+    const auto start = box.find('>', at) + 1;
+    word.text = box.substr(start, box.find("</word>", start) - start);
+    words.push_back(word);
+  }
+  return words;
+}
+
+// The cells print in their format's font: bold and italic in faces that have the style, the
+// colour, and the explicit alignment (a right-aligned column ends on one edge).
+TEST_F(QtPrint, CellsPrintInTheirFormatsFont) {
+  TvoPrintDevice device(std::make_shared<QtPrintBackend>());
+  const fs::path pdf = folder / "fonts.pdf";
+  device.SetFileName(pdf.string());
+  TReportInfo info(device);
+  TF1Book6 sheet;
+  auto format = [&](int row1, int col1, int row2, int col2, auto set) {
+    sheet.SetSelection(row1, col1, row2, col2);
+    CellFormat f;
+    set(f);
+    sheet.ApplyFormat(f);
+  };
+  sheet.SetText(1, 1, "Salary 工资");
+  format(1, 1, 1, 1, [](CellFormat& f) { f.bold.Set(true); });
+  sheet.SetText(1, 2, "Note 备注");
+  format(1, 2, 1, 2, [](CellFormat& f) { f.italic.Set(true); });
+  sheet.SetText(1, 3, "红色");
+  format(1, 3, 1, 3, [](CellFormat& f) {
+    f.fontColor.Set(0xFF0000);
+    f.fontSize.Set(20);
+  });
+  const char* amounts[] = {"7.5", "12345.25", "380", "1.125"};
+  for (int r = 0; r < 4; ++r) sheet.SetText(2 + r, 4, amounts[r]);
+  format(2, 4, 5, 4, [](CellFormat& f) { f.hAlign.Set(4); });
+  for (int c = 1; c <= 4; ++c) sheet.SetColWidth(c, 2400);
+  TvoF1BookReport report(info);
+  report.F1Book = &sheet;
+  report.SetMaxRow(5);
+  report.SetMaxCol(4);
+  report.Print(false);
+  ASSERT_TRUE(fs::exists(pdf));
+
+  const std::string fonts = CommandOutput("pdffonts '" + pdf.string() + "'");
+  EXPECT_NE(fonts.find("Bold"), std::string::npos) << fonts;
+  EXPECT_NE(fonts.find("Oblique"), std::string::npos) << fonts;
+
+  std::vector<double> rightEdges;
+  for (const PdfWord& word : PdfWords(pdf))
+    for (const char* amount : amounts)
+      if (word.text == amount) rightEdges.push_back(word.xMax);
+  ASSERT_EQ(rightEdges.size(), std::size(amounts));
+  for (double edge : rightEdges) EXPECT_NEAR(edge, rightEdges.front(), 0.5);
+
+  // Red is printed: the page as an image has red pixels.
+  CommandOutput("pdftoppm -r 60 -png -singlefile '" + pdf.string() + "' '" +
+                (folder / "page").string() + "'");
+  const QImage page((folder / "page.png").string().c_str());
+  ASSERT_FALSE(page.isNull());
+  int red = 0;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x) {
+      const QColor pixel = page.pixelColor(x, y);
+      if (pixel.red() > 180 && pixel.green() < 80 && pixel.blue() < 80) ++red;
+    }
+  EXPECT_GT(red, 10);
 }
 
 TEST_F(QtPrint, AFileThatCannotBeWrittenIsReported) {

@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -22,6 +24,7 @@
 
 #include "foundation/seams/HeadlessUiHost.h"
 #include "foundation/seams/UiHost.h"
+#include "foundation/session/PublicVars.h"
 #include "foundation/tests/CommandOutput.h"
 #include "platform/sheet/TF1Book6.h"
 #include "report/book/F1BookReport.h"
@@ -166,13 +169,30 @@ TEST_F(ReportWindows, PreviewPrintsExportsAndReportsFailures) {
   Trigger(preview, "btnCopies");
   EXPECT_EQ(PdfPages(folder / "out.pdf"), 2);
 
+  // A job that cannot start says so, with the device's reason on the second line.
+  device->SetFileName((folder / "missing" / "out.pdf").string());
+  Trigger(preview, "btnCopies");
+  EXPECT_EQ(LastMessage().text.rfind("打印失败！\n", 0), 0u) << LastMessage().text;
+  EXPECT_GT(LastMessage().text.size(), std::string("打印失败！\n").size());
+  EXPECT_EQ(LastMessage().caption, "提示");
+  device->SetFileName((folder / "out.pdf").string());
+
   const std::string workbook = (folder / "roster.xlsx").string();
-  preview.chooseExportFile = [&] { return workbook; };
+  // Offered as the window's "输出" offers: the home's export folder and the roster's name.
+  report->ExportName = "花名册 工资统计表";
+  std::string offered;
+  preview.chooseExportFile = [&](const std::string& proposed) {
+    offered = proposed;
+    return workbook;
+  };
   Trigger(preview, "btnExcel");
   EXPECT_EQ(LastMessage().text, "成功的输出文件到\r\n" + workbook);
   EXPECT_EQ(LastMessage().caption, "输出");
   EXPECT_TRUE(fs::exists(workbook));
-  preview.chooseExportFile = [&] { return (folder / "missing" / "x.xlsx").string(); };
+  EXPECT_EQ(offered, (fs::path(PublicVar().GetExportDir()) / "花名册 工资统计表.xlsx").string());
+  preview.chooseExportFile = [&](const std::string&) {
+    return (folder / "missing" / "x.xlsx").string();
+  };
   Trigger(preview, "btnExcel");
   EXPECT_EQ(LastMessage().text, "输出失败");
   EXPECT_FALSE(fs::exists(folder / "missing"));
@@ -232,6 +252,56 @@ TEST_F(PageSetup, ListedPapersLockTheSizeAndOrientationSwapsIt) {
   TfrmVoCellSetting dialog(nullptr, *report);
   EXPECT_EQ(Child<QComboBox>(dialog, "cboPapers")->currentText(), "自定义纸张大小");
   EXPECT_FALSE(Child<QLineEdit>(dialog, "edtWidth")->isReadOnly());
+}
+
+// The white paper's extent in the margin picture.
+QSize PaperInPicture(QLabel* picture) {
+  const QImage image = picture->pixmap().toImage();
+  QRect paper;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixel(x, y) == qRgb(255, 255, 255)) paper |= QRect(x, y, 1, 1);
+  return paper.size();
+}
+
+TEST_F(PageSetup, TheMarginPictureLiesAsTheOrientation) {
+  for (bool customPaper : {false, true}) {
+    SCOPED_TRACE(customPaper ? "custom paper" : "A4");
+    info->PageWidth = customPaper ? 200 : 210;
+    info->PageHeight = customPaper ? 300 : 297;
+    TfrmVoCellSetting dialog(nullptr, *report);
+    auto* picture = Child<QLabel>(dialog, "imgMargin");
+    Child<QTabWidget>(dialog, "PageControl1")->setCurrentIndex(1);
+    const QSize upright = PaperInPicture(picture);
+    EXPECT_GT(upright.height(), upright.width() * 5 / 4);
+    Child<QRadioButton>(dialog, "rbOrgH")->click();
+    const QSize lying = PaperInPicture(picture);
+    EXPECT_GT(lying.width(), lying.height() * 5 / 4);
+    Child<QRadioButton>(dialog, "rbOrgV")->click();
+    EXPECT_EQ(PaperInPicture(picture), upright);
+  }
+}
+
+TEST_F(PageSetup, TheRowCountTakesOneToThreeHundred) {
+  struct Case {
+    const char* typed;
+    const char* shown;
+  };
+  const Case cases[] = {{"0", ""},     {"1", "1"},  {"300", "300"}, {"301", "30"},
+                        {"999", "99"}, {"07", "7"}, {"250", "250"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    TfrmVoCellSetting dialog(nullptr, *report);
+    Child<QRadioButton>(dialog, "rbRowCountPerPage")->click();
+    auto* rows = Child<QLineEdit>(dialog, "sedtRowCountPerPage");
+    rows->clear();
+    QTest::keyClicks(rows, c.typed);
+    EXPECT_EQ(rows->text(), c.shown);
+  }
+  // A stored count beyond the box shows as its nearest.
+  report->Attrib.SetValue("RowCountPerPage", "500");
+  TfrmVoCellSetting dialog(nullptr, *report);
+  EXPECT_EQ(Child<QLineEdit>(dialog, "sedtRowCountPerPage")->text(), "300");
 }
 
 TEST_F(PageSetup, ValidationJoinsItsMessagesInOrder) {
@@ -324,10 +394,19 @@ TEST_F(PageSetup, BlockButtonsActOnTheLastFocusedMemo) {
   memo->setTextCursor(caret);
   Child<QPushButton>(dialog, "btnFont")->click();  // takes the focus; the memo stays chosen
   EXPECT_EQ(dialog.MemoFont("edtTitle2").size, 18);
+  // "添加" has the focus when its menu item is chosen.
+  Child<QPushButton>(dialog, "btnAddMacro")->setFocus();
+  QApplication::processEvents();
+  ASSERT_NE(QApplication::focusWidget(), memo);
   for (QAction* item : dialog.MacroMenu()->actions())
     if (item->text() == "[页码]") item->trigger();
   EXPECT_EQ(memo->toPlainText(), "A&[页码]B");
   EXPECT_EQ(QApplication::clipboard()->text(), "kept");
+  // Typing goes on in the memo after the macro.
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), memo);
+  QTest::keyClicks(QApplication::focusWidget(), "页");
+  EXPECT_EQ(memo->toPlainText(), "A&[页码]页B");
 
   dialog.runEditor = [](Tfrm_EditReportHeaderFooter& editor) {
     editor.Memo1()->setPlainText("新的");
