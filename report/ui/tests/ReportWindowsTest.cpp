@@ -405,8 +405,8 @@ TEST_F(PageSetup, BlockButtonsActOnTheLastFocusedMemo) {
   // Typing goes on in the memo after the macro.
   QApplication::processEvents();
   ASSERT_EQ(QApplication::focusWidget(), memo);
-  QTest::keyClicks(QApplication::focusWidget(), "页");
-  EXPECT_EQ(memo->toPlainText(), "A&[页码]页B");
+  QTest::keyClicks(QApplication::focusWidget(), "x");
+  EXPECT_EQ(memo->toPlainText(), "A&[页码]xB");
 
   dialog.runEditor = [](Tfrm_EditReportHeaderFooter& editor) {
     editor.Memo1()->setPlainText("新的");
