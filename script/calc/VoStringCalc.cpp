@@ -80,6 +80,21 @@ std::string PreStr(const Args& a) {
          n + ") END)";
 }
 
+// Whether a translated argument is a date: a date item is its bare column (every other item is
+// wrapped in IsNull), or a call that gives a date.
+bool ReadsAsDate(std::string_view arg) {
+  const std::string_view a = TrimFormulaText(arg);
+  if (a.empty()) return false;
+  const bool bare = std::all_of(a.begin(), a.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+  });
+  if (bare) return !(a[0] >= '0' && a[0] <= '9');
+  for (std::string_view call : {"GetDate(", "DateAdd(", "CONVERT(DateTime,"}) {
+    if (a.size() >= call.size() && ascii::EqualsNoCase(a.substr(0, call.size()), call)) return true;
+  }
+  return false;
+}
+
 std::string ConvertTo(const Args& a) {
   const std::string_view type = TrimFormulaText(a[1]);
   const char* target = ascii::EqualsNoCase(type, "Int")      ? "Int"
@@ -88,6 +103,9 @@ std::string ConvertTo(const Args& a) {
                        : ascii::EqualsNoCase(type, "Number") ? "Float"
                                                              : nullptr;
   if (!target) throw CalcError("Convert 函数 格式错误");
+  // A server refuses style 102 for a float to text; numbers go without it, as Str does.
+  if (std::string_view(target) == "VarChar(150)" && !ReadsAsDate(a[0]))
+    return std::string("CONVERT(") + target + "," + a[0] + ")";
   return std::string("CONVERT(") + target + "," + a[0] + ",102)";
 }
 
@@ -151,7 +169,9 @@ const std::array<BuiltIn, 36> kBuiltIns = {{
     {"Str",
      [](const Args& a) {
        if (a.Count() == 3) return "LTrim(RTrim(Str(" + a[0] + "," + a[1] + "," + a[2] + ")))";
-       return "Convert(varchar(50)," + a[0] + ",102)";
+       // Without a style: a server refuses 102 for a float, and style 0 is the text a number
+       // has always given here.
+       return "Convert(varchar(50)," + a[0] + ")";
      }},
     {"Lower", [](const Args& a) { return Wrap("Lower", a); }},
     {"Upper", [](const Args& a) { return Wrap("Upper", a); }},

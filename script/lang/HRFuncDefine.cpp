@@ -328,8 +328,9 @@ void RegisterFunctions(THRFunctionList& list) {
   row("StuffStr", "删除再插入字符串", {S, I, I, S}, S, Call("Stuff"));
   row("BeginStr", "前导字符串", {S, I, S}, S, text(BeginStr));
   row("EndStr", "后导字符串", {S, I, S}, S, text(EndStr));
+  // Numbers to text without a style: a server refuses 102 for a float.
   row("Str", "数字转字符", {F}, S,
-      [](const Args& a) { return " Convert(varchar(50)," + a.at(0) + ",102) "; });
+      [](const Args& a) { return " Convert(varchar(50)," + a.at(0) + ") "; });
   row("StrEx", "高级数字转字符", {F, I, I}, S, Call("Str"));
   row("IIF", "判断数字", {B, F, F}, F, text(Iif));
   row("IIFDate", "判断日期", {B, D, D}, D, text(Iif));
@@ -346,7 +347,7 @@ void RegisterFunctions(THRFunctionList& list) {
     return " Convert(varchar(50), Convert(Int," + a.at(0) + ",102), 102) ";
   });
   row("FloatToStr", "数字转字符", {F}, S,
-      [](const Args& a) { return " Convert(varchar(50), " + a.at(0) + ", 102) "; });
+      [](const Args& a) { return " Convert(varchar(50), " + a.at(0) + ") "; });
   row("CodeToName", "代码转名称", {S, S}, S, Call("Dbo.QX_CodeItemIDToName"));
   row("NameToCode", "名称转代码", {S, S}, S, Call("Dbo.QX_CodeItemNameToID"));
   row("GetCodeID", "取代码类", {It}, S,

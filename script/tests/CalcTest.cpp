@@ -63,8 +63,8 @@ TEST(Calc, EveryBuiltInFunctionGivesItsSqlText) {
       {"DateDiff(月,a,b)", "DateDIFF(Month,a,b)"},
       {"DateDiff( wk ,a,b)", "DateDIFF(wk,a,b)"},
       {"Len(a)", "Len(a)"},
-      {"Str(x)", "Convert(varchar(50),x,102)"},
-      {"Str(x,10)", "Convert(varchar(50),x,102)"},
+      {"Str(x)", "Convert(varchar(50),x)"},
+      {"Str(x,10)", "Convert(varchar(50),x)"},
       {"Str(x,10,2)", "LTrim(RTrim(Str(x,10,2)))"},
       {"Lower(a)", "Lower(a)"},
       {"Upper(a)", "Upper(a)"},
@@ -86,7 +86,13 @@ TEST(Calc, EveryBuiltInFunctionGivesItsSqlText) {
       {"Mod(x+1,3)", "(x+1)-(3)*FLOOR((x+1)/(3))"},
       {"IIF(a>1,'y','n')", "(CASE WHEN a>1 THEN 'y' ELSE 'n' END)"},
       {"Convert(x,Int)", "CONVERT(Int,x,102)"},
+      // Dates (a bare date item, a date call) keep style 102; numbers go without it.
       {"Convert(x, string)", "CONVERT(VarChar(150),x,102)"},
+      {"Convert(ToDay(),String)", "CONVERT(VarChar(150),GetDate(),102)"},
+      {"Convert(DateAdd(年,1,d),String)", "CONVERT(VarChar(150),DateAdd(Year,1,d),102)"},
+      {"Convert(IsNull(A0105,0),String)", "CONVERT(VarChar(150),IsNull(A0105,0))"},
+      {"Convert(x*12,String)", "CONVERT(VarChar(150),x*12)"},
+      {"Convert(6145.4,String)", "CONVERT(VarChar(150),6145.4)"},
       {"Convert(x,DATE)", "CONVERT(DateTime,x,102)"},
       {"Convert(x,Number)", "CONVERT(Float,x,102)"},
       {"FenToYuan(x)",
@@ -164,7 +170,7 @@ TEST(Calc, RecognitionAndArgumentSplitting) {
       // Brackets nest inside arguments.
       {"Left((a,b),1)", "Left((a,b),1)"},
       // Everything else is copied as it stands, Chinese text included.
-      {"'年龄：'+Str(x)+'岁' // Year", "'年龄：'+Convert(varchar(50),x,102)+'岁' // Year"},
+      {"'年龄：'+Str(x)+'岁' // Year", "'年龄：'+Convert(varchar(50),x)+'岁' // Year"},
       {"", ""},
   });
 }

@@ -307,7 +307,7 @@ const SqlCase kSqlCases[] = {
      {" LTrim(s) ", "PRE_n", "'*'"},
      " (CASE WHEN Len( LTrim(s) )<PRE_n then Left( LTrim(s) +REPLICATE('*',PRE_n),PRE_n) ELSE "
      "Left( LTrim(s) , PRE_n) END) "},
-    {"Str", {"f"}, " Convert(varchar(50),f,102) "},
+    {"Str", {"f"}, " Convert(varchar(50),f) "},
     {"StrEx", {"f", "10", "2"}, " Str(f,10,2) "},
     {"IIF", {"x > 1", "1", "2.5"}, " Case When x > 1 Then 1 Else 2.5 End "},
     {"IIFDate", {"1=1", "'2002-10-01'", "d"}, " Case When 1=1 Then '2002-10-01' Else d End "},
@@ -317,7 +317,7 @@ const SqlCase kSqlCases[] = {
     {"StrToInt", {"s"}, " Convert(Integer, s, 102) "},
     {"DateToStr", {"d"}, " Convert(varchar(50), d, 102) "},
     {"IntToStr", {"i"}, " Convert(varchar(50), Convert(Int,i,102), 102) "},
-    {"FloatToStr", {"f"}, " Convert(varchar(50), f, 102) "},
+    {"FloatToStr", {"f"}, " Convert(varchar(50), f) "},
     {"CodeToName", {"'AX'", "A01.A0107"}, " Dbo.QX_CodeItemIDToName('AX',A01.A0107) "},
     {"NameToCode", {"'AX'", "'男'"}, " Dbo.QX_CodeItemNameToID('AX','男') "},
     {"GetCodeID", {"[A01.A0107]"}, " Dbo.QX_GetCodeID('[A01.A0107]') "},

@@ -989,6 +989,64 @@ class Translator {
     return call(QuoteId(e.text), SqlType::Unknown);
   }
 
+  // Whether an expression is of the server's approximate types (float, real): their columns,
+  // float literals and conversions, and what arithmetic and functions make of them.
+  bool Approximate(const Expr& e, const Scope& scope) {
+    auto any = [&](std::size_t from) {
+      for (std::size_t i = from; i < e.args.size(); ++i)
+        if (Approximate(*e.args[i], scope)) return true;
+      return false;
+    };
+    switch (e.kind) {
+      case ExprKind::Float:
+        return true;
+      case ExprKind::Column: {
+        const std::string t = ServerTypeName(EmitColumn(e, scope));
+        return t == "float" || t == "real";
+      }
+      case ExprKind::Unary:
+      case ExprKind::Binary:
+        return any(0);
+      case ExprKind::Cast:
+        return e.type.name == "float" || e.type.name == "real";
+      case ExprKind::Case: {
+        // The results: every THEN and the ELSE.
+        const std::size_t first = e.hasOperand ? 1 : 0;
+        for (std::size_t i = first + 1; i < e.args.size(); i += 2)
+          if (Approximate(*e.args[i], scope)) return true;
+        return e.hasElse && Approximate(*e.args.back(), scope);
+      }
+      case ExprKind::Call: {
+        const std::string name = ascii::Lower(e.text);
+        static const char* kFloat[] = {"sqrt", "exp",  "log",    "log10",   "sin",    "cos",
+                                       "tan",  "asin", "acos",   "atan",    "atn2",   "cot",
+                                       "rand", "pi",   "square", "radians", "degrees"};
+        for (const char* f : kFloat)
+          if (name == f) return true;
+        static const char* kFirst[] = {"abs",   "round", "floor", "ceiling", "sign",
+                                       "power", "sum",   "max",   "min",     "avg"};
+        for (const char* f : kFirst)
+          if (name == f) return !e.args.empty() && Approximate(*e.args[0], scope);
+        if (name == "isnull" || name == "coalesce") return any(0);
+        return false;
+      }
+      default:
+        return false;
+    }
+  }
+
+  // The server's styles for a float or real to text; any other it refuses (error 281).
+  void CheckApproximateStyle(const Expr& e, const Scope& scope, int style) {
+    static constexpr int kStyles[] = {0, 1, 2, 3, 126, 128, 129};
+    if (style == 0 || !Approximate(*e.args[0], scope)) return;
+    // The others write digits or an exponent form of their own, which nothing here gives.
+    if (std::find(std::begin(kStyles), std::end(kStyles), style) != std::end(kStyles))
+      Unsupported("CONVERT of a float to text with style " + std::to_string(style), e.pos);
+    Fail(std::to_string(style) +
+             " is not a valid style number when converting from float to a character string.",
+         e.pos);
+  }
+
   Out EmitCast(const Expr& e, const Scope& scope) {
     const Out v = Emit(*e.args[0], scope);
     std::optional<int> style;
@@ -1054,6 +1112,7 @@ class Translator {
         out.sql = "tv_datetovarchar(" + v.sql + ", " + std::to_string(length) + ", " +
                   std::to_string(s) + ")";
       } else {
+        if (style) CheckApproximateStyle(e, scope, *style);
         out.sql = "tv_tovarchar(" + v.sql + ", " + std::to_string(length) + ")";
       }
       return out;
