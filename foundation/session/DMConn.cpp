@@ -6,6 +6,7 @@
 #include "foundation/session/PublicVars.h"
 #include "foundation/utils/QXIniUtils.h"
 #include "platform/db/ConnectionFactory.h"
+#include "platform/db/NationalText.h"
 
 namespace tolvaren {
 
@@ -34,11 +35,17 @@ std::unique_ptr<db::Connection> ConnectionFromPublicStrings() {
   return db::CreateConnection(target, CurrentSysInfo().HomeDir(), OdbcOptionsFromIni());
 }
 
+// Every statement of the module goes out with its Chinese literals as N'..'.
+std::unique_ptr<db::Connection> National(std::unique_ptr<db::Connection> connection) {
+  if (!connection) return connection;
+  return std::make_unique<db::NationalTextConnection>(std::move(connection));
+}
+
 }  // namespace
 
 TDMConn::TDMConn() : connectionString_(GetConnectionString()) {
   try {
-    connection_ = ConnectionFromPublicStrings();
+    connection_ = National(ConnectionFromPublicStrings());
   } catch (const std::exception& e) {
     // A server this build cannot reach: every statement and the connection test fail.
     lastError_ = e.what();
@@ -46,7 +53,7 @@ TDMConn::TDMConn() : connectionString_(GetConnectionString()) {
 }
 
 TDMConn::TDMConn(std::unique_ptr<db::Connection> connection)
-    : connection_(std::move(connection)), connectionString_(GetConnectionString()) {}
+    : connection_(National(std::move(connection))), connectionString_(GetConnectionString()) {}
 
 TDMConn::~TDMConn() {
   if (connection_) connection_->Close();
