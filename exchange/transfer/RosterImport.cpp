@@ -70,6 +70,19 @@ std::optional<int> OwnRoster(const std::string& name, const std::string& owner) 
   return static_cast<int>(found.rows[0][0].AsInteger());
 }
 
+// Each NULL of a row carries its column's type, which a server needs to take it.
+ExchangeRow TypedNulls(ExchangeRow row, std::span<const ExchangeColumn> columns) {
+  for (std::size_t i = 0; i < row.size() && i < columns.size(); ++i) {
+    if (!row[i].IsNull()) continue;
+    const std::string_view type = columns[i].type;
+    row[i] = db::DbValue::Null(type == "TEXT"      ? db::NullType::Text
+                               : type == "INTEGER" ? db::NullType::Integer
+                               : type == "REAL"    ? db::NullType::Float
+                                                   : db::NullType::Blob);
+  }
+  return row;
+}
+
 std::string InsertStatement(std::string_view table, std::span<const ExchangeColumn> columns) {
   std::string names, values;
   for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -105,12 +118,13 @@ void WriteRoster(const ExchangeDatabase& source, ExchangeRow row, const Placemen
     row[RosterColumn("DataRange")] = db::DbValue();
     // Rosters of the PX and ZP modules are never public.
     if (CurrentModuleMode() != ModuleMode::Roster) row[RosterColumn("IsPublic")] = db::DbValue(0);
-    suite.Execute(InsertStatement("Pub_MCEXInfo", RosterColumns()), row);
+    suite.Execute(InsertStatement("Pub_MCEXInfo", RosterColumns()),
+                  TypedNulls(std::move(row), RosterColumns()));
 
     const std::string insertCell = InsertStatement("Pub_MCEXCondition", CellColumns());
     for (ExchangeRow cell : source.CellRows(sourceID)) {
       cell[CellColumn("MCID")] = db::DbValue(mcid);
-      suite.Execute(insertCell, cell);
+      suite.Execute(insertCell, TypedNulls(std::move(cell), CellColumns()));
     }
     suite.Commit();
   } catch (...) {

@@ -9,9 +9,18 @@ namespace tolvaren::db {
 
 using Blob = std::vector<std::uint8_t>;
 
+// The column type a NULL parameter is meant for, where the caller knows it.
+enum class NullType { Unknown, Text, Integer, Float, Date, Blob };
+
 // One value of a statement parameter or a result column.
 class DbValue {
  public:
+  // A NULL for a column of that type: a server converts a NULL only between related types.
+  static DbValue Null(NullType type) {
+    DbValue v;
+    v.nullType_ = type;
+    return v;
+  }
   DbValue() = default;
   DbValue(std::nullptr_t) {}
   DbValue(int v) : value_(static_cast<std::int64_t>(v)) {}
@@ -26,6 +35,8 @@ class DbValue {
   bool IsFloat() const { return std::holds_alternative<double>(value_); }
   bool IsText() const { return std::holds_alternative<std::string>(value_); }
   bool IsBlob() const { return std::holds_alternative<Blob>(value_); }
+  // Unknown for every value but a NULL made by Null(type).
+  NullType NullTypeOf() const { return IsNull() ? nullType_ : NullType::Unknown; }
 
   // Text form as a data set field's AsString gives it: empty for NULL, numbers in their
   // shortest round-trip form, blobs as their bytes.
@@ -40,10 +51,12 @@ class DbValue {
     return value_;
   }
 
-  bool operator==(const DbValue&) const = default;
+  // Values compare alike; the type meant for a NULL is no part of its value.
+  bool operator==(const DbValue& other) const { return value_ == other.value_; }
 
  private:
   std::variant<std::monostate, std::int64_t, double, std::string, Blob> value_;
+  NullType nullType_ = NullType::Unknown;
 };
 
 }  // namespace tolvaren::db

@@ -1,6 +1,7 @@
 #include "script/lang/HRParse.h"
 
 #include <charconv>
+#include <cstdio>
 #include <limits>
 #include <system_error>
 
@@ -90,7 +91,7 @@ double DateSerial(int year, int month, int day) {
 // Parses "yyyy-M-d" (month and day of one or two digits) into a date serial. Only a full date
 // is taken: a shorter form would be completed from the clock here while the server reads the
 // same literal text in its own way.
-bool ParseDate(std::string_view text, double& serial) {
+bool ParseDate(std::string_view text, double& serial, std::string& compact) {
   int parts[3] = {0, 0, 0};
   std::size_t lengths[3] = {0, 0, 0};
   int index = 0;
@@ -112,6 +113,9 @@ bool ParseDate(std::string_view text, double& serial) {
   const int last = monthDays[month - 1] + (month == 2 && leap ? 1 : 0);
   if (day > last) return false;
   serial = DateSerial(year, month, day);
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", year, month, day);
+  compact = buffer;
   return true;
 }
 
@@ -436,9 +440,13 @@ void THRParse::FinishFloat() {
 void THRParse::FinishDate() {
   const std::string inner = s_.tokenText.substr(1, s_.tokenText.size() - 2);
   double serial = 0;
-  if (!ParseDate(inner, serial)) Fail(HRErrorMessage(HRError::DateValueInvalid, {s_.tokenText}));
+  std::string compact;
+  if (!ParseDate(inner, serial, compact))
+    Fail(HRErrorMessage(HRError::DateValueInvalid, {s_.tokenText}));
   s_.dateValue = serial;
-  s_.tokenText = "'" + inner + "'";
+  // yyyymmdd: a server reads it alike under every login's date format, as it does not
+  // yyyy-mm-dd.
+  s_.tokenText = "'" + compact + "'";
 }
 
 }  // namespace tolvaren

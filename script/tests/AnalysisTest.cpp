@@ -199,7 +199,7 @@ TEST(HRAnalyze, ItemsAndFunctionsOverTheCatalogue) {
        "Assign(ID{d}:Date Func{Get}:Date([Field{[A04.A0410]}:Date; Integer{2}; Integer{2}]))"},
       {"s := Select([A04.学历], [A04.A0410] > #2000-01-01#, \"Last\")",
        "Assign(ID{s}:String Func{Select}:String([Field{[A04.A0405]}:String; GT:Boolean(Field{"
-       "[A04.A0410]}:Date Date{'2000-01-01'}); String{\"Last\"}]))"},
+       "[A04.A0410]}:Date Date{'20000101'}); String{\"Last\"}]))"},
       // SelectEx takes its type from its second argument.
       {"i := SelectEx([A04.学历], i, True, \"Count\")",
        "Assign(ID{i}:Integer Func{SelectEx}:Integer([Field{[A04.A0405]}:String; ID{i}:Integer; "

@@ -99,7 +99,7 @@ TEST(HRParseTree, ExpressionForms) {
       {"a = -1", "EQ(ID{a} Integer{-1})"},
       {"-$1F", "Integer{-31}"},
       {"1.5", "Float{1.5}"},
-      {"#2002-10-01#", "Date{'2002-10-01'}"},
+      {"#2002-10-01#", "Date{'20021001'}"},
       {"\"a\"\"b\"", "String{\"a\"\"b\"}"},
       {"((a))", "OpenRound(OpenRound(ID{a}))"},
   };

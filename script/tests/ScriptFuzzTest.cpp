@@ -93,7 +93,7 @@ class ScriptGenerator {
         return {s, "String{" + s + "}"};
       }
       case 4:
-        return {"#2002-10-01#", "Date{'2002-10-01'}"};
+        return {"#2002-10-01#", "Date{'20021001'}"};
       case 5: {
         const std::string field = Chance(50) ? "[A01.A0101]" : "[人员.姓名]";
         return {field, "Field{" + field + "}"};

@@ -321,10 +321,22 @@ class OdbcConnection::Run {
       SQLULEN size = 1;
       SQLPOINTER data = &empty;
       SQLLEN length = 0;
+      SQLSMALLINT digits = 0;
       if (v.IsNull()) {
-        // As binary, a NULL goes into image columns too; a text NULL is refused there.
-        cType = SQL_C_BINARY;
-        sqlType = SQL_VARBINARY;
+        SQLSMALLINT described = 0, describedDigits = 0, nullable = 0;
+        SQLULEN describedSize = 0;
+        if (!SQL_SUCCEEDED(SQLDescribeParam(stmt_->get(), static_cast<SQLUSMALLINT>(k + 1),
+                                            &described, &describedSize, &describedDigits,
+                                            &nullable)))
+          described = 0;
+        const NullBinding b =
+            BindingForNull(described, describedSize, describedDigits, v.NullTypeOf());
+        const bool binary =
+            b.sqlType == SQL_BINARY || b.sqlType == SQL_VARBINARY || b.sqlType == SQL_LONGVARBINARY;
+        cType = binary ? SQL_C_BINARY : SQL_C_CHAR;
+        sqlType = b.sqlType;
+        size = b.size;
+        digits = b.digits;
         slot.indicator = SQL_NULL_DATA;
       } else if (v.IsInteger()) {
         slot.integer = v.AsInteger();
@@ -358,7 +370,7 @@ class OdbcConnection::Run {
       }
       const SQLRETURN rc =
           SQLBindParameter(stmt_->get(), static_cast<SQLUSMALLINT>(k + 1), SQL_PARAM_INPUT, cType,
-                           sqlType, size, 0, data, length, &slot.indicator);
+                           sqlType, size, digits, data, length, &slot.indicator);
       if (!SQL_SUCCEEDED(rc)) Fail(Diagnose(*stmt_));
     }
   }
@@ -489,8 +501,8 @@ void OdbcConnection::Open() {
   isSqlServer_ = std::string_view(reinterpret_cast<const char*>(dbms)).find("SQL Server") !=
                  std::string_view::npos;
   handles_ = std::move(h);
-  // A site's driver settings may cut long text and image values; they come back whole.
-  if (isSqlServer_) Run(*this, "SET TEXTSIZE 2147483647", {}, false).ReadAll(false);
+  if (isSqlServer_)
+    for (const char* setting : SessionSettings()) Run(*this, setting, {}, false).ReadAll(false);
 }
 
 void OdbcConnection::Close() {

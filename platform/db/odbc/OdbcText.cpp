@@ -1,5 +1,9 @@
 #include "platform/db/odbc/OdbcText.h"
 
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
 #include <unordered_map>
 
 #include "platform/db/DbError.h"
@@ -46,6 +50,31 @@ Placeholders QuestionMarks(std::string_view sql) {
   }
   out.sql.append(sql.substr(copied));
   return out;
+}
+
+NullBinding BindingForNull(short described, std::size_t describedSize, short describedDigits,
+                           NullType given) {
+  if (described != 0) return {described, std::max<std::size_t>(describedSize, 1), describedDigits};
+  switch (given) {
+    case NullType::Text:
+      return {SQL_WVARCHAR, 1, 0};
+    case NullType::Integer:
+      return {SQL_INTEGER, 10, 0};
+    case NullType::Float:
+      return {SQL_DOUBLE, 15, 0};
+    case NullType::Date:
+      return {SQL_TYPE_TIMESTAMP, 23, 3};
+    case NullType::Blob:
+    case NullType::Unknown:
+      break;
+  }
+  return {SQL_VARBINARY, 1, 0};
+}
+
+const std::vector<const char*>& SessionSettings() {
+  static const std::vector<const char*> settings = {"SET TEXTSIZE 2147483647",
+                                                    "SET DATEFORMAT ymd"};
+  return settings;
 }
 
 void CheckOneStatement(std::string_view sql) {

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/db/DbValue.h"
+
 namespace tolvaren::db::odbc {
 
 // How the module reaches a SQL Server through ODBC, beyond the host's record. The driver name
@@ -34,6 +36,24 @@ struct Placeholders {
   std::vector<std::string> names;
 };
 Placeholders QuestionMarks(std::string_view sql);
+
+// The SQL type (an ODBC SQL_ type code) and size a NULL parameter is bound with. A server
+// converts a NULL of one type only to related ones: a varbinary NULL goes into an image column
+// but not into a text or datetime one. The type the driver describes for the parameter wins
+// (described 0: it describes none), then the type the caller gave; with neither it is
+// varbinary, which image columns need.
+struct NullBinding {
+  short sqlType = 0;
+  std::size_t size = 1;
+  short digits = 0;
+};
+NullBinding BindingForNull(short described, std::size_t describedSize, short describedDigits,
+                           NullType given);
+
+// What a session with a SQL Server sets after connecting: long text and image values come back
+// whole whatever the site's driver settings, and date texts read year, month, day whatever the
+// login's language.
+const std::vector<const char*>& SessionSettings();
 
 // Throws DbError unless sql is exactly one statement (a final ";" allowed). The text is read
 // by the dialect layer's lexer and parser, accepting any function name.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sql.h>
+#include <sqlext.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -70,6 +73,41 @@ TEST(OdbcText, ExactlyOneStatementGoesToTheServer) {
       "",
   };
   for (const char* sql : refused) EXPECT_THROW(CheckOneStatement(sql), DbError) << sql;
+}
+
+// A NULL goes in with the column's type: what the driver describes, else what the caller gave;
+// only a NULL of unknown type stays varbinary, which image columns take.
+TEST(OdbcText, NullParametersAreBoundWithTheColumnsType) {
+  struct Case {
+    short described;
+    NullType given;
+    short sqlType;
+  };
+  const Case cases[] = {
+      {0, NullType::Text, SQL_WVARCHAR},
+      {0, NullType::Integer, SQL_INTEGER},
+      {0, NullType::Float, SQL_DOUBLE},
+      {0, NullType::Date, SQL_TYPE_TIMESTAMP},
+      {0, NullType::Blob, SQL_VARBINARY},
+      {0, NullType::Unknown, SQL_VARBINARY},
+      {SQL_TYPE_TIMESTAMP, NullType::Unknown, SQL_TYPE_TIMESTAMP},
+      {SQL_LONGVARBINARY, NullType::Text, SQL_LONGVARBINARY},
+      {SQL_VARCHAR, NullType::Blob, SQL_VARCHAR},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(BindingForNull(c.described, 10, 0, c.given).sqlType, c.sqlType)
+        << c.described << " " << static_cast<int>(c.given);
+  EXPECT_EQ(BindingForNull(0, 0, 0, NullType::Date).digits, 3);
+  EXPECT_EQ(db::DbValue::Null(NullType::Text).NullTypeOf(), NullType::Text);
+  EXPECT_EQ(db::DbValue().NullTypeOf(), NullType::Unknown);
+  EXPECT_EQ(db::DbValue::Null(NullType::Date), db::DbValue());
+}
+
+// Dates in statements read year, month, day under every login's language and date format.
+TEST(OdbcText, TheSessionReadsDatesYearMonthDay) {
+  const auto& settings = SessionSettings();
+  EXPECT_NE(std::find(settings.begin(), settings.end(), std::string("SET DATEFORMAT ymd")),
+            settings.end());
 }
 
 }  // namespace
