@@ -16,6 +16,7 @@
 #include "exchange/tests/support/ExchangeTestSupport.h"
 #include "exchange/transfer/RosterReceive.h"
 #include "exchange/transfer/RosterSend.h"
+#include "platform/db/tests/ServerTextCheck.h"
 #include "platform/sheet/TF1Book6.h"
 #include "platform/text/Ascii.h"
 #include "roster/model/RosterBuilder.h"
@@ -275,6 +276,44 @@ TEST_F(RosterTransferTest, RoundTripAnsweringYesAndNo) {
       EXPECT_EQ(RosterID("工资统计表"), salaryBefore);
     }
   }
+}
+
+// A receive as an operator with a Chinese name: no text a server misreads, and each NULL goes in
+// with its column's type (a server takes a varbinary NULL only into an image column).
+TEST_F(RosterTransferTest, AReceiveSendsWhatAServerTakes) {
+  SendThree();
+  target_ = NewSuiteDatabase("targetServer");
+  Use(target_);
+  Pub().UserName = "张三";
+  connection_->FailAt(0);
+  TRosterReceive receive(ReceiveDir());
+  ASSERT_TRUE(Receive(receive));
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"接收完毕"});
+  ASSERT_FALSE(connection_->Log().empty());
+  for (const std::string& sql : connection_->Log()) {
+    const auto faults = db::testing::ServerTextFaults(sql);
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults) << "\n  in " << sql;
+  }
+
+  const auto columns = exchange::RosterColumns();
+  int rosters = 0;
+  std::map<std::string, int> nulls;
+  for (const db::Params& row : connection_->ParamLog()) {
+    if (row.size() != columns.size()) continue;
+    ++rosters;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      if (!row[i].IsNull()) continue;
+      const std::string type(columns[i].type);
+      ++nulls[type];
+      const db::NullType want = type == "TEXT"      ? db::NullType::Text
+                                : type == "INTEGER" ? db::NullType::Integer
+                                                    : db::NullType::Blob;
+      EXPECT_EQ(row[i].NullTypeOf(), want) << columns[i].name;
+    }
+  }
+  EXPECT_EQ(rosters, 3);
+  EXPECT_EQ(nulls["BLOB"], 3);  // DataRange, never received
+  EXPECT_GT(nulls["TEXT"], 0);
 }
 
 TEST_F(RosterTransferTest, AnImportFailingAtAnyStatementKeepsTheReplacedRosterAndTheOnesBefore) {

@@ -50,6 +50,7 @@ class FillDemoFixture : public ::testing::Test {
         std::filesystem::temp_directory_path() / (std::string("tolvaren-fill-") + test->name());
     std::filesystem::remove_all(info_->home);
     std::filesystem::create_directories(info_->home / "data");
+    if (!computer_.empty()) info_->computer = computer_;
     previousInfo_ = SetCurrentSysInfo(info_);
     ui_ = std::make_shared<HeadlessUiHost>();
     previousUi_ = SetCurrentUiHost(ui_);
@@ -61,6 +62,7 @@ class FillDemoFixture : public ::testing::Test {
     options.seed = 7;
     options.computerName = info_->computer;
     options.sampleRosters = true;
+    options.demoOperator = demoOperator_;
     const auto file = info_->home / "data" / "DPK.db";
     db::BuildDemoDatabase(file, options);
     Pub().UserName = options.demoOperator;
@@ -177,6 +179,9 @@ class FillDemoFixture : public ::testing::Test {
             << "person " << persons[i] << ", column " << col;
   }
 
+  // Who fills and where; a derived fixture sets them in its constructor.
+  std::string demoOperator_ = "demo";
+  std::string computer_;  // empty: FixedSysInfo's
   std::shared_ptr<FixedSysInfo> info_;
   std::shared_ptr<SysInfo> previousInfo_;
   std::shared_ptr<HeadlessUiHost> ui_;

@@ -32,15 +32,19 @@ class FailingConnection : public db::Connection {
     failAt_ = k;
     count_ = 0;
     log_.clear();
+    paramLog_.clear();
   }
   int Count() const { return count_; }
   const std::vector<std::string>& Log() const { return log_; }
+  // The parameters of each statement that had any, in turn.
+  const std::vector<db::Params>& ParamLog() const { return paramLog_; }
 
   void Open() override { inner_->Open(); }
   void Close() override { inner_->Close(); }
   bool IsOpen() const override { return inner_->IsOpen(); }
   std::int64_t Execute(std::string_view sql, const db::Params& params) override {
     Step(sql);
+    if (!params.empty()) paramLog_.push_back(params);
     return inner_->Execute(sql, params);
   }
   std::unique_ptr<db::RowCursor> Query(std::string_view sql, const db::Params& params) override {
@@ -79,6 +83,7 @@ class FailingConnection : public db::Connection {
   int failAt_ = 0;
   int count_ = 0;
   std::vector<std::string> log_;
+  std::vector<db::Params> paramLog_;
 };
 
 // A fresh home folder, the suite's tables in a new database reached through DMConn over a
