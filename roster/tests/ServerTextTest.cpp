@@ -2,6 +2,7 @@
 // recorded below DMConn and looked at as a SQL Server would read it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,12 @@ class ServerTextTest : public testing::FillDemoFixture {
     for (const std::string& text : mustSee) {
       bool seen = false;
       for (const std::string& sql : log) seen = seen || sql.find(text) != std::string::npos;
-      EXPECT_TRUE(seen) << text;
+      if (seen) continue;
+      std::string chinese;
+      for (const std::string& sql : log)
+        if (std::any_of(sql.begin(), sql.end(), [](char c) { return c & 0x80; }))
+          chinese += "\n  " + sql;
+      ADD_FAILURE() << text << " not sent; the statements with Chinese:" << chinese;
     }
     connection_->FailAt(0);
   }
@@ -64,7 +70,7 @@ TEST_F(ServerTextTest, DemoFillsAndAScriptFill) {
     ASSERT_EQ(session->OpenAndRefresh(RosterID(sample.name), ""), RefreshResult::Filled)
         << sample.name << ::testing::PrintToString(MessageTexts());
   }
-  ExpectServerReadsAlike({"N'%大学%'", "N'A张三_工作站VUVExRefresh'"});
+  ExpectServerReadsAlike({"N''%大学%''", "N'A张三_工作站VUVExRefresh'", "OwnerUser=N'张三'"});
 
   // A script person source with Chinese constants, a date constant and a history condition.
   TTolvarenRefreshParam param;
@@ -89,9 +95,9 @@ TEST_F(ServerTextTest, DemoFillsAndAScriptFill) {
 TEST_F(ServerTextTest, ADesignerSave) {
   TF1Book6 sheet;
   RosterBuilder b(sheet);
-  b.Name("张三的名单").Public(false).Layout(1, 2, 3, 4, 4, 3);
-  b.Text(2, 1, "姓名").Text(2, 2, "年薪");
-  b.History(3, 1, "[基本情况.姓名]", kHisFirstN);
+  b.Name("张三的名单").Public(false).Layout(1, 3, 5, 7, 8, 3);
+  b.Text(4, 1, "姓名").Text(4, 2, "学校").Text(4, 3, "工龄");
+  b.History(6, 1, "[基本情况.姓名]", kHisFirstN);
   TvoStringVar condition;
   condition.SetInt64("SearchType", 0);
   condition.SetInt64("CondRowCount", 1);
@@ -100,15 +106,15 @@ TEST_F(ServerTextTest, ADesignerSave) {
   condition.SetStr("Value0", "大学");
   condition.SetInt64("Flag0", 0);
   condition.SetStr("Relative0", "and");
-  b.History(3, 2, "[学历.毕业学校]", kHisLastN, 1, 1, condition.GetText());
-  b.Expression(3, 3, "Str([基本情况.工龄])+'年'");
+  b.History(6, 2, "[学历.毕业学校]", kHisLastN, 1, 1, condition.GetText());
+  b.Expression(6, 3, "Str([基本情况.工龄])+'年'");
   ASSERT_TRUE(SaveRoster(b.Info(), "01", "张三的名单", false, 0, kNewRosterID));
-  ExpectServerReadsAlike({"N'张三'"});
+  ExpectServerReadsAlike({"N'#A张三_工作站_1MCEXDesignSaveO'"});
   // And it fills as saved.
   auto session = Session();
   ASSERT_EQ(session->OpenAndRefresh(b.Info().MCID, "'00000001'"), RefreshResult::Filled)
       << ::testing::PrintToString(MessageTexts());
-  ExpectServerReadsAlike({"N'%大学%'", "N'年'"});
+  ExpectServerReadsAlike({"N''%大学%''", "(Convert(varchar(50),IsNull(A0105,0))+N'年')"});
 }
 
 }  // namespace

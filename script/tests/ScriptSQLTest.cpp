@@ -344,7 +344,7 @@ TEST_F(ScriptSQLTest, HistoryLookupsAndAggregates) {
                  "FROM " +
                  v + ") AND (ISNULL(A01.A0107,'') = '1'))"}),
            closing("Spc_Sum_1", "0.0", false)),
-       " Convert(varchar(50), Spc_Sum_1, 102) "},
+       " Convert(varchar(50), Spc_Sum_1) "},
       {"IntToStr(Count([A04.A0405], True))",
        join(join(column("Spc_Count_1", "INT", "0"),
                  {"UPDATE " + v + " SET Spc_Count_1=(SELECT COUNT(*) FROM A04," + v +
@@ -371,7 +371,7 @@ TEST_F(ScriptSQLTest, HistoryLookupsAndAggregates) {
                   "(SELECT PersonID FROM " +
                   v + ")) AND (1=1))"}),
             closing("Spc_MaxCurr_1", "0.0", false)),
-       " Convert(varchar(50), Spc_MaxCurr_1, 102) "},
+       " Convert(varchar(50), Spc_MaxCurr_1) "},
   };
   for (const auto& c : cases) {
     const List body = Body("Declare s String\ns := " + c.call);
