@@ -17,6 +17,7 @@
 #include "bench/common/BenchCall.h"
 #include "bench/common/DemoDatabases.h"
 #include "bench/common/FilledRoster.h"
+#include "foundation/rights/Privilege.h"
 #include "foundation/session/DMConn.h"
 #include "platform/db/Connection.h"
 #include "platform/sheet/view/QtTextMeasure.h"
@@ -60,7 +61,12 @@ int RefreshOnce(int mcid, const std::vector<std::string>& classes, bool fit,
 
 void BM_RefreshFitting(benchmark::State& state) {
   const fs::path file = bench::DemoDatabaseOf(BenchDir(), state.range(0));
-  const bench::BenchCall call(BenchDir() / "home", file, "demo");
+  // The administrator, who may see every person class.
+  const bench::BenchCall call(BenchDir() / "home", file, "SA", "BENCH");
+  LoadPrivilege(DMConn().Connection(), "SA");
+  struct Privileges {
+    ~Privileges() { FreePrivilege(); }
+  } privileges;
   const int mcid =
       DMConn().GetSQLInteger(std::string("SELECT MCID FROM Pub_MCExInfo WHERE MCName = N'") +
                              bench::kThirtyColumnRoster + "'");

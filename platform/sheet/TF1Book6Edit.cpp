@@ -21,18 +21,19 @@ std::vector<Cell>::const_iterator LowerCol(const std::vector<Cell>& cells, int c
                           [](const Cell& c, int v) { return c.col < v; });
 }
 
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
+// Calls line(text) for each line of text, split at LF with a CR before it dropped; a text
+// ending in LF has an empty last line.
+template <typename Line>
+void ForEachLine(std::string_view text, Line&& line) {
   std::size_t start = 0;
   for (std::size_t i = 0; i <= text.size(); ++i) {
     if (i == text.size() || text[i] == '\n') {
-      std::string_view line = text.substr(start, i - start);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      lines.push_back(line);
+      std::string_view one = text.substr(start, i - start);
+      if (!one.empty() && one.back() == '\r') one.remove_suffix(1);
+      line(one);
       start = i + 1;
     }
   }
-  return lines;
 }
 
 FontSpec FontOf(const CellStyle& s) {
@@ -627,6 +628,14 @@ void TF1Book6::ApplyFormat(const CellFormat& format) {
 
 // ---------------------------------------------------------------- fitting
 
+std::string_view TF1Book6::Shown(const Cell& cell, int row, std::string& formatted) const {
+  // A text without a number format shows as it is: no copy, no second look-up.
+  if (cell.kind == CellKind::Text && content_.styles.Get(cell.style).numberFormat.empty())
+    return cell.text;
+  formatted = FormattedText(row, cell.col);
+  return formatted;
+}
+
 void TF1Book6::FitColWidths(int row1, int col1, int row2, int col2) {
   CheckCell(row1, col1);
   CheckCell(row2, col2);
@@ -642,12 +651,12 @@ void TF1Book6::FitColWidths(int row1, int col1, int row2, int col2) {
       const CellRange* m = content_.merges.Empty() ? nullptr : content_.merges.Find(row, it->col);
       if (m && m->Cols() > 1) continue;  // a merged area spreads over several columns
       const int font = memo.FontOfStyle(it->style);
-      const std::string shown = FormattedText(row, it->col);
-      for (auto line : SplitLines(shown)) {
-        if (line.empty()) continue;
+      std::string formatted;
+      ForEachLine(Shown(*it, row, formatted), [&](std::string_view line) {
+        if (line.empty()) return;
         int w = memo.TextWidth(line, font) + kCellPaddingX;
         widest[it->col - r.col1] = std::max(widest[it->col - r.col1], w);
-      }
+      });
     }
   }
   for (int c = r.col1; c <= r.col2; ++c)
@@ -679,11 +688,11 @@ void TF1Book6::FitRowHeights(int row1, int col1, int row2, int col2) {
       }
       int room = std::max(1, width - kCellPaddingX);
       int lines = 0;
-      const std::string shown = FormattedText(row, it->col);
-      for (auto line : SplitLines(shown)) {
+      std::string formatted;
+      ForEachLine(Shown(*it, row, formatted), [&](std::string_view line) {
         if (!s.wrap || line.empty()) {
           ++lines;
-          continue;
+          return;
         }
         // Greedy wrap, one character at a time; a character wider than the room still takes a
         // line of its own.
@@ -705,7 +714,7 @@ void TF1Book6::FitRowHeights(int row1, int col1, int row2, int col2) {
           used += w;
         }
         lines += count;
-      }
+      });
       height = std::max(height, lines * memo.LineHeight(font) + kCellPaddingY);
     }
     content_.rows[row - 1].height = std::min(height, 32767);
