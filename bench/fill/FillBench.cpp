@@ -18,6 +18,10 @@
 // a sheet cell takes 64 bytes rather than 72 (measured alike: 175.6 MB before the shared
 // reading, 185.7 MB after it and others' later work).
 //
+// The raw read (raw SQLite, each set ordered by person, every column as text): 41 ms for
+// 94,602 rows at 10,000 persons, 217 ms for 567,774 rows at 60,000; the fill took 0.60 s and
+// 3.4 s in the same run, raw_read_ratio 14.3 and 15.8.
+//
 // A sheet holds 65,536 rows, so the largest fill is 60,000 persons: a roster of 100,000 persons
 // is refused with "刷新失败" before anything is copied (BM_FillRefused measures that).
 #include <benchmark/benchmark.h>

@@ -10,7 +10,8 @@
 // 175 pages/s after its 2.6 s start-up (209 MB peak): 2.4 times. 10,000 persons: ours 3,183
 // pages in 6.2 s (513 pages/s, 66 MB), LibreOffice 4,224 pages at 230 pages/s (254 MB): 2.2
 // times. Before the painting joined cell sides into long strokes and kept font metrics, ours
-// printed 200-270 pages/s, below LibreOffice's speed.
+// printed 200-270 pages/s, below LibreOffice's speed. Without a display (Qt offscreen), JSON
+// output: 2,000 persons, ours 933 pages/s (40 MB), LibreOffice 336 pages/s: ratio 2.78.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
