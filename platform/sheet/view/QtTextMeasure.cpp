@@ -4,11 +4,7 @@
 #include <QImage>
 #include <QString>
 
-#include <algorithm>
 #include <cmath>
-#include <mutex>
-#include <utility>
-#include <vector>
 
 #include "platform/sheet/view/SheetGeometry.h"
 #include "platform/sheet/view/WindowsFonts.h"
@@ -30,48 +26,18 @@ const QImage& Device96() {
   }();
   return image;
 }
-
-// The metrics of each font asked for, made once: finding the font behind a Windows name
-// costs more than measuring a short text. Kept for the process (never destroyed, so that no
-// font outlives the application's font database at exit); one caller at a time.
-class Fonts {
- public:
-  template <typename Use>
-  auto With(const FontSpec& spec, Use&& use) {
-    const std::lock_guard lock(mutex_);
-    auto found = std::find_if(metrics_.begin(), metrics_.end(), [&](const auto& m) {
-      return m.first.name == spec.name && m.first.size == spec.size && m.first.bold == spec.bold &&
-             m.first.italic == spec.italic;
-    });
-    if (found == metrics_.end()) {
-      metrics_.emplace_back(spec, QFontMetricsF(FontOf(spec), &Device96()));
-      found = metrics_.end() - 1;
-    }
-    return use(found->second);
-  }
-
-  static Fonts& Instance() {
-    static Fonts* fonts = new Fonts;
-    return *fonts;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::pair<FontSpec, QFontMetricsF>> metrics_;
-};
 }  // namespace
 
 int QtTextMeasure::TextWidth(std::string_view utf8, const FontSpec& font) const {
-  const QString text = QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size()));
-  const double pixels = Fonts::Instance().With(
-      font, [&](const QFontMetricsF& m) { return m.horizontalAdvance(text); });
+  const QFontMetricsF metrics(FontOf(font), &Device96());
+  const double pixels =
+      metrics.horizontalAdvance(QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())));
   return static_cast<int>(std::ceil(pixels * kTwipsPerPixel));
 }
 
 int QtTextMeasure::LineHeight(const FontSpec& font) const {
-  const double pixels =
-      Fonts::Instance().With(font, [](const QFontMetricsF& m) { return m.lineSpacing(); });
-  return static_cast<int>(std::ceil(pixels * kTwipsPerPixel));
+  const QFontMetricsF metrics(FontOf(font), &Device96());
+  return static_cast<int>(std::ceil(metrics.lineSpacing() * kTwipsPerPixel));
 }
 
 const QtTextMeasure& QtTextMeasure::Instance() {
