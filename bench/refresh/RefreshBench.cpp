@@ -8,7 +8,7 @@
 // Measured (8 cores shared with other builds, load 20-80), medians of three: the refresh
 // 1.1-1.3 s without fitting; with it 3.56 s before (fit_overhead 1.76: the row heights 0.6-0.9 s,
 // fitted one row at a time, the column widths 1.5-2.1 s, every cell's text shaped anew), now
-// 1.73-1.85 s in three runs (fit_overhead 0.39-0.56, cpu_fit_overhead 0.56-0.62). What remains
+// 1.73-1.85 s in four runs (fit_overhead 0.39-0.70, cpu_fit_overhead 0.56-0.63). What remains
 // is mostly shaping each distinct text of a font once (names, identity numbers and dates are
 // mostly distinct), which exact widths need.
 #include <benchmark/benchmark.h>
