@@ -1,7 +1,9 @@
 // The fill of the 30-column demo roster for a growing number of persons, against a baseline
 // that fetches the same values with one hand-written SQLite query and writes them into a sheet.
 // Goals: cost linear in persons, fill / baseline of the same size at most 1.5 ("ratio" in wall
-// time, "cpu_ratio" in processor time, and in instructions counted with callgrind, below).
+// time, "cpu_ratio" in processor time, and in instructions counted with callgrind, below), and
+// the fill at most 4 times the raw ordered read of every row of the roster's sets at 60,000
+// persons ("raw_read_ratio"; "raw_read_cpu_ratio" in processor time).
 // "rss_mb" is the process's peak resident size after the case (the cases run from small to
 // large); for one size alone run with --benchmark_filter under /usr/bin/time -v.
 //
@@ -15,6 +17,10 @@
 // medians of three runs. Peak for the fill of 60,000 alone (/usr/bin/time -v): 170.0 MB, since
 // a sheet cell takes 64 bytes rather than 72 (measured alike: 175.6 MB before the shared
 // reading, 185.7 MB after it and others' later work).
+//
+// The raw read (raw SQLite, each set ordered by person, every column as text): 41 ms for
+// 94,602 rows at 10,000 persons, 217 ms for 567,774 rows at 60,000; the fill took 0.60 s and
+// 3.4 s in the same run, raw_read_ratio 14.3 and 15.8.
 //
 // A sheet holds 65,536 rows, so the largest fill is 60,000 persons: a roster of 100,000 persons
 // is refused with "刷新失败" before anything is copied (BM_FillRefused measures that).
@@ -140,8 +146,8 @@ std::string BaselineQuery() {
 //            --toggle-collect='*RunFill*' bench_fill --benchmark_filter='BM_(Baseline|Fill)/1000/'
 // then callgrind_annotate --inclusive=yes gives each one's instructions. Only the timed parts
 // run instrumented: building a large demo database under the profiler would outlast the
-// statements' timeouts.
-// The baseline's rows; an error text when the query fails.
+// statements' timeouts. Instrumentation starts in the caller, before the timed part is entered:
+// callgrind toggles collection only on an entry and an exit it sees instrumented.
 // Instruments what it covers when the process runs under callgrind; nothing otherwise.
 class Profiled {
  public:
@@ -151,9 +157,9 @@ class Profiled {
   Profiled& operator=(const Profiled&) = delete;
 };
 
+// The baseline's rows; an error text when the query fails.
 [[gnu::noinline]] std::string RunBaseline(const fs::path& file, const std::string& sql,
                                           std::int64_t& rowsRead) {
-  const Profiled profiled;
   // The store's own handle, for its collations of dates and texts; the query is SQLite's.
   db::SqliteConnection connection(file);
   sqlite3* db = connection.Handle();
@@ -183,7 +189,11 @@ void BM_Baseline(benchmark::State& state) {
   for (auto _ : state) {
     const Stopwatch stopwatch;
     std::int64_t rows = 0;
-    const std::string error = RunBaseline(file, sql, rows);
+    std::string error;
+    {
+      const Profiled profiled;
+      error = RunBaseline(file, sql, rows);
+    }
     if (!error.empty() || rows != state.range(0)) {
       state.SkipWithError(("the query gave " + std::to_string(rows) + " rows: " + error).c_str());
       return;
@@ -193,10 +203,62 @@ void BM_Baseline(benchmark::State& state) {
   state.counters["rss_mb"] = PeakRssMb();
 }
 
+// ---------------------------------------------------------------- the raw read
+
+std::map<std::int64_t, Seconds>& RawReadSeconds() {
+  static std::map<std::int64_t, Seconds> seconds;
+  return seconds;
+}
+
+// The sets the roster reads: the person set and the history sets of its items.
+constexpr const char* kRosterSets[] = {"A01", "A04", "A05", "A06"};
+
+// What no fill can undercut: every row of the roster's sets in each person's order, every
+// column read as text. The rows read; an error text when a query fails.
+[[gnu::noinline]] std::string RunRawRead(const fs::path& file, std::int64_t& rowsRead) {
+  db::SqliteConnection connection(file);
+  sqlite3* db = connection.Handle();
+  sqlite3_progress_handler(db, 0, nullptr, nullptr);
+  rowsRead = 0;
+  std::size_t bytes = 0;
+  for (const char* set : kRosterSets) {
+    const std::string sql =
+        std::string("SELECT * FROM ") + set + " ORDER BY PersonID, DispOrder, rowid";
+    sqlite3_stmt* rows = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &rows, nullptr) != SQLITE_OK)
+      return sqlite3_errmsg(db);
+    while (sqlite3_step(rows) == SQLITE_ROW) {
+      ++rowsRead;
+      for (int col = 0; col < sqlite3_column_count(rows); ++col) {
+        sqlite3_column_text(rows, col);
+        bytes += static_cast<std::size_t>(sqlite3_column_bytes(rows, col));
+      }
+    }
+    if (sqlite3_finalize(rows) != SQLITE_OK) return sqlite3_errmsg(db);
+  }
+  benchmark::DoNotOptimize(bytes);
+  return {};
+}
+
+void BM_RawRead(benchmark::State& state) {
+  const fs::path file = Database(state.range(0));
+  std::int64_t rows = 0;
+  for (auto _ : state) {
+    const Stopwatch stopwatch;
+    const std::string error = RunRawRead(file, rows);
+    if (!error.empty() || rows < state.range(0)) {
+      state.SkipWithError(
+          ("the raw read gave " + std::to_string(rows) + " rows: " + error).c_str());
+      return;
+    }
+    RawReadSeconds()[state.range(0)] = stopwatch.Elapsed();
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+}
+
 // ---------------------------------------------------------------- the fill
 
 [[gnu::noinline]] bool RunFill(int mcid) {
-  const Profiled profiled;
   TRosterSession session;
   const bool filled = session.OpenAndRefresh(mcid, "") == RefreshResult::Filled;
   benchmark::DoNotOptimize(session.F1Book().MaxRow());
@@ -210,7 +272,11 @@ void BM_Fill(benchmark::State& state) {
     Call call(file);
     const int mcid = call.RosterID();
     const Stopwatch stopwatch;
-    const bool filled = RunFill(mcid);
+    bool filled = false;
+    {
+      const Profiled profiled;
+      filled = RunFill(mcid);
+    }
     seconds = stopwatch.Elapsed();
     if (!filled) {
       state.SkipWithError("the roster was not filled");
@@ -223,6 +289,11 @@ void BM_Fill(benchmark::State& state) {
   if (baseline != BaselineSeconds().end()) {
     state.counters["ratio"] = seconds.wall / baseline->second.wall;
     state.counters["cpu_ratio"] = seconds.cpu / baseline->second.cpu;
+  }
+  const auto raw = RawReadSeconds().find(state.range(0));
+  if (raw != RawReadSeconds().end()) {
+    state.counters["raw_read_ratio"] = seconds.wall / raw->second.wall;
+    state.counters["raw_read_cpu_ratio"] = seconds.cpu / raw->second.cpu;
   }
 }
 
@@ -238,8 +309,14 @@ void BM_FillRefused(benchmark::State& state) {
 
 }  // namespace
 
-// Baselines first, so that each fill can report its ratio.
+// Baselines and raw reads first, so that each fill can report its ratios.
 BENCHMARK(BM_Baseline)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(60000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_RawRead)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(60000)

@@ -3,22 +3,26 @@
 // processes that read the filled roster from disk (ours the data file, LibreOffice the workbook
 // with the roster's page setup), so each is timed and its peak memory read alike.
 // LibreOffice's conversion of a one-page workbook is its start-up, taken off its times.
-// Goal: at least twice LibreOffice's pages per second.
+// Goal: at least twice LibreOffice's pages per second ("ratio", ours over theirs).
 //
 // Measured (8 cores, shared with other builds), landscape A4 with the header rows repeated:
 // 2,000 persons: ours 639 pages in 1.5 s (424 pages/s, 40 MB peak), LibreOffice 848 pages at
 // 175 pages/s after its 2.6 s start-up (209 MB peak): 2.4 times. 10,000 persons: ours 3,183
 // pages in 6.2 s (513 pages/s, 66 MB), LibreOffice 4,224 pages at 230 pages/s (254 MB): 2.2
 // times. Before the painting joined cell sides into long strokes and kept font metrics, ours
-// printed 200-270 pages/s, below LibreOffice's speed.
+// printed 200-270 pages/s, below LibreOffice's speed. Without a display (Qt offscreen), JSON
+// output: 2,000 persons, ours 933 pages/s (40 MB), LibreOffice 336 pages/s: ratio 2.78.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -84,22 +88,30 @@ struct Run {
   double peakMb = 0;
 };
 
-// Runs a program, waits for it, and reads its wall time and peak resident memory.
-Run RunChild(const std::vector<std::string>& args) {
+// Runs a program, waits for it, and reads its wall time and peak resident memory. Its console
+// output goes to log, so that it never mixes with the benchmark's own (JSON, for instance).
+Run RunChild(const std::vector<std::string>& args, const fs::path& log) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-    throw std::runtime_error("cannot start " + args[0]);
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) throw std::runtime_error("cannot start " + args[0]);
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
   Run run;
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.peakMb = usage.ru_maxrss / 1024.0;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(args[0] + " failed");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error(args[0] + " failed; its output is in " + log.string());
   return run;
 }
 
@@ -132,7 +144,8 @@ Run ConvertWithLibreOffice(const fs::path& xlsx, const fs::path& outDir) {
   fs::create_directories(outDir);
   return RunChild(
       {"soffice", "-env:UserInstallation=file://" + (BenchDir() / "lo-profile").string(),
-       "--headless", "--convert-to", "pdf", "--outdir", outDir.string(), xlsx.string()});
+       "--headless", "--convert-to", "pdf", "--outdir", outDir.string(), xlsx.string()},
+      BenchDir() / "libreoffice.log");
 }
 
 std::string self;
@@ -144,7 +157,7 @@ void BM_PrintToPdf(benchmark::State& state) {
   const fs::path pdf = BenchDir() / ("ours-" + std::to_string(persons) + ".pdf");
   Run run;
   for (auto _ : state) {
-    run = RunChild({self, "--print", dataFile.string(), pdf.string()});
+    run = RunChild({self, "--print", dataFile.string(), pdf.string()}, BenchDir() / "print.log");
     state.SetIterationTime(run.seconds);
   }
   const int pages = PdfPages(pdf);
@@ -178,7 +191,7 @@ void BM_LibreOfficeToPdf(benchmark::State& state) {
   state.counters["pages_per_s"] = pages / working;
   state.counters["peak_mb"] = run.peakMb;
   if (ourPagesPerSecond.count(persons))
-    state.counters["ours_over_theirs"] = ourPagesPerSecond[persons] / (pages / working);
+    state.counters["ratio"] = ourPagesPerSecond[persons] / (pages / working);
 }
 
 }  // namespace
@@ -197,6 +210,10 @@ BENCHMARK(BM_LibreOfficeToPdf)
     ->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
+  // Printing needs no screen: without a display the children print through Qt's offscreen
+  // platform.
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
   self = fs::canonical("/proc/self/exe").string();
   if (argc == 4 && std::string(argv[1]) == "--print") return PrintChild(argv[2], argv[3]);
   benchmark::Initialize(&argc, argv);

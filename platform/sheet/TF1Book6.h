@@ -326,6 +326,8 @@ class TF1Book6 {
   SheetContent content_;
   EditState edit_;
   const TextMeasure* measure_ = &HeadlessTextMeasure::Instance();
+  // The cell's text as FormattedText shows it, in formatted when it must be made.
+  std::string_view Shown(const Cell& cell, int row, std::string& formatted) const;
   int visibleRows_ = 20;
   int visibleCols_ = 8;
   friend class SheetFormulaContext;

@@ -21,18 +21,19 @@ std::vector<Cell>::const_iterator LowerCol(const std::vector<Cell>& cells, int c
                           [](const Cell& c, int v) { return c.col < v; });
 }
 
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
+// Calls line(text) for each line of text, split at LF with a CR before it dropped; a text
+// ending in LF has an empty last line.
+template <typename Line>
+void ForEachLine(std::string_view text, Line&& line) {
   std::size_t start = 0;
   for (std::size_t i = 0; i <= text.size(); ++i) {
     if (i == text.size() || text[i] == '\n') {
-      std::string_view line = text.substr(start, i - start);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      lines.push_back(line);
+      std::string_view one = text.substr(start, i - start);
+      if (!one.empty() && one.back() == '\r') one.remove_suffix(1);
+      line(one);
       start = i + 1;
     }
   }
-  return lines;
 }
 
 FontSpec FontOf(const CellStyle& s) {
@@ -42,6 +43,61 @@ FontSpec FontOf(const CellStyle& s) {
 // Room a cell keeps around its text, in twips.
 constexpr int kCellPaddingX = 90;
 constexpr int kCellPaddingY = 50;
+
+// What a measure gave during one fit, asked of it once per distinct text and font: a roster
+// repeats the same texts in many cells, and real font metrics shape every text anew.
+class MeasureMemo {
+ public:
+  MeasureMemo(const TextMeasure& measure, const StyleTable& styles)
+      : measure_(measure), styles_(styles) {}
+
+  // The font of style id, as an index into this memo's fonts.
+  int FontOfStyle(std::uint32_t style) {
+    if (style >= fontOfStyle_.size()) fontOfStyle_.resize(style + 1, -1);
+    int& index = fontOfStyle_[style];
+    if (index < 0) {
+      const FontSpec spec = FontOf(styles_.Get(style));
+      const auto same = std::find_if(fonts_.begin(), fonts_.end(), [&](const Font& f) {
+        return f.spec.name == spec.name && f.spec.size == spec.size && f.spec.bold == spec.bold &&
+               f.spec.italic == spec.italic;
+      });
+      index = static_cast<int>(same - fonts_.begin());
+      if (same == fonts_.end()) fonts_.push_back(Font{spec, {}, -1});
+    }
+    return index;
+  }
+  const FontSpec& Spec(int font) const { return fonts_[font].spec; }
+
+  int TextWidth(std::string_view line, int font) {
+    Font& f = fonts_[font];
+    const auto found = f.widths.find(line);
+    if (found != f.widths.end()) return found->second;
+    const int width = measure_.TextWidth(line, f.spec);
+    f.widths.emplace(std::string(line), width);
+    return width;
+  }
+
+  int LineHeight(int font) {
+    Font& f = fonts_[font];
+    if (f.lineHeight < 0) f.lineHeight = measure_.LineHeight(f.spec);
+    return f.lineHeight;
+  }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  struct Font {
+    FontSpec spec;
+    std::unordered_map<std::string, int, Hash, std::equal_to<>> widths;
+    int lineHeight;
+  };
+  const TextMeasure& measure_;
+  const StyleTable& styles_;
+  std::vector<int> fontOfStyle_;
+  std::vector<Font> fonts_;
+};
 
 }  // namespace
 
@@ -572,12 +628,21 @@ void TF1Book6::ApplyFormat(const CellFormat& format) {
 
 // ---------------------------------------------------------------- fitting
 
+std::string_view TF1Book6::Shown(const Cell& cell, int row, std::string& formatted) const {
+  // A text without a number format shows as it is: no copy, no second look-up.
+  if (cell.kind == CellKind::Text && content_.styles.Get(cell.style).numberFormat.empty())
+    return cell.text;
+  formatted = FormattedText(row, cell.col);
+  return formatted;
+}
+
 void TF1Book6::FitColWidths(int row1, int col1, int row2, int col2) {
   CheckCell(row1, col1);
   CheckCell(row2, col2);
   CellRange r{std::min(row1, row2), std::min(col1, col2), std::max(row1, row2),
               std::max(col1, col2)};
   std::vector<int> widest(r.Cols(), 0);
+  MeasureMemo memo(*measure_, content_.styles);
   int lastRow = std::min<int>(r.row2, static_cast<int>(content_.rows.size()));
   for (int row = r.row1; row <= lastRow; ++row) {
     const auto& cells = content_.rows[row - 1].cells;
@@ -585,14 +650,13 @@ void TF1Book6::FitColWidths(int row1, int col1, int row2, int col2) {
       if (it->kind == CellKind::Empty) continue;
       const CellRange* m = content_.merges.Empty() ? nullptr : content_.merges.Find(row, it->col);
       if (m && m->Cols() > 1) continue;  // a merged area spreads over several columns
-      const CellStyle& s = content_.styles.Get(it->style);
-      FontSpec font = FontOf(s);
-      const std::string shown = FormattedText(row, it->col);
-      for (auto line : SplitLines(shown)) {
-        if (line.empty()) continue;
-        int w = measure_->TextWidth(line, font) + kCellPaddingX;
+      const int font = memo.FontOfStyle(it->style);
+      std::string formatted;
+      ForEachLine(Shown(*it, row, formatted), [&](std::string_view line) {
+        if (line.empty()) return;
+        int w = memo.TextWidth(line, font) + kCellPaddingX;
         widest[it->col - r.col1] = std::max(widest[it->col - r.col1], w);
-      }
+      });
     }
   }
   for (int c = r.col1; c <= r.col2; ++c)
@@ -604,7 +668,8 @@ void TF1Book6::FitRowHeights(int row1, int col1, int row2, int col2) {
   CheckCell(row2, col2);
   CellRange r{std::min(row1, row2), std::min(col1, col2), std::max(row1, row2),
               std::max(col1, col2)};
-  const int single = measure_->LineHeight(FontOf(CellStyle())) + kCellPaddingY;
+  MeasureMemo memo(*measure_, content_.styles);
+  const int single = memo.LineHeight(memo.FontOfStyle(0)) + kCellPaddingY;
   int lastRow = std::min<int>(r.row2, static_cast<int>(content_.rows.size()));
   for (int row = r.row1; row <= lastRow; ++row) {
     int height = single;
@@ -614,7 +679,7 @@ void TF1Book6::FitRowHeights(int row1, int col1, int row2, int col2) {
       const CellRange* m = content_.merges.Empty() ? nullptr : content_.merges.Find(row, it->col);
       if (m && m->Rows() > 1) continue;
       const CellStyle& s = content_.styles.Get(it->style);
-      FontSpec font = FontOf(s);
+      const int font = memo.FontOfStyle(it->style);
       int width = 0;
       if (m) {
         for (int c = m->col1; c <= m->col2; ++c) width += ColHidden(c) ? 0 : ColWidth(c);
@@ -623,11 +688,11 @@ void TF1Book6::FitRowHeights(int row1, int col1, int row2, int col2) {
       }
       int room = std::max(1, width - kCellPaddingX);
       int lines = 0;
-      const std::string shown = FormattedText(row, it->col);
-      for (auto line : SplitLines(shown)) {
+      std::string formatted;
+      ForEachLine(Shown(*it, row, formatted), [&](std::string_view line) {
         if (!s.wrap || line.empty()) {
           ++lines;
-          continue;
+          return;
         }
         // Greedy wrap, one character at a time; a character wider than the room still takes a
         // line of its own.
@@ -641,7 +706,7 @@ void TF1Book6::FitRowHeights(int row1, int col1, int row2, int col2) {
           } catch (const std::exception&) {
             pos = start + 1;
           }
-          int w = measure_->TextWidth(line.substr(start, pos - start), font);
+          int w = memo.TextWidth(line.substr(start, pos - start), font);
           if (used > 0 && used + w > room) {
             ++count;
             used = 0;
@@ -649,8 +714,8 @@ void TF1Book6::FitRowHeights(int row1, int col1, int row2, int col2) {
           used += w;
         }
         lines += count;
-      }
-      height = std::max(height, lines * measure_->LineHeight(font) + kCellPaddingY);
+      });
+      height = std::max(height, lines * memo.LineHeight(font) + kCellPaddingY);
     }
     content_.rows[row - 1].height = std::min(height, 32767);
   }

@@ -420,10 +420,12 @@ void TRosterFill::AutoAdjustRowHeights() {
   if (mapping.RecordHeight() != 1) return;
   const int maxCol = s_.info.MaxCol;
   const int last = s_.visible.MaxRow() - (s_.info.MaxRow - mapping.Footer());
-  for (int row = mapping.FixedRowCount() + 1; row <= last; ++row) {
-    s_.visible.FitRowHeights(row, 1, row, maxCol);
+  const int first = mapping.FixedRowCount() + 1;
+  if (last < first) return;
+  // One fit over all rows, so that each text and font is measured once.
+  s_.visible.FitRowHeights(first, 1, last, maxCol);
+  for (int row = first; row <= last; ++row)
     s_.visible.SetRowHeight(row, s_.visible.RowHeight(row) + kRowAir);
-  }
 }
 
 void TRosterFill::AutoAdjustColWidths() {

@@ -4,6 +4,9 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <algorithm>
+#include <initializer_list>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "platform/sheet/view/TF1BookView.h"
 #include "platform/sheet/view/WindowsFonts.h"
 #include "platform/sheet/view/tests/TestApp.h"
+#include "platform/text/Utf.h"
 
 namespace tolvaren {
 namespace {
@@ -285,6 +289,131 @@ TEST(QtTextMeasure, MeasuresRealGlyphsAndFitsColumns) {
   sheet.FitColWidths(1, 1, 1, 2);
   EXPECT_GE(sheet.ColWidth(1), chinese);
   EXPECT_LT(sheet.ColWidth(2), sheet.ColWidth(1) / 3);
+}
+
+// Fitting measures each text of a font once; the sizes must stay those of measuring every cell
+// on its own, line by line (and character by character where a cell wraps).
+struct CellByCellFit {
+  const TF1Book6& sheet;
+  const TextMeasure& m;
+
+  static FontSpec Font(const CellStyle& s) { return {s.fontName, s.fontSize, s.bold, s.italic}; }
+  static std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i)
+      if (i == text.size() || text[i] == '\n') {
+        std::string line = text.substr(start, i - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        start = i + 1;
+      }
+    return lines;
+  }
+
+  int Width(int col, int rows) const {
+    int widest = 0;
+    for (int row = 1; row <= rows; ++row) {
+      const auto merged = sheet.MergedArea(row, col);
+      if (merged && merged->Cols() > 1) continue;
+      for (const auto& line : Lines(sheet.FormattedText(row, col)))
+        if (!line.empty())
+          widest = std::max(widest, m.TextWidth(line, Font(sheet.StyleAt(row, col))) + 90);
+    }
+    return widest > 0 ? widest : sheet.ColWidth(col);
+  }
+
+  int Height(int row, int cols) const {
+    int height = m.LineHeight(Font(CellStyle())) + 50;
+    for (int col = 1; col <= cols; ++col) {
+      const std::string text = sheet.FormattedText(row, col);
+      const auto merged = sheet.MergedArea(row, col);
+      if (text.empty() || (merged && merged->Rows() > 1)) continue;
+      const CellStyle& style = sheet.StyleAt(row, col);
+      int width = 0;
+      for (int c = merged ? merged->col1 : col; c <= (merged ? merged->col2 : col); ++c)
+        width += sheet.ColHidden(c) ? 0 : sheet.ColWidth(c);
+      const int room = std::max(1, width - 90);
+      int lines = 0;
+      for (const auto& line : Lines(text)) {
+        int count = 1, used = 0;
+        for (std::size_t pos = 0; style.wrap && pos < line.size();) {
+          const std::size_t start = pos;
+          utf::NextChar(line, pos);
+          const int w = m.TextWidth(line.substr(start, pos - start), Font(style));
+          if (used > 0 && used + w > room) {
+            ++count;
+            used = 0;
+          }
+          used += w;
+        }
+        lines += count;
+      }
+      height = std::max(height, lines * m.LineHeight(Font(style)) + 50);
+    }
+    return height;
+  }
+};
+
+TEST(QtTextMeasure, FittedSizesAreThoseOfMeasuringEveryCellAlone) {
+  testing::TestApp();
+  InstallWindowsFontSubstitutes();
+  const char* names[] = {"张三", "李四光", "Ava Li", "欧阳建国", "王五"};
+  const char* places[] = {"江城市人事局\n办公室", "一二三四五六七八九十", "Office of\r\nPersonnel",
+                          "规划处"};
+  constexpr int kRows = 240, kCols = 7;
+  for (const TextMeasure* measure : std::initializer_list<const TextMeasure*>{
+           &QtTextMeasure::Instance(), &HeadlessTextMeasure::Instance()}) {
+    TF1Book6 sheet;
+    sheet.SetTextMeasure(measure);
+    for (int row = 1; row <= kRows; ++row) {
+      sheet.SetText(row, 1, names[row % 5]);
+      sheet.SetText(row, 2, places[row % 4]);
+      sheet.SetNumber(row, 3, row * 1234.5);
+      sheet.SetText(row, 4, "1101051949" + std::to_string(100000 + row * 37));
+      sheet.SetText(row, 5, row % 3 ? "合并的长文字" : "");
+      sheet.SetText(row, 7, row % 7 ? "" : "第二行\n第三行");
+    }
+    auto format = [&](int row1, int col1, int row2, int col2, auto&& set) {
+      CellFormat f;
+      set(f);
+      sheet.SetSelection(row1, col1, row2, col2);
+      sheet.ApplyFormat(f);
+    };
+    format(1, 2, kRows / 2, 2, [](CellFormat& f) { f.wrap.Set(true); });
+    format(1, 3, kRows, 3, [](CellFormat& f) { f.numberFormat.Set("#,##0.00"); });
+    format(10, 1, 40, 4, [](CellFormat& f) {
+      f.fontSize.Set(14);
+      f.bold.Set(true);
+    });
+    format(50, 1, 60, 4, [](CellFormat& f) {
+      f.italic.Set(true);
+      f.fontName.Set("黑体");
+    });
+    for (int row = 3; row <= kRows; row += 9)
+      format(row, 5, row, 6, [](CellFormat& f) {
+        f.merge.Set(true);
+        f.wrap.Set(true);
+      });
+    format(100, 7, 103, 7, [](CellFormat& f) { f.merge.Set(true); });
+    sheet.SetColHidden(6, true);
+    sheet.SetColWidth(2, 700);
+
+    const CellByCellFit alone{sheet, *measure};
+    std::vector<int> widths, heights;
+    for (int col = 1; col <= kCols; ++col) widths.push_back(alone.Width(col, kRows));
+    sheet.FitColWidths(1, 1, kRows, kCols);
+    for (int col = 1; col <= kCols; ++col)
+      EXPECT_EQ(sheet.ColWidth(col), widths[col - 1]) << "column " << col;
+    sheet.SetColWidth(2, 700);
+    for (int row = 1; row <= kRows; ++row) heights.push_back(alone.Height(row, kCols));
+    sheet.FitRowHeights(1, 1, kRows, kCols);
+    for (int row = 1; row <= kRows; ++row)
+      EXPECT_EQ(sheet.RowHeight(row), heights[row - 1]) << "row " << row;
+    // Wraps, second lines and large fonts were met.
+    EXPECT_GE(std::set<int>(heights.begin(), heights.end()).size(), 4u);
+    sheet.SetTextMeasure(nullptr);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,123 @@
+// The main window's refresh of the 30-column demo roster for every person, with "自动调整列宽"
+// and "自动调整行高" checked and without them, measuring text as the window's sheet does
+// (real font metrics, Qt offscreen when no display is set). Goal: fitting adds at most 30 % to
+// the refresh at 20,000 persons ("fit_overhead", 0.3 meaning 30 %, from the medians of wall
+// time; "cpu_fit_overhead" from processor time). Both refreshes take turns in every
+// iteration, so that both meet the same load.
+//
+// Measured (8 cores shared with other builds, load 20-80), medians of three: the refresh
+// 1.1-1.3 s without fitting; with it 3.56 s before (fit_overhead 1.76: the row heights 0.6-0.9 s,
+// fitted one row at a time, the column widths 1.5-2.1 s, every cell's text shaped anew), now
+// 1.73-1.85 s in four runs (fit_overhead 0.39-0.70, cpu_fit_overhead 0.56-0.63). What remains
+// is mostly shaping each distinct text of a font once (names, identity numbers and dates are
+// mostly distinct), which exact widths need.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <QGuiApplication>
+
+#include "bench/common/BenchCall.h"
+#include "bench/common/DemoDatabases.h"
+#include "bench/common/FilledRoster.h"
+#include "foundation/rights/Privilege.h"
+#include "foundation/session/DMConn.h"
+#include "platform/db/Connection.h"
+#include "platform/sheet/view/QtTextMeasure.h"
+#include "platform/sheet/view/WindowsFonts.h"
+#include "roster/session/RefreshParam.h"
+#include "roster/session/RosterSession.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tolvaren;
+
+fs::path BenchDir() {
+  return bench::ProcessBenchDir("refresh");
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// One refresh as the window runs it for the roster's every person class; the filled rows, or
+// -1 when the roster was not filled.
+int RefreshOnce(int mcid, const std::vector<std::string>& classes, bool fit,
+                bench::Seconds& seconds) {
+  TTolvarenRefreshParam param;
+  param.PersonClass = classes;
+  param.IsAutoAdjustWidth = fit;
+  param.AutoAdjustLineHeight = fit;
+  TRosterSession session;
+  session.F1Book().SetTextMeasure(&QtTextMeasure::Instance());
+  session.PersonSourceIsParam = true;
+  const bench::Stopwatch stopwatch;
+  const RefreshResult result = session.OpenAndRefresh(mcid, param.SaveToText());
+  seconds = stopwatch.Elapsed();
+  const int rows = session.F1Book().MaxRow();
+  session.F1Book().SetTextMeasure(nullptr);
+  return result == RefreshResult::Filled ? rows : -1;
+}
+
+void BM_RefreshFitting(benchmark::State& state) {
+  const fs::path file = bench::DemoDatabaseOf(BenchDir(), state.range(0));
+  // The administrator, who may see every person class.
+  const bench::BenchCall call(BenchDir() / "home", file, "SA", "BENCH");
+  LoadPrivilege(DMConn().Connection(), "SA");
+  struct Privileges {
+    ~Privileges() { FreePrivilege(); }
+  } privileges;
+  const int mcid =
+      DMConn().GetSQLInteger(std::string("SELECT MCID FROM Pub_MCExInfo WHERE MCName = N'") +
+                             bench::kThirtyColumnRoster + "'");
+  std::vector<std::string> classes;
+  for (const auto& row :
+       db::QueryAll(DMConn().Connection(), "SELECT DISTINCT PClassID FROM A01 ORDER BY 1").rows)
+    classes.push_back(row[0].AsText());
+  std::vector<double> plainWall, plainCpu, fitWall, fitCpu;
+  int rows = 0;
+  for (auto _ : state) {
+    bench::Seconds plain, fitted;
+    const int plainRows = RefreshOnce(mcid, classes, false, plain);
+    const int fittedRows = RefreshOnce(mcid, classes, true, fitted);
+    if (plainRows < state.range(0) || fittedRows != plainRows) {
+      state.SkipWithError(("the refresh filled " + std::to_string(plainRows) +
+                           " rows without fitting, " + std::to_string(fittedRows) + " with it")
+                              .c_str());
+      return;
+    }
+    rows = plainRows;
+    plainWall.push_back(plain.wall);
+    plainCpu.push_back(plain.cpu);
+    fitWall.push_back(fitted.wall);
+    fitCpu.push_back(fitted.cpu);
+  }
+  state.counters["rows"] = rows;
+  state.counters["plain_s"] = Median(plainWall);
+  state.counters["fitted_s"] = Median(fitWall);
+  state.counters["fit_overhead"] = Median(fitWall) / Median(plainWall) - 1;
+  state.counters["cpu_fit_overhead"] = Median(fitCpu) / Median(plainCpu) - 1;
+}
+
+}  // namespace
+
+BENCHMARK(BM_RefreshFitting)->Arg(20000)->Unit(benchmark::kSecond)->Iterations(3);
+
+int main(int argc, char** argv) {
+  // The window's fonts without a display.
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QGuiApplication app(argc, argv);
+  InstallWindowsFontSubstitutes();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
