@@ -146,6 +146,15 @@ class RosterTransferTest : public testing::ExchangeFixture {
     return ids;
   }
 
+  // The exchange file in folder_ unpacked as anyone would; the database in it.
+  fs::path UnpackSent() {
+    const fs::path unpacked = home_ / "unpacked";
+    fs::create_directories(unpacked);
+    TQXBackupFile unpacker;
+    EXPECT_TRUE(unpacker.Restore(folder_ / "VUVExData.GDT", unpacked));
+    return unpacked / "VUVExData.mdb";
+  }
+
   fs::path source_, target_, folder_;
 };
 
@@ -211,6 +220,18 @@ TEST_F(RosterTransferTest, TheExchangeFileHoldsExactlyTheChosenRostersWithoutThe
 
 TEST_F(RosterTransferTest, RoundTripAnsweringYesAndNo) {
   const std::map<std::string, int> sent = SendThree();
+  {
+    // A file whose rows carry filled data, as another sender may write it: the data stays out.
+    const fs::path sentDb = UnpackSent();
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(sentDb.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(raw, "UPDATE Pub_MCEXInfo SET DataRange = Range", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    EXPECT_EQ(sqlite3_changes(raw), 3);
+    sqlite3_close(raw);
+    Pack({{sentDb, "VUVExData.mdb"}}, folder_ / "VUVExData.GDT");
+  }
   std::map<std::string, db::QueryResult> rows, cells;
   std::map<std::string, std::vector<std::vector<std::string>>> filled;
   for (const auto& [name, mcid] : sent) {
@@ -419,12 +440,9 @@ TEST_F(RosterTransferTest, InTheOtherModulesTheModuleOwnsTheRosterAndItIsNotPubl
 
 TEST_F(RosterTransferTest, ABadSourceRowStopsBeforeThatRoster) {
   SendThree();
-  const fs::path unpacked = home_ / "unpacked";
-  fs::create_directories(unpacked);
-  TQXBackupFile unpacker;
-  ASSERT_TRUE(unpacker.Restore(folder_ / "VUVExData.GDT", unpacked));
+  const fs::path sentDb = UnpackSent();
   sqlite3* raw = nullptr;
-  ASSERT_EQ(sqlite3_open((unpacked / "VUVExData.mdb").c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open(sentDb.c_str(), &raw), SQLITE_OK);
   struct Case {
     const char* name;
     const char* damage;
@@ -443,7 +461,7 @@ TEST_F(RosterTransferTest, ABadSourceRowStopsBeforeThatRoster) {
     ASSERT_EQ(sqlite3_exec(raw, c.damage, nullptr, nullptr, nullptr), SQLITE_OK);
     const fs::path carry = home_ / c.name;
     fs::create_directories(carry);
-    Pack({{unpacked / "VUVExData.mdb", "VUVExData.mdb"}}, carry / "VUVExData.GDT");
+    Pack({{sentDb, "VUVExData.mdb"}}, carry / "VUVExData.GDT");
     sqlite3_exec(raw, "DELETE FROM Pub_MCEXInfo; INSERT INTO Pub_MCEXInfo SELECT * FROM keep",
                  nullptr, nullptr, nullptr);
 

@@ -184,6 +184,10 @@ TEST_F(PrintSettings, NumbersAreKeptWithinTheirLimits) {
       {"<~pagewidth=~99999~><~pageheight=~6000~><~marginleft=~30000~><~margintop=~-3~>"
        "<~rowcountperpage=~100000~><~titlefontsize=~1000~>",
        5000, 5000, 25000, 0, 65536, 400},
+      // a margin is held to half of its own side of the page
+      {"<~pagewidth=~210~><~pageheight=~297~><~marginleft=~2000~><~margintop=~2000~>"
+       "<~rowcountperpage=~30~><~titlefontsize=~12~>",
+       210, 297, 1050, 1485, 30, 12},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

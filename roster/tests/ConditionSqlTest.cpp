@@ -80,6 +80,10 @@ const Form kForms[] = {
      "P1,P2,P3,P5,P6",
      true},
     {{"A0111", "=", "1980-10"}, "(((Year(A0111)=1980 and Month(A0111)=10)))", "P3", true},
+    {{"A0111", "<", "1975-12"},
+     "((((Year(A0111)=1975 and Month(A0111)<12) or (Year(A0111)<1975)) or (A0111 is null)))",
+     "P1,P2,P5",
+     true},
     {{"A0111", "<>", "2002-10"},
      "((((Year(A0111)=2002 and Month(A0111)<>10) or (Year(A0111)<>2002) or A0111 is null) or "
      "(A0111 is null)))",

@@ -217,6 +217,19 @@ TEST_F(DesignerTest, RowAndColumnEditsKeepBandsAndDefinitionsInStep) {
     std::string definitions;
     std::string bands;  // header, data, footer rows
     int maxRow, maxCol;
+    std::function<void(TRosterDesigner&)> prepare = nullptr;
+  };
+  // A roster as wide as the sheet, with a definition on its last column whose cell is empty.
+  auto widest = [this](TRosterDesigner& d) {
+    TRosterPropertyRecord record = d.PropertyRecord();
+    record.MaxCol = kSheetMaxCols;
+    ASSERT_TRUE(d.ApplyProperties(record));
+    auto item = std::make_unique<TMCParamItem>();
+    item->Row = 6;
+    item->Col = kSheetMaxCols;
+    item->ParamString = "";
+    Info().Items.Add(std::move(item));
+    sheet_.SetSelection(1, 2, kSheetMaxRows, 2);
   };
   // Definitions before: (4,2) (6,1) (6,3) (8,2); bands 1, 3, 5, 7; 8 x 10.
   const Case cases[] = {
@@ -227,6 +240,12 @@ TEST_F(DesignerTest, RowAndColumnEditsKeepBandsAndDefinitionsInStep) {
       {"delete the last row", true, false, 8, "4,2:B 6,1:A 6,3:C ", "3 5 7", 7, 10},
       {"insert a column", false, true, 2, "4,3:B 6,1:A 6,4:C 8,3:D ", "3 5 7", 8, 11},
       {"delete a column", false, false, 2, "6,1:A 6,2:C ", "3 5 7", 8, 9},
+      {"insert at the header marker", true, true, 3, "5,2:B 7,1:A 7,3:C 9,2:D ", "4 6 8", 9, 10},
+      {"insert at the data marker", true, true, 5, "4,2:B 7,1:A 7,3:C 9,2:D ", "3 6 8", 9, 10},
+      {"insert at the footer marker", true, true, 7, "4,2:B 6,1:A 6,3:C 9,2:D ", "3 5 8", 9, 10},
+      {"delete the last column", false, false, 10, "4,2:B 6,1:A 6,3:C 8,2:D ", "3 5 7", 8, 9},
+      {"insert pushes a definition off the last column", false, true, 2, "4,3:B 6,1:A 6,4:C 8,3:D ",
+       "3 5 7", 8, kSheetMaxCols, widest},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -240,6 +259,7 @@ TEST_F(DesignerTest, RowAndColumnEditsKeepBandsAndDefinitionsInStep) {
     } else {
       sheet_.SetSelection(1, c.line, kSheetMaxRows, c.line);
     }
+    if (c.prepare) c.prepare(*designer_);
     ui_->Clear();
     if (c.rows) {
       c.insert ? designer_->InsertRow() : designer_->DeleteRow();
@@ -377,6 +397,13 @@ TEST_F(DesignerTest, PropertiesAreAppliedWithinTheRostersBounds) {
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{"最小行数不能小于页脚位置"});
   EXPECT_EQ(State(), before);
 
+  // The bounds unchanged keep the definitions on the last row and column.
+  ASSERT_EQ(Info().MaxRow, 8);
+  EXPECT_TRUE(designer_->ApplyProperties(designer_->PropertyRecord()));
+  EXPECT_EQ(Definitions(Info()), "6,1:A 6,8:H 8,2:B ");
+  EXPECT_TRUE(sheet_.MergedArea(2, 4).has_value());
+  EXPECT_EQ(sheet_.MaxRow(), 8);
+
   dialogs_.property = [](TRosterPropertyRecord& r) {
     r.Name = "  新名  ";
     r.Descript = "说明";
@@ -408,6 +435,16 @@ TEST_F(DesignerTest, PropertiesAreAppliedWithinTheRostersBounds) {
   EXPECT_EQ(Definitions(info), "6,1:A 8,2:B ");
   EXPECT_FALSE(sheet_.MergedArea(2, 4).has_value());
   EXPECT_EQ(sheet_.Selection(0), (CellRange{3, 2, 3, 2}));
+
+  // As many rows as the footer's marker row is the least accepted.
+  TRosterPropertyRecord footer = designer_->PropertyRecord();
+  footer.MaxRow = 7;
+  ui_->Clear();
+  EXPECT_TRUE(designer_->ApplyProperties(footer));
+  EXPECT_TRUE(MessageTexts().empty());
+  EXPECT_EQ(info.MaxRow, 7);
+  EXPECT_EQ(sheet_.MaxRow(), 7);
+  EXPECT_EQ(Definitions(info), "6,1:A ");
 }
 
 // ---------------------------------------------------------------- saving

@@ -303,14 +303,15 @@ TEST_F(FillDemoTest, APersonWithTwoValuesOrNoneShiftsNobody) {
         c.Execute("Create Table " + table + " (PersonID varchar(10), ExprItem varchar(20))");
         c.Execute("Insert Into " + table + " Values ('" + persons[0] + "', 'first-a')");
         c.Execute("Insert Into " + table + " Values ('" + persons[0] + "', 'first-b')");
+        // Ids padded with blanks are the same persons, as keys compare on the server.
         for (std::size_t i = 2; i < persons.size(); ++i)
-          c.Execute("Insert Into " + table + " Values ('" + persons[i] + "', 'v" +
-                    std::to_string(i) + "')");
+          c.Execute("Insert Into " + table + " Values ('" + persons[i] + (i % 2 ? "   " : "") +
+                    "', 'v" + std::to_string(i) + "')");
       });
   auto session = Session();
   ASSERT_EQ(session->OpenAndRefresh(RosterID("人员名单"), ""), RefreshResult::Filled);
   TF1Book6& sheet = session->F1Book();
-  EXPECT_TRUE(sheet.Text(3, 2) == "first-a" || sheet.Text(3, 2) == "first-b") << sheet.Text(3, 2);
+  EXPECT_EQ(sheet.Text(3, 2), "first-a");
   EXPECT_EQ(sheet.Text(4, 2), "");
   for (std::size_t i = 2; i < persons.size(); ++i)
     EXPECT_EQ(sheet.Text(3 + static_cast<int>(i), 2), "v" + std::to_string(i));

@@ -10,6 +10,10 @@
 #include <string>
 
 #include "foundation/seams/SysInfo.h"
+#include "foundation/tests/SuiteDbFixture.h"
+#include "platform/db/dialect/DateTime.h"
+#include "platform/db/dialect/Session.h"
+#include "platform/db/dialect/Values.h"
 #include "script/calc/VoStringCalc.h"
 
 namespace tolvaren {
@@ -117,6 +121,71 @@ TEST(Calc, EveryBuiltInFunctionGivesItsSqlText) {
       {"CodeIDToName('AX',A0107)", "dbo.QX_CodeItemIDToName('AX',A0107)"},
       {"CodeToName('AX',A0107)", "dbo.QX_CodeItemIDToName('AX',A0107)"},
   });
+}
+
+// The texts above, run: a rewrite that keeps the value passes, a wrong value fails. The
+// boundaries are where a translation goes wrong (a day short of a whole year, quarter ends,
+// the sign of a modulo, a fen or a jiao over a whole yuan).
+class CalcOnDatabase : public SuiteDbFixture {};
+
+TEST_F(CalcOnDatabase, BuiltInFunctionsGiveTheServersValues) {
+  db_->Dialect().SetClock([] { return *db::dialect::ParseDate("2002-10-01 10:00:00"); });
+  struct Value {
+    const char* formula;
+    const char* value;
+  };
+  const Value cases[] = {
+      {"Year('2002-10-05')", "2002"},
+      {"Month()", "10"},
+      {"Years('2002-06-14','1970-06-15')", "31"},
+      {"Years('2002-06-15','1970-06-15')", "32"},
+      {"Age('1970-10-01')", "32"},
+      {"Age('1970-10-02')", "31"},
+      {"WorkAge('1990-12-31')", "13"},
+      {"Months('2002-01-31','2002-03-01')", "2"},
+      {"Days('2002-02-27','2002-03-01')", "2"},
+      {"DateAdd(月,-3,'2002-05-31')", "2002-02-28"},
+      {"DateAdd(季,1,'2002-11-30')", "2003-02-28"},
+      {"DateDiff(季,'2002-03-31','2002-04-01')", "1"},
+      {"DateDiff(季,'2002-01-01','2002-03-31')", "0"},
+      {"Str(12.5)", "12.5"},
+      {"Str(3.14159,10,2)", "3.14"},
+      {"Trim('  a  ')", "a"},
+      {"SubStr('abcdef',2,3)", "bcd"},
+      {"PreStr('12',5,0)", "00012"},
+      {"PreStr('1234567',5,0)", "34567"},
+      {"Int(12.7)", "12"},
+      {"Int(-12.7)", "-12"},
+      {"Mod(7,3)", "1"},
+      {"Mod(-7,3)", "-1"},  // integers divide toward zero on the server
+      {"Mod(7.5,2)", "1.5"},
+      {"IIF(2>1,'y','n')", "y"},
+      {"IF(2=1)'x' ElseIf(2=2)'y' ELSE 'z' END", "y"},
+      {"FenToYuan(12.01)", "13"},
+      {"FenToYuan(12)", "12"},
+      {"JiaoToYuan(12.05)", "12"},
+      {"JiaoToYuan(12.1)", "13"},
+      {"Convert('12',Int)+1", "13"},
+  };
+  for (const Value& c : cases) {
+    const std::string sql = "SELECT " + Calc(c.formula);
+    db::DbValue value;
+    try {
+      const auto rows = db::QueryAll(*db_, sql).rows;
+      ASSERT_EQ(rows.size(), 1u) << sql;
+      value = rows[0][0];
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << c.formula << ": " << e.what() << "\n" << sql;
+      continue;
+    }
+    // Numbers by value (12 and 12.0 are one), texts as they stand ("00012" is no 12).
+    const auto expected = db::dialect::TextToFloat(c.value);
+    if ((value.IsInteger() || value.IsFloat()) && expected) {
+      EXPECT_DOUBLE_EQ(value.AsFloat(), *expected) << c.formula << "\n" << sql;
+    } else {
+      EXPECT_EQ(value.IsNull() ? "NULL" : value.AsText(), c.value) << c.formula << "\n" << sql;
+    }
+  }
 }
 
 // The client's business date, in the desktop's time zone, never a placeholder.

@@ -452,6 +452,7 @@ TEST_F(ScriptSQLTest, BatchFunctionsActOnTheirBranch) {
 }
 
 TEST_F(ScriptSQLTest, WrapFieldRefs) {
+  catalogue_.AddField("A01", "A0116", "津贴", "N", 1);
   THRSQLGen gen;
   gen.SetFields(&catalogue_.fields);
   struct Case {
@@ -462,6 +463,7 @@ TEST_F(ScriptSQLTest, WrapFieldRefs) {
       {"[A01.A0101] = 'x'", "ISNULL(A01.A0101,'') = 'x'"},
       {"[A01.A0107]+[A01.A0120]", "ISNULL(A01.A0107,'')+ISNULL(A01.A0120,'')"},
       {"[A01.A0114] > [A01.A0115]", "ISNULL(A01.A0114,0.0) > ISNULL(A01.A0115,0)"},
+      {"[A01.A0116] * 2", "ISNULL(A01.A0116,0.0) * 2"},  // one decimal place
       {"[A01.A0111] > '2002-01-01'", "A01.A0111 > '2002-01-01'"},
       {"[A01.A0101] IS  NULL ", "A01.A0101 IS  NULL "},
       {"([A01.A0101]) Is Null", "(A01.A0101) Is Null"},

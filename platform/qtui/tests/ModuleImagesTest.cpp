@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -133,13 +134,30 @@ TEST(ModuleImages, Screenshot) {
     QImage image;
   };
   std::vector<std::pair<QString, std::vector<Entry>>> sections;
+  std::vector<bool> shown(kGlyphCount, false);
   for (const ListCase& c : kLists) {
     std::vector<Entry> entries;
     for (int i = 0; i < c.count; ++i)
-      if (const auto glyph = c.glyph(i))
+      if (const auto glyph = c.glyph(i)) {
         entries.push_back(
             {QStringLiteral("%1 %2").arg(i).arg(kGlyphNames[int(*glyph)]), c.list().Image(i)});
+        shown[int(*glyph)] = true;
+      }
     sections.emplace_back(QString::fromUtf8(c.name), std::move(entries));
+  }
+  // What the picture shows: every glyph, each image at its list's size, none blank.
+  for (int g = 0; g < kGlyphCount; ++g) EXPECT_TRUE(shown[g]) << kGlyphNames[g];
+  const std::size_t kShown[] = {70, 10, 19};  // the used slots of each list
+  ASSERT_EQ(sections.size(), std::size(kShown));
+  for (std::size_t s = 0; s < sections.size(); ++s) {
+    ASSERT_EQ(sections[s].second.size(), kShown[s]) << kLists[s].name;
+    for (const Entry& e : sections[s].second) {
+      EXPECT_EQ(e.image.size(), QSize(kLists[s].size, kLists[s].size)) << e.label.toStdString();
+      std::set<QRgb> colours;
+      for (int y = 0; y < e.image.height(); ++y)
+        for (int x = 0; x < e.image.width(); ++x) colours.insert(e.image.pixel(x, y));
+      EXPECT_GE(colours.size(), 2u) << e.label.toStdString();
+    }
   }
   int height = 0;
   for (const auto& [title, entries] : sections)
@@ -173,6 +191,26 @@ TEST(ModuleImages, Screenshot) {
     y += int((entries.size() + kCols - 1) / kCols) * kCellH;
   }
   p.end();
+  // Each image landed on its white square: ink that is neither white nor the background.
+  y = 0;
+  int drawn = 0;
+  for (const auto& [title, entries] : sections) {
+    y += 24;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const int x = int(i % kCols) * kCellW;
+      const int top = y + int(i / kCols) * kCellH;
+      int ink = 0;
+      for (int py = top + 4; py < top + 40; ++py)
+        for (int px = x + 4; px < x + 40; ++px) ink += sheet.pixel(px, py) != qRgb(255, 255, 255);
+      EXPECT_GT(ink, 0) << entries[i].label.toStdString();
+      drawn += ink > 0;
+    }
+    y += int((entries.size() + kCols - 1) / kCols) * kCellH;
+  }
+  std::size_t entryCount = 0;
+  for (const auto& section : sections) entryCount += section.second.size();
+  EXPECT_EQ(drawn, int(entryCount));
+  EXPECT_EQ(sheet.height(), y);
   EXPECT_FALSE(testing::SaveScreenshot(sheet, "module-icons.png").empty());
 }
 

@@ -66,16 +66,20 @@ TEST(SheetCells, FormulaResults) {
   sheet.SetNumber(2, 1, 20);
   sheet.SetNumber(3, 1, 30);
   sheet.SetText(4, 1, "x");
+  sheet.SetNumber(1, 4, 5);
+  sheet.SetFormula(2, 4, "A1/0");
+  sheet.SetNumber(3, 4, 7);
   struct Case {
     const char* formula;
     const char* text;
   };
   const Case cases[] = {
-      {"=Sum(A1:A4)", "60"},          {"=AVERAGE(A1:A3)", "20"}, {"=Max(A1:A4)", "30"},
-      {"=Min(A1:A3)", "10"},          {"=COUNT(A1:A4)", "3"},    {"=A1+A2*2", "50"},
-      {"=(A1+A2)*2", "60"},           {"=-A1/4", "-2.5"},        {"=A1/0", "#DIV/0!"},
-      {"=A4+1", "#VALUE!"},           {"=A1&\"元\"", "10元"},    {"=SUM(A1:A3,5)", "65"},
-      {"=AVERAGE(C1:C3)", "#DIV/0!"}, {"=$A$1+A$2", "30"},       {"=A1>5", "1"},
+      {"=Sum(A1:A4)", "60"},          {"=AVERAGE(A1:A3)", "20"},  {"=Max(A1:A4)", "30"},
+      {"=Min(A1:A3)", "10"},          {"=COUNT(A1:A4)", "3"},     {"=A1+A2*2", "50"},
+      {"=(A1+A2)*2", "60"},           {"=-A1/4", "-2.5"},         {"=A1/0", "#DIV/0!"},
+      {"=A4+1", "#VALUE!"},           {"=A1&\"元\"", "10元"},     {"=SUM(A1:A3,5)", "65"},
+      {"=AVERAGE(C1:C3)", "#DIV/0!"}, {"=$A$1+A$2", "30"},        {"=A1>5", "1"},
+      {"=COUNT(D1:D3)", "2"},         {"=SUM(D1:D3)", "#DIV/0!"}, {"=COUNT(A1:A4,D2)", "3"},
   };
   for (const auto& c : cases) {
     sheet.SetEntryAt(5, 2, c.formula);

@@ -197,6 +197,22 @@ TEST(SheetEdit, InsertAndDeleteRowsMoveEverything) {
   sheet.DeleteCells(kShiftRows);  // the row B7's formula points at
   EXPECT_EQ(sheet.FormulaText(6, 2), "=#REF!*2");
   EXPECT_EQ(sheet.Text(6, 2), "#REF!");
+
+  // A reference to exactly the first inserted row moves; a range that ends inside deleted rows
+  // ends at the row before them.
+  TF1Book6 edges;
+  for (int r = 2; r <= 6; ++r) edges.SetNumber(r, 2, r);
+  edges.SetFormula(1, 1, "B4*10");
+  edges.SetFormula(1, 2, "SUM(B2:B5)");
+  edges.SetSelection(4, 1, 4, kSheetMaxCols);
+  edges.InsertCells(kShiftRows);
+  EXPECT_EQ(edges.FormulaText(1, 1), "=B5*10");
+  EXPECT_EQ(edges.Text(1, 1), "40");
+  EXPECT_EQ(edges.FormulaText(1, 2), "=SUM(B2:B6)");
+  edges.SetSelection(5, 1, 7, kSheetMaxCols);
+  edges.DeleteCells(kShiftRows);
+  EXPECT_EQ(edges.FormulaText(1, 2), "=SUM(B2:B4)");
+  EXPECT_EQ(edges.Text(1, 2), "5");
 }
 
 TEST(SheetEdit, InsertAndDeleteColumns) {

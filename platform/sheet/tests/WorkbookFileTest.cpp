@@ -331,6 +331,62 @@ TEST(Workbook, CorruptAndTruncatedFilesAreRefusedAndChangeNothing) {
   EXPECT_EQ(other.Text(1, 1), "kept");
 }
 
+// Records the writer never makes, each with a correct checksum: only the payload checks stand
+// between them and the sheet.
+TEST(Workbook, RecordsTheWriterNeverMakesAreRefused) {
+  TempDir dir;
+  TF1Book6 source;
+  source.SetText(1, 1, "AAAA");
+  source.SetText(2, 1, "BBBB");
+  source.SetSelection(100, 3, 100, 4);
+  CellFormat merge;
+  merge.merge.Set(true);
+  source.ApplyFormat(merge);
+  source.SetSelection(1, 1, 1, 1);  // else the selection repeats the merge's bytes
+  source.Write(dir.File("good.vts"), kFileWorkbook);
+  const std::string bytes = ReadAll(dir.File("good.vts"));
+  const std::string payload = Unpack(bytes);
+  struct Case {
+    std::string from, to;  // bytes of the payload and what they become
+    const char* message;
+  };
+  const Case cases[] = {
+      // row 1's text, then row 2's number: row 1 again
+      {std::string("\x04"
+                   "AAAA\x02",
+                   6),
+       std::string("\x04"
+                   "AAAA\x01",
+                   6),
+       "bad row"},
+      // one merged area, rows 100 to 100, columns 3 to 4: columns 3 to 3
+      {"\x01\x64\x03\x64\x04", "\x01\x64\x03\x64\x03", "merged area of one cell"},
+  };
+  for (const auto& c : cases) {
+    const std::size_t at = payload.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.message;
+    ASSERT_EQ(payload.find(c.from, at + 1), std::string::npos) << c.message;
+    std::string changed = payload;
+    changed.replace(at, c.from.size(), c.to);
+    WriteAll(dir.File("bad.vts"), Repack(bytes, changed));
+    TF1Book6 target;
+    target.SetText(1, 1, "kept");
+    try {
+      target.Read(dir.File("bad.vts"));
+      ADD_FAILURE() << "read: " << c.message;
+    } catch (const FormatError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(target.Text(1, 1), "kept");
+    EXPECT_EQ(target.Content().CellCount(), 1u);
+  }
+  TF1Book6 back;  // the unchanged payload reads
+  WriteAll(dir.File("same.vts"), Repack(bytes, payload));
+  back.Read(dir.File("same.vts"));
+  EXPECT_EQ(back.Text(2, 1), "BBBB");
+  EXPECT_EQ(back.MergedArea(100, 4), (CellRange{100, 3, 100, 4}));
+}
+
 // A header claiming more than its compressed part can unpack to is refused before anything is
 // unpacked: no memory is taken for the claimed size.
 TEST(Workbook, ARecordedSizeTheDataCannotHoldIsRefusedAtOnce) {

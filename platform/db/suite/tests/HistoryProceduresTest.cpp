@@ -45,6 +45,8 @@ TEST_F(HistoryProceduresTest, PicksByModeInDispOrderWithTiesInStorageOrder) {
       {"AscFromNToN", 3, 2, 0, {}},
       {"DescFromNToN", 1, 2, 0, {{"P1", "硕士\n本科二"}, {"P2", "大专"}}},
       {"DescFromNToN", 3, 9, 1, {{"P1", "高中\n本科"}}},
+      {"AscFromNToN", 2, 2, 0, {{"P1", "本科"}}},
+      {"DescFromNToN", 1, 1, 0, {{"P1", "硕士"}, {"P2", "大专"}}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Ex2("A04", "A0405", c.mode, c.n, c.m, "", c.descending), c.expected)
@@ -210,6 +212,8 @@ TEST_F(HistoryProceduresTest, SelectItemHistoryExByKind) {
       {"A04", "A0405", "LastN", 0, "", "", {}},
       {"A04", "A0405", "Count", 0, "", "", {{"P1", "4"}, {"P2", "1"}}},
       {"A04", "A0405", "Count", 0, "A01.A0101 = '张三'", "", {{"P1", "4"}}},
+      // records, not values: a NULL value is still a record
+      {"A04", "A0405", "Count", 0, "", "NULLIF(A04.A0405, '高中')", {{"P1", "4"}, {"P2", "1"}}},
       {"A04", "A0405", "Max", 0, "", "DispOrder", {{"P1", "3"}, {"P2", "5"}}},
       {"A04", "A0405", "Min", 0, "", "", {{"P1", "本科"}, {"P2", "大专"}}},
       {"A04", "A0405", "Sum", 0, "DispOrder < 3", "DispOrder", {{"P1", "5"}}},
