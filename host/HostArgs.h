@@ -16,7 +16,7 @@ struct HostArgs {
   std::string condition;
   std::string personSource;
   bool autoRefresh = false;
-  std::int32_t mcid = 0;
+  std::int32_t mcid = -1;  // no start roster: the first one listed
   std::string mcidList;
   std::string moduleList;
   std::uint64_t window = 0;

@@ -11,6 +11,7 @@
 #include "foundation/utils/Function.h"
 #include "platform/Error.h"
 #include "platform/db/Connection.h"
+#include "platform/files/WholeFile.h"
 #include "platform/text/Ascii.h"
 
 namespace tolvaren {
@@ -87,10 +88,22 @@ bool HoldsNoCase(const std::vector<std::string>& list, std::string_view s) {
 }
 
 void SaveLines(const std::string& fileName, const std::vector<std::string>& lines) {
-  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-  for (const auto& line : lines) out << line << '\n';
-  out.close();
-  if (!out) throw Error("cannot write " + fileName);
+  files::WriteWhole(fileName, [&](const std::string& path) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (const auto& line : lines) out << line << '\n';
+    out.close();
+    if (!out) throw Error("cannot write " + fileName);
+  });
+}
+
+// The report itself when no viewer could show its file; a long one is cut.
+std::string ReportText(const std::vector<std::string>& lines, const std::string& fileName) {
+  constexpr std::size_t kShown = 30;
+  std::string text;
+  for (std::size_t i = 0; i < lines.size() && i < kShown; ++i) text += lines[i] + "\n";
+  if (lines.size() > kShown)
+    text += "……（共 " + std::to_string(lines.size()) + " 行，全文见 " + fileName + "）\n";
+  return text;
 }
 
 }  // namespace
@@ -134,7 +147,8 @@ bool TvoOtherFun::CheckItemIDs(std::vector<std::string>& ids, bool returnNotBuil
   if (report.empty()) return true;
   const std::string fileName = PublicVar().GetViewDir() + "ItemErr.txt";
   SaveLines(fileName, report);
-  FunManger().Calc.ShellOpen(PublicVar().GetEditorExe(), "\"" + fileName + "\"");
+  if (!FunManger().Calc.ShellOpen(PublicVar().GetEditorExe(), "\"" + fileName + "\""))
+    CurrentUiHost().ShowMessage(ReportText(report, fileName), "提示", MessageIcon::Warning);
   return false;
 }
 

@@ -296,6 +296,27 @@ TEST_F(CatalogueDbTest, ItemCheckReportsMissingDuplicatedQuotedAndUnbuiltCodes) 
             "以下指标未建库\n************************\n职位(C01)  职位名称(C0101)\n");
 }
 
+// No viewer could be started on the report: its lines are shown in a message instead, a long
+// report cut with where the whole file is.
+TEST_F(CatalogueDbTest, ItemCheckShowsTheReportWhenNoViewerStarts) {
+  host_->SetViewerResult(false);
+  std::vector<std::string> ids{"A0101", "Z0001"};
+  EXPECT_FALSE(Fun().CheckItemIDs(ids, false));
+  ASSERT_EQ(host_->Messages().size(), 1u);
+  EXPECT_EQ(host_->Messages()[0].text, "以下指标不存在\n************************\nZ0001\n");
+
+  std::vector<std::string> many;
+  for (int i = 0; i < 40; ++i) many.push_back("Z" + std::to_string(1000 + i));
+  EXPECT_FALSE(Fun().CheckItemIDs(many, false));
+  ASSERT_EQ(host_->Messages().size(), 2u);
+  const std::string text = host_->Messages()[1].text;
+  EXPECT_NE(text.find("Z1027\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Z1028"), std::string::npos) << text;
+  EXPECT_NE(text.find("共 42 行，全文见 " + PublicVar().GetViewDir() + "ItemErr.txt"),
+            std::string::npos)
+      << text;
+}
+
 TEST_F(CatalogueDbTest, ItemCheckHandsBackTheUnbuiltCodes) {
   std::vector<std::string> ids{"A0101", "A0199", "C0101"};
   EXPECT_FALSE(Fun().CheckItemIDs(ids, true));

@@ -44,11 +44,11 @@ bool TvoFunctionCalc::SetReadOnly(const std::string& fileName, bool readOnly) co
   return !error;
 }
 
-void TvoFunctionCalc::ShellOpen(const std::string& fileName, const std::string& params) const {
+bool TvoFunctionCalc::ShellOpen(const std::string& fileName, const std::string& params) const {
   std::string document = params.empty() ? fileName : params;
   if (document.size() > 1 && document.front() == '"' && document.back() == '"')
     document = document.substr(1, document.size() - 2);
-  CurrentUiHost().OpenInViewer(document);
+  return CurrentUiHost().OpenInViewer(document);
 }
 
 }  // namespace tolvaren

@@ -16,8 +16,9 @@ class TvoFunctionCalc {
   // Sets or clears the mark keeping the other permissions; true when written.
   bool SetReadOnly(const std::string& fileName, bool readOnly) const;
   // Opens a document in the desktop's viewer. With params (a program started on a document, as
-  // the editor on a report) the document named by params is opened; the result is ignored.
-  void ShellOpen(const std::string& fileName, const std::string& params) const;
+  // the editor on a report) the document named by params is opened. False when no viewer could
+  // be started on it.
+  bool ShellOpen(const std::string& fileName, const std::string& params) const;
 };
 
 }  // namespace tolvaren

@@ -107,6 +107,8 @@ TEST_F(HostTest, EveryExportReturnsWhenTheConnectionFails) {
     }
   }
   EXPECT_FALSE(fs::exists(home_ / "data" / "DPK.db"));  // never created by a connection test
+  // Without --mcid the host names no roster: -1, as the suite does.
+  EXPECT_EQ(Run("ShowPXTolvarenForm").values.at("MCID"), "-1");
 }
 
 TEST_F(HostTest, DesignerExportsReportAWorkingConnection) {
@@ -393,6 +395,33 @@ TEST_F(HostFillTest, PrintPdfPrintsEverySampleRoster) {
                                 "--print-pdf '" + (home_ / "file" / "x.pdf").string() + "'");
   EXPECT_EQ(failed.exitCode, 4) << failed.output;
   EXPECT_EQ(failed.values.at("Printed"), "(failed)");
+}
+
+// "./run demo --gui" hands the host the first sample roster to open and fill (the host's own
+// default is none), and leaves a roster the caller names alone.
+TEST_F(HostFillTest, TheDemoWindowOpensTheFirstSampleRosterFilled) {
+  const fs::path bin = home_ / "build" / "bin";
+  fs::create_directories(bin);
+  const fs::path real = fs::path(TOLVAREN_HOST_BIN).parent_path();
+  for (const char* tool : {"tolvaren-sql", "tolvaren-demo-db"})
+    fs::create_symlink(real / tool, bin / tool);
+  std::ofstream(bin / "tolvaren-host") << "#!/bin/sh\necho \"host: $*\"\n";
+  fs::permissions(bin / "tolvaren-host", fs::perms::owner_all);
+  auto demo = [&](const std::string& options) {
+    const std::string command = "TOLVAREN_HOME='" + home_.string() + "' '" + TOLVAREN_DEMO_SCRIPT +
+                                "' '" + (home_ / "build").string() + "' --gui " + options + " 2>&1";
+    return tolvaren::testing::CommandOutput(command);
+  };
+  const std::string first = std::to_string(rosters_.at("人员名单"));
+  std::string output = demo("");
+  EXPECT_NE(
+      output.find("host: ShowTolvarenMainForm --user demo --auto-refresh --mcid " + first + "\n"),
+      std::string::npos)
+      << output;
+  output = demo("--mcid 3");
+  EXPECT_NE(output.find("host: ShowTolvarenMainForm --user demo --auto-refresh --mcid 3\n"),
+            std::string::npos)
+      << output;
 }
 
 TEST_F(HostFillTest, AFailedFillWritesNoFile) {

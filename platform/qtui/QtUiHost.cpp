@@ -3,10 +3,15 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QUrl>
+#include <QWindow>
 
 namespace tolvaren {
 
@@ -35,9 +40,24 @@ void ChineseButtons(QMessageBox& box) {
   if (auto* b = box.button(QMessageBox::Cancel)) b->setText(QStringLiteral("取消"));
 }
 
+// A short text makes a box narrower than its title bar needs, and the window manager cuts the
+// caption to "…": the box is made as wide as the caption with the bar's icon and buttons.
+void FitCaption(QMessageBox& box) {
+  constexpr int kTitleBarExtras = 160;
+  constexpr int kLeast = 260;
+  const QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+  const int width = std::max(
+      kLeast, QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kTitleBarExtras);
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 // A box on top of what is shown; the hourglass does not cover it.
-int RunBox(QMessageBox& box) {
+int RunBox(QMessageBox& box, const QtUiHost& host) {
   ChineseButtons(box);
+  FitCaption(box);
+  host.OwnByHost(box);
   const bool busy = QApplication::overrideCursor() != nullptr;
   if (busy) QApplication::setOverrideCursor(Qt::ArrowCursor);
   const int result = box.exec();
@@ -60,14 +80,14 @@ QWidget* QtUiHost::Owner() const {
 
 void QtUiHost::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) {
   QMessageBox box(BoxIcon(icon), Qs(caption), Qs(text), QMessageBox::Ok, Owner());
-  RunBox(box);
+  RunBox(box, *this);
 }
 
 bool QtUiHost::AskYesNo(const std::string& text, const std::string& caption) {
   QMessageBox box(QMessageBox::Question, Qs(caption), Qs(text), QMessageBox::Yes | QMessageBox::No,
                   Owner());
   box.setDefaultButton(QMessageBox::Yes);
-  return RunBox(box) == QMessageBox::Yes;
+  return RunBox(box, *this) == QMessageBox::Yes;
 }
 
 Answer QtUiHost::AskYesNoCancel(const std::string& text, const std::string& caption) {
@@ -75,7 +95,7 @@ Answer QtUiHost::AskYesNoCancel(const std::string& text, const std::string& capt
                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, Owner());
   box.setDefaultButton(QMessageBox::Yes);
   box.setEscapeButton(QMessageBox::Cancel);
-  switch (RunBox(box)) {
+  switch (RunBox(box, *this)) {
     case QMessageBox::Yes:
       return Answer::Yes;
     case QMessageBox::No:
@@ -83,6 +103,12 @@ Answer QtUiHost::AskYesNoCancel(const std::string& text, const std::string& capt
     default:
       return Answer::Cancel;  // closing the box counts as cancel
   }
+}
+
+void QtUiHost::OwnByHost(QWidget& window) const {
+  if (!m_hostWindow || window.parentWidget()) return;
+  window.winId();
+  if (QWindow* handle = window.windowHandle()) handle->setTransientParent(m_hostWindow);
 }
 
 void QtUiHost::SetBusy(bool busy) {
@@ -104,6 +130,7 @@ void QtUiHost::BeginProgress(const std::string& caption, int total) {
   m_progress->setAutoReset(false);
   m_progress->setWindowModality(Qt::ApplicationModal);
   m_progress->setValue(0);
+  OwnByHost(*m_progress);
   m_progress->show();
   QApplication::processEvents();
 }
@@ -126,7 +153,28 @@ QProgressDialog* QtUiHost::Progress() const {
 bool QtUiHost::OpenInViewer(const std::string& path) {
   const QFileInfo file(Qs(path));
   if (!file.exists()) return false;
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
+  const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  if (opener.isEmpty())
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
+  // xdg-open starting is not the viewer starting: it fails later when, say, the viewer needs a
+  // terminal there is none of. Its exit status says so; a viewer it keeps running is open.
+  auto* run = new QProcess;
+  run->setProgram(opener);
+  run->setArguments({file.absoluteFilePath()});
+  run->setStandardOutputFile(QProcess::nullDevice());
+  run->setStandardErrorFile(QProcess::nullDevice());
+  run->start();
+  if (!run->waitForStarted()) {
+    delete run;
+    return false;
+  }
+  if (run->waitForFinished(3000)) {
+    const bool opened = run->exitStatus() == QProcess::NormalExit && run->exitCode() == 0;
+    delete run;
+    return opened;
+  }
+  QObject::connect(run, &QProcess::finished, run, &QObject::deleteLater);
+  return true;
 }
 
 }  // namespace tolvaren

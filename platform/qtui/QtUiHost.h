@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QWindow>
 
 #include <memory>
 
@@ -21,6 +22,10 @@ class QtUiHost : public UiHost {
 
   // The window that owns boxes and progress when no window of ours is active.
   void SetOwner(QWidget* owner) { m_owner = owner; }
+  // The host's window (not ours): what no window of ours owns is made transient for it.
+  void SetHostWindow(QWindow* window) { m_hostWindow = window; }
+  // Makes a top-level window without a parent transient for the host's window, if any.
+  void OwnByHost(QWidget& window) const;
 
   void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override;
   bool AskYesNo(const std::string& text, const std::string& caption) override;
@@ -38,6 +43,7 @@ class QtUiHost : public UiHost {
   QWidget* Owner() const;
 
   QPointer<QWidget> m_owner;
+  QPointer<QWindow> m_hostWindow;
   int m_busyDepth = 0;
   std::unique_ptr<QProgressDialog> m_progress;
 };

@@ -223,6 +223,9 @@ class TF1Book6 {
   // ---- Sizing ----
   void FitColWidths(int row1, int col1, int row2, int col2);
   void FitRowHeights(int row1, int col1, int row2, int col2);
+  // After fitting columns: a merged area within the range whose text (on one line, not wrapped)
+  // is wider than its columns gets the missing width on its last shown column.
+  void WidenMergedAreas(int row1, int col1, int row2, int col2);
   // Null restores the headless approximation. Not owned.
   void SetTextMeasure(const TextMeasure* measure) {
     measure_ = measure ? measure : &HeadlessTextMeasure::Instance();

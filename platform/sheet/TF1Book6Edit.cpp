@@ -721,4 +721,32 @@ void TF1Book6::FitRowHeights(int row1, int col1, int row2, int col2) {
   }
 }
 
+void TF1Book6::WidenMergedAreas(int row1, int col1, int row2, int col2) {
+  CheckCell(row1, col1);
+  CheckCell(row2, col2);
+  const CellRange r{std::min(row1, row2), std::min(col1, col2), std::max(row1, row2),
+                    std::max(col1, col2)};
+  for (const CellRange& m : content_.merges.Intersecting(r)) {
+    if (m.Cols() < 2 || m.col2 > r.col2 || m.col1 < r.col1) continue;
+    const Cell* cell = content_.FindCell(m.row1, m.col1);
+    if (!cell || cell->kind == CellKind::Empty) continue;
+    const CellStyle& s = content_.styles.Get(cell->style);
+    if (s.wrap) continue;  // its text wraps inside the area instead
+    const FontSpec font = FontOf(s);
+    int needed = 0;
+    const std::string shown = FormattedText(m.row1, m.col1);
+    for (auto line : SplitLines(shown))
+      if (!line.empty()) needed = std::max(needed, measure_->TextWidth(line, font) + kCellPaddingX);
+    int width = 0;
+    int last = 0;  // the area's last shown column takes what is missing
+    for (int c = m.col1; c <= m.col2; ++c) {
+      if (ColHidden(c)) continue;
+      width += ColWidth(c);
+      last = c;
+    }
+    if (last == 0 || width >= needed) continue;
+    SetColWidth(last, ColWidth(last) + needed - width);
+  }
+}
+
 }  // namespace tolvaren

@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "foundation/catalogue/SearchValue.h"
 #include "foundation/catalogue/VoFields.h"
 #include "foundation/utils/MessageBox.h"
 #include "platform/siblings/SiblingCommon.h"
@@ -59,7 +60,7 @@ SearchDialog::SearchDialog(const TvoFields& fields, const TvoTables& tables,
     if (!setId.empty() && Std(Qs(f->SetID).toUpper()) != Std(Qs(setId).toUpper())) continue;
     const TvoTable* t = tables.FindByID(f->SetID);
     const std::string set = t ? t->SetName : f->SetID;
-    m_items.push_back({f->ItemID, set + "." + f->ItemName, Qs(f->ItemType).toUpper() == "D"});
+    m_items.push_back({f->ItemID, set + "." + f->ItemName, Qs(f->ItemType).toUpper() == "D", f});
   }
 
   auto* layout = new QVBoxLayout(this);
@@ -153,6 +154,13 @@ int SearchDialog::AddRow() {
     for (int r = 0; r < m_table->rowCount(); ++r)
       if (m_table->cellWidget(r, kField) == field) UpdateRowState(r);
   });
+  // A value the item cannot be compared with shows red as it is typed.
+  auto recheck = [this, value] {
+    for (int r = 0; r < m_table->rowCount(); ++r)
+      if (m_table->cellWidget(r, kValue) == value) ShowValueState(r);
+  };
+  connect(value, &QLineEdit::textChanged, this, recheck);
+  connect(flag, &QComboBox::currentIndexChanged, this, recheck);
   UpdateRowState(row);
   m_table->setCurrentCell(row, kField);
   return row;
@@ -193,6 +201,25 @@ void SearchDialog::UpdateRowState(int row) {
   for (const auto& item : m_items)
     if (Qs(item.code) == code) isDate = item.isDate;
   Box(row, kFlag)->setEnabled(isDate);
+  ShowValueState(row);
+}
+
+std::string SearchDialog::ValueProblem(int row) const {
+  const QString code = Box(row, kField)->currentData().toString();
+  for (const auto& item : m_items)
+    if (Qs(item.code) == code)
+      return SearchValueProblem(*item.field, Std(ValueEdit(row)->text()),
+                                Box(row, kFlag)->currentData().toInt());
+  return {};
+}
+
+void SearchDialog::ShowValueState(int row) {
+  QLineEdit* edit = ValueEdit(row);
+  const std::string problem = ValueProblem(row);
+  QPalette palette = edit->palette();
+  palette.setColor(QPalette::Text, problem.empty() ? QPalette().color(QPalette::Text) : Qt::red);
+  edit->setPalette(palette);
+  edit->setToolTip(Qs(problem));
 }
 
 void SearchDialog::UpdateExpressionState() {
@@ -264,6 +291,15 @@ void SearchDialog::Accept() {
       ShowMessageBox("请选择第 " + std::to_string(i + 1) + " 行条件的指标。", siblings::kCaption,
                      {MsgButtons::Ok, MessageIcon::Information});
       m_table->setCurrentCell(static_cast<int>(i), kField);
+      return;
+    }
+  for (int r = 0; r < m_table->rowCount(); ++r)
+    if (const std::string problem = ValueProblem(r); !problem.empty()) {
+      ShowMessageBox("第 " + std::to_string(r + 1) + " 行：" + problem + "。", siblings::kCaption,
+                     {MsgButtons::Ok, MessageIcon::Information});
+      m_table->setCurrentCell(r, kValue);
+      ValueEdit(r)->setFocus();
+      ValueEdit(r)->selectAll();
       return;
     }
   accept();

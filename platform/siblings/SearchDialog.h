@@ -14,6 +14,7 @@ class QTableWidget;
 namespace tolvaren {
 
 class TvoFields;
+struct TvoField;
 class TvoTables;
 
 // Edits a search condition text: rows of item, comparison, value and date mode, joined in order
@@ -53,10 +54,15 @@ class SearchDialog : public TFormDlgEsc {
   QComboBox* Box(int row, int column) const;
   QLineEdit* ValueEdit(int row) const;
 
+  // Why row's value cannot be compared with its item; empty when it can.
+  std::string ValueProblem(int row) const;
+  void ShowValueState(int row);
+
   struct Item {
     std::string code;
     std::string label;
     bool isDate;
+    const TvoField* field;
   };
   std::vector<Item> m_items;
   std::string m_original;

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,6 +15,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <map>
 #include <set>
 
 #include "foundation/session/DMConn.h"
@@ -115,14 +117,31 @@ PersonChoiceDialog::PersonChoiceDialog(const std::string& listStatement, const s
   m_persons->setMinimumSize(460, 300);
   layout->addWidget(m_persons);
 
+  m_find = new QLineEdit(this);
+  m_find->setObjectName(QStringLiteral("find"));
+  m_find->setPlaceholderText(QStringLiteral("查找：姓名或人员编号"));
+  m_find->setClearButtonEnabled(true);
+  layout->insertWidget(0, m_find);
+  connect(m_find, &QLineEdit::textChanged, this, [this](const QString& text) { Filter(text); });
+
   const auto ids = SplitDelimitedText(chosen);
   const std::set<std::string> picked(ids.begin(), ids.end());
-  // B0001, B0002, PersonID, A0101, as the caller's statement lists them.
+  // B0001, B0002, PersonID, A0101, as the caller's statement lists them; units and departments
+  // shown by their names.
   const auto rows = db::QueryAll(DMConn().Connection(), listStatement);
+  const auto units = CodeNames("B0001");
+  const auto departments = CodeNames("B0002");
+  auto name = [](const std::map<std::string, std::string>& names, const std::string& code) {
+    const auto it = names.find(code);
+    return Qs(it == names.end() ? code : it->second);
+  };
   for (const auto& r : rows.rows) {
     if (r.size() < 4) break;
-    auto* item = new QTreeWidgetItem(
-        m_persons, {Qs(r[3].AsText()), Qs(r[2].AsText()), Qs(r[0].AsText()), Qs(r[1].AsText())});
+    const std::string unit = r[0].AsText(), department = r[1].AsText();
+    auto* item = new QTreeWidgetItem(m_persons, {Qs(r[3].AsText()), Qs(r[2].AsText()),
+                                                 name(units, unit), name(departments, department)});
+    item->setToolTip(2, Qs(unit));
+    item->setToolTip(3, Qs(department));
     item->setCheckState(0, picked.count(r[2].AsText()) ? Qt::Checked : Qt::Unchecked);
   }
 
@@ -158,8 +177,47 @@ PersonChoiceDialog::PersonChoiceDialog(const std::string& listStatement, const s
 }
 
 void PersonChoiceDialog::SetAll(bool checked) {
+  // Those the find shows.
   for (int i = 0; i < m_persons->topLevelItemCount(); ++i)
-    m_persons->topLevelItem(i)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+    if (!m_persons->topLevelItem(i)->isHidden())
+      m_persons->topLevelItem(i)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+}
+
+void PersonChoiceDialog::Filter(const QString& text) {
+  const QString wanted = text.trimmed();
+  QTreeWidgetItem* first = nullptr;
+  for (int i = 0; i < m_persons->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = m_persons->topLevelItem(i);
+    const bool shown = wanted.isEmpty() || item->text(0).contains(wanted, Qt::CaseInsensitive) ||
+                       item->text(1).contains(wanted, Qt::CaseInsensitive);
+    item->setHidden(!shown);
+    if (shown && !first) first = item;
+  }
+  if (first) m_persons->scrollToItem(first);
+}
+
+std::map<std::string, std::string> PersonChoiceDialog::CodeNames(const std::string& itemId) {
+  // The item's code table, read through the suite's code function; a code without a name, or a
+  // catalogue that cannot say, shows the code.
+  std::map<std::string, std::string> names;
+  try {
+    const auto code = db::QueryAll(
+        DMConn().Connection(),
+        "Select CodeID From SetItems Where SetID = 'A01' And ItemID = '" + itemId + "'");
+    if (code.rows.empty() || code.rows[0].empty() || code.rows[0][0].AsText().empty()) return names;
+    std::string codeId;
+    for (const char c : code.rows[0][0].AsText()) codeId += c == '\'' ? "''" : std::string(1, c);
+    const auto rows =
+        db::QueryAll(DMConn().Connection(),
+                     "Select Distinct " + itemId + ", dbo.QX_CodeItemIDToName('" + codeId + "', " +
+                         itemId + ") From A01 Where " + itemId + " Is Not Null");
+    for (const auto& r : rows.rows)
+      if (r.size() >= 2 && !r[1].IsNull() && !r[1].AsText().empty())
+        names[r[0].AsText()] = r[1].AsText();
+  } catch (const std::exception&) {
+    names.clear();
+  }
+  return names;
 }
 
 // ---------------------------------------------------------------- script designer

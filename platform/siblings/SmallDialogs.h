@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "platform/qtui/FormBase.h"
 
 class QButtonGroup;
+class QLineEdit;
 class QPlainTextEdit;
 class QTreeWidget;
 
@@ -48,7 +50,12 @@ class PersonChoiceDialog : public TFormDlgEsc {
 
  private:
   void SetAll(bool checked);
+  // Shows the persons whose name or id holds text.
+  void Filter(const QString& text);
+  // The names of the codes item holds in A01, by code.
+  static std::map<std::string, std::string> CodeNames(const std::string& itemId);
   QTreeWidget* m_persons;
+  QLineEdit* m_find;
   std::string m_result;
 };
 

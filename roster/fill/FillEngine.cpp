@@ -431,6 +431,8 @@ void TRosterFill::AutoAdjustRowHeights() {
 void TRosterFill::AutoAdjustColWidths() {
   if (s_.visible.MaxRow() < 1 || s_.visible.MaxCol() < 1) return;
   s_.visible.FitColWidths(1, 1, s_.visible.MaxRow(), s_.visible.MaxCol());
+  // The per-cell fit leaves merged areas (titles, totals in words) out.
+  s_.visible.WidenMergedAreas(1, 1, s_.visible.MaxRow(), s_.visible.MaxCol());
 }
 
 // ---------------------------------------------------------------- saving

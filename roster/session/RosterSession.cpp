@@ -75,7 +75,8 @@ TRosterFill TRosterSession::Fill() {
 // ---------------------------------------------------------------- roster list
 
 std::string HostListCondition(const std::string& condition, const std::string& chosenIds) {
-  const std::string base = condition.empty() ? "1=1" : condition;
+  // A condition of blanks alone would leave "AND ()" in the statement.
+  const std::string base = TrimBlanks(condition).empty() ? "1=1" : condition;
   if (chosenIds.empty()) return base;
   return "((" + base + ") AND MCID IN (" + chosenIds + "))";
 }
@@ -180,8 +181,6 @@ void TRosterSession::OpenRoster(int mcid) {
       visible_.Read(scratch.Path());
       visible_.SetMaxRow(info_.DataMaxRow);
       visible_.SetMaxCol(info_.DataMaxCol);
-      visible_.SetTopRow(1);
-      visible_.SetLeftCol(1);
     }
   } else {
     visible_.ResetSheet(1, 1);
@@ -229,6 +228,9 @@ bool TRosterSession::RosterExists(int mcid) {
 }
 
 void TRosterSession::ApplyViewSettings() {
+  // A roster opened or filled starts at its top-left cell, wherever the sheet was scrolled to.
+  visible_.SetTopRow(1);
+  visible_.SetLeftCol(1);
   visible_.SetAllowEditHeaders(false);
   visible_.SetAllowDelete(false);
   visible_.SetAllowDesigner(false);

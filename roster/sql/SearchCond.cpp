@@ -4,6 +4,7 @@
 #include <ctime>
 #include <set>
 
+#include "foundation/catalogue/SearchValue.h"
 #include "foundation/catalogue/VoFields.h"
 #include "foundation/join/CreateJoinSQL.h"
 #include "foundation/seams/SysInfo.h"
@@ -25,43 +26,6 @@ constexpr std::int64_t kMaxRows = 10000;
 constexpr std::int64_t kMaxSortRows = 10000;
 
 constexpr const char* kNow = "GetDate()";
-
-bool IsDigits(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
-// A decimal number literal: optional sign, digits with at most one point, optional exponent.
-bool IsNumberLiteral(std::string_view s) {
-  std::size_t i = 0;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-  std::size_t digits = 0;
-  bool point = false;
-  for (; i < s.size(); ++i) {
-    if (s[i] >= '0' && s[i] <= '9') {
-      ++digits;
-    } else if (s[i] == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-  }
-  if (digits == 0) return false;
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    if (!IsDigits(s.substr(i))) return false;
-    return true;
-  }
-  return i == s.size();
-}
-
-// Below limit, as a number: the month and day parts of a date value.
-bool DigitsBelow(std::string_view s, int limit) {
-  return IsDigits(s) && s.size() <= 4 && std::stoi(std::string(s)) < limit;
-}
 
 // The comparison of a row, trimmed and lower-cased; ConditionError unless it is one of the set
 // the search dialogs write.
@@ -147,10 +111,9 @@ std::string TSearchCond::RowPredicate(const TFilterRow& row, bool namesToCodes) 
   const std::string& op = row.Compare;
   std::string predicate;
   if (type == "N") {
-    const std::string number = TrimBlanks(v);
-    if (!IsNumberLiteral(number))
-      throw ConditionError("查询条件中指标 " + field->ItemID + " 的值“" + v + "”不是数字");
-    predicate = x + " " + op + " " + number;
+    if (const std::string problem = SearchValueProblem(*field, v, row.Flag); !problem.empty())
+      throw ConditionError(problem);
+    predicate = x + " " + op + " " + TrimBlanks(v);
   } else {
     std::string column = x;
     if (namesToCodes && type == "C" && FunManger().Str.HasDoubleByte(v))
@@ -177,8 +140,11 @@ std::string TSearchCond::DateConditionToSQL(const TvoField& field, std::string_v
   const std::string x = SqlName(field.ItemID);
   const std::string v(value);
   const std::string n = kNow;
+  if (const std::string problem = SearchValueProblem(field, v, flag); !problem.empty())
+    throw ConditionError(problem);
+  // What the check above lets through and the forms below do not read.
   auto unreadable = [&] {
-    return ConditionError("查询条件中日期指标 " + field.ItemID + " 的值“" + v + "”无法识别");
+    return ConditionError("查询条件中日期指标 " + field.ItemName + " 的值“" + v + "”无法识别");
   };
 
   std::string p;

@@ -169,6 +169,13 @@ TEST_F(RosterDeletionTest, ListsWhatTheMainListShowsAndDeletesConditionsFirst) {
   EXPECT_EQ(Stored("Pub_MCExInfo"), 3);
   EXPECT_EQ(Stored("Pub_MCEXCondition"), 3);
   EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"请选择需要删除的花名册"}));
+  // Each question names the roster it deletes.
+  std::vector<std::string> questions;
+  for (const auto& e : ui_->Events())
+    if (e.kind == HeadlessUiHost::Event::Kind::Question) questions.push_back(e.text);
+  const std::string first = "删除花名册“名册1”。\n此操作不可恢复，要继续吗？";
+  EXPECT_EQ(questions, (std::vector<std::string>{
+                           first, first, "删除花名册“名册4”。\n此操作不可恢复，要继续吗？"}));
 }
 
 TEST_F(RosterDeletionTest, AFailedDeletionIsReportedAndTheEntryStays) {

@@ -47,7 +47,17 @@ std::string Field(const tolvaren::db::DbValue& v) {
   return out;
 }
 
-bool Run(tolvaren::db::Connection& connection, const std::string& sql, bool header) {
+std::string Trimmed(const std::string& s) {
+  const auto first = s.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  const auto last = s.find_last_not_of(" \t\r\n");
+  return s.substr(first, last - first + 1);
+}
+
+// The statement without the blank lines and line ends around it: an error quoting its end
+// ends on the line it reports.
+bool Run(tolvaren::db::Connection& connection, const std::string& text, bool header) {
+  const std::string sql = Trimmed(text);
   try {
     auto cursor = connection.Query(sql);
     if (header && cursor->ColumnCount() > 0) {
@@ -64,20 +74,13 @@ bool Run(tolvaren::db::Connection& connection, const std::string& sql, bool head
     }
     return true;
   } catch (const std::exception& e) {
-    std::cerr << "error: " << e.what() << "\n";
+    std::cerr << "error: " << Trimmed(e.what()) << "\n";
     return false;
   }
 }
 
 bool Blank(const std::string& s) {
   return s.find_first_not_of(" \t\r\n") == std::string::npos;
-}
-
-std::string Trimmed(const std::string& s) {
-  const auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const auto last = s.find_last_not_of(" \t\r\n");
-  return s.substr(first, last - first + 1);
 }
 
 // Follows standard input line by line: a "GO" line or a ";" at the end of a line ends the

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QDesktopServices>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QTemporaryDir>
-#include <QUrl>
 
 #include "platform/qtui/QtUiHost.h"
 #include "platform/sheet/view/tests/TestApp.h"
@@ -58,6 +58,26 @@ TEST(QtUiHost, MessageBoxesCarryCaptionIconAndChineseButtons) {
   }
 }
 
+// A short text still makes a box wide enough for its caption on the title bar, with the bar's
+// icon and buttons; the screenshot shows "保存完毕".
+TEST(QtUiHost, ShortMessagesMakeBoxesWideEnoughForTheirCaption) {
+  testing::TestApp();
+  QtUiHost host;
+  for (const char* caption : {"提示", "这是一个相当长的标题，用来检查标题栏"}) {
+    int width = 0;
+    testing::WhenModal([&](QWidget* w) {
+      width = w->width();
+      testing::SaveScreenshot(w->grab().toImage(), "message-box.png");
+      w->close();
+    });
+    host.ShowMessage("保存完毕", caption, MessageIcon::Information);
+    const int caption_width = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar"))
+                                  .horizontalAdvance(QString::fromUtf8(caption));
+    EXPECT_GE(width, caption_width + 150) << caption;
+    EXPECT_GE(width, 250) << caption;
+  }
+}
+
 TEST(QtUiHost, QuestionsAnswerYesNoAndCancel) {
   testing::TestApp();
   QtUiHost host;
@@ -102,31 +122,49 @@ TEST(QtUiHost, HourglassNestsAndProgressFollowsTheSteps) {
   EXPECT_EQ(host.Progress(), nullptr);
 }
 
-class UrlCatcher : public QObject {
-  Q_OBJECT
- public:
-  QList<QUrl> urls;
- public slots:
-  void Open(const QUrl& url) { urls << url; }
-};
-
-TEST(QtUiHost, OpensExistingFilesInTheDesktopViewer) {
+// The desktop's opener is xdg-open from the PATH; here one that notes what it was asked to open
+// and ends as the case says.
+TEST(QtUiHost, OpensExistingFilesInTheDesktopViewerAndSaysWhenItFailed) {
   testing::TestApp();
-  UrlCatcher catcher;
-  QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
   QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("名册.xlsx"));
-  QFile(path).open(QIODevice::WriteOnly);
+  const QString opened = dir.filePath(QStringLiteral("opened"));
+  const QString status = dir.filePath(QStringLiteral("status"));
+  {
+    QFile opener(dir.filePath(QStringLiteral("xdg-open")));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\nexit $(cat '%2')\n")
+                     .arg(opened, status)
+                     .toUtf8());
+    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", dir.path().toUtf8() + ":" + path);
+  const QString file = dir.filePath(QStringLiteral("名册.xlsx"));
+  QFile(file).open(QIODevice::WriteOnly);
+  auto readOpened = [&] {
+    QFile f(opened);
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll());
+  };
+  auto setStatus = [&](const char* code) {
+    QFile f(status);
+    f.open(QIODevice::WriteOnly);
+    f.write(code);
+  };
   QtUiHost host;
-  EXPECT_TRUE(host.OpenInViewer(path.toStdString()));
-  ASSERT_EQ(catcher.urls.size(), 1);
-  EXPECT_EQ(catcher.urls[0].toLocalFile(), path);
+  setStatus("0");
+  EXPECT_TRUE(host.OpenInViewer(file.toStdString()));
+  EXPECT_EQ(readOpened(), file);
+  // The viewer it would start cannot run (no terminal, no program): xdg-open fails.
+  setStatus("4");
+  QFile::remove(opened);
+  EXPECT_FALSE(host.OpenInViewer(file.toStdString()));
+  EXPECT_EQ(readOpened(), file);
+  QFile::remove(opened);
   EXPECT_FALSE(host.OpenInViewer(dir.filePath(QStringLiteral("missing.htm")).toStdString()));
-  EXPECT_EQ(catcher.urls.size(), 1);
-  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  EXPECT_FALSE(QFile::exists(opened));
+  qputenv("PATH", path);
 }
 
 }  // namespace
 }  // namespace tolvaren
-
-#include "QtUiHostTest.moc"

@@ -426,6 +426,44 @@ TEST(SheetSizing, FitWidthsCountChineseDoubleAndHeightsWrap) {
   sheet.SetTextMeasure(nullptr);
 }
 
+// After the per-cell fit, a merged area narrower than its one-line text widens its last shown
+// column by what is missing; wrapped, wide enough, or reaching out of the range, it stays.
+TEST(SheetSizing, MergedAreasNarrowerThanTheirTextWidenTheirLastColumn) {
+  TF1Book6 sheet;
+  auto merge = [&](int row, int col1, int col2, const char* text, bool wrap = false) {
+    sheet.SetSelection(row, col1, row, col2);
+    CellFormat f;
+    f.merge.Set(true);
+    if (wrap) f.wrap.Set(true);
+    sheet.ApplyFormat(f);
+    sheet.SetText(row, col1, text);
+  };
+  // What the text needs, as the per-cell fit measures it.
+  const char* words = "贰拾贰万捌仟元整";
+  TF1Book6 probe;
+  probe.SetText(1, 1, words);
+  probe.FitColWidths(1, 1, 1, 1);
+  const int needed = probe.ColWidth(1);
+  ASSERT_GT(needed, 900);
+  for (int col = 1; col <= 8; ++col) sheet.SetColWidth(col, 300);
+  merge(1, 1, 3, words);                       // against 900
+  merge(2, 4, 5, "Sum");                       // 390 against 600: wide enough
+  merge(3, 4, 5, "很长很长很长的说明", true);  // wraps instead
+  merge(4, 6, 8, words);
+  sheet.SetColHidden(8, true);  // the last shown column is 7
+  merge(5, 8, 10, words);       // reaches past the range
+  sheet.WidenMergedAreas(1, 1, 5, 9);
+  EXPECT_EQ(sheet.ColWidth(1), 300);
+  EXPECT_EQ(sheet.ColWidth(2), 300);
+  EXPECT_EQ(sheet.ColWidth(3), 300 + needed - 900);
+  EXPECT_EQ(sheet.ColWidth(4), 300);
+  EXPECT_EQ(sheet.ColWidth(5), 300);
+  EXPECT_EQ(sheet.ColWidth(6), 300);
+  EXPECT_EQ(sheet.ColWidth(7), 300 + needed - 600);
+  EXPECT_EQ(sheet.ColWidth(9), kDefaultColWidth);
+  EXPECT_EQ(sheet.ColWidth(10), kDefaultColWidth);
+}
+
 TEST(SheetObjects, CreateNameFindWalkSelectDelete) {
   TF1Book6 sheet;
   EXPECT_EQ(sheet.FirstObject(), 0);

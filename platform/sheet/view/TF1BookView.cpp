@@ -130,6 +130,7 @@ TF1BookView::TF1BookView(TF1Book6& sheet, QWidget* parent)
   horizontalScrollBar()->setSingleStep(1);
   m_anchorRow = m_endRow = m_sheet.Row();
   m_anchorCol = m_endCol = m_sheet.Col();
+  m_seenSelection = ModelSelection();
   UpdateScrollBars();
 }
 
@@ -497,13 +498,29 @@ void TF1BookView::wheelEvent(QWheelEvent* event) {
   event->accept();
 }
 
+std::vector<CellRange> TF1BookView::ModelSelection() const {
+  std::vector<CellRange> blocks;
+  for (int i = 0; i < m_sheet.SelectionCount(); ++i) blocks.push_back(m_sheet.Selection(i));
+  return blocks;
+}
+
+void TF1BookView::FollowModelSelection() {
+  std::vector<CellRange> now = ModelSelection();
+  if (now == m_seenSelection) return;
+  m_seenSelection = std::move(now);
+  m_anchorRow = m_endRow = std::clamp(m_sheet.Row(), 1, kSheetMaxRows);
+  m_anchorCol = m_endCol = std::clamp(m_sheet.Col(), 1, kSheetMaxCols);
+}
+
 void TF1BookView::Refresh() {
+  FollowModelSelection();
   UpdateScrollBars();
   PlaceEditor();
   viewport()->update();
 }
 
 void TF1BookView::ShowActiveCell() {
+  FollowModelSelection();
   const SheetGeometry g = Geometry();
   const int row = m_endRow, col = m_endCol;
   if (row > m_sheet.FixedRows()) {
@@ -566,6 +583,7 @@ void TF1BookView::SelectFromAnchor(int row, int col, bool add) {
   } else {
     m_sheet.UserSelect(r1, c1, r2, c2, false);
   }
+  m_seenSelection = ModelSelection();
   SyncEditor();
   viewport()->update();
 }
@@ -576,6 +594,7 @@ void TF1BookView::MoveTo(int row, int col) {
   m_anchorRow = m_endRow = row;
   m_anchorCol = m_endCol = col;
   m_sheet.UserSelect(row, col, row, col, false);
+  m_seenSelection = ModelSelection();
   ShowActiveCell();
   SyncEditor();
 }

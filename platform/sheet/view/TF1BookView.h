@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "platform/sheet/TF1Book6.h"
 #include "platform/sheet/view/SheetGeometry.h"
@@ -103,6 +104,10 @@ class TF1BookView : public QAbstractScrollArea {
   void SelectFromAnchor(int row, int col, bool add);
   void MoveActive(int dRow, int dCol, bool extend);
   void MoveTo(int row, int col);
+  // The view's own selection state follows the model when the model's selection was set from
+  // outside (a find, a fill) since the view last selected.
+  void FollowModelSelection();
+  std::vector<CellRange> ModelSelection() const;
   void OpenEditor();
   void CloseEditor();
   void PlaceEditor();
@@ -119,6 +124,7 @@ class TF1BookView : public QAbstractScrollArea {
   int m_anchorCol = 1;
   int m_endRow = 1;
   int m_endCol = 1;
+  std::vector<CellRange> m_seenSelection;  // the model's selection as the view last left it
   bool m_dragging = false;
   bool m_addBlock = false;
   int m_resizeCol = 0;  // column whose width is being dragged

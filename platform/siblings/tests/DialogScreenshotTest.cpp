@@ -42,6 +42,7 @@ TEST_F(DialogScreenshotTest, EveryDialog) {
   c.rows.push_back({"and", "A0111", ">=", "1970-01", 0});
   c.rows.push_back({"and", "A0101", "like", "张", 0});
   c.rows.push_back({"or", "A0111", "<", "35", 8});
+  c.rows.push_back({"and", "A0111", "=", "abc", 0});  // no date: shown red
   ASSERT_TRUE(search.Load(c.Write("")));
   Shoot(search, "search");
 

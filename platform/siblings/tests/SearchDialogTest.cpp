@@ -116,6 +116,50 @@ TEST_F(SearchDialogTest, RefusesTextsThatCannotBeStoredAndRowsWithoutItem) {
   EXPECT_EQ(host_->Messages().size(), 3u);
 }
 
+// A value its item cannot be compared with is refused at OK, naming the row and the item by its
+// name, and shows red while typed; each accepted form of date and number passes.
+TEST_F(SearchDialogTest, RefusesValuesTheItemCannotBeComparedWith) {
+  const std::string birth = fields_.FindByID("A0111")->ItemName;
+  ASSERT_FALSE(birth.empty());
+  SearchDialog dialog(fields_, tables_, {}, true, nullptr);
+  ASSERT_TRUE(dialog.Load(""));
+  dialog.show();
+  auto* table = dialog.findChild<QTableWidget*>("conditionRows");
+  const int r = dialog.AddRow();
+  auto* value = qobject_cast<QLineEdit*>(table->cellWidget(r, 3));
+  const struct {
+    const char* field;
+    const char* value;
+    int flag;
+    const char* problem;  // null when accepted
+  } cases[] = {
+      {"A0111", "abc", 0, "日期指标 %1 的值“abc”无法识别"},
+      {"A0111", "2002-13", 0, "日期指标 %1 的值“2002-13”无法识别"},
+      {"A0111", "三十", 8, "日期指标 %1 的值“三十”无法识别"},
+      {"A0111", "2002-10-05", 0, nullptr},
+      {"A0111", "当年", 0, nullptr},
+      {"A0111", "35", 9, nullptr},
+      {"A0101", "abc", 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.value);
+    host_->Clear();
+    dialog.SetRow(r, {"and", c.field, "=", c.value, c.flag});
+    Press(&dialog, "ok");
+    if (!c.problem) {
+      EXPECT_TRUE(host_->Messages().empty());
+      EXPECT_EQ(value->palette().color(QPalette::Text), QPalette().color(QPalette::Text));
+      continue;
+    }
+    EXPECT_TRUE(dialog.isVisible());
+    ASSERT_EQ(host_->Messages().size(), 1u);
+    const QString expected = QStringLiteral("第 1 行：查询条件中") +
+                             QString::fromUtf8(c.problem).arg(QString::fromStdString(birth)) + "。";
+    EXPECT_EQ(QString::fromStdString(host_->Messages()[0].text), expected);
+    EXPECT_EQ(value->palette().color(QPalette::Text), QColor(Qt::red));
+  }
+}
+
 TEST_F(SearchDialogTest, BridgesReturnTheConditionAndTheHistoryFlag) {
   QtSiblingDialogs dialogs;
   ConditionText c;
@@ -154,6 +198,8 @@ TEST_F(SearchDialogTest, BridgesReturnTheConditionAndTheHistoryFlag) {
       EXPECT_TRUE(field->itemData(i).toString().startsWith(QStringLiteral("A04")));
     EXPECT_FALSE(w->findChild<QCheckBox*>("searchHistory")->isVisibleTo(w));
     field->setCurrentIndex(field->findData(QStringLiteral("A0410")));
+    // A date item takes a date: "本科" would be refused.
+    qobject_cast<QLineEdit*>(table->cellWidget(0, 3))->setText(QStringLiteral("2002-07"));
     Press(w, "ok");
   });
   const auto one = dialogs.OneSetSearch("A04", text);

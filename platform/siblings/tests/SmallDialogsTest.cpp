@@ -10,9 +10,11 @@
 
 #include "foundation/catalogue/VoFields.h"
 #include "foundation/session/DMConn.h"
+#include "foundation/texts/DelimitedText.h"
 #include "foundation/texts/QXParamVarList.h"
 #include "foundation/utils/Function.h"
 #include "platform/siblings/QtSiblingDialogs.h"
+#include "platform/siblings/SmallDialogs.h"
 #include "platform/siblings/SortDialog.h"
 #include "platform/siblings/tests/SiblingTestSupport.h"
 
@@ -135,6 +137,49 @@ TEST_F(SiblingDialogTest, PersonChoiceReturnsTheDelimitedListOrTheClearedMark) {
     Press(w, "cancel");
   });
   EXPECT_EQ(dialogs.ChoosePersons(kPersonList, first), "");
+}
+
+// Units and departments by their names; the find box keeps the persons whose name or id holds
+// its text, and "全选" ticks only those.
+TEST_F(SiblingDialogTest, PersonChoiceShowsNamesAndFindsByNameOrId) {
+  const auto listed = db::QueryAll(DMConn().Connection(), kPersonList);
+  ASSERT_GE(listed.rows.size(), 3u);
+  const auto named = db::QueryAll(
+      DMConn().Connection(),
+      "SELECT dbo.QX_CodeItemIDToName('UN', B0001), dbo.QX_CodeItemIDToName('BM', B0002) FROM A01 "
+      "WHERE PersonID = '" +
+          listed.rows[0].at(2).AsText() + "'");
+  ASSERT_FALSE(named.rows.at(0).at(0).AsText().empty());
+  ASSERT_FALSE(named.rows.at(0).at(1).AsText().empty());
+  const std::string id = listed.rows[2].at(2).AsText();
+  const std::string name = listed.rows[2].at(3).AsText();
+  PersonChoiceDialog dialog(kPersonList, "", nullptr);
+  QTreeWidget* tree = dialog.Persons();
+  EXPECT_EQ(tree->topLevelItem(0)->text(2).toStdString(), named.rows[0][0].AsText());
+  EXPECT_EQ(tree->topLevelItem(0)->text(3).toStdString(), named.rows[0][1].AsText());
+  EXPECT_EQ(tree->topLevelItem(0)->toolTip(2).toStdString(), listed.rows[0].at(0).AsText());
+
+  auto* find = dialog.findChild<QLineEdit*>("find");
+  ASSERT_NE(find, nullptr);
+  auto shown = [&] {
+    std::vector<std::string> ids;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+      if (!tree->topLevelItem(i)->isHidden())
+        ids.push_back(tree->topLevelItem(i)->text(1).toStdString());
+    return ids;
+  };
+  find->setText(QString::fromStdString(id));
+  EXPECT_EQ(shown(), std::vector<std::string>{id});
+  find->setText(QString::fromStdString(name));
+  std::vector<std::string> sameName;
+  for (const auto& r : listed.rows)
+    if (r.at(3).AsText().find(name) != std::string::npos) sameName.push_back(r.at(2).AsText());
+  EXPECT_EQ(shown(), sameName);
+  Press(&dialog, "checkAll");
+  find->clear();
+  EXPECT_EQ(shown().size(), listed.rows.size());
+  Press(&dialog, "ok");
+  EXPECT_EQ(dialog.Result(), JoinDelimitedText(sameName));
 }
 
 TEST_F(SiblingDialogTest, ExportChoiceOffersTheKindsAsked) {

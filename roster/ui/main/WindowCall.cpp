@@ -1,13 +1,19 @@
 #include "roster/ui/main/WindowCall.h"
 
+#include <xcb/xcb.h>
+
 #include <cstdlib>
 #include <optional>
+#include <string>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QWindow>
 
 #include "foundation/seams/UiHost.h"
 #include "foundation/session/Log.h"
+#include "platform/Error.h"
+#include "platform/qtui/QtChineseTexts.h"
 #include "platform/qtui/QtUiHost.h"
 #include "platform/siblings/QtSiblingDialogs.h"
 #include "report/base/PrintWait.h"
@@ -18,6 +24,8 @@
 #include "roster/session/RefreshParam.h"
 #include "roster/session/RefreshPresenter.h"
 #include "roster/session/RosterCatalogue.h"
+#include "roster/session/RosterSession.h"
+#include "roster/sql/SqlText.h"
 #include "roster/ui/design/TolvarenDesignForm.h"
 #include "roster/ui/main/TolvarenMainForm.h"
 #include "roster/ui/refresh/PersonScriptCheck.h"
@@ -31,6 +39,38 @@ bool DisplayAvailable() {
   for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
     if (const char* value = std::getenv(name); value && *value) return true;
   return false;
+}
+
+// True when the roster list reads without the host's condition: the condition is what fails.
+bool HostConditionAtFault(const std::string& condition) {
+  if (TrimBlanks(condition).empty()) return false;
+  try {
+    LoadRosterEntries("1=1");
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// The host's window as a foreign window, or null (logged) when the id names no window here.
+std::unique_ptr<QWindow> HostWindow(std::uint64_t id) {
+  const auto wid = static_cast<WId>(id);
+  bool exists = true;
+  if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+    xcb_connection_t* connection = x11->connection();
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_geometry_reply_t* reply =
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, wid), &error);
+    exists = reply != nullptr;
+    std::free(reply);
+    std::free(error);
+  }
+  std::unique_ptr<QWindow> window(exists ? QWindow::fromWinId(wid) : nullptr);
+  if (!window)
+    LogMessage("the host's window " + std::to_string(id) + " is no window on this display (" +
+               QGuiApplication::platformName().toStdString() +
+               "): the module's windows are shown without an owner");
+  return window;
 }
 
 }  // namespace
@@ -53,7 +93,14 @@ QtWindowCall::QtWindowCall(std::uint64_t hostWindow) : hostWindow_(hostWindow) {
     application_ = std::make_unique<QApplication>(argc, argv);
   }
   ready_ = true;
-  previousHost_ = SetCurrentUiHost(std::make_shared<QtUiHost>());
+  // Without the translations installed Qt's own texts stay English; nothing else is lost.
+  chinese_ = std::make_unique<QtChineseTexts>();
+  auto ui = std::make_shared<QtUiHost>();
+  if (hostWindow_ != 0) {
+    hostHandle_ = HostWindow(hostWindow_);
+    ui->SetHostWindow(hostHandle_.get());
+  }
+  previousHost_ = SetCurrentUiHost(ui);
   previousDialogs_ =
       SetCurrentSiblingDialogs(std::make_shared<QtSiblingDialogs>(PersonScriptChecker()));
   InstallQtPrintBackend();
@@ -67,11 +114,10 @@ QtWindowCall::~QtWindowCall() {
   SetCurrentSiblingDialogs(previousDialogs_);
   SetCurrentUiHost(previousHost_);
   hostHandle_.reset();
+  chinese_.reset();
 }
 
 void QtWindowCall::Own(QWidget& window) {
-  if (hostWindow_ == 0) return;
-  if (!hostHandle_) hostHandle_.reset(QWindow::fromWinId(static_cast<WId>(hostWindow_)));
   if (!hostHandle_) return;
   window.winId();  // the native window, so that it can have a transient parent
   if (QWindow* handle = window.windowHandle()) handle->setTransientParent(hostHandle_.get());
@@ -82,7 +128,17 @@ void RunMainWindow(const TolvarenParam& param, bool personSourceIsParam, QtWindo
   TfrmTolvarenMain form;
   TRosterSession& session = form.Session();
   session.SetChooseMCIDs(param.MCIDList);
-  form.SetListCondition(HostListCondition(param.Condition, session.ChooseMCIDs()));
+  try {
+    form.SetListCondition(HostListCondition(param.Condition, session.ChooseMCIDs()));
+  } catch (const std::exception& e) {
+    // Said in the operator's words when the host's condition is at fault, not the database.
+    if (!HostConditionAtFault(param.Condition)) throw;
+    const std::string text =
+        "主程序给出的花名册条件“" + param.Condition + "”无法执行，不能列出花名册。\n" + e.what();
+    busy.reset();
+    CurrentUiHost().ShowMessage(text, "提示", MessageIcon::Warning);
+    throw Error(text);
+  }
   session.PersonSourceText = param.PersonSource;
   session.AutoRefresh = param.AutoRefresh;
   session.StartMCID = param.MCID;

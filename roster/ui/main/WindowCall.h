@@ -12,6 +12,7 @@ class QWindow;
 
 namespace tolvaren {
 
+class QtChineseTexts;
 class SiblingDialogs;
 class UiHost;
 
@@ -35,6 +36,7 @@ class QtWindowCall {
   std::uint64_t hostWindow_;
   bool ready_ = false;
   std::unique_ptr<QApplication> application_;
+  std::unique_ptr<QtChineseTexts> chinese_;
   std::unique_ptr<QWindow> hostHandle_;
   std::shared_ptr<UiHost> previousHost_;
   std::shared_ptr<SiblingDialogs> previousDialogs_;

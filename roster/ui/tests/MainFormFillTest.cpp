@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -275,6 +276,82 @@ TEST_F(MainFormFillTest, AScriptThatDoesNotParseIsReportedByTheRefresh) {
   EXPECT_EQ(messages[0].rfind("警告:刷新失败\n", 0), 0u) << messages[0];
   EXPECT_NE(messages[0].find("位于第 2 行"), std::string::npos) << messages[0];
   EXPECT_EQ(form->Session().F1Book().MaxRow(), 8);
+}
+
+// Where the sheet is scrolled to after a switch, a refill and a find: the roster starts at its
+// top-left cell, a hit is in view.
+TEST_F(MainFormFillTest, TheViewShowsTheTopAfterASwitchOrRefillAndEachHitOfAFind) {
+  auto form = Window("人员名单");
+  form->setWindowState(Qt::WindowNoState);
+  form->resize(900, 420);
+  form->show();
+  QApplication::processEvents();
+  TF1BookView* view = form->F1Book();
+  TF1Book6& sheet = form->Session().F1Book();
+  auto firstRowShown = [&] { return view->Geometry().FirstScrolledRow(); };
+  auto rowInView = [&](int row) {
+    const auto span = view->Geometry().RowSpan(row);
+    return span && span->pos + span->size <= view->viewport()->height();
+  };
+  auto toTheEnd = [&] {
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_GT(firstRowShown(), sheet.FixedRows() + 1);
+  };
+  const int all = std::stoi(Rows("SELECT COUNT(*) FROM A01").at(0));
+  ASSERT_GE(all, 55);
+  form->Session().PersonSourceText = PersonList(all);
+  form->actVUVReFillExecute();
+  ASSERT_EQ(sheet.MaxRow(), 2 + all + 1);
+
+  toTheEnd();
+  form->cboVUV()->setCurrentIndex(form->cboVUV()->findText(QStringLiteral("工资统计表")));
+  ASSERT_EQ(form->Session().CurrentMCName(), "工资统计表");
+  EXPECT_EQ(firstRowShown(), sheet.FixedRows() + 1);
+  EXPECT_TRUE(rowInView(1));
+
+  form->cboVUV()->setCurrentIndex(form->cboVUV()->findText(QStringLiteral("人员名单")));
+  form->Session().PersonSourceText = PersonList(all);
+  form->actVUVReFillExecute();
+  toTheEnd();
+  form->Session().PersonSourceText = PersonList(2);
+  form->actVUVReFillExecute();
+  ASSERT_EQ(sheet.MaxRow(), 2 + 2 + 1);
+  EXPECT_EQ(firstRowShown(), sheet.FixedRows() + 1);
+  EXPECT_TRUE(rowInView(sheet.MaxRow()));
+
+  // A window of its own, so that nothing of the scrolling above is left in its view.
+  form->close();
+  form = Window("人员名单");
+  form->setWindowState(Qt::WindowNoState);
+  form->resize(900, 420);
+  form->show();
+  QApplication::processEvents();
+  view = form->F1Book();
+  TF1Book6& filled = form->Session().F1Book();
+  form->Session().PersonSourceText = PersonList(all);
+  form->actVUVReFillExecute();
+  ASSERT_EQ(filled.MaxRow(), 2 + all + 1);
+  const int target = 53;
+  ASSERT_FALSE(rowInView(target));
+  // The first row holding the person's name, as the search walks down from A1.
+  const std::string name = filled.FormattedText(target, 2);
+  int expected = 0;
+  for (int row = 1; row <= filled.MaxRow() && !expected; ++row)
+    for (int col = 1; col <= filled.MaxCol(); ++col)
+      if (filled.FormattedText(row, col).find(name) != std::string::npos) {
+        expected = row;
+        break;
+      }
+  ASSERT_GT(expected, 0);
+  ASSERT_FALSE(rowInView(expected));
+  form->Action("actEditSearch")->trigger();
+  testing::Child<QLineEdit>(form->FindDlg(), "FindText")->setText(QString::fromStdString(name));
+  testing::Child<QPushButton>(form->FindDlg(), "FindNext")->click();
+  EXPECT_EQ(filled.Row(), expected);
+  EXPECT_TRUE(rowInView(expected));
+  form->FindDlg()->close();
+  form->close();
 }
 
 // The picture of the README and the guide: a filled roster with its merged title and totals.

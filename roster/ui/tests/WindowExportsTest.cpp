@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include "controls/wizard/WizardBar.h"
 #include "foundation/rights/Privilege.h"
@@ -92,6 +98,132 @@ TEST_F(WindowExportsTest, MainFormListsTheChosenRostersAndReturnsWhenClosed) {
   EXPECT_TRUE(modal);
   EXPECT_EQ(title, QStringLiteral("高级花名册"));
   EXPECT_EQ(listed, (QStringList{QStringLiteral("人员名单"), QStringLiteral("工资统计表")}));
+}
+
+// With automatic refresh the window opens on the start roster filled; no start roster (-1) means
+// the first one listed.
+TEST_F(WindowExportsTest, MainFormOpensTheStartRosterFilled) {
+  int first = 0, salaries = 0;
+  {
+    db::SqliteConnection connection(info_->home / "data" / "demo.db");
+    auto id = [&](const char* name) {
+      return static_cast<int>(
+          db::QueryAll(connection,
+                       std::string("SELECT MCID FROM Pub_MCExInfo WHERE MCName = '") + name + "'")
+              .rows.at(0)
+              .at(0)
+              .AsInteger());
+    };
+    first = id("人员名单");
+    salaries = id("工资统计表");
+  }
+  for (const auto& [start, shown] :
+       {std::pair{-1, std::string("人员名单")}, std::pair{salaries, std::string("工资统计表")}}) {
+    record_.MCID = start;
+    record_.AutoRefresh = 1;
+    std::string opened;
+    int rows = 0;
+    testing::WhenModal([&](QWidget* w) {
+      auto* form = qobject_cast<TfrmTolvarenMain*>(w);
+      ASSERT_NE(form, nullptr);
+      TF1Book6& sheet = form->Session().F1Book();
+      const int layoutRows = sheet.MaxRow();
+      QTest::qWaitFor([&] { return sheet.MaxRow() > layoutRows; }, 20000);
+      opened = form->Session().CurrentMCName();
+      rows = sheet.MaxRow() - layoutRows;
+      form->close();
+    });
+    ShowTolvarenMainForm(&record_);
+    EXPECT_EQ(opened, shown) << start;
+    EXPECT_GT(rows, 0) << "not filled: " << start;
+  }
+  EXPECT_GT(first, 0);
+}
+
+// The host's condition on the roster list: blanks are no condition; one that does not parse is
+// named to the operator, and no window opens.
+TEST_F(WindowExportsTest, TheHostsListConditionBlankOrUnparsable) {
+  auto listed = [&] {
+    int count = -1;
+    testing::WhenModal([&](QWidget* w) {
+      auto* form = qobject_cast<TfrmTolvarenMain*>(w);
+      ASSERT_NE(form, nullptr);
+      count = form->cboVUV()->count();
+      form->close();
+    });
+    ShowTolvarenMainForm(&record_);
+    return count;
+  };
+  const int all = listed();
+  ASSERT_GT(all, 0);
+  record_.Condition = wide::Allocate("   ");
+  EXPECT_EQ(listed(), all);
+
+  wide::Free(record_.Condition);
+  record_.Condition = wide::Allocate("MCName = ");
+  QString said;
+  testing::WhenModal([&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    ASSERT_NE(box, nullptr) << w->metaObject()->className();
+    said = box->text();
+    box->close();
+  });
+  ShowTolvarenMainForm(&record_);
+  EXPECT_TRUE(said.startsWith(QStringLiteral("主程序给出的花名册条件“MCName = ”无法执行")))
+      << said.toStdString();
+}
+
+// The host's window owns every window of a call: the main window, and a message shown before
+// any window of ours. An id that is no window is logged. Runs on an X display (the xvfb run of
+// these tests); Qt's offscreen platform has no foreign windows.
+TEST_F(WindowExportsTest, TheHostsWindowOwnsTheCallsWindows) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    GTEST_SKIP() << "needs an X display: run by WindowOwnershipOnX11 under xvfb-run";
+  QWidget host;
+  host.setWindowTitle(QStringLiteral("主程序"));
+  host.resize(300, 200);
+  host.show();
+  QApplication::processEvents();
+  const WId id = host.winId();
+  record_.CommParam.AppHandle = id;
+  auto owner = [](QWidget* w) -> WId {
+    QWindow* parent = w->windowHandle() ? w->windowHandle()->transientParent() : nullptr;
+    return parent ? parent->winId() : 0;
+  };
+  WId mainOwner = 0;
+  testing::WhenModal([&](QWidget* w) {
+    mainOwner = owner(w);
+    w->close();
+  });
+  ShowTolvarenMainForm(&record_);
+  EXPECT_EQ(mainOwner, id);
+
+  record_.Condition = wide::Allocate("MCName = ");
+  WId boxOwner = 0;
+  testing::WhenModal([&](QWidget* w) {
+    boxOwner = owner(w);
+    w->close();
+  });
+  ShowTolvarenMainForm(&record_);
+  EXPECT_EQ(boxOwner, id);
+
+  const auto log = info_->home / "tolvaren.log";
+  std::filesystem::remove(log);
+  wide::Free(record_.Condition);
+  record_.Condition = nullptr;
+  record_.CommParam.AppHandle = 0x7ffffff0;
+  WId strayOwner = 1;
+  testing::WhenModal([&](QWidget* w) {
+    strayOwner = owner(w);
+    w->close();
+  });
+  ShowTolvarenMainForm(&record_);
+  EXPECT_EQ(strayOwner, 0u);
+  std::ifstream in(log);
+  const std::string logged((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(logged.find("the host's window " + std::to_string(0x7ffffff0) + " is no window"),
+            std::string::npos)
+      << logged;
 }
 
 TEST_F(WindowExportsTest, RefreshFormHandsBackTheNewSourceOnOkOnly) {

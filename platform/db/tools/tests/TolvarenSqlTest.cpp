@@ -86,6 +86,20 @@ TEST_F(TolvarenSqlTest, ReadsStandardInputAndGoesOnAfterAnError) {
   EXPECT_EQ(lines.out, "1\n");
 }
 
+// An error quoting the end of a statement read from standard input ends on its own line: the
+// line end after the statement is no part of it.
+TEST_F(TolvarenSqlTest, ErrorsOfStatementsFromStandardInputAreOneLineEach) {
+  ASSERT_EQ(Run({"--create", Db(), "CREATE TABLE T (a int)"}).status, 0);
+  const auto r = Run({Db()}, "SELEC 2\nGO\nSELECT 1 +\n;\nSELECT * FROM Nope\n");
+  EXPECT_EQ(r.status, 1);
+  std::istringstream lines(r.err);
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count)
+    EXPECT_EQ(line.rfind("error: ", 0), 0u) << r.err;
+  EXPECT_EQ(count, 3) << r.err;
+  EXPECT_NE(r.err.find("\"SELEC 2\"\n"), std::string::npos) << r.err;
+}
+
 // Inside a text, a quoted name or a comment, "GO" and ";" are text, not the statement's end.
 TEST_F(TolvarenSqlTest, GoAndSemicolonsInsideTextsAndCommentsDoNotEndTheStatement) {
   ASSERT_EQ(Run({"--create", Db(), "CREATE TABLE T (a int, b varchar(40))",
