@@ -386,6 +386,11 @@ void TF1Book6::SetNumberFormat(std::string_view format) {
 
 CellRange TF1Book6::Grow(CellRange r) const {
   if (content_.merges.Empty()) return r;
+  // Whole rows or columns stay what the heading named, as in spreadsheet programs: a title merged
+  // across columns must not turn a click on one column heading into several.
+  const bool wholeCols = r.row1 == 1 && r.row2 == kSheetMaxRows;
+  const bool wholeRows = r.col1 == 1 && r.col2 == kSheetMaxCols;
+  if (wholeCols || wholeRows) return r;
   for (bool changed = true; changed;) {
     changed = false;
     for (const auto& m : content_.merges.Intersecting(r)) {

@@ -19,7 +19,7 @@ CellFormat Bold() {
   return f;
 }
 
-TEST(SheetSelection, GrowsOverMergedAreasAndReportsWholeRowsAndColumns) {
+TEST(SheetSelection, GrowsOverMergedAreasButNotWholeRowsAndColumns) {
   TF1Book6 sheet;
   Merge(sheet, 2, 2, 3, 4);
   Merge(sheet, 3, 5, 6, 5);
@@ -30,12 +30,17 @@ TEST(SheetSelection, GrowsOverMergedAreasAndReportsWholeRowsAndColumns) {
   sheet.SetSelection(4, 1, 4, kSheetMaxCols);
   sheet.AddSelection(1, 7, kSheetMaxRows, 7);
   EXPECT_EQ(sheet.SelectionCount(), 2);
-  // Row 4 touches E3:E6, which touches B2:D3.
-  EXPECT_EQ(sheet.Selection(0), (CellRange{2, 1, 6, kSheetMaxCols}));
+  // Row 4 crosses E3:E6 and column 3 crosses B2:D3: a heading selects its own line only.
+  EXPECT_EQ(sheet.Selection(0), (CellRange{4, 1, 4, kSheetMaxCols}));
   EXPECT_EQ(sheet.Selection(1), (CellRange{1, 7, kSheetMaxRows, 7}));
-  EXPECT_THROW(sheet.Selection(2), SheetError);
+  sheet.AddSelection(1, 3, kSheetMaxRows, 3);
+  EXPECT_EQ(sheet.Selection(2), (CellRange{1, 3, kSheetMaxRows, 3}));
+  // A block that is not a whole line still takes in what it touches.
+  sheet.SetSelection(4, 1, 4, 5);
+  EXPECT_EQ(sheet.Selection(0), (CellRange{2, 1, 6, 5}));
+  EXPECT_THROW(sheet.Selection(1), SheetError);
   EXPECT_EQ(sheet.SelStartRow(), 2);
-  EXPECT_EQ(sheet.SelEndCol(), kSheetMaxCols);
+  EXPECT_EQ(sheet.SelEndCol(), 5);
 }
 
 TEST(SheetClipboard, PasteKeepsValuesFormatsAndMergesAndIsSharedBetweenSheets) {
