@@ -150,12 +150,14 @@ bool TRosterDesigner::FileNew() {
   return true;
 }
 
-void TRosterDesigner::FileOpen() {
+bool TRosterDesigner::FileOpen() {
   TRosterListRecord record;
   record.IsSave = false;
   record.Name = info_.MCName;
-  if (!dialogs_.ShowRosterList(record)) return;
-  if (MayLeaveRoster()) OpenRoster(record.MCID);
+  if (!dialogs_.ShowRosterList(record)) return false;
+  if (!MayLeaveRoster()) return false;
+  OpenRoster(record.MCID);
+  return true;
 }
 
 bool TRosterDesigner::Save() {

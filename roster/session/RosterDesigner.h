@@ -81,8 +81,9 @@ class TRosterDesigner {
   bool CloseQuery();
   // "新建": leave the roster, then a new one; false when the user kept the roster.
   bool FileNew();
-  // "打开...": the roster list, leave the roster, open the chosen one.
-  void FileOpen();
+  // "打开...": the roster list, leave the roster, open the chosen one; true when the roster was
+  // left, whether the chosen one opened or not (a missing one leaves a new roster).
+  bool FileOpen();
   bool Save();
   bool SaveExisting();
   bool SaveAs();

@@ -139,8 +139,8 @@ TEST_F(DesignerTest, RefusedRowAndColumnEditsSayWhyAndChangeNothing) {
       s.AddSelection(2, 2, 2, 2);
     };
   };
-  // Row 4 and column 4 each carry a merged area that reaches the next line: selecting the line
-  // takes in the whole area, and that is two lines.
+  // Row 4 and column 4 each carry a merged area that reaches the next line (as a title merged
+  // across the columns does): the heading selects the one line and the merge check refuses it.
   auto merged = [](bool rows) {
     return [rows](TF1Book6& s) {
       CellFormat merge;
@@ -159,12 +159,12 @@ TEST_F(DesignerTest, RefusedRowAndColumnEditsSayWhyAndChangeNothing) {
   const Case cases[] = {
       {"insert row, a cell", Op::InsertRow, cell, "请选择需要插入行的位置"},
       {"insert row, two rows", Op::InsertRow, rows23, "插入时只能选择一行"},
-      {"insert row, merged", Op::InsertRow, merged(true), "插入时只能选择一行"},
+      {"insert row, merged", Op::InsertRow, merged(true), "发现合并的单元格，不允许插入"},
       {"insert row, two blocks", Op::InsertRow, twoBlocks(true), "能选择多个块时，不允许插入"},
       {"insert row 1", Op::InsertRow, row(1), "行数必须大于 1"},
       {"delete row, a cell", Op::DeleteRow, cell, "请选择需要删除的行"},
       {"delete row, two rows", Op::DeleteRow, rows23, "删除时只能选择一行"},
-      {"delete row, merged", Op::DeleteRow, merged(true), "删除时只能选择一行"},
+      {"delete row, merged", Op::DeleteRow, merged(true), "发现合并的单元格，不允许删除"},
       {"delete row, two blocks", Op::DeleteRow, twoBlocks(true), "能选择多个块时，不允许删除"},
       {"delete title marker", Op::DeleteRow, row(1), "数据标志行,不能删除！"},
       {"delete data marker", Op::DeleteRow, row(5), "数据标志行,不能删除！"},
@@ -172,11 +172,11 @@ TEST_F(DesignerTest, RefusedRowAndColumnEditsSayWhyAndChangeNothing) {
       {"delete the one data row", Op::DeleteRow, row(6), "数据行,至少需要保留一行！"},
       {"insert column, a cell", Op::InsertCol, cell, "请选择需要插入列的位置"},
       {"insert column, two", Op::InsertCol, cols23, "插入时只能选择一列"},
-      {"insert column, merged", Op::InsertCol, merged(false), "插入时只能选择一列"},
+      {"insert column, merged", Op::InsertCol, merged(false), "发现合并的单元格，不允许插入"},
       {"insert column, two blocks", Op::InsertCol, twoBlocks(false), "能选择多个块时，不允许插入"},
       {"delete column, a cell", Op::DeleteCol, cell, "请选择需要删除的列"},
       {"delete column, two", Op::DeleteCol, cols23, "只能选择一列"},
-      {"delete column, merged", Op::DeleteCol, merged(false), "只能选择一列"},
+      {"delete column, merged", Op::DeleteCol, merged(false), "发现合并的单元格，不允许删除"},
       {"delete column, two blocks", Op::DeleteCol, twoBlocks(false), "能选择多个块时，不允许删除"},
   };
   for (const Case& c : cases) {
@@ -562,8 +562,8 @@ TEST_F(DesignerTest, EditsAreLeftOnlyWhenSavedOrGivenUp) {
         left = designer_->FileNew();
         EXPECT_EQ(left, Info().Items.Count() == 0);
       } else {
-        designer_->FileOpen();
-        left = Info().Items.Count() == 0;
+        left = designer_->FileOpen();
+        EXPECT_EQ(left, Info().Items.Count() == 0);
       }
       connection_->FailAt(0);
       EXPECT_EQ(left, c.leaves);

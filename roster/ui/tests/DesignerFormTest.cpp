@@ -327,8 +327,8 @@ TEST_F(DesignerFormTest, ClosingAsksAndACancelledSaveAsKeepsTheWindow) {
   EXPECT_TRUE(form_->close());
 }
 
-// "新建" closes the cell dialog with the roster it was left on: its "保存" would otherwise write
-// that cell's definition into the new roster.
+// "新建" and "打开" close the cell dialog with the roster it was left on: its "保存" would
+// otherwise write that cell's definition into the next roster.
 TEST_F(DesignerFormTest, TheCellDialogGoesWithTheRosterThatIsLeft) {
   TRosterCatalogue catalogue;
   TMCTextParamList params;
@@ -339,8 +339,32 @@ TEST_F(DesignerFormTest, TheCellDialogGoesWithTheRosterThatIsLeft) {
   Sheet().SetSelection(6, 2, 6, 2);
   Action("ActCondDef")->trigger();
   ASSERT_TRUE(IsCondDefVisible());
+  // It leaves the cell it defines uncovered.
+  QWidget* viewport = form_->F1()->viewport();
+  const SheetGeometry::Rect cell =
+      SheetGeometry(Sheet(), viewport->width(), viewport->height()).RangeRect({6, 2, 6, 2});
+  ASSERT_FALSE(cell.Empty());
+  EXPECT_FALSE(CondDefWindow()->frameGeometry().intersects(
+      QRect(viewport->mapToGlobal(QPoint(cell.x, cell.y)), QSize(cell.width, cell.height))));
 
   Action("actFileNew")->trigger();
+  EXPECT_TRUE(form_->Info().IsNew());
+  EXPECT_FALSE(IsCondDefVisible());
+
+  // On a new roster, "打开" of a roster deleted while the list was shown leaves a new roster
+  // again: the dialog on the roster that was left closes all the same.
+  Sheet().SetSelection(6, 2, 6, 2);
+  Action("ActCondDef")->trigger();
+  ASSERT_TRUE(IsCondDefVisible());
+  testing::WhenShown<TfrmTolvarenOpenSave>([this](TfrmTolvarenOpenSave& dialog) {
+    dialog.lbItems()->setCurrentRow(0);
+    Exec("DELETE FROM Pub_MCExInfo WHERE MCName = N'" +
+         dialog.lbItems()->currentItem()->text().toStdString() + "'");
+    dialog.Button1()->click();
+  });
+  host_->Clear();
+  Action("actFileOpen")->trigger();
+  EXPECT_EQ(Messages(), List{"提示:花名册不存在（可能已被删除），现在新建一个花名册"});
   EXPECT_TRUE(form_->Info().IsNew());
   EXPECT_FALSE(IsCondDefVisible());
   form_.reset();  // before the lists it was given
