@@ -4,7 +4,7 @@
 #include "foundation/seams/UiHost.h"
 #include "foundation/session/DMConn.h"
 #include "platform/text/Ascii.h"
-#include "platform/text/Cp936.h"
+#include "roster/model/RosterName.h"
 #include "roster/session/ModuleMode.h"
 #include "roster/sql/SqlText.h"
 
@@ -16,15 +16,6 @@ constexpr const char* kCaption = "提示";
 
 void Say(const std::string& text) {
   CurrentUiHost().ShowMessage(text, kCaption, MessageIcon::Information);
-}
-
-// A name the name column cannot hold is refused rather than cut.
-bool NameTooLong(const std::string& name) {
-  return cp936::ByteLength(name) > kRosterNameMaxBytes;
-}
-std::string NameTooLongText(const char* what) {
-  return std::string(what) + "太长，不能超过 " + std::to_string(kRosterNameMaxBytes) + " 个字节（" +
-         std::to_string(kRosterNameMaxBytes / 2) + " 个汉字）";
 }
 
 }  // namespace
@@ -55,12 +46,8 @@ bool ConfirmSaveAs(TRosterListRecord& record, const std::vector<TRosterListEntry
                    std::string_view typedName, bool publicChecked) {
   record.Overwrite = false;
   const std::string name = TrimBlanks(typedName);
-  if (name.empty()) {
-    Say("花名册名称不能为空");
-    return false;
-  }
-  if (NameTooLong(name)) {
-    Say(NameTooLongText("花名册名称"));
+  if (const std::string refusal = RosterNameRefusal(name, "花名册名称不能为空"); !refusal.empty()) {
+    Say(refusal);
     return false;
   }
   const int found = FindRosterEntry(list, name);
@@ -114,12 +101,9 @@ std::string SortDescription(std::string_view sortText) {
 
 bool ConfirmProperty(TRosterPropertyRecord& record) {
   record.Name = TrimBlanks(record.Name);
-  if (record.Name.empty()) {
-    CurrentUiHost().ShowMessage("名称不能为空", "错误", MessageIcon::Error);
-    return false;
-  }
-  if (NameTooLong(record.Name)) {
-    CurrentUiHost().ShowMessage(NameTooLongText("名称"), "错误", MessageIcon::Error);
+  if (const std::string refusal = RosterNameRefusal(record.Name, "名称不能为空", "名称");
+      !refusal.empty()) {
+    CurrentUiHost().ShowMessage(refusal, "错误", MessageIcon::Error);
     return false;
   }
   return true;

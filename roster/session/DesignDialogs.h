@@ -51,9 +51,6 @@ std::vector<TRosterListEntry> LoadDesignRosterList();
 // The index of the first entry named name without regard to letter case, or -1.
 int FindRosterEntry(const std::vector<TRosterListEntry>& list, std::string_view name);
 
-// Bytes of Pub_MCExInfo.MCName in code page 936.
-inline constexpr std::size_t kRosterNameMaxBytes = 100;
-
 // "确定" in save mode over the typed name and the public box: a trimmed name that is not blank
 // and fits the name column; a listed roster of that name is replaced only when the user says
 // yes. True when the dialog closes with OK, the record then filled; false keeps it open.

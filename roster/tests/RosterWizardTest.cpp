@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,14 @@ TEST_F(RosterWizardTest, ExpressionsAreCheckedAsTheFillTranslatesThem) {
   EXPECT_TRUE(wizard.HistoryEnabled("[学历.学历]"));
   EXPECT_EQ(TRosterWizard::CheckName("  "), "请输入花名册名称!");
   EXPECT_EQ(TRosterWizard::CheckName("名册"), "");
+  // The name column's limit, counted in code page 936 bytes after trimming.
+  std::string longest;
+  for (int i = 0; i < 50; ++i) longest += "名";
+  EXPECT_EQ(TRosterWizard::CheckName(" " + longest + " "), "");
+  EXPECT_EQ(TRosterWizard::CheckName(longest + "x"),
+            "花名册名称太长，不能超过 100 个字节（50 个汉字）");
+  EXPECT_EQ(TRosterWizard::CheckName(std::string(101, 'a')),
+            "花名册名称太长，不能超过 100 个字节（50 个汉字）");
 }
 
 TEST_F(RosterWizardTest, ANewRosterGetsItsColumnsAtTheDataRowWithCaptions) {
@@ -217,7 +226,7 @@ TEST_F(RosterWizardTest, ModifyReplacesOnlyTheFieldDefinitionsOfTheDataRow) {
   const std::vector<int> columns = wizard.Commit();
   // The formula keeps column 2: the second item passes over it.
   EXPECT_EQ(columns, (std::vector<int>{1, 3}));
-  ApplyWizardResult(info, wizard.Working(), columns);
+  ApplyWizardResult(info, wizard.Working(), columns, wizard.EmptiedColumns());
   EXPECT_EQ(static_cast<TMCConditionItem*>(info.Items.Find(6, 1))->FieldExpr, "[学历.学历]");
   EXPECT_EQ(static_cast<TMCConditionItem*>(info.Items.Find(6, 1))->HisCondition, "cond");
   EXPECT_EQ(static_cast<TMCConditionItem*>(info.Items.Find(6, 3))->FieldExpr,
@@ -229,6 +238,41 @@ TEST_F(RosterWizardTest, ModifyReplacesOnlyTheFieldDefinitionsOfTheDataRow) {
   EXPECT_EQ(info.Items.Count(), 6u);
   EXPECT_EQ(info.SortFields, SortFieldsText({"A0405"}, {"DESC"}));  // the sort fields stay
   EXPECT_EQ(sheet.Text(6, 3), "出生日期");
+}
+
+// Removed items leave no caption or data-row text behind: the fill would copy it as a literal.
+TEST_F(RosterWizardTest, ModifyClearsTheTextsOfTheColumnsItEmpties) {
+  const auto launch = [&](const std::function<void(TRosterWizard&)>& edit) {
+    ASSERT_TRUE(LaunchRosterWizard(info, catalogue.Fields(), catalogue.Tables(),
+                                   [&](TRosterWizard& wizard) {
+                                     edit(wizard);
+                                     return true;
+                                   }));
+  };
+  launch([](TRosterWizard& wizard) { wizard.Choose({"A0101", "A0107", "A0405", "A0111"}); });
+  info.MCID = 9;                // stored: the wizard modifies
+  sheet.SetText(4, 5, "备注");  // not the wizard's column
+  auto total = std::make_unique<TMCTotalItem>();
+  total->Row = 4;
+  total->Col = 4;
+  info.Items.Add(std::move(total));
+  sheet.SetText(4, 4, "合计");
+
+  launch([](TRosterWizard& wizard) { wizard.Remove({0, 2}); });
+  List row4, row6;
+  for (int col = 1; col <= 5; ++col) {
+    row4.push_back(sheet.Text(4, col));
+    row6.push_back(sheet.Text(6, col));
+  }
+  EXPECT_EQ(row4, (List{"性别", "出生日期", "", "合计", "备注"}));
+  EXPECT_EQ(row6, (List{"性别", "出生日期", "", "", ""}));
+  EXPECT_EQ(info.DataMaxCol, 2);
+  EXPECT_FALSE(info.Items.Find(6, 3));
+
+  launch([](TRosterWizard& wizard) { wizard.Remove({0, 1}); });
+  EXPECT_EQ(sheet.Text(4, 1), "");
+  EXPECT_EQ(sheet.Text(6, 2), "");
+  EXPECT_TRUE(info.Items.Find(4, 4));
 }
 
 TEST_F(RosterWizardTest, TheIniSwitchOfTheModifyWizard) {

@@ -5,6 +5,8 @@
 #include "foundation/catalogue/VoFields.h"
 #include "foundation/seams/UiHost.h"
 #include "platform/text/Ascii.h"
+#include "roster/model/RosterName.h"
+#include "roster/session/ModuleMode.h"
 #include "roster/sql/SqlText.h"
 #include "script/formula/VUVFormula.h"
 
@@ -31,6 +33,7 @@ std::string FirstItemOf(const std::string& expr, TvoTables& tables, TvoFields& f
 TRosterWizard::TRosterWizard(const TTolvarenNewParam& param, TMCMemoryItems& items,
                              TvoFields& fields, TvoTables& tables, int dataRow)
     : working_(param), items_(items), fields_(fields), tables_(tables), dataRow_(dataRow) {
+  if (!PublicOffered()) working_.IsPublic = false;
   if (!working_.IsModify) {
     working_.Items.clear();
     return;
@@ -183,16 +186,23 @@ bool TRosterWizard::HistoryEnabled(const std::string& expr) {
   return !ascii::EqualsNoCase(set, mainSets_.Person) && !ascii::EqualsNoCase(set, mainSets_.Unit);
 }
 
+bool TRosterWizard::PublicOffered() {
+  return CurrentModuleMode() == ModuleMode::Roster;
+}
+
 std::string TRosterWizard::CheckName(const std::string& name) {
-  return IsBlank(name) ? "请输入花名册名称!" : std::string();
+  return RosterNameRefusal(TrimBlanks(name), "请输入花名册名称!");
 }
 
 std::vector<int> TRosterWizard::Commit() {
   // The field definitions of the data row are the wizard's: they go, and the entries take
   // their place from column 1.
+  std::vector<int> before;
   for (int i = static_cast<int>(items_.Count()) - 1; i >= 0; --i) {
     const TMCMemoryItem* item = items_[i];
-    if (item->Row == dataRow_ && item->MemoryType() == 0) items_.Delete(i);
+    if (item->Row != dataRow_ || item->MemoryType() != 0) continue;
+    before.push_back(item->Col);
+    items_.Delete(i);
   }
   std::vector<int> columns;
   int col = 1;
@@ -205,6 +215,10 @@ std::vector<int> TRosterWizard::Commit() {
     items_.Add(std::move(def));
     columns.push_back(col++);
   }
+  emptied_.clear();
+  for (int old : before)
+    if (std::find(columns.begin(), columns.end(), old) == columns.end()) emptied_.push_back(old);
+  std::sort(emptied_.begin(), emptied_.end());
   SyncItems();
   return columns;
 }

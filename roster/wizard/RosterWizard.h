@@ -75,13 +75,18 @@ class TRosterWizard {
   bool HistoryEnabled(const std::string& expr);
 
   // ---- Third page.
-  // The message when the trimmed name is empty, else empty.
+  // The "公用" choice exists in the roster module alone: the PX and ZP modules store private
+  // rosters, so their wizard neither offers nor keeps it.
+  static bool PublicOffered();
+  // The refusal of the trimmed name (blank, or too long for the name column), else empty.
   static std::string CheckName(const std::string& name);
 
   // On OK: the definitions into the roster's list at the data row, in order from column 1 (a
   // column whose cell holds a definition of another kind is passed over); Working().Items
   // then holds the ids in that order. The columns the entries got.
   std::vector<int> Commit();
+  // After Commit: the columns that held one of the wizard's definitions and hold none now.
+  const std::vector<int>& EmptiedColumns() const { return emptied_; }
 
  private:
   struct Entry {
@@ -101,6 +106,7 @@ class TRosterWizard {
   TvoTables& tables_;
   int dataRow_;
   std::vector<Entry> entries_;
+  std::vector<int> emptied_;
   bool mainSetsRead_ = false;
   TMainSetNames mainSets_;
 };

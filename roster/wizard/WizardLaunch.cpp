@@ -81,7 +81,7 @@ std::string SortFieldsText(const std::vector<std::string>& ids,
 }
 
 void ApplyWizardResult(TMCExInfo& info, const TTolvarenNewParam& param,
-                       const std::vector<int>& columns) {
+                       const std::vector<int>& columns, const std::vector<int>& emptied) {
   info.Modified = true;
   info.MCName = param.Name;
   info.DataMaxCol = static_cast<int>(param.Items.size());
@@ -89,6 +89,15 @@ void ApplyWizardResult(TMCExInfo& info, const TTolvarenNewParam& param,
   info.IsPublic = param.IsPublic;
   if (!param.SortFieldIDs.empty())
     info.SortFields = SortFieldsText(param.SortFieldIDs, param.SortWays);
+
+  if (info.Sheet) {
+    // Left behind, the texts would show a caption twice and be copied by the fill as literals.
+    for (int col : emptied) {
+      if (WizardCaptionRow(info) >= 1 && !info.Items.Find(WizardCaptionRow(info), col))
+        info.Sheet->SetText(WizardCaptionRow(info), col, "");
+      info.Sheet->SetText(WizardDataRow(info), col, "");
+    }
+  }
 
   std::string idList;
   for (const std::string& id : param.Items) {
@@ -120,7 +129,7 @@ bool LaunchRosterWizard(TMCExInfo& info, TvoFields& fields, TvoTables& tables,
                        WizardDataRow(info));
   if (!dialog(wizard)) return false;
   const std::vector<int> columns = wizard.Commit();
-  ApplyWizardResult(info, wizard.Working(), columns);
+  ApplyWizardResult(info, wizard.Working(), columns, wizard.EmptiedColumns());
   return true;
 }
 

@@ -34,9 +34,10 @@ std::string SortFieldsText(const std::vector<std::string>& ids,
 
 // The steps after the wizard's OK: Modified, name, data column count (MaxCol grows to it),
 // public flag, the sort order when the wizard has one, and the item captions: each chosen
-// item's name into the caption row and the data row of its column.
+// item's name into the caption row and the data row of its column. A column the wizard emptied
+// loses its caption (unless a definition sits there) and its data-row text.
 void ApplyWizardResult(TMCExInfo& info, const TTolvarenNewParam& param,
-                       const std::vector<int>& columns);
+                       const std::vector<int>& columns, const std::vector<int>& emptied);
 
 // Shows the wizard (true on OK); the windows give it.
 using WizardDialog = std::function<bool(TRosterWizard& wizard)>;

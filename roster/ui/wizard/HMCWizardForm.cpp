@@ -232,6 +232,7 @@ void THMCWizardForm::BuildSavePage(QWidget* page) {
   m_edtVUVName->setObjectName(QStringLiteral("edtVUVName"));
   m_chkPublic = new QCheckBox(QStringLiteral("公用"), page);
   m_chkPublic->setObjectName(QStringLiteral("chkPublic"));
+  m_chkPublic->setVisible(TRosterWizard::PublicOffered());
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(Heading("第三步", "保存花名册", page));
   auto* name = new QHBoxLayout;
@@ -318,7 +319,7 @@ void THMCWizardForm::FinishClick() {
     return;
   }
   m_wizard.Working().Name = TrimBlanks(Std(m_edtVUVName->text()));
-  m_wizard.Working().IsPublic = m_chkPublic->isChecked();
+  m_wizard.Working().IsPublic = TRosterWizard::PublicOffered() && m_chkPublic->isChecked();
   WriteModifyWizard(m_chkNextShow->isChecked());
   m_lock = 999;
   accept();
