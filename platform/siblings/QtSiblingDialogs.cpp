@@ -5,6 +5,7 @@
 #include "foundation/catalogue/VoFields.h"
 #include "foundation/session/DMConn.h"
 #include "foundation/utils/Function.h"
+#include "platform/db/Connection.h"
 #include "platform/siblings/FunctionWizardDialog.h"
 #include "platform/siblings/SearchDialog.h"
 #include "platform/siblings/SortDialog.h"
@@ -16,6 +17,18 @@ struct Catalogue {
   TvoFields fields;
   TvoTables tables;
 };
+
+// The entries of a code set, for the values of coded items in the search dialogs.
+std::vector<SearchDialog::CodeEntry> ReadCodeSet(const std::string& codeID) {
+  std::vector<SearchDialog::CodeEntry> entries;
+  for (const auto& row : db::QueryAll(DMConn().Connection(),
+                                      "SELECT ItemID, ItemName FROM CodeItem WHERE CodeID = "
+                                      ":CodeID ORDER BY ItemID",
+                                      {db::DbValue(codeID)})
+                             .rows)
+    entries.push_back({row[0].AsText(), row[1].AsText()});
+  return entries;
+}
 
 // The whole catalogue, as the search and sort dialogs offer it.
 std::unique_ptr<Catalogue> LoadCatalogue() {
@@ -39,6 +52,7 @@ SearchHistoryResult QtSiblingDialogs::SearchHistory(const std::string& condition
   if (!HasDMConn()) return {};
   const auto catalogue = LoadCatalogue();
   SearchDialog dialog(catalogue->fields, catalogue->tables, {}, true, Owner());
+  dialog.SetCodeSource(ReadCodeSet);
   if (!dialog.Load(condition)) return {};
   dialog.SetSearchHistory(searchHistory);
   if (dialog.exec() != QDialog::Accepted) return {};
@@ -50,6 +64,7 @@ SearchResult QtSiblingDialogs::OneSetSearch(const std::string& setId,
   if (!HasDMConn()) return {};
   const auto catalogue = LoadCatalogue();
   SearchDialog dialog(catalogue->fields, catalogue->tables, setId, false, Owner());
+  dialog.SetCodeSource(ReadCodeSet);
   if (!dialog.Load(condition) || dialog.exec() != QDialog::Accepted) return {};
   return {true, dialog.ResultText()};
 }

@@ -1,5 +1,7 @@
 #include "platform/siblings/SearchDialog.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -143,24 +145,19 @@ int SearchDialog::AddRow() {
     compare->addItem(QString::fromUtf8(c.label), QString::fromUtf8(c.value));
   auto* flag = new QComboBox;
   for (const auto& f : kFlags) flag->addItem(QString::fromUtf8(f.label), f.value);
-  auto* value = new QLineEdit;
-  value->setFrame(false);
   m_table->setCellWidget(row, kRelative, relative);
   m_table->setCellWidget(row, kField, field);
   m_table->setCellWidget(row, kCompare, compare);
-  m_table->setCellWidget(row, kValue, value);
   m_table->setCellWidget(row, kFlag, flag);
   connect(field, &QComboBox::currentIndexChanged, this, [this, field] {
     for (int r = 0; r < m_table->rowCount(); ++r)
       if (m_table->cellWidget(r, kField) == field) UpdateRowState(r);
   });
   // A value the item cannot be compared with shows red as it is typed.
-  auto recheck = [this, value] {
+  connect(flag, &QComboBox::currentIndexChanged, this, [this, flag] {
     for (int r = 0; r < m_table->rowCount(); ++r)
-      if (m_table->cellWidget(r, kValue) == value) ShowValueState(r);
-  };
-  connect(value, &QLineEdit::textChanged, this, recheck);
-  connect(flag, &QComboBox::currentIndexChanged, this, recheck);
+      if (m_table->cellWidget(r, kFlag) == flag) ShowValueState(r);
+  });
   UpdateRowState(row);
   m_table->setCurrentCell(row, kField);
   return row;
@@ -176,7 +173,72 @@ QComboBox* SearchDialog::Box(int row, int column) const {
 }
 
 QLineEdit* SearchDialog::ValueEdit(int row) const {
-  return qobject_cast<QLineEdit*>(m_table->cellWidget(row, kValue));
+  QWidget* widget = m_table->cellWidget(row, kValue);
+  if (auto* list = qobject_cast<QComboBox*>(widget)) return list->lineEdit();
+  return qobject_cast<QLineEdit*>(widget);
+}
+
+const SearchDialog::Item* SearchDialog::ItemOfRow(int row) const {
+  const QString code = Box(row, kField)->currentData().toString();
+  for (const auto& item : m_items)
+    if (Qs(item.code) == code) return &item;
+  return nullptr;
+}
+
+const std::vector<SearchDialog::CodeEntry>* SearchDialog::CodesOfRow(int row) const {
+  const Item* item = ItemOfRow(row);
+  if (!item || !m_codeSource || Qs(item->field->CodeID).trimmed().isEmpty()) return nullptr;
+  const std::string& codeID = item->field->CodeID;
+  auto found = m_codeSets.find(codeID);
+  if (found == m_codeSets.end()) found = m_codeSets.emplace(codeID, m_codeSource(codeID)).first;
+  return found->second.empty() ? nullptr : &found->second;
+}
+
+void SearchDialog::FitValueWidget(int row) {
+  const std::vector<CodeEntry>* codes = CodesOfRow(row);
+  QWidget* current = m_table->cellWidget(row, kValue);
+  const QString wanted = codes ? Qs(ItemOfRow(row)->field->CodeID) : QString();
+  if (current && current->property("codeID").toString() == wanted) return;
+  const QString text = current ? ValueEdit(row)->text() : QString();
+  QWidget* widget = nullptr;
+  if (codes) {
+    auto* list = new QComboBox;
+    list->setEditable(true);
+    list->setInsertPolicy(QComboBox::NoInsert);
+    for (const auto& entry : *codes) list->addItem(Qs(entry.name), Qs(entry.code));
+    list->setCurrentIndex(-1);
+    widget = list;
+  } else {
+    auto* edit = new QLineEdit;
+    edit->setFrame(false);
+    widget = edit;
+  }
+  widget->setProperty("codeID", wanted);
+  m_table->setCellWidget(row, kValue, widget);
+  QLineEdit* edit = ValueEdit(row);
+  edit->setText(text);
+  connect(edit, &QLineEdit::textChanged, this, [this, edit] {
+    for (int r = 0; r < m_table->rowCount(); ++r)
+      if (ValueEdit(r) == edit) ShowValueState(r);
+  });
+}
+
+std::string SearchDialog::StoredValue(int row) const {
+  const QString typed = ValueEdit(row)->text().trimmed();
+  const std::vector<CodeEntry>* codes = CodesOfRow(row);
+  if (!codes) return Std(ValueEdit(row)->text());
+  for (const auto& entry : *codes)
+    if (Qs(entry.name).trimmed() == typed) return entry.code;
+  for (const auto& entry : *codes)
+    if (Qs(entry.code).trimmed().compare(typed, Qt::CaseInsensitive) == 0) return entry.code;
+  return Std(ValueEdit(row)->text());
+}
+
+std::string SearchDialog::ShownValue(int row, const std::string& value) const {
+  if (const std::vector<CodeEntry>* codes = CodesOfRow(row))
+    for (const auto& entry : *codes)
+      if (entry.code == value) return entry.name;
+  return value;
 }
 
 void SearchDialog::SetRow(int row, const ConditionRow& values) {
@@ -188,7 +250,8 @@ void SearchDialog::SetRow(int row, const ConditionRow& values) {
     SelectData(field, Qs(values.field), Qs(values.field));
   }
   SelectData(Box(row, kCompare), Qs(values.compare), Qs(values.compare));
-  ValueEdit(row)->setText(Qs(values.value));
+  UpdateRowState(row);
+  ValueEdit(row)->setText(Qs(ShownValue(row, values.value)));
   SelectData(Box(row, kFlag), values.flag, QStringLiteral("方式 %1").arg(values.flag));
   UpdateRowState(row);
 }
@@ -196,20 +259,16 @@ void SearchDialog::SetRow(int row, const ConditionRow& values) {
 void SearchDialog::UpdateRowState(int row) {
   // The connective of the first row and date modes of other items mean nothing.
   Box(row, kRelative)->setEnabled(row > 0 && !m_useExpr->isChecked());
-  const QString code = Box(row, kField)->currentData().toString();
-  bool isDate = false;
-  for (const auto& item : m_items)
-    if (Qs(item.code) == code) isDate = item.isDate;
-  Box(row, kFlag)->setEnabled(isDate);
+  const Item* item = ItemOfRow(row);
+  Box(row, kFlag)->setEnabled(item && item->isDate);
+  FitValueWidget(row);
   ShowValueState(row);
 }
 
 std::string SearchDialog::ValueProblem(int row) const {
-  const QString code = Box(row, kField)->currentData().toString();
-  for (const auto& item : m_items)
-    if (Qs(item.code) == code)
-      return SearchValueProblem(*item.field, Std(ValueEdit(row)->text()),
-                                Box(row, kFlag)->currentData().toInt());
+  if (const Item* item = ItemOfRow(row))
+    return SearchValueProblem(*item->field, StoredValue(row),
+                              Box(row, kFlag)->currentData().toInt());
   return {};
 }
 
@@ -254,7 +313,7 @@ ConditionText SearchDialog::Condition() const {
     row.relative = Std(Box(r, kRelative)->currentData().toString());
     row.field = Std(Box(r, kField)->currentData().toString());
     row.compare = Std(Box(r, kCompare)->currentData().toString());
-    row.value = Std(ValueEdit(r)->text());
+    row.value = StoredValue(r);
     row.flag = Box(r, kFlag)->currentData().toInt();
     c.rows.push_back(std::move(row));
   }
@@ -302,6 +361,20 @@ void SearchDialog::Accept() {
       ValueEdit(r)->selectAll();
       return;
     }
+  for (std::size_t i = 0; i < c.rows.size(); ++i) {
+    const ConditionRow& row = c.rows[i];
+    const std::vector<CodeEntry>* codes = CodesOfRow(static_cast<int>(i));
+    const bool pattern = row.compare.find("like") != std::string::npos;
+    if (!codes || pattern || row.value.empty()) continue;
+    const bool known = std::any_of(codes->begin(), codes->end(),
+                                   [&](const CodeEntry& e) { return e.code == row.value; });
+    if (known) continue;
+    ShowMessageBox("第 " + std::to_string(i + 1) + " 行条件的值“" + row.value + "”不是指标“" +
+                       ItemOfRow(static_cast<int>(i))->label + "”的代码，请从列表中选择。",
+                   siblings::kCaption, {MsgButtons::Ok, MessageIcon::Information});
+    m_table->setCurrentCell(static_cast<int>(i), kValue);
+    return;
+  }
   accept();
 }
 

@@ -207,6 +207,83 @@ TEST_F(SearchDialogTest, BridgesReturnTheConditionAndTheHistoryFlag) {
   EXPECT_EQ(ConditionText::Parse(one.condition).rows.at(0).field, "A0410");
 }
 
+// A condition on a coded item compares codes: the name the sheet shows would match nothing.
+TEST_F(SearchDialogTest, ACodedItemTakesANameAndStoresItsCode) {
+  QtSiblingDialogs dialogs;
+  struct Case {
+    const char* name;
+    const char* compare;
+    const char* typed;   // into the value's edit; empty: "大学本科" chosen from the list
+    const char* stored;  // empty: refused
+  };
+  const Case cases[] = {
+      {"chosen from the list", "=", "", "21"},
+      {"typed name", "<>", "大学本科", "21"},
+      {"typed code", "=", "31", "31"},
+      {"no code of the set", "=", "本科", ""},
+      {"a pattern stays as typed", "like", "2", "2"},
+      {"a name in a pattern", "like", "大学专科", "31"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_->Clear();
+    bool refused = false;
+    testing::WhenModal([&](QWidget* w) {
+      auto* table = w->findChild<QTableWidget*>("conditionRows");
+      auto* dialog = static_cast<SearchDialog*>(w);
+      const int r = dialog->AddRow();
+      auto* field = qobject_cast<QComboBox*>(table->cellWidget(r, 1));
+      field->setCurrentIndex(field->findData(QStringLiteral("A0405")));
+      auto* compare = qobject_cast<QComboBox*>(table->cellWidget(r, 2));
+      compare->setCurrentIndex(compare->findData(QString::fromUtf8(c.compare)));
+      auto* value = qobject_cast<QComboBox*>(table->cellWidget(r, 3));
+      ASSERT_NE(value, nullptr);
+      ASSERT_TRUE(value->isEditable());
+      if (*c.typed) {
+        value->lineEdit()->setText(QString::fromUtf8(c.typed));
+      } else {
+        value->setCurrentIndex(value->findText(QStringLiteral("大学本科")));
+      }
+      Press(w, "ok");
+      if (w->isVisible()) {
+        refused = true;
+        Press(w, "cancel");
+      }
+    });
+    const auto result = dialogs.OneSetSearch("A04", "");
+    if (*c.stored) {
+      ASSERT_TRUE(result.ok);
+      EXPECT_FALSE(refused);
+      EXPECT_EQ(ConditionText::Parse(result.condition).rows.at(0).value, c.stored);
+      EXPECT_TRUE(host_->Messages().empty());
+    } else {
+      EXPECT_FALSE(result.ok);
+      EXPECT_TRUE(refused);
+      ASSERT_EQ(host_->Messages().size(), 1u);
+      EXPECT_EQ(host_->Messages()[0].text,
+                "第 1 行条件的值“本科”不是指标“学历.学历”的代码，请从列表中选择。");
+    }
+  }
+
+  // A stored code shows as its name and comes back untouched; an item without a code set keeps
+  // a plain edit.
+  ConditionText c;
+  c.rows.push_back({"and", "A0405", "=", "21", 0});
+  c.rows.push_back({"and", "A0415", "=", "某大学", 0});
+  const std::string text = c.Write("");
+  testing::WhenModal([](QWidget* w) {
+    auto* table = w->findChild<QTableWidget*>("conditionRows");
+    auto* value = qobject_cast<QComboBox*>(table->cellWidget(0, 3));
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->currentText(), QStringLiteral("大学本科"));
+    EXPECT_NE(qobject_cast<QLineEdit*>(table->cellWidget(1, 3)), nullptr);
+    Press(w, "ok");
+  });
+  const auto again = dialogs.OneSetSearch("A04", text);
+  ASSERT_TRUE(again.ok);
+  EXPECT_EQ(again.condition, text);
+}
+
 TEST(SearchBridge, WithoutADatabaseTheSearchIsACancelledDialog) {
   testing::TestApp();
   QtSiblingDialogs dialogs;
