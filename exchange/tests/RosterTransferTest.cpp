@@ -445,20 +445,35 @@ TEST_F(RosterTransferTest, ABadSourceRowStopsBeforeThatRoster) {
   ASSERT_EQ(sqlite3_open(sentDb.c_str(), &raw), SQLITE_OK);
   struct Case {
     const char* name;
-    const char* damage;
+    std::string damage;
     const char* reason;
+    std::string targetChange;  // run on the receiving database
+    const char* logged = "";   // the technical reason, in the log alone
   };
+  // 50 characters of two bytes: the longest name the name column holds.
+  std::string longest;
+  for (int i = 0; i < 50; ++i) longest += "名";
   const Case cases[] = {
       {"empty name", "UPDATE Pub_MCEXInfo SET MCName = '' WHERE MCName = '工资统计表'",
-       "name is empty"},
+       "花名册名称不能为空", ""},
+      {"blank name", "UPDATE Pub_MCEXInfo SET MCName = '   ' WHERE MCName = '工资统计表'",
+       "花名册名称不能为空", ""},
+      {"long name",
+       "UPDATE Pub_MCEXInfo SET MCName = '" + longest + "x' WHERE MCName = '工资统计表'",
+       "花名册名称太长，不能超过 100 个字节", ""},
+      // A name that fits, but not with the new id that a clash with a public roster adds.
+      {"long rename",
+       "UPDATE Pub_MCEXInfo SET MCName = '" + longest + "' WHERE MCName = '工资统计表'",
+       "花名册名称太长，不能超过 100 个字节",
+       "UPDATE Pub_MCEXInfo SET MCName = N'" + longest + "' WHERE MCName = N'工资统计表'"},
       {"text layout", "UPDATE Pub_MCEXInfo SET Range = 'abc' WHERE MCName = '工资统计表'",
-       "layout is not binary"},
+       "花名册 工资统计表 接收失败：文件格式错误", "", "its layout is not binary data"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     sqlite3_exec(raw, "DROP TABLE IF EXISTS keep; CREATE TABLE keep AS SELECT * FROM Pub_MCEXInfo",
                  nullptr, nullptr, nullptr);
-    ASSERT_EQ(sqlite3_exec(raw, c.damage, nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, c.damage.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     const fs::path carry = home_ / c.name;
     fs::create_directories(carry);
     Pack({{sentDb, "VUVExData.mdb"}}, carry / "VUVExData.GDT");
@@ -469,6 +484,7 @@ TEST_F(RosterTransferTest, ABadSourceRowStopsBeforeThatRoster) {
     fs::remove(target_);
     target_ = NewSuiteDatabase("target");
     Use(target_);
+    if (!c.targetChange.empty()) DMConn().Connection().Execute(c.targetChange);
     SetModuleMode(ModuleMode::ZP);  // no clash with the target's samples
     ui_->Clear();
     TRosterReceive receive(ReceiveDir());
@@ -479,6 +495,8 @@ TEST_F(RosterTransferTest, ABadSourceRowStopsBeforeThatRoster) {
     EXPECT_FALSE(receive.Import(all));
     ASSERT_EQ(MessageTexts().size(), 1u);
     EXPECT_NE(MessageTexts()[0].find(c.reason), std::string::npos) << MessageTexts()[0];
+    EXPECT_NE(LogText().find(c.logged), std::string::npos) << LogText();
+    if (*c.logged) EXPECT_EQ(MessageTexts()[0].find(c.logged), std::string::npos);
     // The rosters before the bad one went in, nothing after it.
     const auto received =
         Query("SELECT MCName FROM Pub_MCExInfo WHERE MCID >= " + std::to_string(first) +
@@ -508,35 +526,47 @@ TEST_F(RosterTransferTest, FilesThatAreNoExchangeFileChangeNothing) {
   struct Case {
     const char* name;
     std::function<void(const fs::path& carry)> make;
-    const char* message;  // the start of the one message
+    const char* message;  // the one message, in the user's words alone
     bool staleGone;       // the stale database of the receive folder is deleted
+    const char* logged;   // the technical reason, in the log
+    const char* caption = "提示";
   };
   const Case cases[] = {
-      {"no file", [](const fs::path&) {}, "找不到接收的文件!", false},
+      {"no file", [](const fs::path&) {}, "找不到接收的文件!", false, "找不到接收的文件!"},
       {"not an archive",
        [](const fs::path& carry) { std::ofstream(carry / "VUVExData.GDT") << "PK\3\4 zip"; },
-       "文件格式错误", false},
+       "文件格式错误", false, "文件格式错误"},
       {"truncated archive",
        [&](const fs::path& carry) {
          std::ofstream(carry / "VUVExData.GDT", std::ios::binary)
              << goodBytes.substr(0, goodBytes.size() - 40);
        },
-       "解密失败", true},
+       "解密失败\n不能读取压缩文件", true, "不能读取压缩文件: ", "警告"},
+      {"a block length out of range",
+       [&](const fs::path& carry) {
+         std::string bytes = goodBytes;
+         // The first block's size: after the signature, the entry header and "EC2\0".
+         const std::size_t segment = bytes.find(std::string("EC2\0", 4));
+         ASSERT_NE(segment, std::string::npos);
+         bytes.replace(segment + 4, 4, std::string("\xff\xff\xff\x7f", 4));
+         std::ofstream(carry / "VUVExData.GDT", std::ios::binary) << bytes;
+       },
+       "解密失败\n文件类型无效", true, "文件类型无效: block length out of range", "警告"},
       {"archive without the database",
        [&](const fs::path& carry) {
          Pack({{other, "\\tmp\\readme.txt"}}, carry / "VUVExData.GDT");
        },
-       "文件格式错误\nthe file holds no VUVExData.mdb", true},
+       "文件格式错误", true, "the file holds no VUVExData.mdb"},
       {"foreign payload",
        [&](const fs::path& carry) {
          Pack({{foreign, "C:\\SEND\\vuvexdata.MDB"}}, carry / "VUVExData.GDT");
        },
-       "文件格式错误\nfile is not a database", true},
+       "文件格式错误", true, "file is not a database"},
       {"a name reaching out of the folder",
        [&](const fs::path& carry) {
          Pack({{other, "..\\..\\VUVExData.mdb"}}, carry / "VUVExData.GDT");
        },
-       "文件格式错误\nfile is not a database", true},
+       "文件格式错误", true, "file is not a database"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -550,8 +580,9 @@ TEST_F(RosterTransferTest, FilesThatAreNoExchangeFileChangeNothing) {
     TRosterReceive receive(ReceiveDir());
     EXPECT_FALSE(receive.ReadExchangeFile(carry));
     EXPECT_TRUE(receive.Rosters().empty());
-    ASSERT_EQ(MessageTexts().size(), 1u);
-    EXPECT_EQ(MessageTexts()[0].rfind(c.message, 0), 0u) << MessageTexts()[0];
+    ASSERT_EQ(MessageTexts(), std::vector<std::string>{c.message});
+    EXPECT_EQ(ui_->Events().at(0).caption, c.caption);
+    EXPECT_NE(LogText().find(c.logged), std::string::npos) << LogText();
     EXPECT_EQ(FileBytes(ReceiveDir() / "VUVExData.mdb") == stale, !c.staleGone);
     EXPECT_FALSE(fs::exists(ReceiveDir() / "VUVExDataTemp.XXX"));
     EXPECT_FALSE(fs::exists(home_ / "VUVExData.mdb"));

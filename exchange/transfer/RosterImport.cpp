@@ -8,6 +8,7 @@
 #include "foundation/seams/UiHost.h"
 #include "foundation/session/DMConn.h"
 #include "foundation/session/Log.h"
+#include "roster/model/RosterName.h"
 #include "roster/model/RosterStore.h"
 #include "roster/session/ModuleMode.h"
 
@@ -16,9 +17,16 @@ namespace tolvaren::exchange {
 namespace {
 
 constexpr const char* kCaption = "提示";
+constexpr const char* kFormatError = "文件格式错误";
 
-// A source row that cannot be written as it stands.
+// A source row that cannot be written as it stands; the reason is for the log.
 class BadSourceRow : public Error {
+ public:
+  using Error::Error;
+};
+
+// A roster refused for a reason the user can act on; the text is the user's.
+class RefusedRoster : public Error {
  public:
   using Error::Error;
 };
@@ -30,7 +38,10 @@ const db::DbValue& Field(const ExchangeRow& row, std::string_view name) {
 void CheckSourceRow(const ExchangeRow& row) {
   const db::DbValue& mcid = Field(row, "MCID");
   if (!mcid.IsInteger()) throw BadSourceRow("its id is not an integer: " + mcid.AsText());
-  if (Field(row, "MCName").AsText().empty()) throw BadSourceRow("its name is empty");
+  if (const std::string refusal =
+          RosterNameRefusal(Field(row, "MCName").AsText(), "花名册名称不能为空");
+      !refusal.empty())
+    throw RefusedRoster(refusal);
   const db::DbValue& range = Field(row, "Range");
   if (!range.IsNull() && !range.IsBlob()) throw BadSourceRow("its layout is not binary data");
 }
@@ -110,6 +121,8 @@ void WriteRoster(const ExchangeDatabase& source, ExchangeRow row, const Placemen
     } else {
       mcid = NewRosterID();
       if (placement.rename) newName = name + "(" + std::to_string(mcid) + ")";
+      if (CheckRosterName(newName) != RosterNameFault::None)
+        throw RefusedRoster(RosterNameTooLongText() + "：" + newName);
     }
 
     row[RosterColumn("OwnerUser")] = db::DbValue(owner);
@@ -147,7 +160,7 @@ ImportOutcome ImportRosters(const ExchangeDatabase& source, std::span<const int>
     rows = source.RosterRows(mcids);
   } catch (const std::exception& e) {
     LogMessage(std::string("rosters not received: ") + e.what());
-    CurrentUiHost().ShowMessage(std::string("接收失败：") + e.what(), kCaption,
+    CurrentUiHost().ShowMessage(std::string("接收失败：") + kFormatError, kCaption,
                                 MessageIcon::Warning);
     return outcome;
   }
@@ -159,8 +172,15 @@ ImportOutcome ImportRosters(const ExchangeDatabase& source, std::span<const int>
       WriteRoster(source, std::move(row), placement, owner);
       ++outcome.imported;
     } catch (const std::exception& e) {
+      // The user is told what kind of failure it is; the technical reason is for the log.
       LogMessage("roster " + name + " not received: " + e.what());
-      CurrentUiHost().ShowMessage("花名册 " + name + " 接收失败：" + e.what(), kCaption,
+      std::string reason = "写入数据库失败";
+      if (dynamic_cast<const RefusedRoster*>(&e)) {
+        reason = e.what();
+      } else if (dynamic_cast<const BadSourceRow*>(&e)) {
+        reason = kFormatError;
+      }
+      CurrentUiHost().ShowMessage("花名册 " + name + " 接收失败：" + reason, kCaption,
                                   MessageIcon::Warning);
       return outcome;
     }

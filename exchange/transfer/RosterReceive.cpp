@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "exchange/archive/ArchiveFormat.h"
 #include "exchange/archive/BackupFile.h"
 #include "exchange/transfer/ExchangeFiles.h"
 #include "exchange/transfer/RosterImport.h"
@@ -16,22 +17,30 @@ namespace tolvaren::exchange {
 namespace {
 
 constexpr const char* kCaption = "提示";
+// The caption the archive reports its own errors under.
+constexpr const char* kArchiveCaption = "警告";
 constexpr const char* kFormatError = "文件格式错误";
+constexpr const char* kDecryptFailed = "解密失败";
 constexpr const char* kTempCopyName = "VUVExDataTemp.XXX";
 
 void Tell(const std::string& text) {
   CurrentUiHost().ShowMessage(text, kCaption, MessageIcon::Information);
 }
 
-// A receive step failed; the text is the message the user sees.
+// A receive step failed: the text is the message the user sees; the technical reason goes to
+// the log only, the user could do nothing with it.
 class ReceiveFailure : public Error {
  public:
-  using Error::Error;
-};
+  explicit ReceiveFailure(const std::string& message, std::string reason = {},
+                          bool archiveError = false)
+      : Error(message), reason_(std::move(reason)), archiveError_(archiveError) {}
+  const std::string& Reason() const { return reason_; }
+  bool ArchiveError() const { return archiveError_; }
 
-std::string WithReason(const std::string& message, const std::string& reason) {
-  return reason.empty() ? message : message + "\n" + reason;
-}
+ private:
+  std::string reason_;
+  bool archiveError_;
+};
 
 }  // namespace
 
@@ -53,37 +62,43 @@ void TRosterReceive::Unpack(const std::filesystem::path& sourceDir) {
   if (fs::symlink_status(temp, error).type() != fs::file_type::not_found) {
     fs::remove(temp, error);
     if (error)
-      throw ReceiveFailure(
-          WithReason("系统文件 " + temp.string() + " 不能删除,接收失败", error.message()));
+      throw ReceiveFailure("系统文件 " + temp.string() + " 不能删除,接收失败", error.message());
   }
   const files::RemovedFile removeTemp(temp);
   try {
     CopyFileWhole(source, temp);
   } catch (const std::exception& e) {
-    throw ReceiveFailure(WithReason("读取" + source.string() + "文件失败", e.what()));
+    throw ReceiveFailure("读取" + source.string() + "文件失败", e.what());
   }
   if (!TQXBackupFile::IsBackupFile(temp)) throw ReceiveFailure(kFormatError);
 
   // Last run's database must not pass for this file's.
   const fs::path database = DatabasePath();
   fs::remove(database, error);
-  if (error) throw ReceiveFailure(WithReason("解密失败", error.message()));
+  if (error) throw ReceiveFailure(kDecryptFailed, error.message());
 
   TQXBackupFile unpacker;
-  std::string reason;
-  unpacker.SetOnError([&](int, const std::string& text) { reason = text; });
+  std::string archiveText;
+  unpacker.SetOnError([&](int, const std::string& text) { archiveText = text; });
   // Only the exchange database comes out, under the one name; nothing else is written.
   unpacker.SetOnRestoreFile([&](fs::path& target, bool& extract, std::int32_t) {
     extract = ascii::EqualsNoCase(target.filename().string(), kExchangeDatabaseName);
     if (extract) target = database;
   });
   if (!unpacker.Restore(temp, receiveDir_)) {
-    if (unpacker.LastError()) reason = unpacker.LastError()->what();
-    throw ReceiveFailure(WithReason("解密失败", reason));
+    // The archive's own text of its error code ("不能读取压缩文件", "文件类型无效", ...) tells
+    // the user what kind of damage it is; where exactly it lies is for the log.
+    std::string reason = "the archive could not be unpacked";
+    if (const auto& last = unpacker.LastError()) {
+      archiveText = archive::ErrorText(last->Code());
+      reason = last->what();
+    }
+    throw ReceiveFailure(
+        archiveText.empty() ? std::string(kDecryptFailed) : kDecryptFailed + ("\n" + archiveText),
+        reason, true);
   }
   if (!fs::is_regular_file(database, error))
-    throw ReceiveFailure(
-        WithReason(kFormatError, "the file holds no " + std::string(kExchangeDatabaseName)));
+    throw ReceiveFailure(kFormatError, "the file holds no " + std::string(kExchangeDatabaseName));
 }
 
 bool TRosterReceive::ReadExchangeFile(const std::filesystem::path& sourceDir) {
@@ -96,11 +111,16 @@ bool TRosterReceive::ReadExchangeFile(const std::filesystem::path& sourceDir) {
     database_ = std::move(database);
     return true;
   } catch (const ReceiveFailure& e) {
-    LogMessage(std::string("receive: ") + e.what());
-    Tell(e.what());
+    LogMessage(std::string("receive: ") + e.what() +
+               (e.Reason().empty() ? std::string() : ": " + e.Reason()));
+    if (e.ArchiveError()) {
+      CurrentUiHost().ShowMessage(e.what(), kArchiveCaption, MessageIcon::Warning);
+    } else {
+      Tell(e.what());
+    }
   } catch (const std::exception& e) {
     LogMessage(std::string("receive: not an exchange database: ") + e.what());
-    Tell(WithReason(kFormatError, e.what()));
+    Tell(kFormatError);
   }
   rosters_.clear();
   return false;

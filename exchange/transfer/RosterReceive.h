@@ -16,8 +16,9 @@ class TRosterReceive {
   explicit TRosterReceive(std::filesystem::path receiveDir);
 
   // Next on the first page: copies sourceDir/VUVExData.GDT into the receive folder, unpacks its
-  // database and lists its rosters. False after the failure's message ("文件格式错误" with the
-  // reason for anything that is not our exchange file); the suite database is not touched.
+  // database and lists its rosters. False after the failure's message ("文件格式错误" for
+  // anything that is not our exchange file, "解密失败" with the archive's text under "警告" for
+  // a damaged one); the technical reason goes to the log. The suite database is not touched.
   bool ReadExchangeFile(const std::filesystem::path& sourceDir);
   const std::vector<ExchangeRosterEntry>& Rosters() const { return rosters_; }
 

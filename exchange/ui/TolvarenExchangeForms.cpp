@@ -123,7 +123,7 @@ QWidget* TExchangeWizardForm::NewFolderPanel(QWidget* page) {
   m_folderButton = new QPushButton(QStringLiteral("设置路径..."), group);
   m_folderButton->setObjectName(QStringLiteral("btnPath"));
   connect(m_folderButton, &QPushButton::clicked, this,
-          [this] { Guarded([this] { ChooseFolder(); }); });
+          [this] { Guarded("设置路径失败", [this] { ChooseFolder(); }); });
   layout->addWidget(m_folderLabel);
   layout->addWidget(m_folderButton, 0, Qt::AlignRight);
   return group;
@@ -173,14 +173,16 @@ void TExchangeWizardForm::CheckAll(TvoDCTree* tree, bool checked) {
     node->SetChecked(checked);
 }
 
-void TExchangeWizardForm::Guarded(const std::function<void()>& work) {
+void TExchangeWizardForm::Guarded(const char* failure, const std::function<void()>& work) {
   try {
     work();
   } catch (const std::exception& e) {
+    // The steps report what the user can act on themselves; what escapes them is internal.
     LogMessage(std::string("exchange wizard: ") + e.what());
-    CurrentUiHost().ShowMessage(e.what(), "提示", MessageIcon::Warning);
+    CurrentUiHost().ShowMessage(failure, "提示", MessageIcon::Warning);
   } catch (...) {
-    CurrentUiHost().ShowMessage("unknown failure", "提示", MessageIcon::Warning);
+    LogMessage("exchange wizard: an unknown failure");
+    CurrentUiHost().ShowMessage(failure, "提示", MessageIcon::Warning);
   }
 }
 
@@ -194,10 +196,10 @@ TfrmTolvarenSend::TfrmTolvarenSend(QWidget* parent)
   setObjectName(QStringLiteral("frmTolvarenSend"));
   voWizard()->OnNextClick = [this](bool& allowChange) {
     allowChange = false;
-    Guarded([&] { allowChange = m_send.CheckSelection(CheckedIDs(0)); });
+    Guarded("发送失败", [&] { allowChange = m_send.CheckSelection(CheckedIDs(0)); });
   };
   voWizard()->OnFinishClick = [this] {
-    Guarded([this] {
+    Guarded("发送失败", [this] {
       if (m_send.Send(CheckedIDs(0), Folder())) accept();
     });
   };
@@ -217,14 +219,14 @@ TfrmTolvarenRecive::TfrmTolvarenRecive(QWidget* parent)
   setObjectName(QStringLiteral("frmTolvarenRecive"));
   voWizard()->OnNextClick = [this](bool& allowChange) {
     allowChange = false;
-    Guarded([&] {
+    Guarded("接收失败", [&] {
       if (!m_receive.ReadExchangeFile(Folder())) return;
       ShowRosters(RosterTree(1), m_receive.Rosters());
       allowChange = true;
     });
   };
   voWizard()->OnFinishClick = [this] {
-    Guarded([this] {
+    Guarded("接收失败", [this] {
       if (m_receive.Import(CheckedIDs(1))) accept();
     });
   };

@@ -56,8 +56,9 @@ class TExchangeWizardForm : public TFormDlgEsc {
                       const QString& secondHeading, int folderPage, QWidget* parent);
 
   void ShowRosters(TvoDCTree* tree, const std::vector<exchange::ExchangeRosterEntry>& rosters);
-  // Runs a handler so that nothing it throws reaches Qt: the user sees the reason instead.
-  void Guarded(const std::function<void()>& work);
+  // Runs a handler so that nothing it throws reaches Qt: the user sees failure, the log the
+  // reason.
+  void Guarded(const char* failure, const std::function<void()>& work);
 
  private:
   TvoDCTree* NewTree(QWidget* page);

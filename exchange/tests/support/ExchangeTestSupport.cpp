@@ -1,5 +1,7 @@
 #include "exchange/tests/support/ExchangeTestSupport.h"
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -95,6 +97,11 @@ db::QueryResult ExchangeFixture::RosterTables() {
   for (auto& row : Query("SELECT * FROM Pub_MCEXCondition ORDER BY MCID, Row, Col, Condition").rows)
     all.rows.push_back(row);
   return all;
+}
+
+std::string ExchangeFixture::LogText() const {
+  std::ifstream in(home_ / "tolvaren.log", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::vector<std::string> ExchangeFixture::MessageTexts() const {

@@ -34,6 +34,8 @@ class ExchangeFixture : public ::testing::Test {
   // The whole roster tables, ordered, every column as stored.
   db::QueryResult RosterTables();
   std::vector<std::string> MessageTexts() const;
+  // The module's log in the home folder, empty when nothing was logged.
+  std::string LogText() const;
 
   // Packs files into an exchange file, each stored under the given name.
   static void Pack(const std::vector<std::pair<std::filesystem::path, std::string>>& files,
