@@ -70,6 +70,10 @@ QGroupBox* THistoryControls::Build(QWidget* parent, const char* conditionName) {
   range->addWidget(new QLabel(QStringLiteral("条记录"), pnlHisXY));
   range->addStretch(1);
   layout->addWidget(pnlHisXY, 1, 0, 1, 2);
+  // The range row keeps its room while hidden: the dialogs keep one size whatever is chosen.
+  QSizePolicy rangePolicy = pnlHisXY->sizePolicy();
+  rangePolicy.setRetainSizeWhenHidden(true);
+  pnlHisXY->setSizePolicy(rangePolicy);
   layout->addWidget(btnCondition, 2, 0);
   layout->addWidget(lblCondition, 2, 1);
   layout->addWidget(cbxIsDescOrder, 3, 0);

@@ -1,5 +1,8 @@
 #include "roster/ui/celldef/TolvarenCondDef.h"
 
+#include <algorithm>
+#include <optional>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTextCursor>
 #include <QTreeWidget>
@@ -39,6 +43,12 @@ QPlainTextEdit* Memo(const char* name, QWidget* parent) {
 QPointer<TfrmTolvarenCondDef>& Window() {
   static QPointer<TfrmTolvarenCondDef> window;
   return window;
+}
+
+void RetainRoomWhenHidden(QWidget* widget, bool retain) {
+  QSizePolicy policy = widget->sizePolicy();
+  policy.setRetainSizeWhenHidden(retain);
+  widget->setSizePolicy(policy);
 }
 
 }  // namespace
@@ -113,6 +123,9 @@ TfrmTolvarenCondDef::TfrmTolvarenCondDef(QWidget* parent)
   auto* layout = new QHBoxLayout(this);
   layout->addWidget(m_famField);
   layout->addLayout(right, 1);
+  // One size on every page: the tree keeps its room while hidden, so the window and its tabs do
+  // not move under the mouse when the page changes.
+  RetainRoomWhenHidden(m_famField, true);
   resize(640, 380);
 
   connect(save, &QPushButton::clicked, this, [this] { GuardHandler([this] { btSaveClick(); }); });
@@ -270,7 +283,18 @@ void TfrmTolvarenCondDef::SelectItemExecute() {
   if (!m_famField->GetSelectedItem(setID, setName, itemName, itemID)) return;
   QPlainTextEdit* memo = ActiveMemo();
   if (!memo || memo == m_mmParamString) return;
-  memo->setPlainText(Qs(TCondDefModel::ReferenceText(setName, itemName)));
+  const QString reference = Qs(TCondDefModel::ReferenceText(setName, itemName));
+  if (memo == m_mmFormula) {
+    // A formula is written around its items: the item goes in where the caret is.
+    InsertAtCaret(memo, reference);
+    return;
+  }
+  // The field expression is the item; replaced through the cursor so that Ctrl+Z brings the
+  // old one back.
+  QTextCursor cursor = memo->textCursor();
+  cursor.select(QTextCursor::Document);
+  cursor.insertText(reference);
+  memo->setTextCursor(cursor);
 }
 
 void TfrmTolvarenCondDef::AddItemExecute() {
@@ -323,6 +347,7 @@ void TfrmTolvarenCondDef::SetCompact(bool compact) {
   m_compact = compact;
   if (compact) {
     m_normalBounds = geometry();
+    RetainRoomWhenHidden(m_famField, false);
     m_pcMain->hide();
     m_pnlSave->hide();
     m_famField->hide();
@@ -332,21 +357,70 @@ void TfrmTolvarenCondDef::SetCompact(bool compact) {
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     m_pcMain->show();
     m_pnlSave->show();
+    RetainRoomWhenHidden(m_famField, true);
     setGeometry(m_normalBounds);
     if (m_model) ShowControls();
   }
 }
 
+// ---------------------------------------------------------------- placing
+
+QPoint PlaceClear(const QRect& frame, const QRect& avoid, const QRect& screen) {
+  if (avoid.isEmpty() || !frame.intersects(avoid)) return frame.topLeft();
+  constexpr int kGap = 8;
+  const auto fits = [&](const QRect& r) {
+    return (screen.isEmpty() || screen.contains(r)) && !r.intersects(avoid);
+  };
+  const auto clampX = [&](int x) {
+    return screen.isEmpty()
+               ? x
+               : std::clamp(x, screen.left(),
+                            std::max(screen.left(), screen.right() - frame.width() + 1));
+  };
+  const auto clampY = [&](int y) {
+    return screen.isEmpty()
+               ? y
+               : std::clamp(y, screen.top(),
+                            std::max(screen.top(), screen.bottom() - frame.height() + 1));
+  };
+  // Just below or above the cell first, where the eye is, then beside it.
+  const QPoint candidates[] = {
+      {clampX(frame.left()), avoid.bottom() + 1 + kGap},
+      {clampX(frame.left()), avoid.top() - kGap - frame.height()},
+      {avoid.right() + 1 + kGap, clampY(frame.top())},
+      {avoid.left() - kGap - frame.width(), clampY(frame.top())},
+  };
+  for (const QPoint& p : candidates)
+    if (fits(QRect(p, frame.size()))) return p;
+  return candidates[0];
+}
+
 // ---------------------------------------------------------------- entry points
 
+namespace {
+// Where the last window stood, so that a new one (after a roster was left) opens there too.
+std::optional<QPoint>& LastPosition() {
+  static std::optional<QPoint> position;
+  return position;
+}
+}  // namespace
+
 void ShowCondDef(int row, int col, TMCExInfo& info, TvoTables& tables, TvoFields& fields,
-                 const TMCTextParamList& textParams, QWidget* parent) {
-  if (!Window()) Window() = new TfrmTolvarenCondDef(parent);
+                 const TMCTextParamList& textParams, QWidget* parent, const QRect& activeCell) {
+  const bool made = !Window();
+  if (made) Window() = new TfrmTolvarenCondDef(parent);
   TfrmTolvarenCondDef& window = *Window();
   window.Bind(info, tables, fields, textParams);
   window.LoadCell(row, col);
   window.SetCompactOff();
   window.show();
+  if (made && LastPosition()) window.move(*LastPosition());
+  // It stays where it is from cell to cell, unless it would cover the cell it defines: a click
+  // meant for the sheet would land on the dialog.
+  const QRect screen = window.screen() ? window.screen()->availableGeometry() : QRect();
+  const QPoint place = PlaceClear(window.frameGeometry(), activeCell, screen);
+  if (place != window.frameGeometry().topLeft()) window.move(place);
+  LastPosition() = window.pos();
   window.raise();
 }
 
@@ -355,6 +429,7 @@ bool IsCondDefVisible() {
 }
 
 void FreeCondDef() {
+  if (Window()) LastPosition() = Window()->pos();
   delete Window().data();
   Window() = nullptr;
 }

@@ -94,9 +94,16 @@ class TfrmTolvarenCondDef : public TFormDlg {
   int m_paramCount = -1;
 };
 
-// The designer's entry points: one window per process, made on first use.
+// Where a window with frame goes so that it leaves avoid (global coordinates) uncovered: where
+// it stands when it covers nothing, else just below or above avoid, else beside it, within
+// screen (empty: no limit).
+QPoint PlaceClear(const QRect& frame, const QRect& avoid, const QRect& screen);
+
+// The designer's entry points: one window per process, made on first use. activeCell, the
+// cell on the screen, is kept uncovered; the window otherwise stays where it was.
 void ShowCondDef(int row, int col, TMCExInfo& info, TvoTables& tables, TvoFields& fields,
-                 const TMCTextParamList& textParams, QWidget* parent = nullptr);
+                 const TMCTextParamList& textParams, QWidget* parent = nullptr,
+                 const QRect& activeCell = QRect());
 bool IsCondDefVisible();
 void FreeCondDef();
 // The window, or null before the first ShowCondDef and after FreeCondDef.

@@ -18,6 +18,7 @@
 #include "foundation/seams/UiHost.h"
 #include "platform/qtui/HandlerGuard.h"
 #include "platform/qtui/ModuleImages.h"
+#include "platform/sheet/view/SheetGeometry.h"
 #include "platform/sheet/view/TF1BookView.h"
 #include "roster/ui/F1MulEditForm.h"
 #include "roster/ui/TolvarenCellFormat.h"
@@ -174,9 +175,7 @@ void TfrmTolvarenDesign::BuildActions() {
   });
   Connect(a("actFileOpen"), [this] {
     Edit([this] {
-      const int mcid = Info().MCID;
-      m_designer.FileOpen();
-      if (Info().MCID != mcid) FreeCondDef();
+      if (m_designer.FileOpen()) FreeCondDef();
     });
   });
   Connect(a("actFileSave"), [this] { Edit([this] { m_designer.Save(); }); });
@@ -489,7 +488,18 @@ void TfrmTolvarenDesign::ActCondDefExecute() {
 void TfrmTolvarenDesign::ShowCondDefForActiveCell() {
   TRosterDesigner& d = m_designer;
   if (!d.Fields || !d.Tables || !d.TextParams) return;
-  ShowCondDef(Sheet().Row(), Sheet().Col(), Info(), *d.Tables, *d.Fields, *d.TextParams, this);
+  // The active cell (its merged area) on the screen, for the dialog to leave uncovered.
+  QRect cell;
+  QWidget* viewport = F1()->viewport();
+  const SheetGeometry g(Sheet(), viewport->width(), viewport->height());
+  const CellRange area =
+      Sheet()
+          .MergedArea(Sheet().Row(), Sheet().Col())
+          .value_or(CellRange{Sheet().Row(), Sheet().Col(), Sheet().Row(), Sheet().Col()});
+  if (const SheetGeometry::Rect r = g.RangeRect(area); !r.Empty())
+    cell = QRect(viewport->mapToGlobal(QPoint(r.x, r.y)), QSize(r.width, r.height));
+  ShowCondDef(Sheet().Row(), Sheet().Col(), Info(), *d.Tables, *d.Fields, *d.TextParams, this,
+              cell);
   if (TfrmTolvarenCondDef* dialog = CondDefWindow()) dialog->OnSaved = [this] { ShowDesigner(); };
 }
 

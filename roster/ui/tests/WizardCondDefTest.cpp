@@ -35,6 +35,7 @@
 #include "roster/model/RosterBuilder.h"
 #include "roster/model/RosterStore.h"
 #include "roster/model/TextParams.h"
+#include "roster/session/ModuleMode.h"
 #include "roster/session/RosterCatalogue.h"
 #include "roster/ui/celldef/TolvarenCondDef.h"
 #include "roster/ui/design/TolvarenDesignForm.h"
@@ -96,6 +97,13 @@ TEST_F(WizardCondDefTest, TheNewRosterWizardInTheDesignerMakesARosterOfThreeItem
     EXPECT_EQ(wizard.windowTitle(), QStringLiteral("新建高级花名册向导"));
     EXPECT_FALSE(testing::Child<QCheckBox>(&wizard, "chkNextShow")->isVisible());
     TQXWizard* bar = wizard.wizVUV();
+    // One size from step to step, whatever a step shows.
+    QApplication::processEvents();
+    const QSize size = wizard.size();
+    const auto sameSize = [&] {
+      QApplication::processEvents();
+      EXPECT_EQ(wizard.size(), size);
+    };
     bar->NextButton()->click();  // nothing chosen yet
     EXPECT_EQ(bar->GetPageIndex(), 0);
     Choose(wizard, QStringLiteral("A01 基本情况"), {"A0101", "A0107"});
@@ -113,6 +121,7 @@ TEST_F(WizardCondDefTest, TheNewRosterWizardInTheDesignerMakesARosterOfThreeItem
     EXPECT_EQ(Texts(wizard.lstSelect()), (List{"A0101 姓名", "A0405 学历", "A0107 性别"}));
     bar->NextButton()->click();
     ASSERT_EQ(bar->GetPageIndex(), 1);
+    sameSize();
 
     QTreeWidget* rows = wizard.lvSelItems();
     ASSERT_EQ(rows->topLevelItemCount(), 3);
@@ -124,6 +133,7 @@ TEST_F(WizardCondDefTest, TheNewRosterWizardInTheDesignerMakesARosterOfThreeItem
     EXPECT_TRUE(wizard.cboHisOption()->isEnabled());
     wizard.cboHisOption()->setCurrentIndex(4);  // "最初从第": saved at once
     EXPECT_TRUE(testing::Child<QFrame>(&wizard, "pnlHisXY")->isVisibleTo(&wizard));
+    sameSize();
     auto* to = testing::Child<TvoEdit2>(&wizard, "edtHisTo");
     to->setText(QStringLiteral("2"));
     emit to->editingFinished();
@@ -140,6 +150,11 @@ TEST_F(WizardCondDefTest, TheNewRosterWizardInTheDesignerMakesARosterOfThreeItem
     QApplication::processEvents();
     testing::SaveScreenshot(wizard.grab().toImage(), "wizard-fields.png");
 
+    bar->NextButton()->click();
+    ASSERT_EQ(bar->GetPageIndex(), 2);
+    sameSize();
+    bar->BackButton()->click();
+    sameSize();
     bar->NextButton()->click();
     ASSERT_EQ(bar->GetPageIndex(), 2);
     auto* name = testing::Child<TQXEdit>(&wizard, "edtVUVName");
@@ -186,6 +201,94 @@ TEST_F(WizardCondDefTest, TheNewRosterWizardInTheDesignerMakesARosterOfThreeItem
   EXPECT_NE(form->Session().F1Book().FormattedText(3, 1).find("先生"), std::string::npos);
 }
 
+// The cell dialog keeps one size on every page and for every history choice; it stays where it
+// is from cell to cell, except that it never covers the cell it defines; a new one (after a
+// roster was left) opens where the last one stood.
+TEST_F(WizardCondDefTest, TheCellDialogKeepsItsSizeAndLeavesTheActiveCellUncovered) {
+  TF1Book6 layout;
+  TMCExInfo info(&layout);
+  info.NewRoster();
+  TRosterCatalogue catalogue;
+  TMCTextParamList params;
+  const auto show = [&](int col, const QRect& cell) {
+    ShowCondDef(6, col, info, catalogue.Tables(), catalogue.Fields(), params, nullptr, cell);
+    QApplication::processEvents();
+    return CondDefWindow();
+  };
+  TfrmTolvarenCondDef* dialog = show(1, {});
+  const QSize size = dialog->size();
+  for (int page : {1, 2, 3, 0}) {
+    dialog->pcMain()->setCurrentIndex(page);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog->size(), size) << page;
+  }
+  dialog->mmFieldExpr()->setPlainText(QStringLiteral("[学历.学历]"));
+  for (int choice = 0; choice < dialog->cboHisOption()->count(); ++choice) {
+    dialog->cboHisOption()->setCurrentIndex(choice);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog->size(), size) << choice;
+  }
+
+  const QPoint first = dialog->pos();
+  show(2, {});
+  EXPECT_EQ(dialog->pos(), first);
+  const QRect covered(dialog->frameGeometry().center(), QSize(80, 20));
+  show(3, covered);
+  EXPECT_FALSE(dialog->frameGeometry().intersects(covered));
+  const QPoint moved = dialog->pos();
+  show(4, covered.translated(0, -covered.height()));  // the row above: clear already
+  EXPECT_EQ(dialog->pos(), moved);
+
+  FreeCondDef();
+  EXPECT_EQ(show(1, {})->pos(), moved);
+  EXPECT_EQ(CondDefWindow()->size(), size);
+  FreeCondDef();
+}
+
+TEST(CellDialogPlace, BelowAboveOrBesideTheCellWithinTheScreen) {
+  const QRect screen(0, 0, 1000, 800);
+  struct Case {
+    const char* name;
+    QRect frame, cell;
+    QPoint place;
+  };
+  const Case cases[] = {
+      {"clear of the cell: stays", {100, 100, 300, 200}, {500, 500, 80, 20}, {100, 100}},
+      {"no cell: stays", {100, 100, 300, 200}, {}, {100, 100}},
+      {"below", {100, 100, 300, 200}, {150, 150, 80, 20}, {100, 178}},
+      {"above, no room below", {100, 500, 300, 200}, {150, 650, 80, 20}, {100, 442}},
+      {"beside, no room below or above", {100, 200, 300, 500}, {150, 300, 80, 20}, {238, 200}},
+      {"kept on the screen", {900, 100, 300, 200}, {950, 150, 30, 20}, {700, 178}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QPoint p = PlaceClear(c.frame, c.cell, screen);
+    EXPECT_EQ(p, c.place);
+    if (!c.cell.isEmpty()) EXPECT_FALSE(QRect(p, c.frame.size()).intersects(c.cell));
+  }
+}
+
+// The PX and ZP modules store private rosters: their wizard shows no "公用" to tick.
+TEST_F(WizardCondDefTest, OnlyTheRosterModulesWizardOffersPublic) {
+  TF1Book6 layout;
+  TMCExInfo info(&layout);
+  info.NewRoster();
+  TRosterCatalogue catalogue;
+  for (ModuleMode mode : {ModuleMode::Roster, ModuleMode::PX, ModuleMode::ZP}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    SetModuleMode(mode);
+    TRosterWizard wizard(WizardParamFor(info, catalogue.Fields()), info.Items, catalogue.Fields(),
+                         catalogue.Tables(), WizardDataRow(info));
+    THMCWizardForm form(wizard);
+    auto* box = testing::Child<QCheckBox>(&form, "chkPublic");
+    const bool offered = mode == ModuleMode::Roster;
+    EXPECT_EQ(box->isHidden(), !offered);
+    EXPECT_EQ(box->isChecked(), offered);
+    EXPECT_EQ(wizard.Working().IsPublic, offered);
+  }
+  SetModuleMode(ModuleMode::Roster);
+}
+
 TEST_F(WizardCondDefTest, TheCellDialogDefinesEachKindOfCell) {
   TF1Book6 layout;
   TMCExInfo info(&layout);
@@ -223,7 +326,19 @@ TEST_F(WizardCondDefTest, TheCellDialogDefinesEachKindOfCell) {
   EXPECT_FALSE(info.Modified);
   dialog->pcMain()->setCurrentIndex(1);
   EXPECT_TRUE(dialog->famField()->isVisibleTo(dialog));
-  dialog->mmFormula()->setPlainText(QStringLiteral("[基本情况.工龄] * 2"));
+  // "选择指标" on the formula page puts the item in at the caret, as "添加指标" does, and
+  // leaves the formula written so far (and its undo) alone.
+  dialog->mmFormula()->setPlainText(QStringLiteral(" * 2"));
+  dialog->mmFormula()->moveCursor(QTextCursor::Start);
+  TDCTreeNode* service =
+      ItemNode(dialog->famField(), QStringLiteral("A01 基本情况"), QStringLiteral("A0105 工龄"));
+  ASSERT_NE(service, nullptr);
+  dialog->famField()->voTree()->SetSelected(service);
+  dialog->SelectItemExecute();
+  EXPECT_EQ(dialog->mmFormula()->toPlainText(), QStringLiteral("[基本情况.工龄] * 2"));
+  dialog->mmFormula()->undo();
+  EXPECT_EQ(dialog->mmFormula()->toPlainText(), QStringLiteral(" * 2"));
+  dialog->mmFormula()->redo();
   EXPECT_TRUE(dialog->btSaveClick());
 
   // A total in money words.
