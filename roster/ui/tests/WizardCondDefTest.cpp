@@ -103,6 +103,8 @@ TEST_F(WizardCondDefTest, TheNewRosterWizardInTheDesignerMakesARosterOfThreeItem
     const auto sameSize = [&] {
       QApplication::processEvents();
       EXPECT_EQ(wizard.size(), size);
+      testing::SaveScreenshot(wizard.grab().toImage(),
+                              "wizard-step" + std::to_string(bar->GetPageIndex()) + ".png");
     };
     bar->NextButton()->click();  // nothing chosen yet
     EXPECT_EQ(bar->GetPageIndex(), 0);
@@ -221,6 +223,8 @@ TEST_F(WizardCondDefTest, TheCellDialogKeepsItsSizeAndLeavesTheActiveCellUncover
     dialog->pcMain()->setCurrentIndex(page);
     QApplication::processEvents();
     EXPECT_EQ(dialog->size(), size) << page;
+    testing::SaveScreenshot(dialog->grab().toImage(),
+                            "cell-dialog-page" + std::to_string(page) + ".png");
   }
   dialog->mmFieldExpr()->setPlainText(QStringLiteral("[学历.学历]"));
   for (int choice = 0; choice < dialog->cboHisOption()->count(); ++choice) {
