@@ -17,6 +17,8 @@
 #include "foundation/seams/SysInfo.h"
 #include "host/HostArgs.h"
 #include "host/PrintPdf.h"
+#include "platform/files/Leftovers.h"
+#include "platform/files/WholeFile.h"
 #include "platform/sheet/SheetTypes.h"
 #include "platform/sheet/TF1Book6.h"
 #include "platform/text/Utf.h"
@@ -70,31 +72,53 @@ const char* Bool(bool b) {
 
 // Keeps the data file the library wrote as target, and the sheet it holds as Excel and HTML
 // beside it. False, after saying why, when there is nothing to keep or it cannot be converted.
+// The three are written aside first and put in place only when all are complete, so a failure
+// keeps the previous set whole; only a failure (or a kill) between the renames mixes the set,
+// and that is said.
 bool SaveDataFile(const std::string& dataFile, const std::string& target) {
   namespace fs = std::filesystem;
   if (dataFile.empty() || !fs::exists(dataFile)) {
     std::cout << "SavedAs: (no data file)\n";
     return false;
   }
+  const fs::path path(target);
+  fs::path excel = path, html = path;
+  excel.replace_extension(".xlsx");
+  html.replace_extension(".html");
+  const struct {
+    const char* label;
+    fs::path file;
+    int type;
+  } set[] = {{"SavedAs", path, tolvaren::kFileWorkbook},
+             {"Excel", excel, tolvaren::kFileExcel},
+             {"Html", html, tolvaren::kFileHtml}};
+  std::vector<std::string> placed;
   try {
-    const fs::path path(target);
     if (path.has_parent_path()) fs::create_directories(path.parent_path());
+    for (const auto& file : set) tolvaren::files::RemoveLeftoversBeside(file.file);
     // Read first: the sheet is this call's even if another call replaces the data file now.
     tolvaren::TF1Book6 sheet;
     sheet.Read(dataFile);
-    sheet.Write(path.string(), tolvaren::kFileWorkbook);
-    fs::path excel = path, html = path;
-    excel.replace_extension(".xlsx");
-    html.replace_extension(".html");
-    sheet.Write(excel.string(), tolvaren::kFileExcel);
-    sheet.Write(html.string(), tolvaren::kFileHtml);
-    std::cout << "SavedAs: " << path.string() << "\nExcel: " << excel.string()
-              << "\nHtml: " << html.string() << "\n";
+    const tolvaren::files::ScratchFolder staging(path);
+    for (const auto& file : set)
+      sheet.Write((staging.Path() / file.file.filename()).string(), file.type);
+    for (const auto& file : set) {
+      fs::rename(staging.Path() / file.file.filename(), file.file);
+      placed.push_back(file.file.string());
+      std::cout << file.label << ": " << file.file.string() << "\n";
+    }
     return true;
   } catch (const std::exception& e) {
     std::cerr << "tolvaren-host: cannot keep " << dataFile << " as " << target << ": " << e.what()
               << "\n";
-    std::cout << "SavedAs: (failed)\n";
+    if (!placed.empty()) {
+      std::cerr << "tolvaren-host: the set is mixed: only";
+      for (const std::string& file : placed) std::cerr << " " << file;
+      std::cerr << " holds this call's roster\n";
+      std::cout << "SavedAs: (mixed)\n";
+    } else {
+      std::cout << "SavedAs: (failed)\n";
+    }
     return false;
   }
 }

@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <random>
+
+#include "platform/files/WholeFile.h"
 
 namespace tolvaren::archive {
 
@@ -66,13 +67,10 @@ void ArchiveSource::Skip(std::uint64_t size, std::string_view what) {
 
 OutputFile::OutputFile(std::filesystem::path finalPath, ArchiveErrorCode failure)
     : finalPath_(std::move(finalPath)), failure_(failure) {
-  static thread_local std::mt19937_64 random{std::random_device{}()};
   const std::string name = finalPath_.filename().string().substr(0, 64);
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-    char suffix[24];
-    std::snprintf(suffix, sizeof suffix, ".%08llx.part",
-                  static_cast<unsigned long long>(random() & 0xFFFFFFFFu));
-    tempPath_ = finalPath_.parent_path() / ("." + name + suffix);
+    // The owner in the name lets a later run remove it when this process dies half way.
+    tempPath_ = finalPath_.parent_path() / ("." + name + "." + files::UniqueNamePart() + ".part");
     fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ < 0 && errno != EEXIST) break;
   }

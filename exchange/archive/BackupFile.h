@@ -73,6 +73,11 @@ class TQXBackupFile {
   void SetRestoreFullPath(bool full) { restoreFullPath_ = full; }
   bool SaveFileID() const { return saveFileId_; }
   void SetSaveFileID(bool save) { saveFileId_ = save; }
+  std::uint64_t RestoreLimit() const { return restoreLimit_; }
+  // The most bytes a restore writes in all, 0 for no limit. A restore that would write more is
+  // refused the moment it would (as is one that writes more than its header declares), and
+  // what it wrote is removed.
+  void SetRestoreLimit(std::uint64_t bytes) { restoreLimit_ = bytes; }
   // The stream an archive named ":STREAM" is written to or read from (not owned).
   void SetStream(std::iostream* stream) { stream_ = stream; }
 
@@ -132,6 +137,7 @@ class TQXBackupFile {
   bool setArchiveFlag_ = false;
   bool restoreFullPath_ = false;
   bool saveFileId_ = false;
+  std::uint64_t restoreLimit_ = 0;
   std::iostream* stream_ = nullptr;
 
   ProgressEvent onProgress_;

@@ -241,17 +241,32 @@ class TQXBackupFile::RestoreRun {
         continue;
       }
       source_->Read(block_.data(), size, "block");
+      const unsigned char* bytes = block_.data();
+      std::size_t count = size;
       if (n > 0) {
-        const std::size_t inflated = inflater_.Inflate(block_.data(), size, output_.data());
-        current_.out->Write(output_.data(), inflated);
-        current_.written += inflated;
-      } else {
-        current_.out->Write(block_.data(), size);
-        current_.written += size;
+        count = inflater_.Inflate(block_.data(), size, output_.data());
+        bytes = output_.data();
       }
+      CheckBounds(count);
+      current_.out->Write(bytes, count);
+      current_.written += count;
+      written_ += count;
       owner_.Progress(current_.displayName, done_ + current_.written, total_);
       if (!owner_.continue_) return;
     }
+  }
+
+  // Refused before it is written: what the archive says it holds, and the caller's limit.
+  void CheckBounds(std::size_t more) const {
+    const std::uint64_t after = written_ + more;
+    // Our packer stores the largest Int32 for a total it cannot hold: no bound then.
+    if (total_ < std::numeric_limits<std::int32_t>::max() &&
+        after > static_cast<std::uint64_t>(total_))
+      Corrupt("the files hold more than the " + std::to_string(total_) +
+              " bytes the archive declares");
+    if (owner_.restoreLimit_ > 0 && after > owner_.restoreLimit_)
+      Corrupt("the files hold more than " + std::to_string(owner_.restoreLimit_) +
+              " bytes, more than may be restored");
   }
 
   struct Staged {
@@ -269,6 +284,7 @@ class TQXBackupFile::RestoreRun {
   std::int32_t fileTotal_ = 0;
   std::int32_t entries_ = 0;
   std::uint64_t done_ = 0;
+  std::uint64_t written_ = 0;  // by every file of this run
   Entry current_;
   std::vector<Staged> staged_;
   std::map<std::filesystem::path, std::uint32_t> stagedDates_;

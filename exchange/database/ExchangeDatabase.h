@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -19,6 +20,9 @@ namespace tolvaren::exchange {
 // The one spelling of the database inside the exchange file, and of the exchange file.
 inline constexpr std::string_view kExchangeDatabaseName = "VUVExData.mdb";
 inline constexpr std::string_view kExchangeFileName = "VUVExData.GDT";
+
+// The most a received exchange database may hold once unpacked.
+inline constexpr std::uint64_t kMaxExchangeDatabaseBytes = 256ull << 20;
 
 inline constexpr std::string_view kRosterTable = "Pub_MCEXInfo";
 inline constexpr std::string_view kCellTable = "Pub_MCEXCondition";

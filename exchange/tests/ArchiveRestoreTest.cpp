@@ -406,7 +406,7 @@ TEST_F(CorruptTest, VolumesFollowTheDigitsOfTheirRecords) {
 TEST_F(RestoreTest, RestoreModesDecideByExistenceAndDate) {
   constexpr std::uint32_t kOlder = kTime - 1, kNewer = kTime + 1;
   Bytes bytes;
-  bytes.Header("", 0, 3);
+  bytes.Header("", 9, 3);
   FileEntry(bytes, "c:\\x\\missing.txt", "new");
   FileEntry(bytes, "c:\\x\\older.txt", "new");
   FileEntry(bytes, "c:\\x\\newer.txt", "new").Int32(0);

@@ -4,8 +4,11 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -467,7 +470,28 @@ TEST_F(RosterTransferTest, ABadSourceRowStopsBeforeThatRoster) {
        "花名册名称太长，不能超过 100 个字节",
        "UPDATE Pub_MCEXInfo SET MCName = N'" + longest + "' WHERE MCName = N'工资统计表'"},
       {"text layout", "UPDATE Pub_MCEXInfo SET Range = 'abc' WHERE MCName = '工资统计表'",
-       "花名册 工资统计表 接收失败：文件格式错误", "", "its layout is not binary data"},
+       "文件格式错误\n花名册 工资统计表 接收失败", "", "its layout is not binary data"},
+      // Refused as a fault of the file: the box names the roster, the log says why.
+      {"NUL in the name",
+       "UPDATE Pub_MCEXInfo SET MCName = '工资' || char(0) || '表' WHERE MCName = '工资统计表'",
+       "文件格式错误\n花名册 ", "", "control character (0)"},
+      {"control character in the name",
+       "UPDATE Pub_MCEXInfo SET MCName = '工资' || char(27) WHERE MCName = '工资统计表'",
+       "文件格式错误\n花名册 ", "", "control character (27)"},
+      {"only blanks", "UPDATE Pub_MCEXInfo SET MCName = ' 　 ' WHERE MCName = '工资统计表'",
+       "文件格式错误\n花名册 ", "", "only blanks"},
+      {"layout of another program",
+       "UPDATE Pub_MCEXInfo SET Range = X'504B030414000000' WHERE MCName = '工资统计表'",
+       "文件格式错误\n花名册 工资统计表 接收失败", "", "not a workbook of this system"},
+      {"a large blob for a layout",
+       "UPDATE Pub_MCEXInfo SET Range = zeroblob(3000000) WHERE MCName = '工资统计表'",
+       "文件格式错误\n花名册 工资统计表 接收失败", "", "not a workbook of this system"},
+      {"more rows than a sheet",
+       "UPDATE Pub_MCEXInfo SET MaxRow = 65537 WHERE MCName = '工资统计表'",
+       "文件格式错误\n花名册 工资统计表 接收失败", "", "more than a sheet holds"},
+      {"more columns than a sheet",
+       "UPDATE Pub_MCEXInfo SET DataMaxCol = 257 WHERE MCName = '工资统计表'",
+       "文件格式错误\n花名册 工资统计表 接收失败", "", "more than a sheet holds"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -584,7 +608,9 @@ TEST_F(RosterTransferTest, FilesThatAreNoExchangeFileChangeNothing) {
     EXPECT_EQ(ui_->Events().at(0).caption, c.caption);
     EXPECT_NE(LogText().find(c.logged), std::string::npos) << LogText();
     EXPECT_EQ(FileBytes(ReceiveDir() / "VUVExData.mdb") == stale, !c.staleGone);
-    EXPECT_FALSE(fs::exists(ReceiveDir() / "VUVExDataTemp.XXX"));
+    // Nothing of the run stays: no copy of the file, no database of its own.
+    for (const fs::path& name : FilesIn(ReceiveDir()))
+      EXPECT_TRUE(name == "VUVExData.mdb" || name == "VUVExData.mdb.lock") << name;
     EXPECT_FALSE(fs::exists(home_ / "VUVExData.mdb"));
     EXPECT_FALSE(receive.Import(std::vector<int>{1}));
   }
@@ -601,10 +627,12 @@ TEST_F(RosterTransferTest, FilesThatAreNoExchangeFileChangeNothing) {
   Pack({{other, "\\x\\readme.txt"}, {home_ / "u" / "VUVExData.mdb", "\\x\\VUVEXDATA.mdb"}},
        carry / "VUVExData.GDT");
   fs::remove_all(ReceiveDir());
-  TRosterReceive receive(ReceiveDir());
-  ASSERT_TRUE(receive.ReadExchangeFile(carry));
-  EXPECT_EQ(FilesIn(ReceiveDir()), std::vector<fs::path>{"VUVExData.mdb"});
-  EXPECT_EQ(receive.Rosters().size(), 1u);
+  {
+    TRosterReceive receive(ReceiveDir());
+    ASSERT_TRUE(receive.ReadExchangeFile(carry));
+    EXPECT_EQ(receive.Rosters().size(), 1u);
+  }
+  EXPECT_EQ(FilesIn(ReceiveDir()), (std::vector<fs::path>{"VUVExData.mdb", "VUVExData.mdb.lock"}));
 }
 
 TEST_F(RosterTransferTest, NothingCheckedIsAskedFor) {
@@ -689,6 +717,168 @@ TEST_F(RosterTransferTest, AnExistingTargetIsReplacedOnlyWholeAndOnlyAfterYes) {
   ASSERT_EQ(MessageTexts().size(), 1u);
   EXPECT_EQ(MessageTexts()[0].rfind("发送失败!", 0), 0u);
   EXPECT_EQ(FilesIn(SendDir()), std::vector<fs::path>{});
+}
+
+}  // namespace
+}  // namespace tolvaren
+
+namespace tolvaren {
+namespace {
+
+// Receives in processes of their own in one home folder, as two wizards or hosts would run.
+class ConcurrentReceiveTest : public RosterTransferTest {
+ protected:
+  // Sends these rosters of the source database into a folder of their own.
+  fs::path SendInto(const std::string& name, const std::vector<std::string>& rosters) {
+    Use(source_);
+    std::vector<int> ids;
+    for (const std::string& roster : rosters) ids.push_back(RosterID(roster));
+    const fs::path carry = home_ / name;
+    fs::create_directories(carry);
+    EXPECT_TRUE(Send(ids, carry));
+    ui_->Clear();
+    return carry;
+  }
+
+  // Names in the receive folder that hold a process's unique part.
+  std::vector<std::string> ProcessNames() const {
+    std::vector<std::string> names;
+    for (const auto& name : FilesIn(ReceiveDir()))
+      if (name != "VUVExData.mdb" && name != "VUVExData.mdb.lock") names.push_back(name);
+    return names;
+  }
+};
+
+// What a child process found: 0 its own rosters, 1 another file's, 2 the file refused.
+int ReceiveInChild(const fs::path& receiveDir, const fs::path& carry,
+                   const std::vector<std::string>& own) {
+  TRosterReceive receive(receiveDir);
+  if (!receive.ReadExchangeFile(carry)) return 2;
+  std::vector<std::string> listed;
+  for (const auto& entry : receive.Rosters()) listed.push_back(entry.MCName);
+  std::vector<std::string> expected = own;
+  std::sort(listed.begin(), listed.end());
+  std::sort(expected.begin(), expected.end());
+  return listed == expected ? 0 : 1;
+}
+
+TEST_F(ConcurrentReceiveTest, TwoReceivesAtOnceEachReadTheirOwnFile) {
+  const std::vector<std::string> a = {"人员名单", "工资统计表"};
+  const std::vector<std::string> b = {"学历与职务变动情况", "人员信息总表（30列）"};
+  const fs::path carryA = SendInto("a", a), carryB = SendInto("b", b);
+  Disconnect();  // no connection crosses into the children
+  constexpr int kRounds = 20;
+  int outcomes[2][3] = {};
+  for (int round = 0; round < kRounds; ++round) {
+    pid_t children[2];
+    for (int i = 0; i < 2; ++i) {
+      children[i] = ::fork();
+      ASSERT_GE(children[i], 0);
+      if (children[i] == 0) ::_exit(ReceiveInChild(ReceiveDir(), i ? carryB : carryA, i ? b : a));
+    }
+    for (int i = 0; i < 2; ++i) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(children[i], &status, 0), children[i]);
+      ASSERT_TRUE(WIFEXITED(status));
+      ASSERT_LE(WEXITSTATUS(status), 2);
+      ++outcomes[i][WEXITSTATUS(status)];
+    }
+  }
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(outcomes[i][0], kRounds) << "receive " << i;
+  // Each run removed what it made; the last database read stays, as it always did.
+  EXPECT_EQ(ProcessNames(), std::vector<std::string>{});
+  EXPECT_TRUE(fs::exists(ReceiveDir() / "VUVExData.mdb"));
+}
+
+// A process that dies half way through unpacking (here: a file size limit it runs into) leaves
+// its files; the next receive removes them, and none of a live run.
+TEST_F(ConcurrentReceiveTest, ADeadReceiveLeavesNothingBehindTheNextOne) {
+  const fs::path zeros = home_ / "zeros.mdb";
+  std::ofstream(zeros, std::ios::binary) << std::string(4 << 20, '\0');
+  const fs::path carry = home_ / "big";
+  fs::create_directories(carry);
+  Pack({{zeros, "VUVExData.mdb"}}, carry / "VUVExData.GDT");
+  ASSERT_LT(fs::file_size(carry / "VUVExData.GDT"), 256u << 10);
+  const fs::path good = SendInto("good", {"人员名单"});
+  Disconnect();
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_DFL);
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    const rlimit small{1 << 20, RLIM_INFINITY};
+    ::setrlimit(RLIMIT_FSIZE, &small);  // SIGXFSZ ends the process at the first 1 MB
+    TRosterReceive(ReceiveDir()).ReadExchangeFile(carry);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_EQ(WTERMSIG(status), SIGXFSZ);
+  const std::string owner = "." + std::to_string(child) + "-";
+  int left = 0;
+  for (const std::string& name : ProcessNames()) left += name.find(owner) != std::string::npos;
+  ASSERT_EQ(left, 3) << ::testing::PrintToString(ProcessNames());  // copy, database, part
+
+  TRosterReceive live(ReceiveDir());
+  ASSERT_TRUE(live.ReadExchangeFile(good));
+  TRosterReceive next(ReceiveDir());
+  ASSERT_TRUE(next.ReadExchangeFile(good));
+  // What is left is the live runs' own databases.
+  const std::vector<std::string> names = ProcessNames();
+  ASSERT_EQ(names.size(), 2u) << ::testing::PrintToString(names);
+  for (const std::string& name : names) EXPECT_EQ(name.find(owner), std::string::npos) << name;
+}
+
+// An exchange file that unpacks to far more than its size: refused the moment the bound is
+// passed, with no more written than the bound, and nothing left.
+TEST_F(ConcurrentReceiveTest, ADecompressionBombIsRefusedWithinItsBound) {
+  const fs::path zeros = home_ / "zeros.mdb";
+  std::ofstream(zeros, std::ios::binary) << std::string(8 << 20, '\0');
+  const fs::path carry = home_ / "bomb";
+  fs::create_directories(carry);
+  Pack({{zeros, "VUVExData.mdb"}}, carry / "VUVExData.GDT");
+  // The same archive, declaring a total of 1000 bytes instead of its 8 MB.
+  const fs::path liar = home_ / "liar";
+  fs::create_directories(liar);
+  {
+    std::string bytes = FileBytes(carry / "VUVExData.GDT");
+    const std::size_t title = 4 + 43;
+    const std::size_t total = title + 4 + (static_cast<unsigned char>(bytes[title]));
+    const std::int32_t declared = 1000;
+    std::memcpy(bytes.data() + total, &declared, 4);
+    std::ofstream(liar / "VUVExData.GDT", std::ios::binary) << bytes;
+  }
+  Disconnect();
+  constexpr std::uint64_t kLimit = 1 << 20;
+  struct Case {
+    fs::path carry;
+    const char* reason;
+  } cases[] = {{carry, "more than may be restored"}, {liar, "bytes the archive declares"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.carry.string());
+    ui_->Clear();
+    // One byte past the bound would end this process: the bound is kept, not just checked after.
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    const auto handler = ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit bound{kLimit + 4096, saved.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &bound);
+    TRosterReceive receive(ReceiveDir(), kLimit);
+    const bool read = receive.ReadExchangeFile(c.carry);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, handler);
+    EXPECT_FALSE(read);
+    ASSERT_EQ(MessageTexts().size(), 1u);
+    EXPECT_EQ(MessageTexts()[0].rfind("解密失败\n", 0), 0u) << MessageTexts()[0];
+    // The box says what kind of failure it is; the bound that was passed is for the log.
+    EXPECT_NE(LogText().find(c.reason), std::string::npos) << LogText();
+    EXPECT_EQ(FilesIn(ReceiveDir()), std::vector<fs::path>{"VUVExData.mdb.lock"});
+  }
+  // The module's own bound is the one named for exchange databases.
+  EXPECT_EQ(exchange::kMaxExchangeDatabaseBytes, 256u << 20);
 }
 
 }  // namespace

@@ -3,11 +3,17 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "exchange/database/ExchangeDatabase.h"
 #include "foundation/seams/UiHost.h"
 #include "foundation/session/DMConn.h"
 #include "foundation/session/Log.h"
+#include "foundation/session/PublicVars.h"
+#include "platform/files/WholeFile.h"
+#include "platform/sheet/SheetTypes.h"
+#include "platform/sheet/WorkbookFile.h"
+#include "roster/model/LayoutFile.h"
 #include "roster/model/RosterName.h"
 #include "roster/model/RosterStore.h"
 #include "roster/session/ModuleMode.h"
@@ -35,6 +41,46 @@ const db::DbValue& Field(const ExchangeRow& row, std::string_view name) {
   return row[RosterColumn(name)];
 }
 
+// A name the lists and messages can show: no NUL or other control character, not only blanks
+// (half- or full-width).
+void CheckName(const std::string& name) {
+  if (name.empty()) throw BadSourceRow("its name is empty");
+  for (unsigned char c : name)
+    if (c < 0x20 || c == 0x7F)
+      throw BadSourceRow("its name holds a control character (" + std::to_string(c) + ")");
+  std::string_view rest = name;
+  while (!rest.empty()) {
+    if (rest.front() == ' ')
+      rest.remove_prefix(1);
+    else if (rest.starts_with("\u3000"))
+      rest.remove_prefix(3);
+    else
+      return;
+  }
+  throw BadSourceRow("its name is only blanks");
+}
+
+// Null, or an integer from 0 to limit: the sheet holds no more.
+void CheckSize(const ExchangeRow& row, std::string_view column, int limit) {
+  const db::DbValue& value = Field(row, column);
+  if (value.IsNull()) return;
+  if (!value.IsInteger() || value.AsInteger() < 0 || value.AsInteger() > limit)
+    throw BadSourceRow("its " + std::string(column) + " " + value.AsText() +
+                       " is more than a sheet holds (" + std::to_string(limit) + ")");
+}
+
+// The layout must open as a workbook of ours, within the sheet's limits, as it will when the
+// roster is opened.
+void CheckLayout(const db::Blob& bytes) {
+  const files::ScratchFile scratch(PublicVar().GetTempDir(), "MCEXReceiveLayout", ".vts");
+  WriteLayoutFile(scratch.Path(), bytes);
+  try {
+    ReadWorkbook(scratch.Path());
+  } catch (const FormatError& e) {
+    throw BadSourceRow(std::string("its layout is not a workbook of this system: ") + e.what());
+  }
+}
+
 void CheckSourceRow(const ExchangeRow& row) {
   const db::DbValue& mcid = Field(row, "MCID");
   if (!mcid.IsInteger()) throw BadSourceRow("its id is not an integer: " + mcid.AsText());
@@ -42,8 +88,26 @@ void CheckSourceRow(const ExchangeRow& row) {
           RosterNameRefusal(Field(row, "MCName").AsText(), "花名册名称不能为空");
       !refusal.empty())
     throw RefusedRoster(refusal);
+  CheckName(Field(row, "MCName").AsText());
+  CheckSize(row, "MaxRow", kSheetMaxRows);
+  CheckSize(row, "DataMaxRow", kSheetMaxRows);
+  CheckSize(row, "MaxCol", kSheetMaxCols);
+  CheckSize(row, "DataMaxCol", kSheetMaxCols);
   const db::DbValue& range = Field(row, "Range");
   if (!range.IsNull() && !range.IsBlob()) throw BadSourceRow("its layout is not binary data");
+  if (range.IsBlob()) CheckLayout(range.AsBlob());
+}
+
+// The name as a message shows it: control characters as their codes.
+std::string Shown(const std::string& name) {
+  std::string shown;
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == 0x7F)
+      shown += "\\x" + std::string(1, "0123456789ABCDEF"[c >> 4]) + "0123456789ABCDEF"[c & 15];
+    else
+      shown += static_cast<char>(c);
+  }
+  return shown;
 }
 
 // How a roster goes in: over the owner's roster of its name, or under a new id.
@@ -171,16 +235,18 @@ ImportOutcome ImportRosters(const ExchangeDatabase& source, std::span<const int>
       const Placement placement = Place(name, owner);
       WriteRoster(source, std::move(row), placement, owner);
       ++outcome.imported;
+    } catch (const BadSourceRow& e) {
+      // Refused before anything of it is stored: the file is at fault, not the database.
+      LogMessage("roster " + Shown(name) + " refused: " + e.what());
+      CurrentUiHost().ShowMessage(std::string(kFormatError) + "\n花名册 " + Shown(name) + " 接收失败",
+                                  kCaption, MessageIcon::Warning);
+      return outcome;
     } catch (const std::exception& e) {
       // The user is told what kind of failure it is; the technical reason is for the log.
-      LogMessage("roster " + name + " not received: " + e.what());
-      std::string reason = "写入数据库失败";
-      if (dynamic_cast<const RefusedRoster*>(&e)) {
-        reason = e.what();
-      } else if (dynamic_cast<const BadSourceRow*>(&e)) {
-        reason = kFormatError;
-      }
-      CurrentUiHost().ShowMessage("花名册 " + name + " 接收失败：" + reason, kCaption,
+      LogMessage("roster " + Shown(name) + " not received: " + e.what());
+      const std::string reason =
+          dynamic_cast<const RefusedRoster*>(&e) ? std::string(e.what()) : "写入数据库失败";
+      CurrentUiHost().ShowMessage("花名册 " + Shown(name) + " 接收失败：" + reason, kCaption,
                                   MessageIcon::Warning);
       return outcome;
     }

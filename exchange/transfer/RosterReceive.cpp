@@ -9,6 +9,8 @@
 #include "exchange/transfer/RosterImport.h"
 #include "foundation/seams/UiHost.h"
 #include "foundation/session/Log.h"
+#include "platform/files/FileLock.h"
+#include "platform/files/Leftovers.h"
 #include "platform/files/WholeFile.h"
 #include "platform/text/Ascii.h"
 
@@ -21,7 +23,12 @@ constexpr const char* kCaption = "提示";
 constexpr const char* kArchiveCaption = "警告";
 constexpr const char* kFormatError = "文件格式错误";
 constexpr const char* kDecryptFailed = "解密失败";
-constexpr const char* kTempCopyName = "VUVExDataTemp.XXX";
+// The copy of the exchange file and the unpacked database of one run: "VUVExDataTemp.<unique>.XXX"
+// and "VUVExData.<unique>.mdb".
+constexpr const char* kTempCopyStem = "VUVExDataTemp";
+constexpr const char* kTempCopyExtension = ".XXX";
+constexpr const char* kOwnCopyStem = "VUVExData";
+constexpr const char* kOwnCopyExtension = ".mdb";
 
 void Tell(const std::string& text) {
   CurrentUiHost().ShowMessage(text, kCaption, MessageIcon::Information);
@@ -44,8 +51,8 @@ class ReceiveFailure : public Error {
 
 }  // namespace
 
-TRosterReceive::TRosterReceive(std::filesystem::path receiveDir)
-    : receiveDir_(std::move(receiveDir)) {}
+TRosterReceive::TRosterReceive(std::filesystem::path receiveDir, std::uint64_t limit)
+    : receiveDir_(std::move(receiveDir)), limit_(limit) {}
 
 std::filesystem::path TRosterReceive::DatabasePath() const {
   return receiveDir_ / std::string(kExchangeDatabaseName);
@@ -58,34 +65,42 @@ void TRosterReceive::Unpack(const std::filesystem::path& sourceDir) {
   if (!fs::is_regular_file(source, error)) throw ReceiveFailure("找不到接收的文件!");
 
   fs::create_directories(receiveDir_, error);
-  const fs::path temp = receiveDir_ / kTempCopyName;
-  if (fs::symlink_status(temp, error).type() != fs::file_type::not_found) {
-    fs::remove(temp, error);
-    if (error)
-      throw ReceiveFailure("系统文件 " + temp.string() + " 不能删除,接收失败", error.message());
-  }
-  const files::RemovedFile removeTemp(temp);
+  files::RemoveLeftovers(receiveDir_);
+  std::optional<files::ScratchFile> temp;
   try {
-    CopyFileWhole(source, temp);
+    temp.emplace(receiveDir_, kTempCopyStem, kTempCopyExtension);
+    CopyFileWhole(source, temp->Path());
   } catch (const std::exception& e) {
     throw ReceiveFailure("读取" + source.string() + "文件失败", e.what());
   }
-  if (!TQXBackupFile::IsBackupFile(temp)) throw ReceiveFailure(kFormatError);
+  if (!TQXBackupFile::IsBackupFile(temp->Path())) throw ReceiveFailure(kFormatError);
 
+  // The database keeps its one name in the folder: from unpacking to having read it, the
+  // receives of all processes take turns.
+  const files::FileLock turn(DatabasePath().string() + ".lock");
   // Last run's database must not pass for this file's.
   const fs::path database = DatabasePath();
   fs::remove(database, error);
   if (error) throw ReceiveFailure(kDecryptFailed, error.message());
 
+  try {
+    ownCopy_.emplace(receiveDir_, kOwnCopyStem, kOwnCopyExtension);
+  } catch (const std::exception& e) {
+    throw ReceiveFailure(kDecryptFailed, e.what());
+  }
+  const fs::path own = ownCopy_->Path();
   TQXBackupFile unpacker;
+  unpacker.SetRestoreLimit(limit_);
   std::string archiveText;
+  bool found = false;
   unpacker.SetOnError([&](int, const std::string& text) { archiveText = text; });
-  // Only the exchange database comes out, under the one name; nothing else is written.
+  // Only the exchange database comes out, into the run's own file; nothing else is written.
   unpacker.SetOnRestoreFile([&](fs::path& target, bool& extract, std::int32_t) {
     extract = ascii::EqualsNoCase(target.filename().string(), kExchangeDatabaseName);
-    if (extract) target = database;
+    if (extract) target = own;
+    found = found || extract;
   });
-  if (!unpacker.Restore(temp, receiveDir_)) {
+  if (!unpacker.Restore(temp->Path(), receiveDir_)) {
     // The archive's own text of its error code ("不能读取压缩文件", "文件类型无效", ...) tells
     // the user what kind of damage it is; where exactly it lies is for the log.
     std::string reason = "the archive could not be unpacked";
@@ -97,18 +112,27 @@ void TRosterReceive::Unpack(const std::filesystem::path& sourceDir) {
         archiveText.empty() ? std::string(kDecryptFailed) : kDecryptFailed + ("\n" + archiveText),
         reason, true);
   }
-  if (!fs::is_regular_file(database, error))
+  if (!found)
     throw ReceiveFailure(kFormatError, "the file holds no " + std::string(kExchangeDatabaseName));
+
+  ExchangeDatabase opened = ExchangeDatabase::OpenChecked(own);
+  rosters_ = opened.ListRosters();
+  database_ = std::move(opened);
+  // Left in the folder as it always was; the run itself reads its own copy, so a copy that
+  // cannot be made costs it nothing.
+  try {
+    CopyFileWhole(own, database);
+  } catch (const std::exception& e) {
+    LogMessage(std::string("receive: cannot leave the database in the folder: ") + e.what());
+  }
 }
 
 bool TRosterReceive::ReadExchangeFile(const std::filesystem::path& sourceDir) {
   database_.reset();
+  ownCopy_.reset();
   rosters_.clear();
   try {
     Unpack(sourceDir);
-    ExchangeDatabase database = ExchangeDatabase::OpenChecked(DatabasePath());
-    rosters_ = database.ListRosters();
-    database_ = std::move(database);
     return true;
   } catch (const ReceiveFailure& e) {
     LogMessage(std::string("receive: ") + e.what() +
@@ -122,6 +146,8 @@ bool TRosterReceive::ReadExchangeFile(const std::filesystem::path& sourceDir) {
     LogMessage(std::string("receive: not an exchange database: ") + e.what());
     Tell(kFormatError);
   }
+  database_.reset();
+  ownCopy_.reset();
   rosters_.clear();
   return false;
 }

@@ -1,24 +1,30 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "exchange/database/ExchangeDatabase.h"
+#include "platform/files/WholeFile.h"
 
 namespace tolvaren::exchange {
 
 // The receive wizard's work, headless: every message goes through the UiHost.
 class TRosterReceive {
  public:
-  // receiveDir: where the exchange file is copied and unpacked (the Recive folder).
-  explicit TRosterReceive(std::filesystem::path receiveDir);
+  // receiveDir: where the exchange file is copied and unpacked (the Recive folder). A file whose
+  // database would unpack to more than limit bytes is refused.
+  explicit TRosterReceive(std::filesystem::path receiveDir,
+                          std::uint64_t limit = kMaxExchangeDatabaseBytes);
 
   // Next on the first page: copies sourceDir/VUVExData.GDT into the receive folder, unpacks its
-  // database and lists its rosters. False after the failure's message ("文件格式错误" for
-  // anything that is not our exchange file, "解密失败" with the archive's text under "警告" for
-  // a damaged one); the technical reason goes to the log. The suite database is not touched.
+  // database and lists its rosters. Every run works on copies of its own, so receives of other
+  // processes in the same folder never mix with it; the database is left in the folder as
+  // VUVExData.mdb once read. False after the failure's message ("文件格式错误" for anything
+  // that is not our exchange file, "解密失败" with the archive's text under "警告" for a damaged
+  // one); the technical reason goes to the log. The suite database is not touched.
   bool ReadExchangeFile(const std::filesystem::path& sourceDir);
   const std::vector<ExchangeRosterEntry>& Rosters() const { return rosters_; }
 
@@ -28,7 +34,7 @@ class TRosterReceive {
   // Whether any roster went in since this object was made.
   bool Received() const { return received_ > 0; }
 
-  // The unpacked database in the receive folder.
+  // The database the last read left in the receive folder.
   std::filesystem::path DatabasePath() const;
 
  private:
@@ -36,6 +42,9 @@ class TRosterReceive {
   void Unpack(const std::filesystem::path& sourceDir);
 
   std::filesystem::path receiveDir_;
+  std::uint64_t limit_;
+  // The run's own database, open while it lives.
+  std::optional<files::ScratchFile> ownCopy_;
   std::optional<ExchangeDatabase> database_;
   std::vector<ExchangeRosterEntry> rosters_;
   int received_ = 0;

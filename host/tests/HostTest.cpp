@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -9,10 +10,12 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "foundation/tests/CommandOutput.h"
+#include "platform/files/WholeFile.h"
 
 namespace {
 
@@ -479,6 +482,80 @@ TEST_F(HostFillTest, TwoHostsAtOnceEachKeepTheirOwnRoster) {
     const std::string name = entry.path().filename().string();
     EXPECT_TRUE(name == "WRDPKHMCEx.vts" || name == "WRDPKHMCEx.vts.lock") << name;
   }
+}
+
+std::set<std::string> Names(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+// What processes that died mid-fill, mid-receive, mid-send or mid-save left (made here by a child
+// process under the names those writers use, ended without cleaning up) goes with the next call;
+// a live process's file stays.
+TEST_F(HostFillTest, TheNextCallRemovesWhatDeadProcessesLeft) {
+  namespace files = tolvaren::files;
+  const fs::path out = home_ / "out", temp = home_ / "Temp";
+  for (const char* folder : {"out", "Temp", "Recive", "Send"})
+    fs::create_directories(home_ / folder);
+  const fs::path target = out / "x.vts";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    new files::ScratchFile(temp, "HMCEXOpen", ".vts");
+    new files::ScratchFile(temp, "GZDidaVAREXMData", ".vts");
+    new files::ScratchFile(home_ / "Send", "VUVExData", ".mdb");
+    const auto* staging = new files::ScratchFolder(target);
+    std::ofstream(staging->Path() / "x.html") << "half";
+    const std::string unique = files::UniqueNamePart();
+    std::ofstream(temp / (".WRDPKHMCEx.vts." + unique + ".tmp")) << "half";
+    std::ofstream(home_ / "Recive" / (".VUVExData.mdb." + unique + ".part")) << "half";
+    std::ofstream(out / (".x.html." + unique + ".tmp")) << "half";
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  const files::ScratchFile live(temp, "HMCEXOpen", ".vts");
+  ASSERT_EQ(Names(out).size(), 2u);
+
+  const RunResult run =
+      Fill("ShowRefreshDataForm2", "人员名单", "--save-as '" + target.string() + "'");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(Names(out), (std::set<std::string>{"x.vts", "x.xlsx", "x.html"}));
+  EXPECT_EQ(Names(temp), (std::set<std::string>{"WRDPKHMCEx.vts", "WRDPKHMCEx.vts.lock",
+                                                fs::path(live.Path()).filename().string()}));
+  EXPECT_EQ(Names(home_ / "Recive"), std::set<std::string>{});
+  EXPECT_EQ(Names(home_ / "Send"), std::set<std::string>{});
+}
+
+// The three files of --save-as are put in place together: a failure before that keeps the old
+// three, and a failure between the renames is said to have mixed the set.
+TEST_F(HostFillTest, SaveAsWritesTheSetWholeOrSaysItIsMixed) {
+  const fs::path out = home_ / "out";
+  const fs::path target = out / "x.vts";
+  const RunResult first =
+      Fill("ShowRefreshDataForm2", "人员名单", "--save-as '" + target.string() + "'");
+  ASSERT_EQ(first.exitCode, 0) << first.output;
+  EXPECT_EQ(first.values.at("SavedAs"), target.string());
+  EXPECT_EQ(first.values.at("Excel"), (out / "x.xlsx").string());
+  EXPECT_EQ(first.values.at("Html"), (out / "x.html").string());
+
+  // A folder where the HTML file goes: the workbook and Excel file are in place when its rename
+  // fails.
+  fs::remove(out / "x.html");
+  fs::create_directories(out / "x.html" / "in the way");
+  const auto before = fs::last_write_time(target);
+  const RunResult mixed =
+      Fill("ShowRefreshDataForm2", "工资统计表", "--save-as '" + target.string() + "'");
+  EXPECT_EQ(mixed.exitCode, 4) << mixed.output;
+  EXPECT_EQ(mixed.values.at("SavedAs"), "(mixed)") << mixed.output;
+  EXPECT_NE(mixed.output.find("the set is mixed: only " + target.string() + " " +
+                              (out / "x.xlsx").string() + " holds this call's roster"),
+            std::string::npos)
+      << mixed.output;
+  EXPECT_NE(fs::last_write_time(target), before);
+  EXPECT_EQ(Names(out), (std::set<std::string>{"x.vts", "x.xlsx", "x.html"}));
 }
 
 // A roster id that is not there fills nothing, with or without --save-as.

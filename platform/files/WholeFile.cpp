@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/Error.h"
+#include "platform/files/Leftovers.h"
 
 namespace tolvaren::files {
 
@@ -17,15 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Process id, a per-process counter and a random part: unique across threads, processes and
-// machines sharing a folder.
-std::string UniquePart() {
-  static std::atomic<unsigned> counter{0};
-  static const unsigned salt = std::random_device{}();
-  char text[64];
-  std::snprintf(text, sizeof text, "%ld-%u-%08x", static_cast<long>(::getpid()), ++counter,
-                salt ^ static_cast<unsigned>(std::random_device{}()));
-  return text;
+fs::path FolderBeside(const fs::path& path) {
+  return path.has_parent_path() ? path.parent_path() : fs::path(".");
 }
 
 // Creates the file exclusively under the first free name that make gives.
@@ -54,12 +48,25 @@ void SyncToDisk(const fs::path& path) {
 }
 
 fs::path ReserveTemporaryBeside(const fs::path& path) {
-  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   const std::string name = path.filename().string();
-  return CreateExclusive([&] { return folder / ("." + name + "." + UniquePart() + ".tmp"); });
+  return CreateExclusive(
+      [&] { return FolderBeside(path) / ("." + name + "." + UniqueNamePart() + ".tmp"); });
 }
 
 }  // namespace
+
+// The process's start (clock ticks since boot) tells a live owner from a later process that
+// was given the same id.
+std::string UniqueNamePart() {
+  static std::atomic<unsigned> counter{0};
+  static const unsigned salt = std::random_device{}();
+  const long pid = static_cast<long>(::getpid());
+  char text[96];
+  std::snprintf(text, sizeof text, "%ld-%llu-%u-%08x", pid,
+                static_cast<unsigned long long>(ProcessStart(pid).value_or(0)), ++counter,
+                salt ^ static_cast<unsigned>(std::random_device{}()));
+  return text;
+}
 
 void WriteWhole(const fs::path& target,
                 const std::function<void(const std::string& temporaryPath)>& write) {
@@ -83,10 +90,27 @@ RemovedFile::~RemovedFile() {
 ScratchFile::ScratchFile(const fs::path& folder, const std::string& stem,
                          const std::string& extension)
     : path_(CreateExclusive([&] {
-              return folder / (stem + "." + UniquePart() + extension);
+              return folder / (stem + "." + UniqueNamePart() + extension);
             }).string()),
       removal_(path_) {}
 
 ScratchFile::~ScratchFile() = default;
+
+ScratchFolder::ScratchFolder(const fs::path& besideTarget) {
+  const std::string name = besideTarget.filename().string();
+  for (int attempt = 0;; ++attempt) {
+    path_ = FolderBeside(besideTarget) / ("." + name + "." + UniqueNamePart() + ".tmp");
+    std::error_code error;
+    if (fs::create_directory(path_, error)) return;
+    if (error || attempt == 100)
+      throw Error("cannot create a folder in " + path_.parent_path().string() + ": " +
+                  (error ? error.message() : "the name is taken"));
+  }
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
 
 }  // namespace tolvaren::files

@@ -10,6 +10,11 @@ namespace tolvaren::files {
 // folder and renamed over the target when complete. A process killed half way leaves the old
 // file (or none) under the target's name.
 
+// The part of every temporary name that no other call, thread or process uses:
+// "<process id>-<process start>-<counter>-<random>". It names the owning process, so that a
+// later run can tell the leftovers of a process that died (Leftovers.h).
+std::string UniqueNamePart();
+
 // Calls write with a temporary path in target's folder that no other call, thread or process
 // uses ("<folder>/.<name>.<unique>.tmp", created empty to hold the name); when it returns, the file
 // is flushed to the disk and renamed over target. When write throws or the rename fails the
@@ -46,6 +51,22 @@ class ScratchFile {
  private:
   std::string path_;
   RemovedFile removal_;
+};
+
+// A folder of one call beside target ("<folder>/.<name>.<unique>.tmp"), removed with what it
+// holds when the scope ends unless kept: files are made in it under their final names and
+// renamed out of it.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const std::filesystem::path& besideTarget);
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
 };
 
 }  // namespace tolvaren::files
