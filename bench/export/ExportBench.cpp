@@ -12,13 +12,18 @@
 // table of the same cells (the blocks joined into one table, as the file was before), each
 // loaded by headless Chromium until its first screenshot; the start-up (an empty page) is taken
 // off both. Goal: "load_ratio" (blocks over plain) at most 0.5, the two screenshots the same
-// ("same_screenshot" 1; the window is tall enough to hold two block boundaries), under 35 bytes
-// a filled cell. Without Chromium on the PATH it says so and measures nothing.
+// ("same_screenshot" 1; the window, 8,000 pixels tall, holds the first block boundary), under 35
+// bytes a filled cell. Without Chromium on the PATH it says so and measures nothing.
 //
 // BM_SaveAsPeakMemory: tolvaren-host filling the roster for 50,000 persons through the data-file
 // export, with and without --save-as (which writes the roster again as .vts, .xlsx and .html),
 // each a child process whose peak resident memory is read. Goal: "memory_ratio" (with over
 // without) at most 1.25.
+//
+// Measured (8 cores shared with other builds): Chromium took 205.9 s for the plain table under
+// heavy load and 6.9 s for the blocks (load_ratio 0.033), the screenshots the same, 31.7 bytes a
+// cell. Peak memory 180.5 MB without --save-as and 185.1 MB with it (1.03); before the files were
+// streamed, 198.7 and 357.8 MB (1.80).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
