@@ -20,9 +20,9 @@
 // each a child process whose peak resident memory is read. Goal: "memory_ratio" (with over
 // without) at most 1.25.
 //
-// Measured (8 cores shared with other builds): Chromium took 205.9 s for the plain table under
-// heavy load and 6.9 s for the blocks (load_ratio 0.033), the screenshots the same, 31.7 bytes a
-// cell. Peak memory 180.5 MB without --save-as and 185.1 MB with it (1.03); before the files were
+// Measured (8 cores shared with other builds, load 30-80), two runs: Chromium took 205.9 and
+// 248.3 s for the plain table, 6.9 and 3.8 s for the blocks (load_ratio 0.033 and 0.015), the
+// screenshots the same, 31.7 bytes a cell. Peak memory 180.5 MB without --save-as and 185.1 MB with it (1.03); before the files were
 // streamed, 198.7 and 357.8 MB (1.80).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
