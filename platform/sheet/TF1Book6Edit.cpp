@@ -735,8 +735,9 @@ void TF1Book6::WidenMergedAreas(int row1, int col1, int row2, int col2) {
     const FontSpec font = FontOf(s);
     int needed = 0;
     const std::string shown = FormattedText(m.row1, m.col1);
-    for (auto line : SplitLines(shown))
+    ForEachLine(shown, [&](std::string_view line) {
       if (!line.empty()) needed = std::max(needed, measure_->TextWidth(line, font) + kCellPaddingX);
+    });
     int width = 0;
     int last = 0;  // the area's last shown column takes what is missing
     for (int c = m.col1; c <= m.col2; ++c) {
