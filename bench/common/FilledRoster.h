@@ -14,6 +14,25 @@ namespace tolvaren::bench {
 
 inline constexpr const char* kThirtyColumnRoster = "人员信息总表（30列）";
 
+// The demo database of persons in folder: built on the first run, kept for later ones.
+inline std::filesystem::path KeptDemoDatabase(const std::filesystem::path& folder, int persons) {
+  const std::filesystem::path file = folder / ("demo-" + std::to_string(persons) + ".db");
+  if (!std::filesystem::exists(file)) {
+    db::DemoOptions options;
+    options.persons = persons;
+    options.seed = 1;
+    options.computerName = "BENCH";
+    db::BuildDemoDatabase(file, options);
+  }
+  return file;
+}
+
+// The MCID of the 30-column roster, in the database of the current call.
+inline int ThirtyColumnRosterId() {
+  return DMConn().GetSQLInteger(std::string("SELECT MCID FROM Pub_MCExInfo WHERE MCName = N'") +
+                                kThirtyColumnRoster + "'");
+}
+
 // The 30-column demo roster filled for persons through the session the exports use, kept in
 // folder as the data file the host converts: built on the first run, read by later ones.
 inline std::filesystem::path FilledRosterFile(const std::filesystem::path& folder, int persons) {
@@ -21,17 +40,9 @@ inline std::filesystem::path FilledRosterFile(const std::filesystem::path& folde
   fs::create_directories(folder);
   const fs::path dataFile = folder / ("filled-" + std::to_string(persons) + ".vts");
   if (fs::exists(dataFile)) return dataFile;
-  const fs::path file = folder / ("demo-" + std::to_string(persons) + ".db");
-  if (!fs::exists(file)) {
-    db::DemoOptions options;
-    options.persons = persons;
-    options.seed = 1;
-    options.computerName = "BENCH";
-    db::BuildDemoDatabase(file, options);
-  }
+  const fs::path file = KeptDemoDatabase(folder, persons);
   const BenchCall call(folder / "home", file, "demo");
-  const int mcid = DMConn().GetSQLInteger(
-      std::string("SELECT MCID FROM Pub_MCExInfo WHERE MCName = N'") + kThirtyColumnRoster + "'");
+  const int mcid = ThirtyColumnRosterId();
   TRosterSession session;
   if (session.OpenAndRefresh(mcid, "") != RefreshResult::Filled)
     throw std::runtime_error("the roster was not filled");

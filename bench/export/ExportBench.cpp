@@ -7,11 +7,38 @@
 // per-cell inline styles gave 282 bytes a cell (163.7 MB) written in 1.14-1.48 s; one style
 // sheet of classes gives 31.4 bytes a cell (18.3 MB) written in 0.18-0.31 s. Excel: 6.1 bytes a
 // cell (3.6 MB) in 0.9-1.4 s.
+//
+// BM_HtmlLoadInChromium: the HTML as written (rows in blocks a browser may skip) against a plain
+// table of the same cells (the blocks joined into one table, as the file was before), each
+// loaded by headless Chromium until its first screenshot; the start-up (an empty page) is taken
+// off both. Goal: "load_ratio" (blocks over plain) at most 0.5, the two screenshots the same
+// ("same_screenshot" 1; the window, 8,000 pixels tall, holds the first block boundary), under 35
+// bytes a filled cell. Without Chromium on the PATH it says so and measures nothing.
+//
+// BM_SaveAsPeakMemory: tolvaren-host filling the roster for 50,000 persons through the data-file
+// export, with and without --save-as (which writes the roster again as .vts, .xlsx and .html),
+// each a child process whose peak resident memory is read. Goal: "memory_ratio" (with over
+// without) at most 1.25.
+//
+// Measured (8 cores shared with other builds, load 30-80), two runs: Chromium took 205.9 and
+// 248.3 s for the plain table, 6.9 and 3.8 s for the blocks (load_ratio 0.033 and 0.015), the
+// screenshots the same, 31.7 bytes a cell. Peak memory 180.5 MB without --save-as and 185.1 MB with it (1.03); before the files were
+// streamed, 198.7 and 357.8 MB (1.80).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include <QImage>
 
 #include "bench/common/FilledRoster.h"
 #include "platform/sheet/TF1Book6.h"
@@ -22,6 +49,7 @@ namespace fs = std::filesystem;
 using namespace tolvaren;
 
 constexpr int kPersons = 20000;
+constexpr int kSaveAsPersons = 50000;
 
 fs::path BenchDir() {
   auto dir = fs::temp_directory_path() / "tolvaren-bench-export";
@@ -66,8 +94,166 @@ void BM_WriteExcel(benchmark::State& state) {
   WriteFile(state, kFileExcel, "roster.xlsx");
 }
 
+struct ChildRun {
+  double seconds = 0;
+  double peakMb = 0;
+};
+
+// Runs args with extra environment, its output thrown away; its wall time and peak memory.
+ChildRun RunQuietly(const std::vector<std::string>& args,
+                    const std::vector<std::pair<std::string, std::string>>& environment = {}) {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("cannot start " + args[0]);
+  if (pid == 0) {
+    for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
+    if (std::freopen("/dev/null", "w", stdout) == nullptr ||
+        std::freopen("/dev/null", "w", stderr) == nullptr)
+      ::_exit(126);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  ChildRun run;
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.peakMb = usage.ru_maxrss / 1024.0;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error(args[0] + " failed (status " + std::to_string(status) + ")");
+  return run;
+}
+
+std::string Chromium() {
+  for (const char* name : {"chromium", "chromium-browser", "google-chrome"}) {
+    const std::string probe = std::string("command -v ") + name + " >/dev/null 2>&1";
+    if (std::system(probe.c_str()) == 0) return name;
+  }
+  return {};
+}
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The same cells as one table: the blocks' wrappers taken out, the first table's columns kept.
+std::string AsOneTable(const std::string& html) {
+  std::string out;
+  out.reserve(html.size());
+  std::size_t at = 0;
+  bool first = true;
+  for (;;) {
+    const std::size_t open = html.find("<div class=\"b\"", at);
+    if (open == std::string::npos) break;
+    const std::size_t table = html.find("<table>\n", open);
+    const std::size_t columns = html.find("</colgroup>\n", table);
+    if (table == std::string::npos || columns == std::string::npos)
+      throw std::runtime_error("a block without its table");
+    out.append(html, at, open - at);
+    if (first) out.append(html, table, columns + 12 - table);
+    first = false;
+    const std::size_t close = html.find("</table></div>\n", columns);
+    if (close == std::string::npos) throw std::runtime_error("a block left open");
+    out.append(html, columns + 12, close - columns - 12);
+    at = close + 15;
+  }
+  if (first) throw std::runtime_error("no blocks in the HTML file");
+  out += "</table>\n";
+  out.append(html, at, std::string::npos);
+  return out;
+}
+
+// Seconds until headless Chromium has the page's first screenshot.
+double Screenshot(const std::string& chromium, const fs::path& page, const fs::path& png) {
+  return RunQuietly(
+             {"timeout", "1800", chromium, "--headless", "--no-sandbox", "--disable-gpu",
+              "--hide-scrollbars", "--user-data-dir=" + (BenchDir() / "chromium-profile").string(),
+              "--window-size=1600,8000", "--screenshot=" + png.string(), "file://" + page.string()})
+      .seconds;
+}
+
+void BM_HtmlLoadInChromium(benchmark::State& state) {
+  const std::string chromium = Chromium();
+  if (chromium.empty()) {
+    state.SkipWithError(
+        "no headless Chromium on the PATH (chromium, chromium-browser or google-chrome): the "
+        "load times are not measured");
+    return;
+  }
+  const TF1Book6& sheet = FilledRoster();
+  const fs::path blocks = BenchDir() / "roster.html", plain = BenchDir() / "plain.html",
+                 empty = BenchDir() / "empty.html";
+  sheet.Write(blocks.string(), kFileHtml);
+  std::ofstream(plain, std::ios::binary) << AsOneTable(ReadText(blocks));
+  std::ofstream(empty, std::ios::binary) << "<!DOCTYPE html>\n<html><body></body></html>\n";
+  double startUp = 0, plainSeconds = 0, blockSeconds = 0;
+  for (auto _ : state) {
+    startUp = Screenshot(chromium, empty, BenchDir() / "empty.png");
+    plainSeconds = Screenshot(chromium, plain, BenchDir() / "plain.png");
+    blockSeconds = Screenshot(chromium, blocks, BenchDir() / "blocks.png");
+  }
+  const QImage plainShot((BenchDir() / "plain.png").string().c_str());
+  const QImage blockShot((BenchDir() / "blocks.png").string().c_str());
+  if (plainShot.isNull() || blockShot.isNull()) {
+    state.SkipWithError("Chromium wrote no screenshot");
+    return;
+  }
+  const double bytes = static_cast<double>(fs::file_size(blocks));
+  state.counters["startup_s"] = startUp;
+  state.counters["plain_s"] = plainSeconds - startUp;
+  state.counters["blocks_s"] = blockSeconds - startUp;
+  state.counters["load_ratio"] = (blockSeconds - startUp) / (plainSeconds - startUp);
+  state.counters["same_screenshot"] = plainShot.convertToFormat(QImage::Format_RGB32) ==
+                                      blockShot.convertToFormat(QImage::Format_RGB32);
+  state.counters["bytes_per_cell"] = bytes / FilledCells(sheet);
+}
+
+fs::path Self() {
+  return fs::read_symlink("/proc/self/exe");
+}
+
+void BM_SaveAsPeakMemory(benchmark::State& state) {
+  // The build keeps programs in bin/, benchmarks in bench/<name>/.
+  fs::path host = Self().parent_path() / "tolvaren-host";
+  if (!fs::exists(host)) host = Self().parent_path() / ".." / ".." / "bin" / "tolvaren-host";
+  if (!fs::exists(host)) {
+    state.SkipWithError("no tolvaren-host in the build (bin/) of this benchmark");
+    return;
+  }
+  const fs::path database = bench::KeptDemoDatabase(BenchDir(), kSaveAsPersons);
+  int mcid = 0;
+  {
+    const bench::BenchCall call(BenchDir() / "home", database, "demo");
+    mcid = bench::ThirtyColumnRosterId();
+  }
+  const std::vector<std::pair<std::string, std::string>> environment = {
+      {"TOLVAREN_HOME", (BenchDir() / "host-home").string()}, {"QT_QPA_PLATFORM", "offscreen"}};
+  const std::vector<std::string> job = {host.string(), "ShowRefreshDataForm2",
+                                        "--server",    "sqlite:" + database.string(),
+                                        "--mcid",      std::to_string(mcid)};
+  std::vector<std::string> saving = job;
+  saving.insert(saving.end(), {"--save-as", (BenchDir() / "saved" / "roster.vts").string()});
+  ChildRun without, with;
+  for (auto _ : state) {
+    without = RunQuietly(job, environment);
+    with = RunQuietly(saving, environment);
+  }
+  state.counters["peak_mb"] = without.peakMb;
+  state.counters["save_as_peak_mb"] = with.peakMb;
+  state.counters["memory_ratio"] = with.peakMb / without.peakMb;
+  state.counters["save_as_extra_s"] = with.seconds - without.seconds;
+}
+
 }  // namespace
 
 BENCHMARK(BM_WriteHtml)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WriteExcel)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HtmlLoadInChromium)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_SaveAsPeakMemory)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_MAIN();

@@ -82,6 +82,62 @@ void WriteWhole(const fs::path& target,
   }
 }
 
+namespace {
+constexpr std::size_t kStreamBuffer = 1 << 16;
+}
+
+StreamedFile::StreamedFile(const std::string& path) : path_(path) {
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd_ < 0) throw Error("cannot write " + path + ": " + std::generic_category().message(errno));
+  buffer_.reserve(kStreamBuffer);
+}
+
+StreamedFile::~StreamedFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+StreamedFile& StreamedFile::operator<<(std::string_view text) {
+  if (buffer_.size() + text.size() > kStreamBuffer) Flush();
+  buffer_.append(text);  // a piece larger than the buffer goes on in the next flush
+  return *this;
+}
+
+StreamedFile& StreamedFile::operator<<(char c) {
+  if (buffer_.size() == kStreamBuffer) Flush();
+  buffer_ += c;
+  return *this;
+}
+
+void StreamedFile::Flush() {
+  if (fd_ < 0) throw Error("cannot write " + path_ + ": the file is closed");
+  std::size_t done = 0;
+  while (done < buffer_.size()) {
+    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      throw Error("cannot write " + path_ + ": " +
+                  std::generic_category().message(n < 0 ? errno : EIO));
+    done += static_cast<std::size_t>(n);
+  }
+  buffer_.clear();
+}
+
+void StreamedFile::Close() {
+  Flush();
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0)
+    throw Error("cannot write " + path_ + ": " + std::generic_category().message(errno));
+}
+
+void WriteWholeStreamed(const fs::path& target, const std::function<void(StreamedFile&)>& write) {
+  WriteWhole(target, [&](const std::string& temporaryPath) {
+    StreamedFile out(temporaryPath);
+    write(out);
+    out.Close();
+  });
+}
+
 RemovedFile::~RemovedFile() {
   std::error_code ignored;
   fs::remove(path_, ignored);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace tolvaren::files {
 
@@ -22,6 +23,32 @@ std::string UniqueNamePart();
 // (std::filesystem::filesystem_error for the rename).
 void WriteWhole(const std::filesystem::path& target,
                 const std::function<void(const std::string& temporaryPath)>& write);
+
+// A file written front to back through a buffer of bounded size: a large file is never held
+// whole in memory. Close flushes and reports a failed write; a file not closed is only closed.
+class StreamedFile {
+ public:
+  explicit StreamedFile(const std::string& path);  // opened empty, created if missing
+  ~StreamedFile();
+  StreamedFile(const StreamedFile&) = delete;
+  StreamedFile& operator=(const StreamedFile&) = delete;
+
+  StreamedFile& operator<<(std::string_view text);
+  StreamedFile& operator<<(char c);
+  void Close();
+
+ private:
+  void Flush();
+
+  std::string path_;
+  int fd_ = -1;
+  std::string buffer_;
+};
+
+// WriteWhole for a writer that streams: write fills the temporary file, which is closed, flushed
+// to the disk and renamed over target when write returns.
+void WriteWholeStreamed(const std::filesystem::path& target,
+                        const std::function<void(StreamedFile& out)>& write);
 
 // Removes the file when the scope ends, however it ends.
 class RemovedFile {

@@ -1,6 +1,7 @@
 // File type 11: the shown part of the sheet as an Office Open XML workbook.
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
@@ -129,7 +130,13 @@ void WriteExcel(const TF1Book6& sheet, const std::string& path) {
   const int rows = std::min(sheet.MaxRow(), c.LastUsedRow());
   const int cols = std::min(sheet.MaxCol(), std::max(c.LastUsedCol(), 1));
 
-  lxw_workbook* raw = workbook_new(path.c_str());
+  // Constant memory: the cells of a row are written out when the next row starts, into
+  // libxlsxwriter's own unnamed temporary files beside the file.
+  std::string folder = std::filesystem::path(path).parent_path().string();
+  lxw_workbook_options options{};
+  options.constant_memory = LXW_TRUE;
+  options.tmpdir = folder.empty() ? nullptr : folder.data();
+  lxw_workbook* raw = workbook_new_opt(path.c_str(), &options);
   if (!raw) throw SheetError("cannot write the Excel file " + path);
   // workbook_close writes and frees; without a successful close the file is removed.
   bool closed = false;
@@ -169,33 +176,55 @@ void WriteExcel(const TF1Book6& sheet, const std::string& path) {
                                             hidden.hidden ? &hidden : nullptr),
             path);
     }
-    for (int row = 1; row <= rows && row <= static_cast<int>(c.rows.size()); ++row) {
-      const RowData& d = c.rows[row - 1];
-      if (d.height < 0 && !d.hidden) continue;
-      lxw_row_col_options hidden{};
-      hidden.hidden = d.hidden;
-      Check(worksheet_set_row_opt(ws, row - 1, sheet.RowHeight(row) / 20.0, nullptr,
-                                  d.hidden ? &hidden : nullptr),
-            path);
-    }
-    // Merged areas first: writing their cells afterwards gives each edge cell its own borders.
+    // Rows are written in order and leave memory as the next one starts, so a merged area is
+    // made when its last row is reached (it covers written rows without writing them again);
+    // its cells without content of their own are written row by row as blanks, and the cells
+    // of a row come after the areas so that each edge cell keeps its own borders.
+    const int dataRows = std::min(rows, static_cast<int>(c.rows.size()));
+    int lastRow = dataRows;
+    std::vector<CellRange> merges;
     for (const auto& m : c.merges.All()) {
       if (m.row1 > rows || m.col1 > cols) continue;
       CellRange k{m.row1, m.col1, std::min(m.row2, rows), std::min(m.col2, cols)};
       if (k.IsSingleCell()) continue;
-      Check(
-          worksheet_merge_range(ws, k.row1 - 1, k.col1 - 1, k.row2 - 1, k.col2 - 1, "", format(0)),
-          path);
-      for (int r = k.row1; r <= k.row2; ++r)
-        for (int col = k.col1; col <= k.col2; ++col)
-          if (!c.FindCell(r, col))
-            Check(worksheet_write_blank(ws, r - 1, col - 1, format(0)), path);
+      merges.push_back(k);
+      lastRow = std::max(lastRow, k.row2);
     }
-    for (int row = 1; row <= rows && row <= static_cast<int>(c.rows.size()); ++row) {
+    std::sort(merges.begin(), merges.end(),
+              [](const CellRange& a, const CellRange& b) { return a.row1 < b.row1; });
+    std::vector<CellRange> open;  // the areas over the current row
+    std::size_t nextMerge = 0;
+    for (int row = 1; row <= lastRow; ++row) {
+      const lxw_row_t r = row - 1;
+      if (row <= dataRows) {
+        const RowData& d = c.rows[row - 1];
+        if (d.height >= 0 || d.hidden) {
+          lxw_row_col_options hidden{};
+          hidden.hidden = d.hidden;
+          Check(worksheet_set_row_opt(ws, r, sheet.RowHeight(row) / 20.0, nullptr,
+                                      d.hidden ? &hidden : nullptr),
+                path);
+        }
+      }
+      while (nextMerge < merges.size() && merges[nextMerge].row1 == row)
+        open.push_back(merges[nextMerge++]);
+      for (auto m = open.begin(); m != open.end();) {
+        for (int col = m->col1; col <= m->col2; ++col)
+          if (!c.FindCell(row, col)) Check(worksheet_write_blank(ws, r, col - 1, format(0)), path);
+        if (m->row2 != row) {
+          ++m;
+          continue;
+        }
+        Check(worksheet_merge_range(ws, m->row1 - 1, m->col1 - 1, r, m->col2 - 1, "", format(0)),
+              path);
+        if (!c.FindCell(m->row1, m->col1) && m->row1 == row)
+          Check(worksheet_write_blank(ws, r, m->col1 - 1, format(0)), path);
+        m = open.erase(m);
+      }
+      if (row > dataRows) continue;
       for (const Cell& cell : c.rows[row - 1].cells) {
         if (cell.col > cols) break;
         lxw_format* f = format(cell.style);
-        lxw_row_t r = row - 1;
         lxw_col_t k = cell.col - 1;
         switch (cell.kind) {
           case CellKind::Empty:

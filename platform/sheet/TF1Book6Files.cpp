@@ -9,6 +9,7 @@ namespace tolvaren {
 
 void TF1Book6::Write(const std::string& path, int fileType) const {
   std::function<void(const std::string&)> writer;
+  std::function<void(files::StreamedFile&)> streamed;
   switch (fileType) {
     case kFileWorkbook:
       writer = [this](const std::string& to) { WriteWorkbook(content_, to); };
@@ -18,8 +19,8 @@ void TF1Book6::Write(const std::string& path, int fileType) const {
       break;
     case kFileHtml:
       // The page is titled after the file it becomes, not the temporary one.
-      writer = [this, &path](const std::string& to) {
-        WriteHtml(*this, to, std::filesystem::path(path).stem().string());
+      streamed = [this, &path](files::StreamedFile& out) {
+        WriteHtml(*this, out, std::filesystem::path(path).stem().string());
       };
       break;
     default:
@@ -28,10 +29,13 @@ void TF1Book6::Write(const std::string& path, int fileType) const {
   // Under a name of its own first: an interrupted or failed write never leaves a broken file
   // under path, and an old file there stays whole until the new one is complete.
   try {
-    files::WriteWhole(path, writer);
+    if (streamed)
+      files::WriteWholeStreamed(path, streamed);
+    else
+      files::WriteWhole(path, writer);
   } catch (const SheetError&) {
     throw;
-  } catch (const std::exception& e) {  // the temporary name or the rename
+  } catch (const std::exception& e) {  // the temporary name, a streamed write or the rename
     throw SheetError("cannot write " + path + ": " + e.what());
   }
 }

@@ -6,6 +6,9 @@
 
 namespace tolvaren {
 
+namespace files {
+class StreamedFile;
+}
 class TF1Book6;
 
 // Our own workbook (file type 12, ".vts").
@@ -52,7 +55,8 @@ SheetContent ReadWorkbook(const std::string& path);
 // Excel (file type 11, Office Open XML through libxlsxwriter): the shown rows and columns.
 void WriteExcel(const TF1Book6& sheet, const std::string& path);
 
-// HTML (file type 9): one table, UTF-8, the page titled title.
-void WriteHtml(const TF1Book6& sheet, const std::string& path, const std::string& title);
+// HTML (file type 9): the shown rows as tables of the same columns, UTF-8, the page titled
+// title, streamed into out.
+void WriteHtml(const TF1Book6& sheet, files::StreamedFile& out, const std::string& title);
 
 }  // namespace tolvaren

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/Error.h"
 #include "platform/files/WholeFile.h"
 
 namespace tolvaren::files {
@@ -96,6 +97,43 @@ TEST_F(WholeFileTest, ScratchNamesAreNeverSharedAndGoWithTheirScope) {
     }
   }
   for (const auto& path : paths) EXPECT_FALSE(fs::exists(path));
+}
+
+// Pieces smaller and larger than the buffer arrive in order; a writer that fails half way
+// leaves the old file and no temporary one.
+TEST_F(WholeFileTest, AStreamedFileArrivesWholeOrNotAtAll) {
+  const std::string large(200000, 'x');
+  WriteWholeStreamed(target_, [&](StreamedFile& out) {
+    EXPECT_EQ(Get(target_), "old");
+    for (int i = 0; i < 30000; ++i) out << "ab" << ';';
+    out << large << "end";
+  });
+  const std::string written = Get(target_);
+  ASSERT_EQ(written.size(), 90000u + large.size() + 3);
+  EXPECT_EQ(written.substr(0, 6), "ab;ab;");
+  EXPECT_EQ(written.substr(89997, 4), "ab;x");
+  EXPECT_EQ(written.substr(written.size() - 4), "xend");
+  EXPECT_EQ(Names(), std::set<std::string>{"roster.vts"});
+
+  EXPECT_THROW(WriteWholeStreamed(target_,
+                                  [&](StreamedFile& out) {
+                                    out << large << large;
+                                    throw std::runtime_error("stopped");
+                                  }),
+               std::runtime_error);
+  EXPECT_EQ(Get(target_), written);
+  EXPECT_EQ(Names(), std::set<std::string>{"roster.vts"});
+}
+
+// A write the disk refuses is an error, not a short file reported as written.
+TEST_F(WholeFileTest, AStreamedWriteTheDiskRefusesIsAnError) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  StreamedFile out("/dev/full");
+  out << std::string(100, 'x');
+  EXPECT_THROW(out.Close(), Error);
+  StreamedFile large("/dev/full");
+  EXPECT_THROW(large << std::string(1 << 16, 'x') << 'y', Error);
+  EXPECT_THROW(StreamedFile((dir_ / "missing" / "a.html").string()), Error);
 }
 
 }  // namespace

@@ -578,6 +578,47 @@ TEST(Workbook, ExcelHasDatesUnderDateFormatsAndWrapsLines) {
   }
 }
 
+// The rows are written in order, each leaving memory as the next starts: merged areas over
+// several rows, beside cells of their rows and with hidden rows inside, still come back whole.
+TEST(Workbook, ExcelKeepsMergedAreasOverRowsWrittenInOrder) {
+  if (std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "python3-openpyxl is not installed (scripts/install-deps installs it)";
+  TempDir dir;
+  TF1Book6 sheet;
+  const struct {
+    int row1, col1, row2, col2;
+    const char* text;
+  } areas[] = {{1, 1, 3, 2, "甲"}, {2, 3, 2, 4, "乙"}, {5, 1, 6, 1, ""}, {5, 2, 7, 4, "丙"}};
+  for (const auto& a : areas) {
+    if (*a.text) sheet.SetText(a.row1, a.col1, a.text);
+    sheet.SetSelection(a.row1, a.col1, a.row2, a.col2);
+    CellFormat f;
+    f.merge.Set(true);
+    f.Border(kSideTop).style.Set(1);
+    f.Border(kSideBottom).style.Set(2);
+    sheet.ApplyFormat(f);
+  }
+  sheet.SetText(1, 3, "c1");
+  sheet.SetNumber(3, 4, 4.5);
+  sheet.SetText(7, 1, "a7");
+  sheet.SetRowHeight(2, 450);
+  sheet.SetRowHeight(6, 600);
+  sheet.SetRowHidden(6, true);
+  sheet.SetMaxRow(7);
+  sheet.SetMaxCol(4);
+  const std::string path = dir.File("merged.xlsx");
+  sheet.Write(path, kFileExcel);
+  const auto lines = ReadBackXlsx(path);
+  std::string all;
+  for (const auto& l : lines) all += l + "\n";
+  for (const char* line :
+       {"merge A1:B3", "merge C2:D2", "merge A5:A6", "merge B5:D7", "value A1 s 甲",
+        "value C2 s 乙", "value B5 s 丙", "value C1 s c1", "value D3 n 4.5", "value A7 s a7",
+        "height 2 22.5 -", "height 6 30 hidden", "border A1 thin - medium -",
+        "border C2 thin - medium -", "border B5 thin - medium -"})
+    EXPECT_TRUE(Has(lines, line)) << line << "\n" << all;
+}
+
 TEST(Workbook, HtmlIsOneTableWithSpansAndAStyleSheetOfClasses) {
   TempDir dir;
   TF1Book6 sheet;
@@ -657,6 +698,65 @@ TEST(Workbook, HtmlIsOneTableWithSpansAndAStyleSheetOfClasses) {
   EXPECT_NE(css("C2").find("font-family:'O\\27 Neil\\3c /style>',"), std::string::npos) << all;
   // Cells of one look share a class: x and e are both plain text of the default format.
   EXPECT_EQ(css("C1"), css("D1")) << all;  // the table's fourth column is the sheet's E
+}
+
+// A long sheet comes as blocks of rows, each a table of the same columns that a browser may
+// leave unlaid off screen. No block cuts a merged area, and where two blocks meet the line
+// between them is drawn once, by the upper row, as one table would draw it; the next block
+// moves up by half that line, which its table would otherwise add.
+TEST(Workbook, HtmlRowsComeInBlocksThatShowAsOneTable) {
+  TempDir dir;
+  TF1Book6 sheet;
+  for (int row = 1; row <= 250; ++row)
+    for (int col = 1; col <= 2; ++col) sheet.SetText(row, col, std::to_string(row));
+  sheet.SetSelection(1, 1, 250, 2);
+  CellFormat grid;
+  for (int side : {0, 1, 2, 3, -1}) grid.Border(side).style.Set(1);
+  sheet.ApplyFormat(grid);
+  sheet.SetSelection(95, 1, 105, 1);  // across the hundredth row
+  CellFormat merge;
+  merge.merge.Set(true);
+  sheet.ApplyFormat(merge);
+  sheet.SetSelection(207, 1, 207, 2);
+  CellFormat thick;
+  thick.Border(kSideTop).style.Set(2);
+  sheet.ApplyFormat(thick);
+  sheet.SetRowHidden(150, true);
+  sheet.SetMaxRow(250);
+  sheet.SetMaxCol(2);
+  const std::string path = dir.File("long.html");
+  sheet.Write(path, kFileHtml);
+  const std::string html = ReadAll(path);
+  const auto lines = ReadBack("read_html.py", path);
+  std::string all;
+  for (const auto& l : lines) all += l + "\n";
+  if (!lines.empty() && lines[0].find("python3") != std::string::npos) GTEST_SKIP() << all;
+  EXPECT_EQ(all.find("error"), std::string::npos) << all;
+  // Rows 1-105 (the merged area ends there), 106-206 (100 shown rows), 207-250.
+  EXPECT_TRUE(Has(lines, "tables 3")) << all;
+  EXPECT_TRUE(Has(lines, "cell A95 11x1 95")) << all;
+  EXPECT_TRUE(Has(lines, "cell B249 1x1 250")) << all;  // the grid has no hidden row 150
+  auto css = [&](const std::string& cell) {
+    for (const auto& l : lines)
+      if (l.rfind("css " + cell + " ", 0) == 0) return l.substr(5 + cell.size());
+    return std::string("(no cell " + cell + ")");
+  };
+  const struct {
+    const char* cell;
+    const char* has;
+  } borders[] = {
+      {"B104", "border-bottom:1px solid"}, {"A95", "border-bottom:1px solid"},
+      {"A106", "border-top:none"},         {"B105", "border-bottom:1px solid"},
+      {"B106", "border-top:none"},         {"B106", "border-bottom:1px solid"},
+      {"B107", "border-top:1px solid"},    {"A205", "border-bottom:2px solid"},
+      {"B205", "border-bottom:2px solid"}, {"A206", "border-top:none"},
+      {"A249", "border-bottom:1px solid"},
+  };
+  for (const auto& b : borders) EXPECT_NE(css(b.cell).find(b.has), std::string::npos) << b.cell;
+  EXPECT_NE(html.find("contain-intrinsic-height:auto 2000px;margin-top:-0.5px\"><table>"),
+            std::string::npos);
+  EXPECT_NE(html.find("contain-intrinsic-height:auto 880px;margin-top:-1px\"><table>"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -1,16 +1,17 @@
 """Prints what an HTML parser sees in a sheet's HTML file, one fact a line, for the sheet tests.
 
 The file is parsed with Python's html.parser; a tag closed out of order, a table element left
-open, a class without a rule or a duplicate rule prints an "error" line. Cells are named by
-their place in the table grid (rowspan and colspan taken into account), each with the CSS its
-class gives it.
+open, a class without a rule, a duplicate rule, a table whose columns differ from the first's or
+a rowspan running past the end of its table prints an "error" line. The rows of the tables
+follow each other as one grid: cells are named by their place in it (rowspan and colspan taken
+into account), each with the CSS its class gives it.
 """
 import re
 import sys
 from html.parser import HTMLParser
 
 VOID = {"meta", "col", "br", "link"}
-CHECKED = {"html", "head", "title", "style", "body", "table", "colgroup", "tr", "td"}
+CHECKED = {"html", "head", "title", "style", "body", "div", "table", "colgroup", "tr", "td"}
 
 
 def column_name(n):
@@ -28,6 +29,7 @@ class SheetHtml(HTMLParser):
         self.title, self.style, self.cols, self.cells = "", "", [], []
         self.row, self.taken, self.cell = 0, set(), None
         self.table_attrs = None
+        self.tables, self.table_cols = 0, []
 
     def handle_starttag(self, tag, attrs):
         a = dict(attrs)
@@ -35,12 +37,14 @@ class SheetHtml(HTMLParser):
             self.cell["text"] += "\n"
         if tag in VOID:
             if tag == "col":
-                self.cols.append(a.get("style", ""))
+                self.table_cols.append(a.get("style", ""))
             return
         if tag in CHECKED:
             self.stack.append(tag)
         if tag == "table":
             self.table_attrs = a
+            self.tables += 1
+            self.table_cols = []
         elif tag == "tr":
             self.row += 1
             self.col = 0
@@ -63,6 +67,14 @@ class SheetHtml(HTMLParser):
             self.errors.append(f"end tag {tag} with {self.stack[-1:] or 'nothing'} open")
             return
         self.stack.pop()
+        if tag == "table":
+            if self.tables == 1:
+                self.cols = self.table_cols
+            elif self.table_cols != self.cols:
+                self.errors.append(f"table {self.tables} has other columns")
+            if any(r > self.row for r, _ in self.taken):
+                self.errors.append(f"a rowspan runs past table {self.tables}")
+            self.taken = set()
         if tag == "td":
             self.cells.append(self.cell)
             self.cell = None
@@ -92,6 +104,7 @@ for e in p.errors + [f"{t} left open" for t in p.stack]:
     print(f"error {e}")
 print(f"title {p.title}")
 print(f"table {rules.get('table', '')}")
+print(f"tables {p.tables}")
 print(f"classes {sum(1 for s in rules if s.startswith('.c'))}")
 for i, style in enumerate(p.cols, 1):
     print(f"col {column_name(i)} {style}")
