@@ -1,5 +1,7 @@
 // Clipboard, clearing, inserting and deleting, formats and fitting of the sheet model.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <unordered_map>
 
 #include "platform/sheet/NumberFormat.h"
@@ -62,7 +64,7 @@ class MeasureMemo {
                f.spec.italic == spec.italic;
       });
       index = static_cast<int>(same - fonts_.begin());
-      if (same == fonts_.end()) fonts_.push_back(Font{spec, {}, -1});
+      if (same == fonts_.end()) fonts_.push_back(Font{spec, measure_.ForFont(spec), {}, -1});
     }
     return index;
   }
@@ -72,14 +74,14 @@ class MeasureMemo {
     Font& f = fonts_[font];
     const auto found = f.widths.find(line);
     if (found != f.widths.end()) return found->second;
-    const int width = measure_.TextWidth(line, f.spec);
+    const int width = f.measure->TextWidth(line);
     f.widths.emplace(std::string(line), width);
     return width;
   }
 
   int LineHeight(int font) {
     Font& f = fonts_[font];
-    if (f.lineHeight < 0) f.lineHeight = measure_.LineHeight(f.spec);
+    if (f.lineHeight < 0) f.lineHeight = f.measure->LineHeight();
     return f.lineHeight;
   }
 
@@ -90,6 +92,7 @@ class MeasureMemo {
   };
   struct Font {
     FontSpec spec;
+    std::unique_ptr<FontMeasure> measure;
     std::unordered_map<std::string, int, Hash, std::equal_to<>> widths;
     int lineHeight;
   };
@@ -97,6 +100,18 @@ class MeasureMemo {
   const StyleTable& styles_;
   std::vector<int> fontOfStyle_;
   std::vector<Font> fonts_;
+};
+
+// A number as a style shows it.
+struct NumberOfStyle {
+  std::uint64_t bits;
+  std::uint32_t style;
+  bool operator==(const NumberOfStyle&) const = default;
+  struct Hash {
+    std::size_t operator()(const NumberOfStyle& k) const {
+      return std::hash<std::uint64_t>()(k.bits * 0x9E3779B97F4A7C15ull ^ k.style);
+    }
+  };
 };
 
 }  // namespace
@@ -643,6 +658,7 @@ void TF1Book6::FitColWidths(int row1, int col1, int row2, int col2) {
               std::max(col1, col2)};
   std::vector<int> widest(r.Cols(), 0);
   MeasureMemo memo(*measure_, content_.styles);
+  std::unordered_map<NumberOfStyle, int, NumberOfStyle::Hash> numberWidths;
   int lastRow = std::min<int>(r.row2, static_cast<int>(content_.rows.size()));
   for (int row = r.row1; row <= lastRow; ++row) {
     const auto& cells = content_.rows[row - 1].cells;
@@ -651,12 +667,25 @@ void TF1Book6::FitColWidths(int row1, int col1, int row2, int col2) {
       const CellRange* m = content_.merges.Empty() ? nullptr : content_.merges.Find(row, it->col);
       if (m && m->Cols() > 1) continue;  // a merged area spreads over several columns
       const int font = memo.FontOfStyle(it->style);
-      std::string formatted;
-      ForEachLine(Shown(*it, row, formatted), [&](std::string_view line) {
-        if (line.empty()) return;
-        int w = memo.TextWidth(line, font) + kCellPaddingX;
-        widest[it->col - r.col1] = std::max(widest[it->col - r.col1], w);
-      });
+      auto widestLine = [&] {
+        std::string formatted;
+        int w = -1;  // no line with text
+        ForEachLine(Shown(*it, row, formatted), [&](std::string_view line) {
+          if (!line.empty()) w = std::max(w, memo.TextWidth(line, font));
+        });
+        return w;
+      };
+      int w;
+      if (it->kind == CellKind::Number) {
+        // Formatting a number costs more than its measure; the text depends on nothing else.
+        const auto [pos, added] = numberWidths.try_emplace(
+            NumberOfStyle{std::bit_cast<std::uint64_t>(it->number), it->style}, 0);
+        if (added) pos->second = widestLine();
+        w = pos->second;
+      } else {
+        w = widestLine();
+      }
+      if (w >= 0) widest[it->col - r.col1] = std::max(widest[it->col - r.col1], w + kCellPaddingX);
     }
   }
   for (int c = r.col1; c <= r.col2; ++c)

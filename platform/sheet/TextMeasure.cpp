@@ -1,5 +1,7 @@
 #include "platform/sheet/TextMeasure.h"
 
+#include <utility>
+
 #include "platform/text/Cp936.h"
 #include "platform/text/Utf.h"
 
@@ -14,7 +16,22 @@ bool IsWide(char32_t c) {
          (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
          (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
 }
+class MeasureOfFont : public FontMeasure {
+ public:
+  MeasureOfFont(const TextMeasure& measure, FontSpec font)
+      : measure_(measure), font_(std::move(font)) {}
+  int TextWidth(std::string_view utf8) const override { return measure_.TextWidth(utf8, font_); }
+  int LineHeight() const override { return measure_.LineHeight(font_); }
+
+ private:
+  const TextMeasure& measure_;
+  const FontSpec font_;
+};
 }  // namespace
+
+std::unique_ptr<FontMeasure> TextMeasure::ForFont(const FontSpec& font) const {
+  return std::make_unique<MeasureOfFont>(*this, font);
+}
 
 int HeadlessTextMeasure::TextWidth(std::string_view utf8, const FontSpec& font) const {
   long halves = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,15 @@ struct FontSpec {
   bool italic = false;
 };
 
+// The measures of one font, in twips. Made for one fit and dropped with it: what it keeps (a
+// resolved font) must not outlive the application that owns the fonts.
+class FontMeasure {
+ public:
+  virtual ~FontMeasure() = default;
+  virtual int TextWidth(std::string_view utf8) const = 0;
+  virtual int LineHeight() const = 0;
+};
+
 // Measures cell texts for fitting widths and heights, in twips. The Qt view supplies real font
 // metrics; the model falls back to HeadlessTextMeasure.
 class TextMeasure {
@@ -21,6 +31,8 @@ class TextMeasure {
   virtual int TextWidth(std::string_view utf8, const FontSpec& font) const = 0;
   // Height of one line, leading included.
   virtual int LineHeight(const FontSpec& font) const = 0;
+  // The same measures for many texts of one font; by default through the two above.
+  virtual std::unique_ptr<FontMeasure> ForFont(const FontSpec& font) const;
 };
 
 // The approximation used without a display: a character that is double-byte in code page 936

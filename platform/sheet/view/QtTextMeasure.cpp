@@ -26,18 +26,36 @@ const QImage& Device96() {
   }();
   return image;
 }
+
+class QtFontMeasure : public FontMeasure {
+ public:
+  explicit QtFontMeasure(const FontSpec& spec) : metrics_(FontOf(spec), &Device96()) {}
+
+  int TextWidth(std::string_view utf8) const override {
+    const double pixels =
+        metrics_.horizontalAdvance(QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())));
+    return static_cast<int>(std::ceil(pixels * kTwipsPerPixel));
+  }
+
+  int LineHeight() const override {
+    return static_cast<int>(std::ceil(metrics_.lineSpacing() * kTwipsPerPixel));
+  }
+
+ private:
+  const QFontMetricsF metrics_;
+};
 }  // namespace
 
 int QtTextMeasure::TextWidth(std::string_view utf8, const FontSpec& font) const {
-  const QFontMetricsF metrics(FontOf(font), &Device96());
-  const double pixels =
-      metrics.horizontalAdvance(QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())));
-  return static_cast<int>(std::ceil(pixels * kTwipsPerPixel));
+  return QtFontMeasure(font).TextWidth(utf8);
 }
 
 int QtTextMeasure::LineHeight(const FontSpec& font) const {
-  const QFontMetricsF metrics(FontOf(font), &Device96());
-  return static_cast<int>(std::ceil(metrics.lineSpacing() * kTwipsPerPixel));
+  return QtFontMeasure(font).LineHeight();
+}
+
+std::unique_ptr<FontMeasure> QtTextMeasure::ForFont(const FontSpec& font) const {
+  return std::make_unique<QtFontMeasure>(font);
 }
 
 const QtTextMeasure& QtTextMeasure::Instance() {

@@ -13,6 +13,8 @@ class QtTextMeasure : public TextMeasure {
  public:
   int TextWidth(std::string_view utf8, const FontSpec& font) const override;
   int LineHeight(const FontSpec& font) const override;
+  // Resolves the font once for all the texts it measures.
+  std::unique_ptr<FontMeasure> ForFont(const FontSpec& font) const override;
 
   static const QtTextMeasure& Instance();
 };
