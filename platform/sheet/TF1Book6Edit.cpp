@@ -709,6 +709,12 @@ void TF1Book6::FitRowHeights(int row1, int col1, int row2, int col2) {
       if (m && m->Rows() > 1) continue;
       const CellStyle& s = content_.styles.Get(it->style);
       const int font = memo.FontOfStyle(it->style);
+      // A number shows on one line unless its format holds a line break: no need to format it.
+      if (!s.wrap && it->kind == CellKind::Number &&
+          s.numberFormat.find('\n') == std::string::npos) {
+        height = std::max(height, memo.LineHeight(font) + kCellPaddingY);
+        continue;
+      }
       int width = 0;
       if (m) {
         for (int c = m->col1; c <= m->col2; ++c) width += ColHidden(c) ? 0 : ColWidth(c);

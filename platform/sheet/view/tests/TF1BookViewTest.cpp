@@ -382,6 +382,7 @@ TEST(QtTextMeasure, FittedSizesAreThoseOfMeasuringEveryCellAlone) {
     };
     format(1, 2, kRows / 2, 2, [](CellFormat& f) { f.wrap.Set(true); });
     format(1, 3, kRows, 3, [](CellFormat& f) { f.numberFormat.Set("#,##0.00"); });
+    format(200, 3, kRows, 3, [](CellFormat& f) { f.numberFormat.Set("0.0\"\n件\""); });
     format(10, 1, 40, 4, [](CellFormat& f) {
       f.fontSize.Set(14);
       f.bold.Set(true);
