@@ -7,10 +7,13 @@
 //
 // Measured (8 cores shared with other builds, load 20-80), medians of three: the refresh
 // 1.1-1.3 s without fitting; with it 3.56 s before (fit_overhead 1.76: the row heights 0.6-0.9 s,
-// fitted one row at a time, the column widths 1.5-2.1 s, every cell's text shaped anew), now
-// 1.73-1.85 s in four runs (fit_overhead 0.39-0.70, cpu_fit_overhead 0.56-0.63). What remains
-// is mostly shaping each distinct text of a font once (names, identity numbers and dates are
-// mostly distinct), which exact widths need.
+// fitted one row at a time, the column widths 1.5-2.1 s, every cell's text shaped anew), then
+// 1.73-1.85 s with each distinct text of a font measured once (fit_overhead 0.50-0.77), now
+// 1.68-1.73 s with each font resolved once per fit and unwrapped numbers counted as one line
+// unformatted (fit_overhead 0.43-0.54 in runs that took turns with the previous build, load
+// 12-16; a single run varies from 0.26 to 0.95 on the shared machine). What remains is shaping
+// each distinct text of a font once, which exact widths need, formatting each distinct number
+// for the column widths, and the memo's look-ups.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
