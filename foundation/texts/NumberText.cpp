@@ -6,25 +6,17 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/text/Blanks.h"
+
 namespace tolvaren {
 
 namespace {
 
 constexpr int kPrecision = 15;
 
-bool IsBlank(char c) {
-  return c == ' ';
-}
-
-std::string_view TrimBlanks(std::string_view s, bool trailing) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (trailing && !s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 template <class Int>
 std::optional<Int> ParseInteger(std::string_view text) {
-  text = TrimBlanks(text, false);
+  text = TrimLeadingBlanks(text, kSpaces);
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
     negative = text.front() == '-';
@@ -103,7 +95,7 @@ std::optional<std::int64_t> TryStrToInt64(std::string_view text) {
 }
 
 std::optional<double> TryStrToFloat(std::string_view text) {
-  text = TrimBlanks(text, true);
+  text = TrimBlanks(text, kSpaces);
   // Checked by hand: from_chars alone would also take "inf", "nan" and hexadecimal forms.
   std::size_t i = 0;
   bool negative = false;

@@ -12,6 +12,7 @@
 #include "foundation/texts/NumberText.h"
 #include "foundation/utils/UtilsError.h"
 #include "platform/text/Ascii.h"
+#include "platform/text/Blanks.h"
 #include "platform/text/Utf.h"
 
 namespace tolvaren {
@@ -19,12 +20,6 @@ namespace tolvaren {
 namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 // The file's lines without their line ends; remembers the line end it uses.
 struct IniText {
@@ -61,21 +56,21 @@ std::optional<IniText> Load(const std::string& fileName) {
 
 // Section name when the line is a section header.
 std::optional<std::string_view> SectionOf(std::string_view line) {
-  line = Trim(line);
+  line = TrimBlanks(line, kSpacesTabs);
   if (line.size() < 2 || line.front() != '[') return std::nullopt;
   const std::size_t close = line.find(']');
   if (close == std::string_view::npos) return std::nullopt;
-  return Trim(line.substr(1, close - 1));
+  return TrimBlanks(line.substr(1, close - 1), kSpacesTabs);
 }
 
 // Key and raw value when the line is a key line.
 bool KeyOf(std::string_view line, std::string_view& key, std::string_view& value) {
-  const std::string_view trimmed = Trim(line);
+  const std::string_view trimmed = TrimBlanks(line, kSpacesTabs);
   if (trimmed.empty() || trimmed.front() == ';') return false;
   const std::size_t equal = line.find('=');
   if (equal == std::string_view::npos) return false;
-  key = Trim(line.substr(0, equal));
-  value = Trim(line.substr(equal + 1));
+  key = TrimBlanks(line.substr(0, equal), kSpacesTabs);
+  value = TrimBlanks(line.substr(equal + 1), kSpacesTabs);
   return true;
 }
 
@@ -91,7 +86,7 @@ Place Locate(const IniText& ini, std::string_view section, std::string_view iden
   for (std::size_t i = 0; i < ini.lines.size(); ++i) {
     if (const auto name = SectionOf(ini.lines[i])) {
       if (inSection) break;
-      inSection = ascii::EqualsNoCase(*name, Trim(section));
+      inSection = ascii::EqualsNoCase(*name, TrimBlanks(section, kSpacesTabs));
       if (inSection) {
         place.sectionLine = i;
         place.sectionEnd = i + 1;
@@ -99,9 +94,10 @@ Place Locate(const IniText& ini, std::string_view section, std::string_view iden
       continue;
     }
     if (!inSection) continue;
-    if (!Trim(ini.lines[i]).empty()) place.sectionEnd = i + 1;
+    if (!TrimBlanks(ini.lines[i], kSpacesTabs).empty()) place.sectionEnd = i + 1;
     std::string_view key, value;
-    if (KeyOf(ini.lines[i], key, value) && ascii::EqualsNoCase(key, Trim(ident))) {
+    if (KeyOf(ini.lines[i], key, value) &&
+        ascii::EqualsNoCase(key, TrimBlanks(ident, kSpacesTabs))) {
       place.keyLine = i;
       return place;
     }
@@ -152,15 +148,17 @@ std::string TQXIniUtils::ReadString(const std::string& fileName, std::string_vie
 void TQXIniUtils::WriteInteger(const std::string& fileName, std::string_view section,
                                std::string_view ident, int value) const {
   IniText ini = Load(fileName).value_or(IniText{});
-  const std::string line = std::string(Trim(ident)) + "=" + std::to_string(value);
+  const std::string line =
+      std::string(TrimBlanks(ident, kSpacesTabs)) + "=" + std::to_string(value);
   const Place place = Locate(ini, section, ident);
   if (place.keyLine) {
     ini.lines[*place.keyLine] = line;
   } else if (place.sectionLine) {
     ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(place.sectionEnd), line);
   } else {
-    if (!ini.lines.empty() && !Trim(ini.lines.back()).empty()) ini.lines.emplace_back();
-    ini.lines.push_back("[" + std::string(Trim(section)) + "]");
+    if (!ini.lines.empty() && !TrimBlanks(ini.lines.back(), kSpacesTabs).empty())
+      ini.lines.emplace_back();
+    ini.lines.push_back("[" + std::string(TrimBlanks(section, kSpacesTabs)) + "]");
     ini.lines.push_back(line);
     ini.finalLineEnd = true;
   }

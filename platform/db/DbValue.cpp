@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/db/DbError.h"
+#include "platform/text/Blanks.h"
 
 namespace tolvaren::db {
 
@@ -17,13 +18,6 @@ std::string FloatText(double v) {
   char buf[32];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
   return std::string(buf, end);
-}
-
-std::string Trim(const std::string& s) {
-  const auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const auto last = s.find_last_not_of(" \t\r\n");
-  return s.substr(first, last - first + 1);
 }
 
 }  // namespace
@@ -43,7 +37,7 @@ std::int64_t DbValue::AsInteger() const {
   if (IsNull()) return 0;
   if (IsInteger()) return std::get<std::int64_t>(value_);
   if (IsFloat()) return static_cast<std::int64_t>(std::get<double>(value_));
-  const std::string text = Trim(AsText());
+  const std::string text = std::string(TrimBlanks(AsText(), kSpacesTabsLineEnds));
   if (text.empty()) return 0;
   std::int64_t v = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -58,7 +52,7 @@ double DbValue::AsFloat() const {
   if (IsNull()) return 0;
   if (IsInteger()) return static_cast<double>(std::get<std::int64_t>(value_));
   if (IsFloat()) return std::get<double>(value_);
-  const std::string text = Trim(AsText());
+  const std::string text = std::string(TrimBlanks(AsText(), kSpacesTabsLineEnds));
   if (text.empty()) return 0;
   double d = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), d);

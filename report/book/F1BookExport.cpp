@@ -8,6 +8,7 @@
 #include "foundation/session/Log.h"
 #include "platform/sheet/SheetClipboard.h"
 #include "platform/sheet/TF1Book6.h"
+#include "platform/text/Blanks.h"
 #include "platform/text/Utf.h"
 #include "report/book/F1BookReport.h"
 
@@ -28,14 +29,6 @@ int ExcelPaperCode(int width, int height) {
   for (const Paper& p : kPapers)
     if (p.width == width && p.height == height) return p.code;
   return 9;
-}
-
-// Leading and trailing blanks and control characters go.
-std::string Trimmed(const std::string& text) {
-  std::size_t first = 0, last = text.size();
-  while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
-  while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
-  return text.substr(first, last - first);
 }
 
 void FontInto(CellFormat& format, const ReportFont& font) {
@@ -100,7 +93,7 @@ std::string TvoF1BookReport::ExcelPageText(const THeaderFooter& block) const {
     }
     return out;
   };
-  const std::string text = Trimmed(block.GetText());
+  const std::string text = std::string(TrimBlanks(block.GetText()));
   std::string out;
   std::size_t done = 0;
   for (std::size_t at = text.find('&'); at != std::string::npos; at = text.find('&', done)) {
@@ -254,7 +247,7 @@ bool TvoF1BookReport::ExportToExcelBook(const std::string& fileName) {
       {FooterRight, footerRow, maxCol, 4},
   };
   auto blockText = [this](const THeaderFooter& block) {
-    return ExpandMacros(Trimmed(block.GetText()));
+    return ExpandMacros(std::string(TrimBlanks(block.GetText())));
   };
   auto format = [&book](int row1, int col1, int row2, int col2,
                         const std::function<void(CellFormat&)>& set) {

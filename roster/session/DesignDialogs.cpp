@@ -45,7 +45,7 @@ int FindRosterEntry(const std::vector<TRosterListEntry>& list, std::string_view 
 bool ConfirmSaveAs(TRosterListRecord& record, const std::vector<TRosterListEntry>& list,
                    std::string_view typedName, bool publicChecked) {
   record.Overwrite = false;
-  const std::string name = TrimBlanks(typedName);
+  const std::string name(TrimBlanks(typedName));
   if (const std::string refusal = RosterNameRefusal(name, "花名册名称不能为空"); !refusal.empty()) {
     Say(refusal);
     return false;
@@ -100,7 +100,7 @@ std::string SortDescription(std::string_view sortText) {
 }
 
 bool ConfirmProperty(TRosterPropertyRecord& record) {
-  record.Name = TrimBlanks(record.Name);
+  record.Name = std::string(TrimBlanks(record.Name));
   if (const std::string refusal = RosterNameRefusal(record.Name, "名称不能为空", "名称");
       !refusal.empty()) {
     CurrentUiHost().ShowMessage(refusal, "错误", MessageIcon::Error);

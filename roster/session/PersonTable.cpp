@@ -134,12 +134,12 @@ std::string TPersonTable::SortFieldsOrderBy(const std::string& prefix, const std
   std::string order;
   for (std::int64_t i = 0; i < count; ++i) {
     const std::string n = std::to_string(i);
-    const std::string id = TrimBlanks(var.GetStr("FieldID" + n, ""));
+    const std::string id(TrimBlanks(var.GetStr("FieldID" + n, "")));
     if (id.empty()) continue;
     const bool known = std::any_of(
         ids.begin(), ids.end(), [&](const std::string& s) { return ascii::EqualsNoCase(s, id); });
     if (!known) ids.push_back(id);
-    const std::string way = TrimBlanks(var.GetStr("SortWay" + n, "ASC"));
+    const std::string way(TrimBlanks(var.GetStr("SortWay" + n, "ASC")));
     if (!ascii::EqualsNoCase(way, "ASC") && !ascii::EqualsNoCase(way, "DESC"))
       throw ConditionError("排序条件中的排序方式“" + way + "”无法识别，只能是 ASC 或 DESC");
     order += SqlName(id) + " " + way + ",";

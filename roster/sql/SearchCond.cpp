@@ -113,7 +113,7 @@ std::string TSearchCond::RowPredicate(const TFilterRow& row, bool namesToCodes) 
   if (type == "N") {
     if (const std::string problem = SearchValueProblem(*field, v, row.Flag); !problem.empty())
       throw ConditionError(problem);
-    predicate = x + " " + op + " " + TrimBlanks(v);
+    predicate = x + " " + op + " " + std::string(TrimBlanks(v));
   } else {
     std::string column = x;
     if (namesToCodes && type == "C" && FunManger().Str.HasDoubleByte(v))
@@ -224,7 +224,7 @@ std::string TSearchCond::ConditionExprToSQL() const {
   std::vector<std::string> tokens;
   std::u32string word;
   auto flush = [&] {
-    std::string token = TrimBlanks(utf::Encode(word));
+    std::string token(TrimBlanks(utf::Encode(word)));
     if (!token.empty()) tokens.push_back(std::move(token));
     word.clear();
   };

@@ -9,6 +9,7 @@
 #include "foundation/utils/DateFormat.h"
 #include "foundation/utils/QXUtilsMgr.h"
 #include "platform/text/Ascii.h"
+#include "platform/text/Blanks.h"
 #include "platform/text/Cp936.h"
 #include "script/lang/HRFunctionList.h"
 
@@ -28,16 +29,6 @@ THRTranslator Call(std::string_view sqlName) {
     }
     return out + ") ";
   };
-}
-
-bool IsBlank(char c) {
-  return static_cast<unsigned char>(c) <= ' ';
-}
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
 }
 
 bool IsNameByte(char c) {

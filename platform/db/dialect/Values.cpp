@@ -11,19 +11,13 @@
 #include <vector>
 
 #include "platform/text/Ascii.h"
+#include "platform/text/Blanks.h"
 #include "platform/text/Cp936.h"
 #include "platform/text/Utf.h"
 
 namespace tolvaren::db::dialect {
 
 namespace {
-
-std::string_view TrimBlanks(std::string_view s) {
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
@@ -55,7 +49,7 @@ std::string_view TrimTrailingBlanks(std::string_view text) {
 }
 
 std::optional<std::int64_t> TextToInt(std::string_view text) {
-  std::string_view s = TrimBlanks(text);
+  std::string_view s = TrimBlanks(text, kSpacesTabsLineEnds);
   if (s.empty()) return 0;
   bool negative = false;
   if (s.front() == '+' || s.front() == '-') {
@@ -73,7 +67,7 @@ std::optional<std::int64_t> TextToInt(std::string_view text) {
 }
 
 std::optional<double> TextToFloat(std::string_view text) {
-  std::string_view s = TrimBlanks(text);
+  std::string_view s = TrimBlanks(text, kSpacesTabsLineEnds);
   if (s.empty()) return 0.0;
   std::size_t i = 0;
   if (s[i] == '+' || s[i] == '-') ++i;
@@ -122,7 +116,7 @@ double SnapToWhole(double value) {
 }
 
 bool IsNumericText(std::string_view text) {
-  std::string_view s = TrimBlanks(text);
+  std::string_view s = TrimBlanks(text, kSpacesTabsLineEnds);
   if (s.empty()) return false;
   std::size_t i = 0;
   // A currency sign may lead; the server accepts it for money.

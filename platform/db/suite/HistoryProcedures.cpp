@@ -15,7 +15,7 @@ namespace {
 // The pick of a count, position or range mode; none when it can pick nothing.
 std::optional<HistoryPick> PickOfMode(std::string_view routine, std::string_view mode,
                                       std::int64_t n, std::int64_t m) {
-  const std::string name = Trim(mode);
+  const std::string name = std::string(TrimBlanks(mode, kSpacesTabsLineEnds));
   HistoryPick pick;
   if (ascii::EqualsNoCase(name, "ASCN") || ascii::EqualsNoCase(name, "DescN")) {
     pick.descending = ascii::EqualsNoCase(name, "DescN");
@@ -111,10 +111,11 @@ void SelectItemHistoryEx(Connection& connection, const std::vector<DbValue>& arg
   CheckArgumentCount(routine, args, 10);
   const HistorySource source{args[0].AsText(), args[4].AsText(), args[6].AsText()};
   const std::string item = ItemArgument(routine, args[1]);
-  const std::string kind = Trim(args[2].AsText());
+  const std::string kind = std::string(TrimBlanks(args[2].AsText(), kSpacesTabsLineEnds));
   const auto n = args[3].AsInteger();
   const std::string table = TableNameArgument(args[5].AsText(), routine);
-  const std::string valueExpression = Trim(args[8].AsText());
+  const std::string valueExpression =
+      std::string(TrimBlanks(args[8].AsText(), kSpacesTabsLineEnds));
   const std::string value = valueExpression.empty() ? Bracket(item) : valueExpression;
 
   static constexpr struct {

@@ -43,13 +43,13 @@ bool MayName(std::string_view fragment, const std::vector<std::string>& columns)
 
 RecordScope BuildScope(Connection& connection, const HistorySource& source,
                        std::string_view expression) {
-  const std::string setId = Trim(source.setId);
+  const std::string setId = std::string(TrimBlanks(source.setId, kSpacesTabsLineEnds));
   if (setId.empty()) throw DbError("history: the set id is empty");
   RecordScope scope;
   scope.set = Bracket(setId);
   std::vector<std::string> where;
-  const std::string filter = Trim(source.personFilter);
-  const std::string condition = Trim(source.condition);
+  const std::string filter = std::string(TrimBlanks(source.personFilter, kSpacesTabsLineEnds));
+  const std::string condition = std::string(TrimBlanks(source.condition, kSpacesTabsLineEnds));
 
   if (ascii::EqualsNoCase(setId, kPersonSet)) {
     ColumnNames(connection, setId);  // a clear error when A01 is missing
@@ -105,7 +105,7 @@ RecordScope BuildScope(Connection& connection, const HistorySource& source,
 }
 
 std::string RequireExpression(std::string_view expression) {
-  std::string text = Trim(expression);
+  std::string text = std::string(TrimBlanks(expression, kSpacesTabsLineEnds));
   if (text.empty()) throw DbError("history: the item expression is empty");
   return text;
 }
@@ -339,7 +339,9 @@ std::vector<PersonValue> HistoryReadCache::ReadJoinedValues(Connection& connecti
   const RecordScope scope = BuildScope(connection, source, expr);
   if (scope.unitSet)
     return JoinEach(suite::ReadPickedValues(connection, source, expr, pick), reverse);
-  Key key{Trim(source.setId), Trim(source.personFilter), Trim(source.condition),
+  Key key{std::string(TrimBlanks(source.setId, kSpacesTabsLineEnds)),
+          std::string(TrimBlanks(source.personFilter, kSpacesTabsLineEnds)),
+          std::string(TrimBlanks(source.condition, kSpacesTabsLineEnds)),
           !scope.personJoin.empty()};
   if (key_ != key) {
     key_.reset();

@@ -22,7 +22,7 @@ void QXBatProcessRecord(Connection& connection, const std::vector<DbValue>& args
   constexpr std::string_view routine = "sp_QXBatProcessRecord";
   CheckArgumentCount(routine, args, 3);
   const std::string setId = TableNameArgument(args[0].AsText(), routine);
-  const std::string persons = Trim(args[1].AsText());
+  const std::string persons = std::string(TrimBlanks(args[1].AsText(), kSpacesTabsLineEnds));
   if (persons.empty()) throw DbError(std::string(routine) + ": the person query is empty");
   const auto kind = args[2].AsInteger();
   if (kind < 1 || kind > 3) {

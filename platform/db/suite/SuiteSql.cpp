@@ -10,14 +10,6 @@ std::string Bracket(std::string_view name) {
   return Enclosed(name, '[', ']');
 }
 
-std::string Trim(std::string_view text) {
-  constexpr std::string_view kBlanks = " \t\r\n";
-  const auto first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(kBlanks);
-  return std::string(text.substr(first, last - first + 1));
-}
-
 namespace {
 
 // The name inside one pair of brackets, "]]" read as "]"; the text itself when unbracketed.
@@ -35,15 +27,15 @@ std::string Unbracket(std::string_view part) {
 }  // namespace
 
 std::string NameArgument(std::string_view text, std::string_view routine, std::string_view what) {
-  const std::string name = Unbracket(Trim(text));
-  if (Trim(name).empty()) {
+  const std::string name = Unbracket(TrimBlanks(text, kSpacesTabsLineEnds));
+  if (TrimBlanks(name, kSpacesTabsLineEnds).empty()) {
     throw DbError(std::string(routine) + ": the " + std::string(what) + " is empty");
   }
   return name;
 }
 
 std::string TableNameArgument(std::string_view text, std::string_view routine) {
-  std::string name = Trim(text);
+  std::string name(TrimBlanks(text, kSpacesTabsLineEnds));
   for (std::string_view owner : {"dbo.", "[dbo]."}) {
     if (ascii::StartsWithNoCase(name, owner)) {
       name.erase(0, owner.size());

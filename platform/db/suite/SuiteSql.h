@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/db/Connection.h"
+#include "platform/text/Blanks.h"
 
 // Small pieces shared by the suite's routines. The statements they build are SQL Server text
 // and run through the connection's dialect layer, since they carry the callers' fragments.
@@ -24,9 +25,6 @@ std::string NameArgument(std::string_view text, std::string_view routine, std::s
 // A table name as callers hand it over: plain, bracketed, "#temp", with or without "dbo.".
 // Returns the bare name; an empty name is refused with a DbError naming `routine`.
 std::string TableNameArgument(std::string_view text, std::string_view routine);
-
-// Blanks (and tabs, line breaks) cut from both ends.
-std::string Trim(std::string_view text);
 
 // The columns of a table or view, in their order; DbError when it does not exist.
 std::vector<std::string> ColumnNames(Connection& connection, std::string_view table);

@@ -17,6 +17,7 @@
 
 #include "platform/db/ConnectionFactory.h"
 #include "platform/db/SqliteConnection.h"
+#include "platform/text/Blanks.h"
 
 namespace {
 
@@ -47,17 +48,10 @@ std::string Field(const tolvaren::db::DbValue& v) {
   return out;
 }
 
-std::string Trimmed(const std::string& s) {
-  const auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const auto last = s.find_last_not_of(" \t\r\n");
-  return s.substr(first, last - first + 1);
-}
-
 // The statement without the blank lines and line ends around it: an error quoting its end
 // ends on the line it reports.
 bool Run(tolvaren::db::Connection& connection, const std::string& text, bool header) {
-  const std::string sql = Trimmed(text);
+  const std::string sql = std::string(tolvaren::TrimBlanks(text, tolvaren::kSpacesTabsLineEnds));
   try {
     auto cursor = connection.Query(sql);
     if (header && cursor->ColumnCount() > 0) {
@@ -74,7 +68,8 @@ bool Run(tolvaren::db::Connection& connection, const std::string& text, bool hea
     }
     return true;
   } catch (const std::exception& e) {
-    std::cerr << "error: " << Trimmed(e.what()) << "\n";
+    std::cerr << "error: "
+              << std::string(tolvaren::TrimBlanks(e.what(), tolvaren::kSpacesTabsLineEnds)) << "\n";
     return false;
   }
 }
@@ -202,7 +197,7 @@ int main(int argc, char** argv) {
   std::string line;
   StatementScanner scanner;
   while (std::getline(std::cin, line)) {
-    const std::string t = Trimmed(line);
+    const std::string t = std::string(tolvaren::TrimBlanks(line, tolvaren::kSpacesTabsLineEnds));
     if (!scanner.Open() && (t == "GO" || t == "go")) {
       if (!Blank(pending)) ok = Run(connection, pending, header) && ok;
       pending.clear();

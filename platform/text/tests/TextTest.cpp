@@ -2,11 +2,40 @@
 
 #include "platform/Error.h"
 #include "platform/text/Ascii.h"
+#include "platform/text/Blanks.h"
 #include "platform/text/Cp936.h"
 #include "platform/text/Utf.h"
 
 namespace tolvaren {
 namespace {
+
+TEST(Blanks, EachSetTrimsItsOwnBlanksOnly) {
+  using namespace std::string_view_literals;
+  struct Case {
+    std::string_view text;
+    std::string_view blanks;
+    std::string_view both;
+    std::string_view leading;
+  };
+  const Case cases[] = {
+      {" \t\r\n a b \n\r\t "sv, kSpacesTabsLineEnds, "a b"sv, "a b \n\r\t "sv},
+      {"\x01\x1F\v\f 张三\0 "sv, kControlsAndSpace, "张三"sv, "张三\0 "sv},
+      {"\x7F a \x7F"sv, kControlsAndSpace, "\x7F a \x7F"sv, "\x7F a \x7F"sv},
+      {"\v\f x \v"sv, kSpacesTabsLineEnds, "\v\f x \v"sv, "\v\f x \v"sv},
+      {"\t key = v \r"sv, kSpacesTabs, "key = v \r"sv, "key = v \r"sv},
+      {" \t12 "sv, kSpaces, "\t12"sv, "\t12 "sv},
+      {"   "sv, kSpaces, ""sv, ""sv},
+      {""sv, kControlsAndSpace, ""sv, ""sv},
+      {"\xE3\x80\x80x"sv, kControlsAndSpace, "\xE3\x80\x80x"sv,
+       "\xE3\x80\x80x"sv},  // ideographic space stays
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TrimBlanks(c.text, c.blanks), c.both) << c.text;
+    EXPECT_EQ(TrimLeadingBlanks(c.text, c.blanks), c.leading) << c.text;
+  }
+  EXPECT_EQ(kControlsAndSpace.size(), 33u);
+  EXPECT_EQ(TrimBlanks("\x1F name \x00"sv), "name");
+}
 
 TEST(Cp936, ByteLengthAndDoubleByte) {
   struct Case {
