@@ -7,6 +7,7 @@
 #include "controls/tests/TreeTestApp.h"
 #include "controls/tests/TreeTestTree.h"
 #include "platform/text/Cp936.h"
+#include "platform/text/QtText.h"
 
 namespace tolvaren {
 namespace {
@@ -26,10 +27,6 @@ class MetricTree : public test::TestTree {
   int TextWidth(const TDCFont&, const QString& text) override { return 6 * int(text.size()) + 2; }
   QSize CheckBoxSize() const override { return QSize(13, 13); }
 };
-
-QString Q(const char* s) {
-  return QString::fromUtf8(s);
-}
 
 using test::ErrorOf;
 
@@ -281,7 +278,7 @@ TEST(TreeLayout, TypeAheadComparesCharacters) {
   const QString lower = QString::fromStdString(cp936::ToUtf8("\x81\x61"));
   const QString upper = QString::fromStdString(cp936::ToUtf8("\x81\x41"));
   ASSERT_NE(lower, upper);
-  TDCTreeNode* chinese = tree.Items().AddChild(nullptr, lower + Q("甲"));
+  TDCTreeNode* chinese = tree.Items().AddChild(nullptr, lower + ToQString("甲"));
   tree.SetSelected(f.a);
   tree.now += 1000;
   tree.KeyChar(upper.at(0).unicode());

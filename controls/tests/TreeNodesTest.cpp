@@ -5,16 +5,13 @@
 
 #include "controls/ControlError.h"
 #include "controls/tests/TreeTestTree.h"
+#include "platform/text/QtText.h"
 
 namespace tolvaren {
 namespace {
 
 using test::Shape;
 using test::TestTree;
-
-QString Q(const char* s) {
-  return QString::fromUtf8(s);
-}
 
 using test::ErrorOf;
 
@@ -466,7 +463,7 @@ TEST(TreeNodes, SortingKeepsEqualSiblingsInOrderBothWays) {
     TDCTreeNode* p = tree.Items().AddChild(nullptr, "p");
     const char* texts[] = {"b", "A", "c", "a", "B", "中", "b"};
     std::intptr_t data = 0;
-    for (const char* t : texts) tree.Items().AddNode(p, Q(t), amChildLast, ++data);
+    for (const char* t : texts) tree.Items().AddNode(p, ToQString(t), amChildLast, ++data);
     tree.SetSortOrder(order);
     p->AlphaSort();
     std::string got;

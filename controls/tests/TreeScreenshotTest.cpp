@@ -10,13 +10,10 @@
 #include "controls/images/ImageList.h"
 #include "controls/tests/TreeTestApp.h"
 #include "controls/tree/TreeView.h"
+#include "platform/text/QtText.h"
 
 namespace tolvaren {
 namespace {
-
-QString Q(const char* s) {
-  return QString::fromUtf8(s);
-}
 
 // Three 16 x 16 icons: a closed folder, an open folder, a page.
 QImage Icons() {
@@ -60,12 +57,12 @@ TEST(TreeScreenshot, ImagesCheckBoxesAndChineseText) {
       {"合同管理", {}},
   };
   for (const Group& g : groups) {
-    TDCTreeNode* group = items.AddChild(nullptr, Q(g.name));
+    TDCTreeNode* group = items.AddChild(nullptr, ToQString(g.name));
     group->SetImageIndex(0);
     group->SetSelectedIndex(1);
     group->SetHasChildren(true);
     for (const char* name : g.items) {
-      TDCTreeNode* item = items.AddChild(group, Q(name));
+      TDCTreeNode* item = items.AddChild(group, ToQString(name));
       item->SetImageIndex(2);
       item->SetSelectedIndex(2);
     }

@@ -9,13 +9,10 @@
 #include "controls/tests/TreeTestApp.h"
 #include "controls/tests/TreeTestTree.h"
 #include "controls/tree/TreeView.h"
+#include "platform/text/QtText.h"
 
 namespace tolvaren {
 namespace {
-
-QString Q(const char* s) {
-  return QString::fromUtf8(s);
-}
 
 // A shown, focused tree on the offscreen platform.
 struct ViewFixture {
@@ -124,8 +121,8 @@ TEST(TreeView, CheckBoxesOfAllCheckTrees) {
   ViewFixture f;
   TDCTree& tree = f.tree;
   tree.SetCheckBoxesType(ctAll);
-  TDCTreeNode* a = tree.Items().AddChild(nullptr, Q("工资"));
-  TDCTreeNode* b = tree.Items().AddChild(nullptr, Q("人员"));
+  TDCTreeNode* a = tree.Items().AddChild(nullptr, ToQString("工资"));
+  TDCTreeNode* b = tree.Items().AddChild(nullptr, ToQString("人员"));
   int clicks = 0;
   tree.OnCheckClick = [&](TDCTreeCore&, TDCTreeNode* n) {
     ++clicks;
@@ -391,7 +388,8 @@ TEST(TreeView, ToolTipForCutOffText) {
   ViewFixture f(QSize(140, 100));
   TDCTree& tree = f.tree;
   TDCTreeNode* fits = tree.Items().AddChild(nullptr, "short");
-  TDCTreeNode* cut = tree.Items().AddChild(nullptr, Q("这是一个很长的节点名称，窗口显示不下"));
+  TDCTreeNode* cut =
+      tree.Items().AddChild(nullptr, ToQString("这是一个很长的节点名称，窗口显示不下"));
   ASSERT_NE(tree.ToolTip()->TipWindow(), nullptr);
   QTest::mouseMove(Viewport(tree), f.Label(fits));
   EXPECT_FALSE(tree.ToolTip()->TipWindow()->isVisible());

@@ -18,14 +18,11 @@
 #include "foundation/session/Log.h"
 #include "foundation/session/PublicVars.h"
 #include "platform/qtui/ModuleImages.h"
+#include "platform/text/QtText.h"
 
 namespace tolvaren {
 
 namespace {
-
-QString Qs(const std::string& s) {
-  return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
-}
 
 FolderDialogFn& DefaultFolderDialog() {
   static FolderDialogFn dialog;
@@ -34,7 +31,8 @@ FolderDialogFn& DefaultFolderDialog() {
 
 std::string DesktopFolderDialog(QWidget* parent, const std::string& caption,
                                 const std::string& startDir) {
-  return QFileDialog::getExistingDirectory(parent, Qs(caption), Qs(startDir)).toStdString();
+  return QFileDialog::getExistingDirectory(parent, ToQString(caption), ToQString(startDir))
+      .toStdString();
 }
 
 }  // namespace
@@ -134,8 +132,8 @@ void TExchangeWizardForm::ShowFolder() {
   // A long path keeps its start and its last folders; the tip shows it whole.
   const int room = std::max(m_folderLabel->width(), width() - 60) - 8;
   m_folderLabel->setText(
-      m_folderLabel->fontMetrics().elidedText(Qs(m_folder), Qt::ElideMiddle, room));
-  m_folderLabel->setToolTip(Qs(m_folder));
+      m_folderLabel->fontMetrics().elidedText(ToQString(m_folder), Qt::ElideMiddle, room));
+  m_folderLabel->setToolTip(ToQString(m_folder));
 }
 
 void TExchangeWizardForm::ChooseFolder() {
@@ -150,7 +148,7 @@ void TExchangeWizardForm::ShowRosters(TvoDCTree* tree,
   tree->Items().BeginUpdate();
   tree->Items().Clear();
   for (const auto& roster : rosters) {
-    TDCTreeNode* node = tree->Items().AddChild(nullptr, Qs(roster.MCName));
+    TDCTreeNode* node = tree->Items().AddChild(nullptr, ToQString(roster.MCName));
     node->SetImageIndex(EditImage::Roster);
     node->SetSelectedIndex(EditImage::Roster);
     node->SetData(roster.MCID);

@@ -13,13 +13,11 @@
 #include <QUrl>
 #include <QWindow>
 
+#include "platform/text/QtText.h"
+
 namespace tolvaren {
 
 namespace {
-QString Qs(const std::string& s) {
-  return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
-}
-
 QMessageBox::Icon BoxIcon(MessageIcon icon) {
   switch (icon) {
     case MessageIcon::Warning:
@@ -79,19 +77,19 @@ QWidget* QtUiHost::Owner() const {
 }
 
 void QtUiHost::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) {
-  QMessageBox box(BoxIcon(icon), Qs(caption), Qs(text), QMessageBox::Ok, Owner());
+  QMessageBox box(BoxIcon(icon), ToQString(caption), ToQString(text), QMessageBox::Ok, Owner());
   RunBox(box, *this);
 }
 
 bool QtUiHost::AskYesNo(const std::string& text, const std::string& caption) {
-  QMessageBox box(QMessageBox::Question, Qs(caption), Qs(text), QMessageBox::Yes | QMessageBox::No,
-                  Owner());
+  QMessageBox box(QMessageBox::Question, ToQString(caption), ToQString(text),
+                  QMessageBox::Yes | QMessageBox::No, Owner());
   box.setDefaultButton(QMessageBox::Yes);
   return RunBox(box, *this) == QMessageBox::Yes;
 }
 
 Answer QtUiHost::AskYesNoCancel(const std::string& text, const std::string& caption) {
-  QMessageBox box(QMessageBox::Question, Qs(caption), Qs(text),
+  QMessageBox box(QMessageBox::Question, ToQString(caption), ToQString(text),
                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, Owner());
   box.setDefaultButton(QMessageBox::Yes);
   box.setEscapeButton(QMessageBox::Cancel);
@@ -121,8 +119,8 @@ void QtUiHost::SetBusy(bool busy) {
 
 void QtUiHost::BeginProgress(const std::string& caption, int total) {
   m_progress = std::make_unique<QProgressDialog>(Owner());
-  m_progress->setWindowTitle(Qs(caption));
-  m_progress->setLabelText(Qs(caption));
+  m_progress->setWindowTitle(ToQString(caption));
+  m_progress->setLabelText(ToQString(caption));
   m_progress->setCancelButton(nullptr);  // the work decides when it ends
   m_progress->setRange(0, std::max(0, total));
   m_progress->setMinimumDuration(0);
@@ -137,7 +135,7 @@ void QtUiHost::BeginProgress(const std::string& caption, int total) {
 
 void QtUiHost::StepProgress(int position, const std::string& text) {
   if (!m_progress) return;
-  if (!text.empty()) m_progress->setLabelText(Qs(text));
+  if (!text.empty()) m_progress->setLabelText(ToQString(text));
   m_progress->setValue(std::clamp(position, m_progress->minimum(), m_progress->maximum()));
   QApplication::processEvents();  // lets the desktop repaint
 }
@@ -151,7 +149,7 @@ QProgressDialog* QtUiHost::Progress() const {
 }
 
 bool QtUiHost::OpenInViewer(const std::string& path) {
-  const QFileInfo file(Qs(path));
+  const QFileInfo file(ToQString(path));
   if (!file.exists()) return false;
   const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
   if (opener.isEmpty())

@@ -17,9 +17,6 @@
 
 namespace tolvaren {
 
-using siblings::Qs;
-using siblings::Std;
-
 namespace {
 // Item data of a function row: its group and its place in the group.
 constexpr int kGroupRole = Qt::UserRole;
@@ -39,14 +36,14 @@ FunctionWizardDialog::FunctionWizardDialog(WizardCatalogue catalogue, QWidget* p
   m_functions->setMinimumSize(190, 320);
   m_functions->setRootIsDecorated(true);
   for (std::size_t g = 0; g < m_catalogue.size(); ++g) {
-    auto* group = new QTreeWidgetItem(m_functions, {Qs(m_catalogue[g].caption)});
+    auto* group = new QTreeWidgetItem(m_functions, {ToQString(m_catalogue[g].caption)});
     group->setFlags(Qt::ItemIsEnabled);
     for (std::size_t i = 0; i < m_catalogue[g].functions.size(); ++i) {
       const WizardFunction& f = m_catalogue[g].functions[i];
-      auto* item = new QTreeWidgetItem(group, {Qs(f.name)});
+      auto* item = new QTreeWidgetItem(group, {ToQString(f.name)});
       item->setData(0, kGroupRole, int(g));
       item->setData(0, kIndexRole, int(i));
-      item->setToolTip(0, Qs(f.description));
+      item->setToolTip(0, ToQString(f.description));
     }
     group->setExpanded(true);
   }
@@ -95,7 +92,7 @@ bool FunctionWizardDialog::SelectFunction(const std::string& name) {
   for (int g = 0; g < m_functions->topLevelItemCount(); ++g) {
     QTreeWidgetItem* group = m_functions->topLevelItem(g);
     for (int i = 0; i < group->childCount(); ++i)
-      if (Std(group->child(i)->text(0)) == name) {
+      if (ToStdString(group->child(i)->text(0)) == name) {
         m_functions->setCurrentItem(group->child(i));
         return true;
       }
@@ -107,7 +104,7 @@ void FunctionWizardDialog::ShowFunction() {
   while (m_form->rowCount() > 0) m_form->removeRow(0);
   m_args.clear();
   const WizardFunction* f = Current();
-  m_description->setText(f ? Qs(f->description) : QStringLiteral("请在左边选择函数。"));
+  m_description->setText(f ? ToQString(f->description) : QStringLiteral("请在左边选择函数。"));
   if (f) {
     for (std::size_t i = 0; i < f->params.size(); ++i) {
       const WizardParam& param = f->params[i];
@@ -119,13 +116,13 @@ void FunctionWizardDialog::ShowFunction() {
       } else {
         auto* combo = new QComboBox(this);
         combo->setEditable(true);
-        for (const auto& choice : param.choices) combo->addItem(Qs(choice));
+        for (const auto& choice : param.choices) combo->addItem(ToQString(choice));
         connect(combo, &QComboBox::currentTextChanged, this, [this] { UpdateText(); });
         box = combo;
       }
       box->setObjectName(QStringLiteral("arg%1").arg(i));
       box->setMinimumWidth(220);
-      QString label = Qs(param.name);
+      QString label = ToQString(param.name);
       if (param.optional) label += QStringLiteral("（可不填）");
       m_form->addRow(label, box);
       m_args.push_back(box);
@@ -136,16 +133,16 @@ void FunctionWizardDialog::ShowFunction() {
 
 std::string FunctionWizardDialog::Argument(int index) const {
   QWidget* box = m_args.at(std::size_t(index));
-  if (auto* edit = qobject_cast<QLineEdit*>(box)) return Std(edit->text());
-  return Std(qobject_cast<QComboBox*>(box)->currentText());
+  if (auto* edit = qobject_cast<QLineEdit*>(box)) return ToStdString(edit->text());
+  return ToStdString(qobject_cast<QComboBox*>(box)->currentText());
 }
 
 void FunctionWizardDialog::SetArgument(int index, const std::string& value) {
   QWidget* box = m_args.at(std::size_t(index));
   if (auto* edit = qobject_cast<QLineEdit*>(box)) {
-    edit->setText(Qs(value));
+    edit->setText(ToQString(value));
   } else {
-    qobject_cast<QComboBox*>(box)->setEditText(Qs(value));
+    qobject_cast<QComboBox*>(box)->setEditText(ToQString(value));
   }
 }
 
@@ -158,7 +155,7 @@ std::string FunctionWizardDialog::Text() const {
 }
 
 void FunctionWizardDialog::UpdateText() {
-  m_text->setText(Qs(Text()));
+  m_text->setText(ToQString(Text()));
 }
 
 void FunctionWizardDialog::Accept() {

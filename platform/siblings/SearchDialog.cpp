@@ -20,9 +20,6 @@
 
 namespace tolvaren {
 
-using siblings::Qs;
-using siblings::Std;
-
 namespace {
 enum Column { kRelative, kField, kCompare, kValue, kFlag, kColumns };
 
@@ -59,10 +56,13 @@ SearchDialog::SearchDialog(const TvoFields& fields, const TvoTables& tables,
   setWindowTitle(QStringLiteral("查询条件"));
   for (int i = 0; i < fields.Count(); ++i) {
     const TvoField* f = fields.Items(i);
-    if (!setId.empty() && Std(Qs(f->SetID).toUpper()) != Std(Qs(setId).toUpper())) continue;
+    if (!setId.empty() &&
+        ToStdString(ToQString(f->SetID).toUpper()) != ToStdString(ToQString(setId).toUpper()))
+      continue;
     const TvoTable* t = tables.FindByID(f->SetID);
     const std::string set = t ? t->SetName : f->SetID;
-    m_items.push_back({f->ItemID, set + "." + f->ItemName, Qs(f->ItemType).toUpper() == "D", f});
+    m_items.push_back(
+        {f->ItemID, set + "." + f->ItemName, ToQString(f->ItemType).toUpper() == "D", f});
   }
 
   auto* layout = new QVBoxLayout(this);
@@ -128,8 +128,9 @@ SearchDialog::SearchDialog(const TvoFields& fields, const TvoTables& tables,
 }
 
 void SearchDialog::AddItem(QComboBox* box, const std::string& code) const {
-  for (const auto& item : m_items) box->addItem(Qs(item.label), Qs(item.code));
-  if (!code.empty()) SelectData(box, Qs(code), Qs(code));  // a code not in the catalogue stays
+  for (const auto& item : m_items) box->addItem(ToQString(item.label), ToQString(item.code));
+  if (!code.empty())
+    SelectData(box, ToQString(code), ToQString(code));  // a code not in the catalogue stays
 }
 
 int SearchDialog::AddRow() {
@@ -181,13 +182,13 @@ QLineEdit* SearchDialog::ValueEdit(int row) const {
 const SearchDialog::Item* SearchDialog::ItemOfRow(int row) const {
   const QString code = Box(row, kField)->currentData().toString();
   for (const auto& item : m_items)
-    if (Qs(item.code) == code) return &item;
+    if (ToQString(item.code) == code) return &item;
   return nullptr;
 }
 
 const std::vector<SearchDialog::CodeEntry>* SearchDialog::CodesOfRow(int row) const {
   const Item* item = ItemOfRow(row);
-  if (!item || !m_codeSource || Qs(item->field->CodeID).trimmed().isEmpty()) return nullptr;
+  if (!item || !m_codeSource || ToQString(item->field->CodeID).trimmed().isEmpty()) return nullptr;
   const std::string& codeID = item->field->CodeID;
   auto found = m_codeSets.find(codeID);
   if (found == m_codeSets.end()) found = m_codeSets.emplace(codeID, m_codeSource(codeID)).first;
@@ -197,7 +198,7 @@ const std::vector<SearchDialog::CodeEntry>* SearchDialog::CodesOfRow(int row) co
 void SearchDialog::FitValueWidget(int row) {
   const std::vector<CodeEntry>* codes = CodesOfRow(row);
   QWidget* current = m_table->cellWidget(row, kValue);
-  const QString wanted = codes ? Qs(ItemOfRow(row)->field->CodeID) : QString();
+  const QString wanted = codes ? ToQString(ItemOfRow(row)->field->CodeID) : QString();
   if (current && current->property("codeID").toString() == wanted) return;
   const QString text = current ? ValueEdit(row)->text() : QString();
   QWidget* widget = nullptr;
@@ -205,7 +206,7 @@ void SearchDialog::FitValueWidget(int row) {
     auto* list = new QComboBox;
     list->setEditable(true);
     list->setInsertPolicy(QComboBox::NoInsert);
-    for (const auto& entry : *codes) list->addItem(Qs(entry.name), Qs(entry.code));
+    for (const auto& entry : *codes) list->addItem(ToQString(entry.name), ToQString(entry.code));
     list->setCurrentIndex(-1);
     widget = list;
   } else {
@@ -226,12 +227,12 @@ void SearchDialog::FitValueWidget(int row) {
 std::string SearchDialog::StoredValue(int row) const {
   const QString typed = ValueEdit(row)->text().trimmed();
   const std::vector<CodeEntry>* codes = CodesOfRow(row);
-  if (!codes) return Std(ValueEdit(row)->text());
+  if (!codes) return ToStdString(ValueEdit(row)->text());
   for (const auto& entry : *codes)
-    if (Qs(entry.name).trimmed() == typed) return entry.code;
+    if (ToQString(entry.name).trimmed() == typed) return entry.code;
   for (const auto& entry : *codes)
-    if (Qs(entry.code).trimmed().compare(typed, Qt::CaseInsensitive) == 0) return entry.code;
-  return Std(ValueEdit(row)->text());
+    if (ToQString(entry.code).trimmed().compare(typed, Qt::CaseInsensitive) == 0) return entry.code;
+  return ToStdString(ValueEdit(row)->text());
 }
 
 std::string SearchDialog::ShownValue(int row, const std::string& value) const {
@@ -242,16 +243,16 @@ std::string SearchDialog::ShownValue(int row, const std::string& value) const {
 }
 
 void SearchDialog::SetRow(int row, const ConditionRow& values) {
-  SelectData(Box(row, kRelative), Qs(values.relative), Qs(values.relative));
+  SelectData(Box(row, kRelative), ToQString(values.relative), ToQString(values.relative));
   QComboBox* field = Box(row, kField);
   if (values.field.empty()) {
     field->setCurrentIndex(-1);
   } else {
-    SelectData(field, Qs(values.field), Qs(values.field));
+    SelectData(field, ToQString(values.field), ToQString(values.field));
   }
-  SelectData(Box(row, kCompare), Qs(values.compare), Qs(values.compare));
+  SelectData(Box(row, kCompare), ToQString(values.compare), ToQString(values.compare));
   UpdateRowState(row);
-  ValueEdit(row)->setText(Qs(ShownValue(row, values.value)));
+  ValueEdit(row)->setText(ToQString(ShownValue(row, values.value)));
   SelectData(Box(row, kFlag), values.flag, QStringLiteral("方式 %1").arg(values.flag));
   UpdateRowState(row);
 }
@@ -278,7 +279,7 @@ void SearchDialog::ShowValueState(int row) {
   QPalette palette = edit->palette();
   palette.setColor(QPalette::Text, problem.empty() ? QPalette().color(QPalette::Text) : Qt::red);
   edit->setPalette(palette);
-  edit->setToolTip(Qs(problem));
+  edit->setToolTip(ToQString(problem));
 }
 
 void SearchDialog::UpdateExpressionState() {
@@ -299,7 +300,7 @@ bool SearchDialog::Load(const std::string& text) {
   m_table->setRowCount(0);
   for (const auto& row : m_loaded.rows) SetRow(AddRow(), row);
   m_useExpr->setChecked(m_loaded.searchType != 0);
-  m_expr->setText(Qs(m_loaded.filterExpr));
+  m_expr->setText(ToQString(m_loaded.filterExpr));
   UpdateExpressionState();
   return true;
 }
@@ -307,12 +308,12 @@ bool SearchDialog::Load(const std::string& text) {
 ConditionText SearchDialog::Condition() const {
   ConditionText c;
   c.searchType = m_useExpr->isChecked() ? (m_loadedSearchType != 0 ? m_loadedSearchType : 1) : 0;
-  c.filterExpr = Std(m_expr->text());
+  c.filterExpr = ToStdString(m_expr->text());
   for (int r = 0; r < m_table->rowCount(); ++r) {
     ConditionRow row;
-    row.relative = Std(Box(r, kRelative)->currentData().toString());
-    row.field = Std(Box(r, kField)->currentData().toString());
-    row.compare = Std(Box(r, kCompare)->currentData().toString());
+    row.relative = ToStdString(Box(r, kRelative)->currentData().toString());
+    row.field = ToStdString(Box(r, kField)->currentData().toString());
+    row.compare = ToStdString(Box(r, kCompare)->currentData().toString());
     row.value = StoredValue(r);
     row.flag = Box(r, kFlag)->currentData().toInt();
     c.rows.push_back(std::move(row));

@@ -27,8 +27,6 @@
 namespace tolvaren {
 
 using siblings::OkCancel;
-using siblings::Qs;
-using siblings::Std;
 
 namespace {
 // The names of the output kinds; kind 4 and the others have no meaning here and are not shown.
@@ -91,7 +89,7 @@ AboutDialog::AboutDialog(QWidget* parent) : TFormDlgEsc(parent) {
   big.setBold(true);
   title->setFont(big);
   right->addWidget(title);
-  right->addWidget(new QLabel(QStringLiteral("业务模块：") + Qs(Pub().ModuleName), this));
+  right->addWidget(new QLabel(QStringLiteral("业务模块：") + ToQString(Pub().ModuleName), this));
   right->addWidget(new QLabel(QStringLiteral("版本 0.1"), this));
   auto* buttons = OkCancel(this, false);
   connect(buttons->findChild<QPushButton*>("ok"), &QPushButton::clicked, this, &QDialog::accept);
@@ -133,15 +131,15 @@ PersonChoiceDialog::PersonChoiceDialog(const std::string& listStatement, const s
   const auto departments = CodeNames("B0002");
   auto name = [](const std::map<std::string, std::string>& names, const std::string& code) {
     const auto it = names.find(code);
-    return Qs(it == names.end() ? code : it->second);
+    return ToQString(it == names.end() ? code : it->second);
   };
   for (const auto& r : rows.rows) {
     if (r.size() < 4) break;
     const std::string unit = r[0].AsText(), department = r[1].AsText();
-    auto* item = new QTreeWidgetItem(m_persons, {Qs(r[3].AsText()), Qs(r[2].AsText()),
+    auto* item = new QTreeWidgetItem(m_persons, {ToQString(r[3].AsText()), ToQString(r[2].AsText()),
                                                  name(units, unit), name(departments, department)});
-    item->setToolTip(2, Qs(unit));
-    item->setToolTip(3, Qs(department));
+    item->setToolTip(2, ToQString(unit));
+    item->setToolTip(3, ToQString(department));
     item->setCheckState(0, picked.count(r[2].AsText()) ? Qt::Checked : Qt::Unchecked);
   }
 
@@ -168,7 +166,7 @@ PersonChoiceDialog::PersonChoiceDialog(const std::string& listStatement, const s
     std::vector<std::string> ids;
     for (int i = 0; i < m_persons->topLevelItemCount(); ++i) {
       QTreeWidgetItem* item = m_persons->topLevelItem(i);
-      if (item->checkState(0) == Qt::Checked) ids.push_back(Std(item->text(1)));
+      if (item->checkState(0) == Qt::Checked) ids.push_back(ToStdString(item->text(1)));
     }
     m_result = ids.empty() ? "00000" : JoinDelimitedText(ids);
     accept();
@@ -227,7 +225,7 @@ ScriptDesignerDialog::ScriptDesignerDialog(const std::string& script, ScriptChec
     : TFormDlgEsc(parent), m_checker(std::move(checker)) {
   setWindowTitle(QStringLiteral("高级查询"));
   auto* layout = new QVBoxLayout(this);
-  m_editor = new QPlainTextEdit(Qs(script), this);
+  m_editor = new QPlainTextEdit(ToQString(script), this);
   m_editor->setObjectName(QStringLiteral("script"));
   m_editor->setMinimumSize(520, 300);
   m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -245,7 +243,7 @@ ScriptDesignerDialog::ScriptDesignerDialog(const std::string& script, ScriptChec
 }
 
 std::string ScriptDesignerDialog::Script() const {
-  return Std(m_editor->toPlainText());
+  return ToStdString(m_editor->toPlainText());
 }
 
 bool ScriptDesignerDialog::Check(bool reportSound) {

@@ -22,9 +22,6 @@
 
 namespace tolvaren {
 
-using siblings::Qs;
-using siblings::Std;
-
 std::vector<SortOrderRow> LoadSortOrders() {
   std::vector<SortOrderRow> rows;
   const auto result =
@@ -103,7 +100,7 @@ void SortDialog::Reload(int selectId) {
   m_orders = LoadSortOrders();
   m_list->clear();
   for (const auto& o : m_orders) {
-    m_list->addItem(Qs(o.name));
+    m_list->addItem(ToQString(o.name));
     if (o.id == selectId) m_list->setCurrentRow(m_list->count() - 1);
   }
   if (m_list->currentRow() < 0 && m_list->count() > 0) m_list->setCurrentRow(0);
@@ -151,7 +148,7 @@ SortEditDialog::SortEditDialog(const TvoFields& fields, const SortOrderRow& row,
   setWindowTitle(QStringLiteral("排序方式"));
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
-  m_name = new QLineEdit(Qs(row.name), this);
+  m_name = new QLineEdit(ToQString(row.name), this);
   m_name->setObjectName(QStringLiteral("name"));
   form->addRow(QStringLiteral("名称"), m_name);
   layout->addLayout(form);
@@ -187,7 +184,7 @@ SortEditDialog::SortEditDialog(const TvoFields& fields, const SortOrderRow& row,
   const int count = std::clamp(text.GetInteger("CondRowCount", 0), 0, 1000);
   for (int i = 0; i < count; ++i)
     AddItem(text.GetString("FieldID" + std::to_string(i), ""),
-            Qs(text.GetString("SortWay" + std::to_string(i), "ASC")).toUpper() == "DESC");
+            ToQString(text.GetString("SortWay" + std::to_string(i), "ASC")).toUpper() == "DESC");
 }
 
 int SortEditDialog::AddItem(const std::string& itemId, bool descending) {
@@ -195,11 +192,12 @@ int SortEditDialog::AddItem(const std::string& itemId, bool descending) {
   m_items->insertRow(r);
   auto* item = new QComboBox;
   for (int i = 0; i < m_fields.Count(); ++i)
-    item->addItem(Qs(m_fields.Items(i)->ItemName + " (" + m_fields.Items(i)->ItemID + ")"),
-                  Qs(m_fields.Items(i)->ItemID));
-  int index = itemId.empty() ? -1 : item->findData(Qs(itemId), Qt::UserRole, Qt::MatchFixedString);
+    item->addItem(ToQString(m_fields.Items(i)->ItemName + " (" + m_fields.Items(i)->ItemID + ")"),
+                  ToQString(m_fields.Items(i)->ItemID));
+  int index =
+      itemId.empty() ? -1 : item->findData(ToQString(itemId), Qt::UserRole, Qt::MatchFixedString);
   if (!itemId.empty() && index < 0) {
-    item->addItem(Qs(itemId), Qs(itemId));
+    item->addItem(ToQString(itemId), ToQString(itemId));
     index = item->count() - 1;
   }
   item->setCurrentIndex(index);
@@ -217,14 +215,15 @@ std::vector<std::pair<std::string, std::string>> SortEditDialog::Rows() const {
   for (int r = 0; r < m_items->rowCount(); ++r) {
     auto* item = qobject_cast<QComboBox*>(m_items->cellWidget(r, 0));
     auto* way = qobject_cast<QComboBox*>(m_items->cellWidget(r, 1));
-    rows.emplace_back(Std(item->currentData().toString()), Std(way->currentData().toString()));
+    rows.emplace_back(ToStdString(item->currentData().toString()),
+                      ToStdString(way->currentData().toString()));
   }
   return rows;
 }
 
 SortOrderRow SortEditDialog::Result() const {
   SortOrderRow row = m_row;
-  row.name = Std(m_name->text().trimmed());
+  row.name = ToStdString(m_name->text().trimmed());
   TQXParamVarList text;
   const auto rows = Rows();
   text.SetInteger("CondRowCount", static_cast<int>(rows.size()));

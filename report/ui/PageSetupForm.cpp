@@ -25,16 +25,13 @@
 #include "foundation/seams/UiHost.h"
 #include "foundation/texts/NumberText.h"
 #include "foundation/utils/TextOps.h"
+#include "platform/text/QtText.h"
 #include "report/book/F1BookReport.h"
 #include "report/ui/QtReportPainter.h"
 
 namespace tolvaren {
 
 namespace {
-
-QString Qs(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 constexpr const char* kCustomPaper = "自定义纸张大小";
 
@@ -95,7 +92,7 @@ bool DefaultChooseFont(ReportFont& font, QWidget* parent) {
 QMenu* MacroMenuFor(QWidget* owner, const TReportMacro& macros) {
   auto* menu = new QMenu(owner);
   menu->setObjectName("pmMacro");
-  for (const auto& [name, value] : macros.Items()) menu->addAction(Qs(name));
+  for (const auto& [name, value] : macros.Items()) menu->addAction(ToQString(name));
   return menu;
 }
 
@@ -388,10 +385,10 @@ void TfrmVoCellSetting::Fill() {
   for (const MemoField& f : kMemoFields) {
     const THeaderFooter& block = m_report.*f.block;
     BlockMemo& memo = m_memos[f.name];
-    memo.memo->setPlainText(Qs(block.GetText()).replace("\r\n", "\n"));
+    memo.memo->setPlainText(ToQString(block.GetText()).replace("\r\n", "\n"));
     memo.font = block.Font;
   }
-  for (const std::string& name : info.Papers.GetNames()) m_papers->addItem(Qs(name));
+  for (const std::string& name : info.Papers.GetNames()) m_papers->addItem(ToQString(name));
   m_papers->addItem(kCustomPaper);
   m_width->setText(QString::number(info.PageWidth));
   m_height->setText(QString::number(info.PageHeight));
@@ -417,7 +414,7 @@ void TfrmVoCellSetting::Fill() {
   std::string rowCount = m_report.Attrib.GetValue("RowCountPerPage", "30");
   if (const auto count = TryStrToInt(rowCount))
     rowCount = std::to_string(std::clamp(*count, 1, 300));
-  m_rowCount->setText(Qs(rowCount));
+  m_rowCount->setText(ToQString(rowCount));
   m_printNull->setChecked(m_report.Attrib.GetValue("DrawNullRow", "0") == "1");
 
   m_checks["cbxAutoTitle"]->setChecked(m_report.AutoTitlePos());

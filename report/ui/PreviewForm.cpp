@@ -23,6 +23,7 @@
 
 #include "foundation/seams/UiHost.h"
 #include "foundation/session/PublicVars.h"
+#include "platform/text/QtText.h"
 #include "report/book/F1BookReport.h"
 #include "report/book/ReportWindows.h"
 #include "report/ui/PageSetupForm.h"
@@ -32,10 +33,6 @@
 namespace tolvaren {
 
 namespace {
-
-QString Qs(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 constexpr int kZoomScales[] = {200, 150, 100, 75, 50, 25, 10};
 const char* const kZoomCaptions[] = {"200%", "150%", "100%", "75%", "50%",
@@ -388,7 +385,7 @@ void TfrmVoCustomPreview::keyPressEvent(QKeyEvent* event) {
 TfrmVoF1BookPreview::TfrmVoF1BookPreview(QWidget* parent, TvoF1BookReport& report)
     : TfrmVoCustomPreview(parent, report.Info()), m_report(report) {
   setObjectName("frmVoF1BookPreview");
-  setWindowTitle(Qs(report.PreviewFormCaption));
+  setWindowTitle(ToQString(report.PreviewFormCaption));
   AddButton("btnExcel", "导出", "导出", [this] { ExportClick(); });
   AddButton("btnSetup", "设置", "设置", [this] { SetupClick(); });
   AddButton("btnClose", "退出", "退出", [this] { close(); });
@@ -426,7 +423,7 @@ void TfrmVoF1BookPreview::PrintClick() {
 
 bool TfrmVoF1BookPreview::AskPrinter(PrintChoice& choice) {
   if (choosePrinter) return choosePrinter(choice);
-  QPrinter printer(QPrinterInfo::printerInfo(Qs(Info().Device().Device())));
+  QPrinter printer(QPrinterInfo::printerInfo(ToQString(Info().Device().Device())));
   // The dialog shows the report's paper and orientation.
   TvoDevMode devMode;
   devMode.fields = kDmPaperSize;
@@ -473,7 +470,7 @@ std::string TfrmVoF1BookPreview::AskExportFile() {
       (std::filesystem::path(PublicVar().GetExportDir()) / (title + ".xlsx")).string();
   if (chooseExportFile) return chooseExportFile(offered);
   const QString name =
-      QFileDialog::getSaveFileName(this, "导出到 Excel", Qs(offered), "Excel 文件(*.xlsx)");
+      QFileDialog::getSaveFileName(this, "导出到 Excel", ToQString(offered), "Excel 文件(*.xlsx)");
   if (name.isEmpty()) return {};
   std::string path = name.toStdString();
   if (!name.endsWith(".xlsx", Qt::CaseInsensitive)) path += ".xlsx";

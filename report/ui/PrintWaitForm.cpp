@@ -6,15 +6,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/text/QtText.h"
+
 namespace tolvaren {
 
-namespace {
-
-QString Qs(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 T_frm_PrintWait::T_frm_PrintWait(QWidget* parent) : QDialog(parent) {
   setObjectName("_frm_PrintWait");
@@ -45,7 +41,7 @@ QtPrintWait::~QtPrintWait() {
 
 void QtPrintWait::ShowWait(const std::string& text) {
   if (!m_window) m_window = new T_frm_PrintWait(QApplication::activeWindow());
-  m_window->SetText(Qs(text));
+  m_window->SetText(ToQString(text));
   m_window->ClearCancelled();
   m_window->show();
   QApplication::processEvents();
@@ -53,7 +49,7 @@ void QtPrintWait::ShowWait(const std::string& text) {
 
 void QtPrintWait::UpdateWait(const std::string& text) {
   if (!m_window) return;
-  m_window->SetText(Qs(text));
+  m_window->SetText(ToQString(text));
   m_window->repaint();
   QApplication::processEvents();
 }

@@ -10,16 +10,13 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include "platform/text/QtText.h"
 #include "report/device/PrintDevice.h"
 #include "report/ui/QtReportPainter.h"
 
 namespace tolvaren {
 
 namespace {
-
-QString ToQString(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 int Tenths(double mm) {
   return static_cast<int>(std::lround(mm * 10));

@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QPen>
 
+#include "platform/text/QtText.h"
+
 namespace tolvaren {
 
 namespace {
@@ -29,10 +31,6 @@ Qt::PenStyle QtPenStyle(PenStyle style) {
       break;
   }
   return Qt::SolidLine;
-}
-
-QString ToQString(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace

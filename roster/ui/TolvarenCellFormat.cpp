@@ -20,6 +20,7 @@
 
 #include "platform/sheet/NumberFormat.h"
 #include "platform/sheet/view/TF1BookView.h"
+#include "platform/text/QtText.h"
 #include "roster/ui/DialogButtons.h"
 
 namespace tolvaren {
@@ -36,14 +37,6 @@ const char* const kCategoryMessages[] = {
     "日期格式把日期时间系列数显示为日期值，使用时间格式将只显示时间部分。",
     "以现有格式为基础，生成自定义的数据格式。",
 };
-
-QString Q(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-std::string S(const QString& s) {
-  return s.toStdString();
-}
 
 std::vector<int> FontSizes() {
   std::vector<int> sizes;
@@ -132,18 +125,18 @@ QWidget* TfrmTolvarenCellFormat::BuildNumberPage() {
   m_lblCurrency = new QLabel(QStringLiteral("货币符号"), page);
   m_cboCurrency = new QComboBox(page);
   m_cboCurrency->setObjectName(QStringLiteral("cboCurrency"));
-  for (auto symbol : kCurrencySymbols) m_cboCurrency->addItem(Q(symbol));
+  for (auto symbol : kCurrencySymbols) m_cboCurrency->addItem(ToQString(symbol));
   m_lbDateTime = new QListWidget(page);
   m_lbDateTime->setObjectName(QStringLiteral("lbDateTime"));
   for (const auto& d : kDateChoices) {
-    auto* item = new QListWidgetItem(Q(d.example), m_lbDateTime);
-    item->setData(Qt::UserRole, Q(d.format));
+    auto* item = new QListWidgetItem(ToQString(d.example), m_lbDateTime);
+    item->setData(Qt::UserRole, ToQString(d.format));
   }
   m_edtCustom = new QLineEdit(page);
   m_edtCustom->setObjectName(QStringLiteral("edtCustom"));
   m_lbCustom = new QListWidget(page);
   m_lbCustom->setObjectName(QStringLiteral("lbCustom"));
-  for (auto f : kCustomFormats) m_lbCustom->addItem(Q(f));
+  for (auto f : kCustomFormats) m_lbCustom->addItem(ToQString(f));
   m_lblMsg = new QLabel(page);
   m_lblMsg->setObjectName(QStringLiteral("lblMsg"));
   m_lblMsg->setWordWrap(true);
@@ -311,13 +304,14 @@ void TfrmTolvarenCellFormat::NumberChanged() {
 TvoNumberFormat TfrmTolvarenCellFormat::NumberChoice() const {
   TvoNumberFormat f;
   f.NumberType = std::max(0, m_lbNumberType->currentRow());
-  f.CustomFormat = S(m_edtCustom->text());
+  f.CustomFormat = ToStdString(m_edtCustom->text());
   const QListWidgetItem* date = m_lbDateTime->currentItem();
-  f.DateFormat =
-      date && m_lbDateTime->currentRow() >= 0 ? S(date->data(Qt::UserRole).toString()) : "@";
+  f.DateFormat = date && m_lbDateTime->currentRow() >= 0
+                     ? ToStdString(date->data(Qt::UserRole).toString())
+                     : "@";
   f.Decimals = m_edtDecimal->value();
   f.UseThousands = m_cbThousands->isChecked();
-  f.CurrencySymbol = S(m_cboCurrency->currentText());
+  f.CurrencySymbol = ToStdString(m_cboCurrency->currentText());
   return f;
 }
 
@@ -335,7 +329,7 @@ void TfrmTolvarenCellFormat::UpdateExample() {
     CellFormat f;
     f.numberFormat.Set(NumberChoice().ToFormatString());
     m_example.ApplyFormat(f);
-    m_lblExample->setText(Q(m_example.FormattedText(1, 1)));
+    m_lblExample->setText(ToQString(m_example.FormattedText(1, 1)));
   } catch (const std::exception&) {
   }
 }
@@ -394,21 +388,21 @@ void TfrmTolvarenCellFormat::Fill(const CellFormatRecord& record) {
     m_cbThousands->setChecked(n.UseThousands);
   }
   if (category == kNumberCurrency) {
-    const int i = m_cboCurrency->findText(Q(n.CurrencySymbol));
+    const int i = m_cboCurrency->findText(ToQString(n.CurrencySymbol));
     if (i >= 0) m_cboCurrency->setCurrentIndex(i);
   }
   if (category == kNumberDate) {
     for (int i = 0; i < m_lbDateTime->count(); ++i)
-      if (m_lbDateTime->item(i)->data(Qt::UserRole).toString() == Q(n.DateFormat))
+      if (m_lbDateTime->item(i)->data(Qt::UserRole).toString() == ToQString(n.DateFormat))
         m_lbDateTime->setCurrentRow(i);
   }
   if (category == kNumberCustom) {
-    const int i = RowOf(m_lbCustom, Q(n.CustomFormat));
+    const int i = RowOf(m_lbCustom, ToQString(n.CustomFormat));
     if (i > 0) m_lbCustom->setCurrentRow(i);
-    m_edtCustom->setText(Q(n.CustomFormat));
+    m_edtCustom->setText(ToQString(n.CustomFormat));
   }
   ShowCategory(category);
-  m_lblExample->setText(Q(record.Entry));
+  m_lblExample->setText(ToQString(record.Entry));
 
   // Alignment page.
   const int h = f.hAlign.IsSet() ? f.hAlign.Get() - 2 : -1;
@@ -422,7 +416,7 @@ void TfrmTolvarenCellFormat::Fill(const CellFormatRecord& record) {
   // Font page. A font the desktop lacks is still listed, so the selection's own name shows.
   m_lbFontName->setCurrentRow(-1);
   if (f.fontName.IsSet() && !f.fontName.Get().empty()) {
-    const QString name = Q(f.fontName.Get());
+    const QString name = ToQString(f.fontName.Get());
     int row = RowOf(m_lbFontName, name);
     if (row < 0) {
       m_lbFontName->insertItem(0, name);
@@ -467,7 +461,7 @@ CellFormat TfrmTolvarenCellFormat::Changes() const {
   CellFormat out;
   const Shown now = Current();
   if (now.fontName != m_shown.fontName && now.fontName >= 0) {
-    out.fontName.Set(S(m_lbFontName->item(now.fontName)->text()));
+    out.fontName.Set(ToStdString(m_lbFontName->item(now.fontName)->text()));
     out.fontCharset.Set(kChineseCharset);
   }
   if (now.fontSize != m_shown.fontSize && now.fontSize >= 0)

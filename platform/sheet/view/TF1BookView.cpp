@@ -18,6 +18,7 @@
 #include "platform/sheet/view/QtTextMeasure.h"
 #include "platform/sheet/view/WindowsFonts.h"
 #include "platform/sheet/view/WindowsKeys.h"
+#include "platform/text/QtText.h"
 
 namespace tolvaren {
 
@@ -30,10 +31,6 @@ constexpr int kTextMargin = 2;
 
 QColor Rgb(std::uint32_t rgb) {
   return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
-}
-
-QString Qs(const std::string& s) {
-  return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
 }
 
 // End-exclusive lines of a border style: 1 thin, 2 medium, 3 dashed, 4 dotted, 5 thick,
@@ -263,12 +260,12 @@ std::optional<TF1BookView::CellTextLook> TF1BookView::TextLook(int row, int col)
   if (!m_sheet.ShowZeroValues() && IsNumberType(type) && m_sheet.Number(row, col) == 0)
     return std::nullopt;
   CellTextLook look;
-  look.text = Qs(m_sheet.FormattedText(row, col));
+  look.text = ToQString(m_sheet.FormattedText(row, col));
   if (look.text.isEmpty()) return std::nullopt;
   const int t = type < 0 ? -type : type;
   look.isText = t == kCellText;
   const CellStyle& style = m_sheet.StyleAt(row, col);
-  look.font = SheetFont(Qs(style.fontName), style.fontSize, style.bold, style.italic,
+  look.font = SheetFont(ToQString(style.fontName), style.fontSize, style.bold, style.italic,
                         viewport()->logicalDpiY());
   look.font.setUnderline(style.underline);
   look.font.setStrikeOut(style.strikeOut);
@@ -375,7 +372,7 @@ void TF1BookView::PaintObjects(QPainter& p, const SheetGeometry& g) {
     p.drawRect(r.adjusted(0, 0, -1, -1));
     if (!o.text.empty()) {
       p.setFont(SheetFont(QStringLiteral("宋体"), 9, false, false, viewport()->logicalDpiY()));
-      p.drawText(r.adjusted(2, 1, -2, -1), Qt::AlignLeft | Qt::AlignTop, Qs(o.text));
+      p.drawText(r.adjusted(2, 1, -2, -1), Qt::AlignLeft | Qt::AlignTop, ToQString(o.text));
     }
   }
 }
@@ -433,7 +430,7 @@ void TF1BookView::PaintHeaders(QPainter& p, const SheetGeometry& g) {
       p.fillRect(r, colSelected(c.index) ? selected : face);
       p.fillRect(QRect(r.right(), 0, 1, r.height()), line);
       p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), line);
-      p.drawText(r.adjusted(1, 0, -2, -1), Qt::AlignCenter, Qs(m_sheet.ColHeading(c.index)));
+      p.drawText(r.adjusted(1, 0, -2, -1), Qt::AlignCenter, ToQString(m_sheet.ColHeading(c.index)));
     }
     const int end = g.Cols().empty() ? g.HeaderWidth() : g.Cols().back().pos + g.Cols().back().size;
     if (end < g.Width()) p.fillRect(QRect(end, 0, g.Width() - end, g.HeaderHeight()), face);
@@ -444,7 +441,8 @@ void TF1BookView::PaintHeaders(QPainter& p, const SheetGeometry& g) {
       p.fillRect(r, rowSelected(rw.index) ? selected : face);
       p.fillRect(QRect(r.right(), r.top(), 1, r.height()), line);
       p.fillRect(QRect(0, r.bottom(), r.width(), 1), line);
-      p.drawText(r.adjusted(1, 0, -2, -1), Qt::AlignCenter, Qs(m_sheet.RowHeading(rw.index)));
+      p.drawText(r.adjusted(1, 0, -2, -1), Qt::AlignCenter,
+                 ToQString(m_sheet.RowHeading(rw.index)));
     }
     const int end =
         g.Rows().empty() ? g.HeaderHeight() : g.Rows().back().pos + g.Rows().back().size;
@@ -998,10 +996,10 @@ void TF1BookView::OpenEditor() {
   const auto& e = m_sheet.Editing();
   const CellStyle& style = m_sheet.StyleAt(e.row, e.col);
   m_editor = new CellEditor(this, viewport());
-  QFont font = SheetFont(Qs(style.fontName), style.fontSize, style.bold, style.italic,
+  QFont font = SheetFont(ToQString(style.fontName), style.fontSize, style.bold, style.italic,
                          viewport()->logicalDpiY());
   m_editor->setFont(font);
-  m_editor->setPlainText(Qs(e.text));
+  m_editor->setPlainText(ToQString(e.text));
   m_editor->moveCursor(QTextCursor::End);
   connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
     if (m_editor && IsEditing()) m_sheet.SetEditText(m_editor->toPlainText().toStdString());
@@ -1045,7 +1043,7 @@ void TF1BookView::CopyToClipboard(bool cut) {
   for (int r = block.row1; r <= lastRow; ++r) {
     html += QStringLiteral("<tr>");
     for (int c = block.col1; c <= lastCol; ++c) {
-      const QString text = Qs(m_sheet.FormattedText(r, c));
+      const QString text = ToQString(m_sheet.FormattedText(r, c));
       plain += text;
       if (c < lastCol) plain += QLatin1Char('\t');
       html += QStringLiteral("<td>") + text.toHtmlEscaped() + QStringLiteral("</td>");

@@ -151,7 +151,7 @@ void TfrmTolvarenCondDef::BuildFieldPage(QWidget* page) {
   layout->addWidget(history);
   connect(m_mmFieldExpr, &QPlainTextEdit::textChanged, this, [this] {
     if (m_loading || !m_model) return;
-    m_model->Field.SetExpr(Std(m_mmFieldExpr->toPlainText()));
+    m_model->Field.SetExpr(ToStdString(m_mmFieldExpr->toPlainText()));
     GuardHandler([this] { ShowControls(); });
   });
   m_history.OnChange(this, [this] {
@@ -169,7 +169,7 @@ void TfrmTolvarenCondDef::BuildTotalPage(QWidget* page) {
   m_rgTotal = new QButtonGroup(this);
   auto* groupLayout = new QVBoxLayout(group);
   for (int kind = 0; kind <= 4; ++kind) {
-    auto* radio = new QRadioButton(Qs(TotalTypeCaption(kind)), group);
+    auto* radio = new QRadioButton(ToQString(TotalTypeCaption(kind)), group);
     radio->setObjectName(QStringLiteral("rbTotal%1").arg(kind));
     m_rgTotal->addButton(radio, kind);
     groupLayout->addWidget(radio);
@@ -213,20 +213,21 @@ void TfrmTolvarenCondDef::RefreshParams() {
   m_paramCount = static_cast<int>(params.Count());
   m_lvParam->clear();
   for (const auto& param : params)
-    m_lvParam->addTopLevelItem(new QTreeWidgetItem({Qs(param->PName), Qs(param->PValue)}));
+    m_lvParam->addTopLevelItem(
+        new QTreeWidgetItem({ToQString(param->PName), ToQString(param->PValue)}));
 }
 
 void TfrmTolvarenCondDef::LoadCell(int row, int col) {
   m_model->Load(row, col);
-  setWindowTitle(Qs(m_model->Caption()));
+  setWindowTitle(ToQString(m_model->Caption()));
   ShowModel();
 }
 
 void TfrmTolvarenCondDef::ShowModel() {
   m_loading = true;
-  m_mmFieldExpr->setPlainText(Qs(m_model->Field.Expr));
+  m_mmFieldExpr->setPlainText(ToQString(m_model->Field.Expr));
   m_history.Show(m_model->Field);
-  m_mmFormula->setPlainText(Qs(m_model->Formula));
+  m_mmFormula->setPlainText(ToQString(m_model->Formula));
   if (QAbstractButton* checked = m_rgTotal->checkedButton()) {
     m_rgTotal->setExclusive(false);
     checked->setChecked(false);
@@ -234,7 +235,7 @@ void TfrmTolvarenCondDef::ShowModel() {
   }
   if (QAbstractButton* chosen = m_rgTotal->button(m_model->TotalIndex)) chosen->setChecked(true);
   m_cbIsChinaRMB->setChecked(m_model->IsRMB);
-  m_mmParamString->setPlainText(Qs(m_model->ParamString));
+  m_mmParamString->setPlainText(ToQString(m_model->ParamString));
   m_pcMain->setCurrentIndex(static_cast<int>(m_model->Page));
   m_loading = false;
   ShowControls();
@@ -248,12 +249,12 @@ void TfrmTolvarenCondDef::ShowControls() {
 }
 
 void TfrmTolvarenCondDef::ReadControls() {
-  m_model->Field.SetExpr(Std(m_mmFieldExpr->toPlainText()));
+  m_model->Field.SetExpr(ToStdString(m_mmFieldExpr->toPlainText()));
   m_history.Read(m_model->Field);
-  m_model->Formula = Std(m_mmFormula->toPlainText());
+  m_model->Formula = ToStdString(m_mmFormula->toPlainText());
   m_model->TotalIndex = m_rgTotal->checkedId();
   m_model->IsRMB = m_cbIsChinaRMB->isChecked();
-  m_model->ParamString = Std(m_mmParamString->toPlainText());
+  m_model->ParamString = ToStdString(m_mmParamString->toPlainText());
   m_model->Page = static_cast<TCondDefPage>(m_pcMain->currentIndex());
 }
 
@@ -283,7 +284,7 @@ void TfrmTolvarenCondDef::SelectItemExecute() {
   if (!m_famField->GetSelectedItem(setID, setName, itemName, itemID)) return;
   QPlainTextEdit* memo = ActiveMemo();
   if (!memo || memo == m_mmParamString) return;
-  const QString reference = Qs(TCondDefModel::ReferenceText(setName, itemName));
+  const QString reference = ToQString(TCondDefModel::ReferenceText(setName, itemName));
   if (memo == m_mmFormula) {
     // A formula is written around its items: the item goes in where the caret is.
     InsertAtCaret(memo, reference);
@@ -302,7 +303,7 @@ void TfrmTolvarenCondDef::AddItemExecute() {
   if (!m_famField->GetSelectedItem(setID, setName, itemName, itemID)) return;
   ReadControls();
   if (!m_model->MayAddReference(setName)) return;
-  InsertAtCaret(ActiveMemo(), Qs(TCondDefModel::ReferenceText(setName, itemName)));
+  InsertAtCaret(ActiveMemo(), ToQString(TCondDefModel::ReferenceText(setName, itemName)));
 }
 
 void TfrmTolvarenCondDef::FuncWizardExecute() {
@@ -310,7 +311,7 @@ void TfrmTolvarenCondDef::FuncWizardExecute() {
   hide();
   const FunctionWizardResult result = CurrentSiblingDialogs().FunctionWizard();
   show();
-  if (result.ok) InsertAtCaret(memo, Qs(result.text));
+  if (result.ok) InsertAtCaret(memo, ToQString(result.text));
 }
 
 void TfrmTolvarenCondDef::btConditionClick() {
@@ -328,7 +329,7 @@ void TfrmTolvarenCondDef::btnAddClick() {
   QTreeWidgetItem* item = m_lvParam->currentItem();
   const int index = item && item->isSelected() ? m_lvParam->indexOfTopLevelItem(item) : -1;
   const std::string text = m_model->ParamInsertText(index);
-  if (!text.empty()) InsertAtCaret(m_mmParamString, Qs(text));
+  if (!text.empty()) InsertAtCaret(m_mmParamString, ToQString(text));
 }
 
 bool TfrmTolvarenCondDef::btSaveClick() {

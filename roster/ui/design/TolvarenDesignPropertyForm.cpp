@@ -20,16 +20,11 @@
 #include "foundation/seams/UiHost.h"
 #include "foundation/session/Log.h"
 #include "platform/sheet/SheetTypes.h"
+#include "platform/text/QtText.h"
 
 namespace tolvaren {
 
-namespace {
-
-QString Qs(const std::string& s) {
-  return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TfrmTolvarenDesignProperty::TfrmTolvarenDesignProperty(TRosterPropertyRecord& record,
                                                        QWidget* parent)
@@ -103,7 +98,7 @@ TfrmTolvarenDesignProperty::TfrmTolvarenDesignProperty(TRosterPropertyRecord& re
   m_lbModal = new QListWidget(modules);
   m_lbModal->setObjectName(QStringLiteral("lbModal"));
   for (const std::string& entry : ModalEntries()) {
-    auto* item = new QListWidgetItem(Qs(entry), m_lbModal);
+    auto* item = new QListWidgetItem(ToQString(entry), m_lbModal);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(ModalTicked(record.UseModal, entry) ? Qt::Checked : Qt::Unchecked);
   }
@@ -133,14 +128,14 @@ TfrmTolvarenDesignProperty::TfrmTolvarenDesignProperty(TRosterPropertyRecord& re
   layout->addLayout(buttons);
   setFixedSize(380, 400);
 
-  m_edtName->setText(Qs(record.Name));
-  m_mmDescript->setPlainText(Qs(record.Descript));
+  m_edtName->setText(ToQString(record.Name));
+  m_mmDescript->setPlainText(ToQString(record.Descript));
   m_udRow->setValue(record.MaxRow);
   m_udCol->setValue(record.MaxCol);
   m_cbxPublic->setChecked(record.IsPublic);
   m_cbGridLine->setChecked(record.ShowGridLine);
   m_cbZeroValue->setChecked(record.ShowZeroValue);
-  m_lblSortDesc->setText(Qs(SortDescription(m_sortText)));
+  m_lblSortDesc->setText(ToQString(SortDescription(m_sortText)));
   m_pages->setCurrentIndex(PropertyPageMemory() == 1 ? 1 : 0);
 }
 
@@ -149,7 +144,7 @@ void TfrmTolvarenDesignProperty::ChooseSort() {
     const SortChoice choice = CurrentSiblingDialogs().ChooseSort();
     if (!choice.ok) return;
     m_sortText = SortTextOf(choice);
-    m_lblSortDesc->setText(Qs(SortDescription(m_sortText)));
+    m_lblSortDesc->setText(ToQString(SortDescription(m_sortText)));
   } catch (const std::exception& e) {
     LogMessage(std::string("person order: ") + e.what());
     CurrentUiHost().ShowMessage(e.what(), "提示", MessageIcon::Warning);

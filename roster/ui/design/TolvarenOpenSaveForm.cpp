@@ -13,17 +13,12 @@
 
 #include "foundation/seams/UiHost.h"
 #include "foundation/session/Log.h"
+#include "platform/text/QtText.h"
 #include "roster/session/ModuleMode.h"
 
 namespace tolvaren {
 
-namespace {
-
-QString Qs(const std::string& s) {
-  return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TfrmTolvarenOpenSave::TfrmTolvarenOpenSave(TRosterListRecord& record, QWidget* parent)
     : TFormDlgEsc(parent), m_record(record) {
@@ -61,13 +56,13 @@ TfrmTolvarenOpenSave::TfrmTolvarenOpenSave(TRosterListRecord& record, QWidget* p
   setFixedSize(340, 320);
 
   m_list = LoadDesignRosterList();
-  for (const TRosterListEntry& entry : m_list) m_lbItems->addItem(Qs(entry.MCName));
+  for (const TRosterListEntry& entry : m_list) m_lbItems->addItem(ToQString(entry.MCName));
   if (!m_list.empty()) m_lbItems->setCurrentRow(0);
 
   const bool ownRosters = CurrentModuleMode() == ModuleMode::Roster;
   if (record.IsSave) {
     setWindowTitle(QStringLiteral("保存名册"));
-    m_edtName->setText(Qs(record.Name));
+    m_edtName->setText(ToQString(record.Name));
     m_cbxPublic->setChecked(ownRosters && record.IsPublic);
     m_cbxPublic->setVisible(ownRosters);
     connect(m_lbItems, &QListWidget::itemClicked, this,

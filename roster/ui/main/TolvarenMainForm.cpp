@@ -36,6 +36,7 @@
 #include "platform/qtui/HandlerGuard.h"
 #include "platform/qtui/ModuleImages.h"
 #include "platform/sheet/view/TF1BookView.h"
+#include "platform/text/QtText.h"
 #include "roster/ui/F1MulEditForm.h"
 #include "roster/ui/FontDialog.h"
 #include "roster/ui/design/TolvarenDesignForm.h"
@@ -45,10 +46,6 @@
 namespace tolvaren {
 
 namespace {
-
-QString Qs(const std::string& s) {
-  return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
-}
 
 constexpr const char* kCaption = "提示";
 constexpr const char* kRefreshFailed = "刷新失败";
@@ -258,11 +255,11 @@ TfrmTolvarenMain::TfrmTolvarenMain(QWidget* parent) : TFormBase(parent) {
           [this] { RunGuarded([this] { TimerExecTimer(); }, kRefreshFailed); });
   m_saveDialog = [this](const std::string& filter, const std::string& ext, const std::string& title,
                         const std::string& dir, const std::string& name) -> std::string {
-    QFileDialog dialog(this, Qs(title), Qs(dir));
+    QFileDialog dialog(this, ToQString(title), ToQString(dir));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(Qs(filter.substr(0, filter.find('|'))));
-    dialog.setDefaultSuffix(Qs(ext.substr(ext.find_first_not_of('.'))));
-    dialog.selectFile(Qs(name));
+    dialog.setNameFilter(ToQString(filter.substr(0, filter.find('|'))));
+    dialog.setDefaultSuffix(ToQString(ext.substr(ext.find_first_not_of('.'))));
+    dialog.selectFile(ToQString(name));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().front().toStdString();
   };
@@ -610,7 +607,7 @@ void TfrmTolvarenMain::ShowRosterList() {
   m_syncingList = true;
   m_cboVUV->clear();
   for (const TRosterListEntry& entry : m_session->RosterList())
-    m_cboVUV->addItem(EditListIcon(EditImage::Roster), Qs(entry.MCName), entry.MCID);
+    m_cboVUV->addItem(EditListIcon(EditImage::Roster), ToQString(entry.MCName), entry.MCID);
   m_cboVUV->setCurrentIndex(m_cboVUV->findData(m_session->CurrentMCID()));
   m_syncingList = false;
 }
@@ -974,7 +971,7 @@ void TfrmTolvarenMain::F1DblClick(int, int) {
 void TfrmTolvarenMain::actEditSearchExecute() {
   m_editor->ResetFind();
   TF1Book6& sheet = m_session->F1Book();
-  m_findEdit->setText(Qs(sheet.FormattedText(sheet.Row(), sheet.Col())));
+  m_findEdit->setText(ToQString(sheet.FormattedText(sheet.Row(), sheet.Col())));
   m_findEdit->selectAll();
   m_findDlg->show();
   m_findDlg->raise();
@@ -994,7 +991,7 @@ void TfrmTolvarenMain::FindNextExecute() {
 // ---------------------------------------------------------------- progress, help, about
 
 void TfrmTolvarenMain::BeginProgress(const std::string& caption, int total) {
-  if (!caption.empty()) m_label1->setText(Qs(caption));
+  if (!caption.empty()) m_label1->setText(ToQString(caption));
   m_progressBarRefresh->setRange(0, std::max(1, total));
   m_progressBarRefresh->setValue(0);
   PlaceProgressPanel();

@@ -85,8 +85,8 @@ int TfrmTolvarenParamSetup::CurrentRow() const {
 void TfrmTolvarenParamSetup::ShowRows(int select) {
   m_lvMain->clear();
   for (const TMCTextParam& row : m_model.Rows())
-    m_lvMain->addTopLevelItem(
-        new QTreeWidgetItem({Qs(row.PName), Qs(row.PValue), Qs(row.PDescript)}));
+    m_lvMain->addTopLevelItem(new QTreeWidgetItem(
+        {ToQString(row.PName), ToQString(row.PValue), ToQString(row.PDescript)}));
   if (select >= 0 && select < m_lvMain->topLevelItemCount()) {
     m_lvMain->setCurrentItem(m_lvMain->topLevelItem(select));
     m_lvMain->topLevelItem(select)->setSelected(true);
@@ -152,9 +152,9 @@ TfrmTolvarenParamSetupEdit::TfrmTolvarenParamSetupEdit(TParamEditRecord& record,
   m_edtValue->setObjectName(QStringLiteral("edtValue"));
   m_mmDesc->setObjectName(QStringLiteral("mmDesc"));
   if (!record.IsAdd) {
-    m_edtName->setText(Qs(record.PName));
-    m_edtValue->setText(Qs(record.PValue));
-    m_mmDesc->setPlainText(Qs(record.PDescript));
+    m_edtName->setText(ToQString(record.PName));
+    m_edtValue->setText(ToQString(record.PValue));
+    m_mmDesc->setPlainText(ToQString(record.PDescript));
   }
   auto* ok = NamedButton("btnOK", "确定", this);
   auto* cancel = NamedButton("btnCancel", "取消", this);
@@ -220,7 +220,7 @@ TfrmTolvarenDelete::TfrmTolvarenDelete(const std::string& listCondition, QWidget
   setWindowTitle(QStringLiteral("删除名册"));
   m_lbMC->setObjectName(QStringLiteral("lbMC"));
   for (const TRosterListEntry& entry : m_deletion.Entries()) {
-    auto* item = new QListWidgetItem(Qs(entry.MCName), m_lbMC);
+    auto* item = new QListWidgetItem(ToQString(entry.MCName), m_lbMC);
     item->setData(Qt::UserRole, entry.MCID);
   }
   auto* group = new QGroupBox(QStringLiteral("名册列表"), this);

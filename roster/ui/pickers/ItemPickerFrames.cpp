@@ -38,7 +38,7 @@ void TfamTreeField::LoadTree() {
     for (const TPickerSet& set : LoadTreeSets(Options, DispTableID)) {
       m_records.push_back(
           std::make_unique<TFieldNodeRecord>(TFieldNodeRecord{TFieldNodeRecord::kSet, set.SetID}));
-      TDCTreeNode* setNode = nodes.AddNode(nullptr, Qs(set.Text), amChildLast,
+      TDCTreeNode* setNode = nodes.AddNode(nullptr, ToQString(set.Text), amChildLast,
                                            reinterpret_cast<std::intptr_t>(m_records.back().get()));
       const int setImage = set.Built ? EditImage::SetBuilt : EditImage::SetUnbuilt;
       setNode->SetImageIndex(setImage);
@@ -47,7 +47,7 @@ void TfamTreeField::LoadTree() {
         m_records.push_back(std::make_unique<TFieldNodeRecord>(
             TFieldNodeRecord{TFieldNodeRecord::kItem, item.ItemID}));
         TDCTreeNode* itemNode =
-            nodes.AddNode(setNode, Qs(item.Text), amChildLast,
+            nodes.AddNode(setNode, ToQString(item.Text), amChildLast,
                           reinterpret_cast<std::intptr_t>(m_records.back().get()));
         const int itemImage = item.Built ? EditImage::ItemBuilt : EditImage::ItemUnbuilt;
         itemNode->SetImageIndex(itemImage);
@@ -77,9 +77,9 @@ bool TfamTreeField::GetSelectedItem(std::string& SetID, std::string& SetName, st
   const TFieldNodeRecord* setRecord = Record(node->Parent());
   if (!setRecord) return false;
   SetID = setRecord->Code;
-  SetName = PickerNameOf(Std(node->Parent()->Text()), DispTableID);
+  SetName = PickerNameOf(ToStdString(node->Parent()->Text()), DispTableID);
   ItemID = record->Code;
-  ItemName = PickerNameOf(Std(node->Text()), Options.DispItemID);
+  ItemName = PickerNameOf(ToStdString(node->Text()), Options.DispItemID);
   return true;
 }
 
@@ -118,7 +118,7 @@ void TfamListField::LoadTables() {
   m_tables->clear();
   m_tableIDs.clear();
   for (const TPickerSet& set : sets) {
-    m_tables->addItem(Qs(set.Text));
+    m_tables->addItem(ToQString(set.Text));
     m_tableIDs.push_back(set.SetID);
   }
   m_loading = false;
@@ -136,7 +136,7 @@ void TfamListField::LoadItems(const std::string& SetID) {
   m_items->clear();
   m_itemIDs.clear();
   for (const TPickerItem& item : items) {
-    m_items->addItem(Qs(item.Text));
+    m_items->addItem(ToQString(item.Text));
     m_itemIDs.push_back(item.ItemID);
   }
   if (m_items->count() > 0) {
@@ -164,7 +164,7 @@ void TfamListField::GetSelected(std::vector<std::string>& IDs,
     const bool chosen = multi ? m_items->item(row)->isSelected() : row == m_items->currentRow();
     if (!chosen || row >= static_cast<int>(m_itemIDs.size())) continue;
     IDs.push_back(m_itemIDs[row]);
-    Names.push_back(Std(m_items->item(row)->text()));
+    Names.push_back(ToStdString(m_items->item(row)->text()));
   }
 }
 

@@ -18,14 +18,11 @@
 #include <QVBoxLayout>
 
 #include "foundation/seams/UiHost.h"
+#include "platform/text/QtText.h"
 
 namespace tolvaren {
 
 namespace {
-
-QString Qs(const std::string& s) {
-  return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
-}
 
 constexpr int kClassRowHeight = 16;
 
@@ -168,7 +165,7 @@ void TfrmTolvarenRefresh::ShowState() {
   if (m_lbPersonClass->count() != static_cast<int>(classes.size())) {
     m_lbPersonClass->clear();
     for (const auto& row : classes) {
-      auto* item = new QListWidgetItem(Qs(row.PClassName), m_lbPersonClass);
+      auto* item = new QListWidgetItem(ToQString(row.PClassName), m_lbPersonClass);
       // Not user-checkable: presses go through the presenter's rule, not Qt's.
       item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
       item->setSizeHint(QSize(0, kClassRowHeight));
@@ -187,8 +184,8 @@ void TfrmTolvarenRefresh::ShowState() {
 }
 
 void TfrmTolvarenRefresh::UpdateLabels() {
-  m_lblSearch->setText(Qs(m_presenter.SearchLabel()));
-  m_lblChoose->setText(Qs(m_presenter.ChooseLabel()));
+  m_lblSearch->setText(ToQString(m_presenter.SearchLabel()));
+  m_lblChoose->setText(ToQString(m_presenter.ChooseLabel()));
 }
 
 void TfrmTolvarenRefresh::PressClassList(QPoint pos, Qt::MouseButton button) {

@@ -54,7 +54,7 @@ THMCWizardForm::THMCWizardForm(TRosterWizard& wizard, QWidget* parent)
       m_pcVUV(new QTabWidget(this)),
       m_chkNextShow(new QCheckBox(QStringLiteral("下次显示该对话框"), this)) {
   setObjectName(QStringLiteral("HMCWizardForm"));
-  setWindowTitle(Qs(wizard.Working().Caption));
+  setWindowTitle(ToQString(wizard.Working().Caption));
   m_pcVUV->setObjectName(QStringLiteral("pcVUV"));
   m_wizVUV->setObjectName(QStringLiteral("wizVUV"));
   auto* select = new QWidget;
@@ -105,7 +105,7 @@ THMCWizardForm::THMCWizardForm(TRosterWizard& wizard, QWidget* parent)
     const TPrivilegeCustom* rights = Privilege();
     show = rights && rights->CanSelectItem(item) && !m_wizard.IsChosen(item);
   };
-  m_edtVUVName->setText(Qs(wizard.Working().Name));
+  m_edtVUVName->setText(ToQString(wizard.Working().Name));
   m_chkPublic->setChecked(wizard.Working().IsPublic);
   GuardHandler([this] { m_famAllItems->LoadTables(); });
   ShowChosen({});
@@ -242,7 +242,7 @@ void THMCWizardForm::BuildSavePage(QWidget* page) {
   layout->addWidget(m_chkPublic);
   layout->addStretch(1);
   connect(m_edtVUVName, &QLineEdit::textChanged, this,
-          [this](const QString& text) { m_wizard.Working().Name = TrimBlanks(Std(text)); });
+          [this](const QString& text) { m_wizard.Working().Name = TrimBlanks(ToStdString(text)); });
   connect(m_chkPublic, &QCheckBox::toggled, this,
           [this](bool on) { m_wizard.Working().IsPublic = on; });
 }
@@ -251,7 +251,7 @@ void THMCWizardForm::BuildSavePage(QWidget* page) {
 
 void THMCWizardForm::ShowChosen(const std::vector<int>& selected) {
   m_lstSelect->clear();
-  for (int i = 0; i < m_wizard.Count(); ++i) m_lstSelect->addItem(Qs(m_wizard.Text(i)));
+  for (int i = 0; i < m_wizard.Count(); ++i) m_lstSelect->addItem(ToQString(m_wizard.Text(i)));
   for (int index : selected)
     if (QListWidgetItem* item = m_lstSelect->item(index)) item->setSelected(true);
 }
@@ -296,7 +296,7 @@ void THMCWizardForm::NextClick(bool& allowChange) {
       break;
     case 1:
       if (!SaveItem(!m_tested)) return;
-      m_edtVUVName->setText(Qs(m_wizard.Working().Name));
+      m_edtVUVName->setText(ToQString(m_wizard.Working().Name));
       m_chkPublic->setChecked(m_wizard.Working().IsPublic);
       allowChange = true;
       break;
@@ -313,12 +313,12 @@ void THMCWizardForm::BackClick(bool& allowChange) {
 }
 
 void THMCWizardForm::FinishClick() {
-  if (const std::string refusal = TRosterWizard::CheckName(Std(m_edtVUVName->text()));
+  if (const std::string refusal = TRosterWizard::CheckName(ToStdString(m_edtVUVName->text()));
       !refusal.empty()) {
     CurrentUiHost().ShowMessage(refusal, kCaption, MessageIcon::Information);
     return;
   }
-  m_wizard.Working().Name = TrimBlanks(Std(m_edtVUVName->text()));
+  m_wizard.Working().Name = TrimBlanks(ToStdString(m_edtVUVName->text()));
   m_wizard.Working().IsPublic = TRosterWizard::PublicOffered() && m_chkPublic->isChecked();
   WriteModifyWizard(m_chkNextShow->isChecked());
   m_lock = 999;
@@ -332,7 +332,7 @@ void THMCWizardForm::RebuildFieldList() {
   m_lvSelItems->clear();
   for (int i = 0; i < m_wizard.Count(); ++i)
     m_lvSelItems->addTopLevelItem(
-        new QTreeWidgetItem({Qs(m_wizard.ItemName(i)), Qs(m_wizard.Reference(i))}));
+        new QTreeWidgetItem({ToQString(m_wizard.ItemName(i)), ToQString(m_wizard.Reference(i))}));
   m_loadedRow = -1;
   m_saved = true;
   if (m_lvSelItems->topLevelItemCount() > 0)
@@ -363,7 +363,7 @@ void THMCWizardForm::LoadRow(int row) {
   if (row < 0) return;
   m_lock = 3;
   m_choice = m_wizard.Load(row);
-  m_mmoFieldExpr->setPlainText(Qs(m_choice.Expr));
+  m_mmoFieldExpr->setPlainText(ToQString(m_choice.Expr));
   m_history.Show(m_choice);
   m_btnSave->setEnabled(false);
   m_saved = true;
@@ -375,7 +375,7 @@ void THMCWizardForm::LoadRow(int row) {
 
 THistoryChoice THMCWizardForm::ChoiceFromControls() const {
   THistoryChoice choice = m_choice;
-  choice.Expr = Std(m_mmoFieldExpr->toPlainText());
+  choice.Expr = ToStdString(m_mmoFieldExpr->toPlainText());
   m_history.Read(choice);
   return choice;
 }
@@ -407,7 +407,7 @@ void THMCWizardForm::HistoryChanged() {
 }
 
 void THMCWizardForm::ExpressionEdited() {
-  m_choice.SetExpr(Std(m_mmoFieldExpr->toPlainText()));
+  m_choice.SetExpr(ToStdString(m_mmoFieldExpr->toPlainText()));
   MarkUnsaved();
   ShowHistoryControls();
 }
@@ -420,7 +420,8 @@ void THMCWizardForm::MarkUnsaved() {
 }
 
 void THMCWizardForm::ShowHistoryControls() {
-  m_history.ShowState(m_wizard.HistoryEnabled(Std(m_mmoFieldExpr->toPlainText())), m_choice);
+  m_history.ShowState(m_wizard.HistoryEnabled(ToStdString(m_mmoFieldExpr->toPlainText())),
+                      m_choice);
 }
 
 void THMCWizardForm::InsertAtCaret(const QString& text) {
@@ -437,7 +438,7 @@ void THMCWizardForm::btnSaveClick() {
 }
 
 void THMCWizardForm::btnTestExprClick() {
-  if (const std::string error = m_wizard.Validate(Std(m_mmoFieldExpr->toPlainText()));
+  if (const std::string error = m_wizard.Validate(ToStdString(m_mmoFieldExpr->toPlainText()));
       !error.empty()) {
     CurrentUiHost().ShowMessage(error, kCaption, MessageIcon::Information);
     m_mmoFieldExpr->selectAll();
@@ -452,16 +453,16 @@ void THMCWizardForm::btnTestExprClick() {
 void THMCWizardForm::btnFuncWizClick() {
   const FunctionWizardResult result = CurrentSiblingDialogs().FunctionWizard();
   if (!result.ok) return;
-  InsertAtCaret(Qs(result.text));
+  InsertAtCaret(ToQString(result.text));
   MarkUnsaved();
 }
 
 void THMCWizardForm::btnConditionClick() {
-  const std::string setID = SetIDOfName(FirstSetName(Std(m_mmoFieldExpr->toPlainText())));
+  const std::string setID = SetIDOfName(FirstSetName(ToStdString(m_mmoFieldExpr->toPlainText())));
   if (setID.empty()) return;
   const SearchResult result = CurrentSiblingDialogs().OneSetSearch(setID, m_choice.Condition);
   if (result.ok) {
-    m_choice.Expr = Std(m_mmoFieldExpr->toPlainText());
+    m_choice.Expr = ToStdString(m_mmoFieldExpr->toPlainText());
     m_choice.SetCondition(result.condition);
   }
   ShowHistoryControls();
