@@ -17,12 +17,12 @@
 #include "foundation/seams/SysInfo.h"
 #include "host/HostArgs.h"
 #include "host/PrintPdf.h"
+#include "include/Tolvaren.h"
 #include "platform/files/Leftovers.h"
 #include "platform/files/WholeFile.h"
 #include "platform/sheet/SheetTypes.h"
 #include "platform/sheet/TF1Book6.h"
 #include "platform/text/Utf.h"
-#include "include/Tolvaren.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ bool SaveDataFile(const std::string& dataFile, const std::string& target) {
     for (const auto& file : set)
       sheet.Write((staging.Path() / file.file.filename()).string(), file.type);
     for (const auto& file : set) {
-      fs::rename(staging.Path() / file.file.filename(), file.file);
+      staging.Place(file.file);
       placed.push_back(file.file.string());
       std::cout << file.label << ": " << file.file.string() << "\n";
     }

@@ -67,20 +67,19 @@ void ArchiveSource::Skip(std::uint64_t size, std::string_view what) {
 
 OutputFile::OutputFile(std::filesystem::path finalPath, ArchiveErrorCode failure)
     : finalPath_(std::move(finalPath)), failure_(failure) {
-  const std::string name = finalPath_.filename().string().substr(0, 64);
-  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+  try {
     // The owner in the name lets a later run remove it when this process dies half way.
-    tempPath_ = finalPath_.parent_path() / ("." + name + "." + files::UniqueNamePart() + ".part");
-    fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ < 0 && errno != EEXIST) break;
+    pending_.emplace(finalPath_);
+  } catch (const std::exception& e) {
+    throw ArchiveError(failure_, "cannot create " + finalPath_.string() + ": " + e.what());
   }
+  fd_ = ::open(pending_->TemporaryPath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (fd_ < 0) Fail("cannot create");
   buffer_.reserve(kBufferSize);
 }
 
 OutputFile::~OutputFile() {
   if (fd_ >= 0) ::close(fd_);
-  if (!committed_) ::unlink(tempPath_.c_str());
 }
 
 void OutputFile::Fail(const std::string& what) const {
@@ -128,8 +127,11 @@ void OutputFile::Finish(std::optional<std::int64_t> unixSeconds) {
 
 void OutputFile::Commit() {
   Finish();
-  if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) Fail("cannot replace");
-  committed_ = true;
+  try {
+    pending_->Commit();
+  } catch (const std::exception& e) {
+    throw ArchiveError(failure_, "cannot replace " + finalPath_.string() + ": " + e.what());
+  }
 }
 
 // ---- InputFile

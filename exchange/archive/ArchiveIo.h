@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "exchange/archive/ArchiveFormat.h"
+#include "platform/files/WholeFile.h"
 
 // Byte ends of the packer and unpacker: archive volumes, restored files and the caller's
 // stream. Every failure is an ArchiveError with the code the caller chose.
@@ -66,10 +67,9 @@ class OutputFile : public ArchiveSink {
   void Fail(const std::string& what) const;
 
   std::filesystem::path finalPath_;
-  std::filesystem::path tempPath_;
+  std::optional<files::PendingWholeFile> pending_;
   ArchiveErrorCode failure_;
   int fd_ = -1;
-  bool committed_ = false;
   std::int64_t position_ = 0;
   std::vector<char> buffer_;
 };

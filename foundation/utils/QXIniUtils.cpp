@@ -1,9 +1,5 @@
 #include "foundation/utils/QXIniUtils.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -11,6 +7,7 @@
 
 #include "foundation/texts/NumberText.h"
 #include "foundation/utils/UtilsError.h"
+#include "platform/files/WholeFile.h"
 #include "platform/text/Ascii.h"
 #include "platform/text/Blanks.h"
 #include "platform/text/Utf.h"
@@ -169,22 +166,11 @@ void TQXIniUtils::WriteInteger(const std::string& fileName, std::string_view sec
     if (i + 1 < ini.lines.size() || ini.finalLineEnd) text += ini.lineEnd;
   }
 
-  // Written beside the file and renamed over it, so the old file stays whole on failure.
-  const std::string temp = fileName + ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-      std::remove(temp.c_str());
-      throw IniFileError("无法写入配置文件 " + fileName);
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temp, fileName, error);
-  if (error) {
-    std::remove(temp.c_str());
-    throw IniFileError("无法写入配置文件 " + fileName + ": " + error.message());
+  // The old file stays whole on failure.
+  try {
+    files::WriteWholeStreamed(fileName, [&](files::StreamedFile& out) { out << text; });
+  } catch (const std::exception& e) {
+    throw IniFileError("无法写入配置文件 " + fileName + ": " + e.what());
   }
 }
 

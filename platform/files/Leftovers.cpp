@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/WholeFile.h"
+
 namespace tolvaren::files {
 
 namespace fs = std::filesystem;
@@ -112,7 +114,7 @@ int RemoveLeftovers(const fs::path& folder) {
 }
 
 int RemoveLeftoversBeside(const fs::path& target) {
-  const std::string prefix = "." + target.filename().string() + ".";
+  const std::string prefix = TemporaryStemBeside(target).filename().string();
   const std::string suffix = ".tmp";
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   int removed = 0;

@@ -47,13 +47,11 @@ void SyncToDisk(const fs::path& path) {
     throw Error("cannot write " + path.string() + ": " + std::generic_category().message(error));
 }
 
-fs::path ReserveTemporaryBeside(const fs::path& path) {
-  const std::string name = path.filename().string();
-  return CreateExclusive(
-      [&] { return FolderBeside(path) / ("." + name + "." + UniqueNamePart() + ".tmp"); });
-}
-
 }  // namespace
+
+fs::path TemporaryStemBeside(const fs::path& target) {
+  return FolderBeside(target) / ("." + target.filename().string().substr(0, 64) + ".");
+}
 
 // The process's start (clock ticks since boot) tells a live owner from a later process that
 // was given the same id.
@@ -68,18 +66,28 @@ std::string UniqueNamePart() {
   return text;
 }
 
+PendingWholeFile::PendingWholeFile(const fs::path& target)
+    : target_(target), temporary_(CreateExclusive([&] {
+        return fs::path(TemporaryStemBeside(target).string() + UniqueNamePart() + ".tmp");
+      })) {}
+
+PendingWholeFile::~PendingWholeFile() {
+  if (committed_) return;
+  std::error_code ignored;
+  fs::remove(temporary_, ignored);
+}
+
+void PendingWholeFile::Commit() {
+  SyncToDisk(temporary_);
+  fs::rename(temporary_, target_);
+  committed_ = true;
+}
+
 void WriteWhole(const fs::path& target,
                 const std::function<void(const std::string& temporaryPath)>& write) {
-  const fs::path temporary = ReserveTemporaryBeside(target);
-  try {
-    write(temporary.string());
-    SyncToDisk(temporary);
-    fs::rename(temporary, target);
-  } catch (...) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    throw;
-  }
+  PendingWholeFile file(target);
+  write(file.TemporaryPath().string());
+  file.Commit();
 }
 
 namespace {
@@ -153,15 +161,19 @@ ScratchFile::ScratchFile(const fs::path& folder, const std::string& stem,
 ScratchFile::~ScratchFile() = default;
 
 ScratchFolder::ScratchFolder(const fs::path& besideTarget) {
-  const std::string name = besideTarget.filename().string();
+  const std::string stem = TemporaryStemBeside(besideTarget).string();
   for (int attempt = 0;; ++attempt) {
-    path_ = FolderBeside(besideTarget) / ("." + name + "." + UniqueNamePart() + ".tmp");
+    path_ = stem + UniqueNamePart() + ".tmp";
     std::error_code error;
     if (fs::create_directory(path_, error)) return;
     if (error || attempt == 100)
       throw Error("cannot create a folder in " + path_.parent_path().string() + ": " +
                   (error ? error.message() : "the name is taken"));
   }
+}
+
+void ScratchFolder::Place(const fs::path& target) const {
+  fs::rename(path_ / target.filename(), target);
 }
 
 ScratchFolder::~ScratchFolder() {

@@ -16,6 +16,31 @@ namespace tolvaren::files {
 // later run can tell the leftovers of a process that died (Leftovers.h).
 std::string UniqueNamePart();
 
+// The hidden name of target's temporary files up to their unique part, "<folder>/.<name>.": the
+// name cut to 64 bytes, so that a long name still leaves room for the rest.
+std::filesystem::path TemporaryStemBeside(const std::filesystem::path& target);
+
+// WriteWhole for a writer that keeps the file open across calls: a temporary path reserved beside
+// target (created empty), written by the caller and committed when complete: flushed to the disk
+// and renamed over target (std::filesystem::filesystem_error when the rename fails). Removed when
+// the scope ends uncommitted.
+class PendingWholeFile {
+ public:
+  explicit PendingWholeFile(const std::filesystem::path& target);
+  ~PendingWholeFile();
+  PendingWholeFile(const PendingWholeFile&) = delete;
+  PendingWholeFile& operator=(const PendingWholeFile&) = delete;
+
+  const std::filesystem::path& TemporaryPath() const { return temporary_; }
+  const std::filesystem::path& Target() const { return target_; }
+  void Commit();
+
+ private:
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;
+  bool committed_ = false;
+};
+
 // Calls write with a temporary path in target's folder that no other call, thread or process
 // uses ("<folder>/.<name>.<unique>.tmp", created empty to hold the name); when it returns, the file
 // is flushed to the disk and renamed over target. When write throws or the rename fails the
@@ -91,6 +116,8 @@ class ScratchFolder {
   ScratchFolder& operator=(const ScratchFolder&) = delete;
 
   const std::filesystem::path& Path() const { return path_; }
+  // Renames the file of target's name made in the folder over target.
+  void Place(const std::filesystem::path& target) const;
 
  private:
   std::filesystem::path path_;

@@ -1,8 +1,5 @@
 // The spreadsheet report as an Excel workbook: the blocks around a copy of the body, and the
 // page setup as the workbook's print settings.
-#include <unistd.h>
-#include <atomic>
-#include <filesystem>
 #include <string>
 
 #include "foundation/session/Log.h"
@@ -298,19 +295,10 @@ bool TvoF1BookReport::ExportToExcelBook(const std::string& fileName) {
   book.SetSelection(1, 1, 1, 1);
   book.SetPrintSetup(SheetPrintSettings(kRowsAbove));
 
-  // Written under a name of its own and renamed when complete.
-  namespace fs = std::filesystem;
-  const fs::path target(fileName);
-  static std::atomic<int> calls{0};
-  const fs::path temporary =
-      target.parent_path() / (target.filename().string() + "." + std::to_string(getpid()) + "-" +
-                              std::to_string(++calls) + ".tmp.xlsx");
+  // The book writes whole: an old file stays until the new one is complete.
   try {
-    book.Write(temporary.string(), kFileExcel);
-    fs::rename(temporary, target);
+    book.Write(fileName, kFileExcel);
   } catch (const std::exception&) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
     return false;
   }
   return true;

@@ -21,6 +21,7 @@
 #include "platform/db/suite/SqliteStatement.h"
 #include "platform/db/suite/SuiteObjects.h"
 #include "platform/db/suite/SuiteSql.h"
+#include "platform/files/WholeFile.h"
 #include "platform/text/Cp936.h"
 #include "platform/text/Utf.h"
 #include "roster/model/SampleRosters.h"
@@ -424,11 +425,8 @@ std::string RightsTableName(const std::string& user, const std::string& computer
 
 DemoSummary BuildDemoDatabase(const std::filesystem::path& file, const DemoOptions& options) {
   if (options.persons < 0) throw DbError("the number of persons cannot be negative");
-  std::filesystem::path part = file;
-  part += ".part";
-  std::filesystem::remove(part);
   DemoSummary summary;
-  try {
+  files::WriteWhole(file, [&](const std::string& part) {
     SqliteConnection connection(part, SqliteConnection::OpenMode::CreateIfMissing);
     // A file built aside needs no journal: a failed build is thrown away whole.
     sqlite3_exec(connection.Handle(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr,
@@ -436,12 +434,7 @@ DemoSummary BuildDemoDatabase(const std::filesystem::path& file, const DemoOptio
     summary = DemoWriter(connection, options).Write();
     connection.Close();
     if (options.sampleRosters) summary.sampleRosters = AddSampleRosters(part, options);
-    std::filesystem::rename(part, file);
-  } catch (...) {
-    std::error_code ignored;
-    std::filesystem::remove(part, ignored);
-    throw;
-  }
+  });
   return summary;
 }
 

@@ -54,6 +54,29 @@ TEST_F(WholeFileTest, TheNewFileReplacesTheOldOnlyWhenComplete) {
   EXPECT_EQ(Names(), std::set<std::string>{"roster.vts"});
 }
 
+// The form kept open across calls: nothing under the target's name until committed, nothing left
+// when dropped; a name too long to take a suffix whole still gets a temporary file beside it.
+TEST_F(WholeFileTest, APendingFileReplacesTheTargetOnlyWhenCommitted) {
+  {
+    PendingWholeFile dropped(target_);
+    Put(dropped.TemporaryPath(), "half");
+  }
+  EXPECT_EQ(Get(target_), "old");
+  EXPECT_EQ(Names(), std::set<std::string>{"roster.vts"});
+
+  const fs::path longTarget = dir_ / (std::string(240, 'x') + ".vts");
+  for (const fs::path& target : {target_, longTarget}) {
+    PendingWholeFile file(target);
+    EXPECT_EQ(file.TemporaryPath().parent_path(), dir_);
+    EXPECT_NE(PendingWholeFile(target).TemporaryPath(), file.TemporaryPath());
+    Put(file.TemporaryPath(), "new");
+    EXPECT_FALSE(fs::exists(target) && Get(target) == "new");
+    file.Commit();
+    EXPECT_EQ(Get(target), "new");
+  }
+  EXPECT_EQ(Names(), (std::set<std::string>{"roster.vts", longTarget.filename().string()}));
+}
+
 TEST_F(WholeFileTest, AFailedWriteLeavesTheOldFileAndNoTemporary) {
   EXPECT_THROW(WriteWhole(target_,
                           [&](const std::string& temporary) {
