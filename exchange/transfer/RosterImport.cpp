@@ -10,6 +10,7 @@
 #include "foundation/session/DMConn.h"
 #include "foundation/session/Log.h"
 #include "foundation/session/PublicVars.h"
+#include "platform/db/TransactionGuard.h"
 #include "platform/files/WholeFile.h"
 #include "platform/sheet/SheetTypes.h"
 #include "platform/sheet/WorkbookFile.h"
@@ -173,45 +174,36 @@ void WriteRoster(const ExchangeDatabase& source, ExchangeRow row, const Placemen
   db::Connection& suite = DMConn().Connection();
   const std::string name = Field(row, "MCName").AsText();
   const std::int64_t sourceID = Field(row, "MCID").AsInteger();
-  suite.BeginTransaction();
-  try {
-    int mcid = 0;
-    std::string newName = name;
-    const std::optional<int> own = placement.replace ? OwnRoster(name, owner) : std::nullopt;
-    if (own) {
-      mcid = *own;
-      suite.Execute("Delete From Pub_MCEXInfo Where MCID=" + std::to_string(mcid));
-      suite.Execute("Delete From Pub_MCEXCondition Where MCID=" + std::to_string(mcid));
-    } else {
-      mcid = NewRosterID();
-      if (placement.rename) newName = name + "(" + std::to_string(mcid) + ")";
-      if (CheckRosterName(newName) != RosterNameFault::None)
-        throw RefusedRoster(RosterNameTooLongText() + "：" + newName);
-    }
-
-    row[RosterColumn("OwnerUser")] = db::DbValue(owner);
-    row[RosterColumn("MCID")] = db::DbValue(mcid);
-    row[RosterColumn("MCName")] = db::DbValue(newName);
-    row[RosterColumn("DataRange")] = db::DbValue();
-    // Rosters of the PX and ZP modules are never public.
-    if (CurrentModuleMode() != ModuleMode::Roster) row[RosterColumn("IsPublic")] = db::DbValue(0);
-    suite.Execute(InsertStatement("Pub_MCEXInfo", RosterColumns()),
-                  TypedNulls(std::move(row), RosterColumns()));
-
-    const std::string insertCell = InsertStatement("Pub_MCEXCondition", CellColumns());
-    for (ExchangeRow cell : source.CellRows(sourceID)) {
-      cell[CellColumn("MCID")] = db::DbValue(mcid);
-      suite.Execute(insertCell, TypedNulls(std::move(cell), CellColumns()));
-    }
-    suite.Commit();
-  } catch (...) {
-    try {
-      suite.Rollback();
-    } catch (const std::exception&) {
-      // A connection that is gone has rolled back on the server's side.
-    }
-    throw;
+  db::TransactionGuard transaction(suite);
+  int mcid = 0;
+  std::string newName = name;
+  const std::optional<int> own = placement.replace ? OwnRoster(name, owner) : std::nullopt;
+  if (own) {
+    mcid = *own;
+    suite.Execute("Delete From Pub_MCEXInfo Where MCID=" + std::to_string(mcid));
+    suite.Execute("Delete From Pub_MCEXCondition Where MCID=" + std::to_string(mcid));
+  } else {
+    mcid = NewRosterID();
+    if (placement.rename) newName = name + "(" + std::to_string(mcid) + ")";
+    if (CheckRosterName(newName) != RosterNameFault::None)
+      throw RefusedRoster(RosterNameTooLongText() + "：" + newName);
   }
+
+  row[RosterColumn("OwnerUser")] = db::DbValue(owner);
+  row[RosterColumn("MCID")] = db::DbValue(mcid);
+  row[RosterColumn("MCName")] = db::DbValue(newName);
+  row[RosterColumn("DataRange")] = db::DbValue();
+  // Rosters of the PX and ZP modules are never public.
+  if (CurrentModuleMode() != ModuleMode::Roster) row[RosterColumn("IsPublic")] = db::DbValue(0);
+  suite.Execute(InsertStatement("Pub_MCEXInfo", RosterColumns()),
+                TypedNulls(std::move(row), RosterColumns()));
+
+  const std::string insertCell = InsertStatement("Pub_MCEXCondition", CellColumns());
+  for (ExchangeRow cell : source.CellRows(sourceID)) {
+    cell[CellColumn("MCID")] = db::DbValue(mcid);
+    suite.Execute(insertCell, TypedNulls(std::move(cell), CellColumns()));
+  }
+  transaction.Commit();
 }
 
 }  // namespace
@@ -238,8 +230,9 @@ ImportOutcome ImportRosters(const ExchangeDatabase& source, std::span<const int>
     } catch (const BadSourceRow& e) {
       // Refused before anything of it is stored: the file is at fault, not the database.
       LogMessage("roster " + Shown(name) + " refused: " + e.what());
-      CurrentUiHost().ShowMessage(std::string(kFormatError) + "\n花名册 " + Shown(name) + " 接收失败",
-                                  kCaption, MessageIcon::Warning);
+      CurrentUiHost().ShowMessage(
+          std::string(kFormatError) + "\n花名册 " + Shown(name) + " 接收失败", kCaption,
+          MessageIcon::Warning);
       return outcome;
     } catch (const std::exception& e) {
       // The user is told what kind of failure it is; the technical reason is for the log.

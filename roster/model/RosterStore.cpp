@@ -10,6 +10,7 @@
 #include "foundation/session/OtherFun.h"
 #include "foundation/session/PublicVars.h"
 #include "platform/db/DbError.h"
+#include "platform/db/TransactionGuard.h"
 #include "platform/files/WholeFile.h"
 #include "platform/sheet/TF1Book6.h"
 #include "roster/model/LayoutFile.h"
@@ -153,12 +154,10 @@ bool Store(TMCExInfo& info, const StoreTarget& target, const std::string& mcName
   const std::string nameBefore = info.MCName;
   const int mcidBefore = info.MCID;
   const bool publicBefore = info.IsPublic;
-  bool begun = false;
   try {
     if (!info.Sheet) throw Error("the roster has no layout sheet to store");
     const std::string backup = "#" + PublicVar().GetTempTableName1() + "MCEXDesignSaveO";
-    DMConn().Connection().BeginTransaction();
-    begun = true;
+    db::TransactionGuard transaction(DMConn().Connection());
     const Resolved to = Resolve(target);
     DropTable(backup);
     Run("Select * Into " + backup + " From Pub_MCEXInfo Where MCID = " + Id(to.mcid));
@@ -169,16 +168,9 @@ bool Store(TMCExInfo& info, const StoreTarget& target, const std::string& mcName
     WriteLayout(info, to.mcid);
     info.SaveMemoryItems(to.mcid);
     DropTable(backup);
-    DMConn().Connection().Commit();
+    transaction.Commit();
   } catch (const std::exception& e) {
     LogMessage(std::string("roster not stored: ") + e.what());
-    if (begun) {
-      try {
-        DMConn().Connection().Rollback();
-      } catch (const std::exception&) {
-        // A connection that is gone has rolled back on the server's side.
-      }
-    }
     info.MCName = nameBefore;
     info.MCID = mcidBefore;
     info.IsPublic = publicBefore;

@@ -5,28 +5,19 @@
 
 #include "foundation/session/DMConn.h"
 #include "foundation/session/Log.h"
-#include "platform/db/Connection.h"
+#include "platform/db/TransactionGuard.h"
 
 namespace tolvaren {
 
 bool RunInTransaction(const std::function<void()>& body) {
   db::Connection& connection = DMConn().Connection();
-  bool begun = false;
   try {
-    connection.BeginTransaction();
-    begun = true;
+    db::TransactionGuard transaction(connection);
     body();
-    connection.Commit();
+    transaction.Commit();
     return true;
   } catch (const std::exception& e) {
     LogMessage(std::string("transaction rolled back: ") + e.what());
-    if (begun) {
-      try {
-        connection.Rollback();
-      } catch (const std::exception&) {
-        // A connection that is gone has rolled back on the server's side.
-      }
-    }
     return false;
   }
 }

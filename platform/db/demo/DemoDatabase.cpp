@@ -17,6 +17,7 @@
 #include "foundation/session/DMConn.h"
 #include "foundation/session/PublicVars.h"
 #include "platform/db/SqliteConnection.h"
+#include "platform/db/TransactionGuard.h"
 #include "platform/db/demo/DemoSchema.h"
 #include "platform/db/suite/SqliteStatement.h"
 #include "platform/db/suite/SuiteObjects.h"
@@ -142,17 +143,12 @@ class DemoWriter {
                         "TEXT, PersonClass TEXT)");
     connection_.Execute("CREATE TABLE " + Bracket(personsTable) + " (PersonID VARCHAR(10))");
 
-    connection_.BeginTransaction();
-    try {
-      WriteCatalogue();
-      WriteUnits();
-      WritePersons(personsTable);
-      WriteRights();
-      connection_.Commit();
-    } catch (...) {
-      connection_.Rollback();
-      throw;
-    }
+    TransactionGuard transaction(connection_);
+    WriteCatalogue();
+    WriteUnits();
+    WritePersons(personsTable);
+    WriteRights();
+    transaction.Commit();
     for (const auto& sql : demo::IndexStatements()) connection_.Execute(sql);
     return summary_;
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/db/Connection.h"
+#include "platform/db/TransactionGuard.h"
 #include "platform/text/Blanks.h"
 
 // Small pieces shared by the suite's routines. The statements they build are SQL Server text
@@ -65,18 +66,9 @@ class StorageOrderView {
 // when it throws.
 template <typename Work>
 void InTransaction(Connection& connection, Work&& work) {
-  if (connection.InTransaction()) {
-    work();
-    return;
-  }
-  connection.BeginTransaction();
-  try {
-    work();
-  } catch (...) {
-    connection.Rollback();
-    throw;
-  }
-  connection.Commit();
+  TransactionGuard transaction(connection, TransactionGuard::Nesting::Join);
+  work();
+  transaction.Commit();
 }
 
 }  // namespace tolvaren::db::suite

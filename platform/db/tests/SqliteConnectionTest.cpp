@@ -5,6 +5,7 @@
 
 #include "platform/db/ConnectionFactory.h"
 #include "platform/db/SqliteConnection.h"
+#include "platform/db/TransactionGuard.h"
 
 namespace tolvaren::db {
 namespace {
@@ -73,6 +74,45 @@ TEST_F(SqliteConnectionTest, RollbackUndoesTheTransaction) {
   connection.Rollback();
   EXPECT_FALSE(connection.InTransaction());
   EXPECT_EQ(QueryAll(connection, "SELECT COUNT(*) FROM t").rows[0][0].AsInteger(), 0);
+}
+
+// The guard commits only when told; any other way out of its scope rolls back. A joining guard
+// leaves the outer transaction to its holder.
+TEST_F(SqliteConnectionTest, ATransactionGuardRollsBackUnlessCommitted) {
+  SqliteConnection connection(dir_ / "x.db", SqliteConnection::OpenMode::CreateIfMissing);
+  connection.Execute("CREATE TABLE t (a INT)");
+  auto rows = [&] { return QueryAll(connection, "SELECT COUNT(*) FROM t").rows[0][0].AsInteger(); };
+  try {
+    TransactionGuard transaction(connection);
+    connection.Execute("INSERT INTO t VALUES (1)");
+    throw std::runtime_error("half way");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_FALSE(connection.InTransaction());
+  EXPECT_EQ(rows(), 0);
+
+  {
+    TransactionGuard outer(connection);
+    connection.Execute("INSERT INTO t VALUES (1)");
+    {
+      TransactionGuard inner(connection, TransactionGuard::Nesting::Join);
+      connection.Execute("INSERT INTO t VALUES (2)");
+      inner.Commit();
+    }
+    EXPECT_TRUE(connection.InTransaction());  // the inner commit left it to the outer guard
+  }
+  EXPECT_FALSE(connection.InTransaction());
+  EXPECT_EQ(rows(), 0);
+
+  {
+    TransactionGuard transaction(connection);
+    connection.Execute("INSERT INTO t VALUES (3)");
+    transaction.Commit();
+  }
+  EXPECT_EQ(rows(), 1);
+  // An own transaction inside another is the connection's error, not a silent join.
+  TransactionGuard outer(connection);
+  EXPECT_ANY_THROW(TransactionGuard{connection});
 }
 
 TEST_F(SqliteConnectionTest, CommandTimeoutStopsALongStatement) {
