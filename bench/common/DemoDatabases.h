@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/db/demo/DemoDatabase.h"
+#include "demo/DemoDatabase.h"
 
 namespace tolvaren::bench {
 

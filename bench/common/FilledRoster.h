@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bench/common/BenchCall.h"
-#include "platform/db/demo/DemoDatabase.h"
+#include "demo/DemoDatabase.h"
 #include "platform/sheet/TF1Book6.h"
 #include "roster/session/RosterSession.h"
 

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "demo/DemoDatabase.h"
 #include "platform/db/SqliteConnection.h"
-#include "platform/db/demo/DemoDatabase.h"
 #include "platform/db/suite/SuiteObjects.h"
 
 namespace {

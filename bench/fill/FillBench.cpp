@@ -37,9 +37,9 @@
 
 #include "bench/common/BenchCall.h"
 #include "bench/common/DemoDatabases.h"
+#include "demo/DemoDatabase.h"
 #include "foundation/session/DMConn.h"
 #include "platform/db/SqliteConnection.h"
-#include "platform/db/demo/DemoDatabase.h"
 #include "platform/sheet/TF1Book6.h"
 #include "roster/session/RosterSession.h"
 

@@ -27,12 +27,12 @@
 
 #include "bench/common/BenchCall.h"
 #include "bench/common/DemoDatabases.h"
+#include "demo/DemoDatabase.h"
 #include "foundation/rights/Privilege.h"
 #include "foundation/session/DMConn.h"
 #include "foundation/session/PublicVars.h"
 #include "foundation/texts/StringVar.h"
 #include "platform/db/SqliteConnection.h"
-#include "platform/db/demo/DemoDatabase.h"
 #include "roster/session/PersonTable.h"
 #include "roster/session/RosterCatalogue.h"
 

@@ -17,8 +17,8 @@
 #include "foundation/seams/UiHost.h"
 #include "foundation/session/Log.h"
 #include "foundation/session/PublicVars.h"
-#include "platform/qtui/ModuleImages.h"
 #include "platform/text/QtText.h"
+#include "qtui/ModuleImages.h"
 
 namespace tolvaren {
 

@@ -8,7 +8,7 @@
 #include "exchange/database/ExchangeDatabase.h"
 #include "exchange/transfer/RosterReceive.h"
 #include "exchange/transfer/RosterSend.h"
-#include "platform/qtui/FormBase.h"
+#include "qtui/FormBase.h"
 
 class QLabel;
 class QMenu;

@@ -3,12 +3,12 @@
 #include <map>
 #include <set>
 
+#include "demo/DemoDatabase.h"
 #include "foundation/catalogue/VoFields.h"
 #include "foundation/join/CreateJoinSQL.h"
 #include "foundation/rights/Privilege.h"
 #include "foundation/tests/SuiteDbFixture.h"
 #include "foundation/utils/Function.h"
-#include "platform/db/demo/DemoDatabase.h"
 
 namespace tolvaren {
 namespace {

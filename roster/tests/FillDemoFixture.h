@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/db/demo/DemoDatabase.h"
+#include "demo/DemoDatabase.h"
 #include "roster/fill/FillEngine.h"
 #include "roster/model/MemoryItems.h"
 #include "roster/session/RosterSession.h"

@@ -15,9 +15,9 @@
 #include <set>
 #include <sstream>
 
+#include "demo/DemoDatabase.h"
 #include "foundation/texts/StringVar.h"
 #include "foundation/words/NumToChinese.h"
-#include "platform/db/demo/DemoDatabase.h"
 #include "platform/sheet/TF1Book6.h"
 #include "roster/fill/FillEngine.h"
 #include "roster/model/MemoryItems.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "demo/DemoDatabase.h"
 #include "foundation/rights/Privilege.h"
 #include "foundation/tests/SuiteDbFixture.h"
-#include "platform/db/demo/DemoDatabase.h"
 #include "roster/sql/UnitSets.h"
 
 #if __has_include("platform/db/dialect/Session.h")

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/db/demo/DemoDatabase.h"
+#include "demo/DemoDatabase.h"
 #include "platform/sheet/TF1Book6.h"
 #include "roster/model/LayoutFile.h"
 #include "roster/model/MCExInfo.h"

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "demo/DemoSchema.h"
 #include "foundation/seams/HeadlessUiHost.h"
 #include "foundation/seams/SysInfo.h"
 #include "foundation/session/DMConn.h"
 #include "foundation/session/PublicVars.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SqliteConnection.h"
-#include "platform/db/demo/DemoSchema.h"
 #include "platform/db/suite/SuiteObjects.h"
 #include "platform/sheet/TF1Book6.h"
 #include "roster/model/LayoutFile.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "demo/DemoDatabase.h"
 #include "foundation/rights/Privilege.h"
-#include "platform/db/demo/DemoDatabase.h"
 #include "roster/session/PersonScript.h"
 #include "roster/session/RefreshParam.h"
 #include "roster/session/RosterSession.h"

@@ -13,8 +13,8 @@
 #include "controls/toolbars/Toolbar97.h"
 #include "controls/toolbars/ToolbarButton97.h"
 #include "foundation/seams/UiHost.h"
-#include "platform/qtui/ModuleImages.h"
 #include "platform/sheet/view/TF1BookView.h"
+#include "qtui/ModuleImages.h"
 #include "roster/ui/FontDialog.h"
 
 namespace tolvaren {

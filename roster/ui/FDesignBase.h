@@ -2,8 +2,8 @@
 
 #include <QList>
 
-#include "platform/qtui/FormBase.h"
 #include "platform/sheet/TF1Book6.h"
+#include "qtui/FormBase.h"
 #include "roster/sheetformat/TFormatF1Book.h"
 
 class QAction;

@@ -5,7 +5,7 @@
 
 #include <QColor>
 
-#include "platform/qtui/FormBase.h"
+#include "qtui/FormBase.h"
 
 #include "platform/sheet/TF1Book6.h"
 #include "roster/sheetformat/TFormatF1Book.h"

@@ -5,11 +5,11 @@
 #include <map>
 #include <mutex>
 
+#include "demo/DemoDatabase.h"
 #include "exchange/archive/BackupFile.h"
 #include "exchange/archive/StoredName.h"
 #include "foundation/session/PublicVars.h"
 #include "platform/db/SqliteConnection.h"
-#include "platform/db/demo/DemoDatabase.h"
 #include "roster/session/ModuleMode.h"
 
 namespace tolvaren::testing {

@@ -13,8 +13,8 @@
 #include "controls/wizard/WizardBar.h"
 #include "exchange/tests/support/ExchangeTestSupport.h"
 #include "exchange/ui/TolvarenExchangeForms.h"
-#include "platform/qtui/ModuleImages.h"
 #include "platform/sheet/view/tests/TestApp.h"
+#include "qtui/ModuleImages.h"
 #include "roster/ui/tests/ModalDriver.h"
 
 namespace tolvaren {

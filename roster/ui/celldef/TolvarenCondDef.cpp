@@ -24,7 +24,7 @@
 #include "controls/tree/TreeView.h"
 #include "foundation/rights/Privilege.h"
 #include "foundation/seams/SiblingDialogs.h"
-#include "platform/qtui/HandlerGuard.h"
+#include "qtui/HandlerGuard.h"
 #include "roster/model/MemoryItems.h"
 #include "roster/model/TextParams.h"
 #include "roster/ui/UiText.h"

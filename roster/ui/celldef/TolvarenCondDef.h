@@ -5,7 +5,7 @@
 
 #include <QRect>
 
-#include "platform/qtui/FormBase.h"
+#include "qtui/FormBase.h"
 #include "roster/celldef/CondDef.h"
 #include "roster/ui/celldef/HistoryControls.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/qtui/FormBase.h"
+#include "qtui/FormBase.h"
 #include "roster/session/DesignDialogs.h"
 
 class QCheckBox;

@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "platform/qtui/FormBase.h"
+#include "qtui/FormBase.h"
 #include "roster/session/RosterSession.h"
 #include "roster/ui/main/MainSheetEditor.h"
 

@@ -13,9 +13,8 @@
 #include "foundation/seams/UiHost.h"
 #include "foundation/session/Log.h"
 #include "platform/Error.h"
-#include "platform/qtui/QtChineseTexts.h"
-#include "platform/qtui/QtUiHost.h"
-#include "platform/siblings/QtSiblingDialogs.h"
+#include "qtui/QtChineseTexts.h"
+#include "qtui/QtUiHost.h"
 #include "report/base/PrintWait.h"
 #include "report/book/ReportWindows.h"
 #include "report/ui/PreviewForm.h"
@@ -30,6 +29,7 @@
 #include "roster/ui/main/TolvarenMainForm.h"
 #include "roster/ui/refresh/PersonScriptCheck.h"
 #include "roster/ui/refresh/TolvarenRefreshForm.h"
+#include "siblings/QtSiblingDialogs.h"
 
 namespace tolvaren {
 

@@ -14,7 +14,7 @@
 
 #include "controls/edits/VoEdit.h"
 #include "foundation/seams/UiHost.h"
-#include "platform/qtui/HandlerGuard.h"
+#include "qtui/HandlerGuard.h"
 #include "roster/session/ModuleMode.h"
 #include "roster/ui/UiText.h"
 

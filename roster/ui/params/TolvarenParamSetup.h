@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/qtui/FormBase.h"
+#include "qtui/FormBase.h"
 #include "roster/params/RosterDeletion.h"
 #include "roster/params/TextParamSetup.h"
 

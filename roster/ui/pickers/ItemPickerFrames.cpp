@@ -6,7 +6,7 @@
 
 #include "controls/tree/TreeView.h"
 #include "foundation/seams/UiHost.h"
-#include "platform/qtui/ModuleImages.h"
+#include "qtui/ModuleImages.h"
 #include "roster/ui/UiText.h"
 
 namespace tolvaren {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/siblings/SmallDialogs.h"
+#include "siblings/SmallDialogs.h"
 
 namespace tolvaren {
 

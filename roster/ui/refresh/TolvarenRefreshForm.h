@@ -4,7 +4,7 @@
 
 #include <QPointer>
 
-#include "platform/qtui/FormBase.h"
+#include "qtui/FormBase.h"
 #include "roster/session/RefreshPresenter.h"
 
 class QAction;

@@ -18,12 +18,12 @@
 
 #include "foundation/session/PublicVars.h"
 #include "platform/sheet/view/TF1BookView.h"
-#include "platform/siblings/QtSiblingDialogs.h"
 #include "roster/session/RefreshParam.h"
 #include "roster/ui/main/TolvarenMainForm.h"
 #include "roster/ui/refresh/PersonScriptCheck.h"
 #include "roster/ui/refresh/TolvarenRefreshForm.h"
 #include "roster/ui/tests/UiDemoFixture.h"
+#include "siblings/QtSiblingDialogs.h"
 
 namespace tolvaren {
 namespace {

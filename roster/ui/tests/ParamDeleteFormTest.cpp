@@ -12,8 +12,8 @@
 
 #include "controls/edits/VoEdit.h"
 #include "controls/tree/TreeView.h"
-#include "platform/qtui/ModuleImages.h"
 #include "platform/sheet/TF1Book6.h"
+#include "qtui/ModuleImages.h"
 #include "roster/model/RosterBuilder.h"
 #include "roster/model/RosterStore.h"
 #include "roster/ui/main/TolvarenMainForm.h"

@@ -11,10 +11,10 @@
 #include <QComboBox>
 #include <QWidget>
 
+#include "demo/DemoDatabase.h"
 #include "foundation/rights/Privilege.h"
 #include "foundation/seams/SiblingDialogs.h"
 #include "foundation/tests/SuiteDbFixture.h"
-#include "platform/db/demo/DemoDatabase.h"
 #include "platform/sheet/view/tests/TestApp.h"
 
 namespace tolvaren::testing {

@@ -15,14 +15,14 @@
 #include <QWindow>
 
 #include "controls/wizard/WizardBar.h"
+#include "demo/DemoDatabase.h"
 #include "foundation/rights/Privilege.h"
 #include "foundation/seams/SysInfo.h"
 #include "foundation/session/PublicVars.h"
 #include "foundation/session/WideString.h"
-#include "platform/db/SqliteConnection.h"
-#include "platform/db/demo/DemoDatabase.h"
-#include "platform/sheet/view/tests/TestApp.h"
 #include "include/Tolvaren.h"
+#include "platform/db/SqliteConnection.h"
+#include "platform/sheet/view/tests/TestApp.h"
 #include "roster/session/ModuleMode.h"
 #include "roster/ui/design/TolvarenDesignForm.h"
 #include "roster/ui/design/TolvarenOpenSaveForm.h"

@@ -25,7 +25,7 @@
 #include "foundation/rights/Privilege.h"
 #include "foundation/seams/SiblingDialogs.h"
 #include "foundation/seams/UiHost.h"
-#include "platform/qtui/HandlerGuard.h"
+#include "qtui/HandlerGuard.h"
 #include "roster/sql/SqlText.h"
 #include "roster/ui/UiText.h"
 #include "roster/ui/celldef/HistoryControls.h"

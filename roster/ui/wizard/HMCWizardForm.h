@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/qtui/FormBase.h"
+#include "qtui/FormBase.h"
 #include "roster/ui/celldef/HistoryControls.h"
 #include "roster/wizard/RosterWizard.h"
 

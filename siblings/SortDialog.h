@@ -1,0 +1,75 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "foundation/seams/SiblingDialogs.h"
+#include "qtui/FormBase.h"
+
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QTableWidget;
+
+namespace tolvaren {
+
+class TvoFields;
+
+// One stored sort order: a row of P_Sort.
+struct SortOrderRow {
+  int id = 0;
+  std::string name;
+  std::string condition;  // CondRowCount, FieldID<i>, SortWay<i>
+};
+
+// The sort orders of P_Sort on the call's data module.
+std::vector<SortOrderRow> LoadSortOrders();
+// Inserts (id below 1: a new id after the largest) or updates a row; returns its id. Throws
+// DbError when the statement fails.
+int SaveSortOrder(const SortOrderRow& row);
+void DeleteSortOrder(int id);
+
+// Chooses a stored sort order, keeps P_Sort (new, change, delete), or clears the order.
+class SortDialog : public TFormDlgEsc {
+  Q_OBJECT
+ public:
+  SortDialog(const TvoFields& fields, QWidget* parent = nullptr);
+  SortChoice Choice() const { return m_choice; }
+  QListWidget* List() const { return m_list; }
+
+  // The buttons' work, for tests as well.
+  void Reload(int selectId);
+  bool EditOrder(bool isNew);
+  void DeleteCurrent();
+
+ private:
+  void Finish(bool cleared);
+
+  const TvoFields& m_fields;
+  QListWidget* m_list;
+  std::vector<SortOrderRow> m_orders;
+  SortChoice m_choice;
+};
+
+// Edits one sort order: its name and its items, each ascending or descending.
+class SortEditDialog : public TFormDlgEsc {
+  Q_OBJECT
+ public:
+  SortEditDialog(const TvoFields& fields, const SortOrderRow& row, QWidget* parent = nullptr);
+  SortOrderRow Result() const;
+
+  QLineEdit* NameEdit() const { return m_name; }
+  QTableWidget* Items() const { return m_items; }
+  int AddItem(const std::string& itemId, bool descending);
+
+ private:
+  void Accept();
+  std::vector<std::pair<std::string, std::string>> Rows() const;
+
+  const TvoFields& m_fields;
+  SortOrderRow m_row;
+  QLineEdit* m_name;
+  QTableWidget* m_items;
+};
+
+}  // namespace tolvaren
