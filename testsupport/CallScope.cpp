@@ -8,15 +8,16 @@
 namespace tolvaren::testsupport {
 
 CallScope::CallScope(std::shared_ptr<SysInfo> info, std::shared_ptr<UiHost> ui)
-    : previousInfo_(SetCurrentSysInfo(std::move(info))),
-      previousUi_(SetCurrentUiHost(std::move(ui))) {
+    : swapsInfo_(info != nullptr), swapsUi_(ui != nullptr) {
+  if (swapsInfo_) previousInfo_ = SetCurrentSysInfo(std::move(info));
+  if (swapsUi_) previousUi_ = SetCurrentUiHost(std::move(ui));
   ResetPublicStrings();
 }
 
 CallScope::~CallScope() {
   Close();
-  SetCurrentUiHost(previousUi_);
-  SetCurrentSysInfo(previousInfo_);
+  if (swapsUi_) SetCurrentUiHost(previousUi_);
+  if (swapsInfo_) SetCurrentSysInfo(previousInfo_);
   ResetPublicStrings();
 }
 

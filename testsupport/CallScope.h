@@ -16,7 +16,8 @@ namespace tolvaren::testsupport {
 
 // What one call of the module has around it: the machine data, a desktop, default public
 // strings and, once opened, the call's data module. The process's previous ones come back at the
-// end, so a test or a benchmark leaves nothing behind for the next one.
+// end, so a test or a benchmark leaves nothing behind for the next one. A null info or ui leaves
+// the process's own in place.
 class CallScope {
  public:
   CallScope(std::shared_ptr<SysInfo> info, std::shared_ptr<UiHost> ui);
@@ -29,6 +30,7 @@ class CallScope {
   void Close();
 
  private:
+  bool swapsInfo_, swapsUi_;
   std::shared_ptr<SysInfo> previousInfo_;
   std::shared_ptr<UiHost> previousUi_;
   std::unique_ptr<DMConnScope> module_;

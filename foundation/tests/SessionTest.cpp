@@ -11,6 +11,7 @@
 #include "foundation/session/SearchType.h"
 #include "foundation/session/WideString.h"
 #include "platform/db/SqliteConnection.h"
+#include "testsupport/CallScope.h"
 
 namespace tolvaren {
 namespace {
@@ -25,12 +26,10 @@ class SessionTest : public ::testing::Test {
                    std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(info_->home);
     std::filesystem::create_directories(info_->home);
-    previous_ = SetCurrentSysInfo(info_);
-    ResetPublicStrings();
+    call_ = std::make_unique<testsupport::CallScope>(info_, nullptr);
   }
   void TearDown() override {
-    SetCurrentSysInfo(previous_);
-    ResetPublicStrings();
+    call_.reset();
     std::filesystem::remove_all(info_->home);
   }
 
@@ -42,7 +41,7 @@ class SessionTest : public ::testing::Test {
   }
 
   std::shared_ptr<FixedSysInfo> info_;
-  std::shared_ptr<SysInfo> previous_;
+  std::unique_ptr<testsupport::CallScope> call_;
 };
 
 TEST_F(SessionTest, ConnectionStringQuotesThePassword) {
