@@ -49,7 +49,7 @@ class SuiteDbFixture : public ::testing::Test {
   // The small database described above; fixtures over another database replace it.
   virtual void BuildDatabase(const std::filesystem::path& file) {
     db::SqliteConnection connection(file, db::SqliteConnection::OpenMode::CreateIfMissing);
-    Exec(connection, testsupport::kCatalogueSchema);
+    testsupport::CreateCatalogue(connection);
     Exec(connection, kSchema);
   }
 

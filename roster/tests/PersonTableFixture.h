@@ -9,6 +9,7 @@
 #include "foundation/tests/SuiteDbFixture.h"
 #include "platform/db/demo/DemoDatabase.h"
 #include "roster/sql/UnitSets.h"
+#include "testsupport/CatalogueSchema.h"
 
 #if __has_include("platform/db/dialect/Session.h")
 #include "platform/db/dialect/Session.h"
@@ -31,7 +32,7 @@ class PersonDbFixture : public SuiteDbFixture {
  protected:
   void BuildDatabase(const std::filesystem::path& file) override {
     db::SqliteConnection connection(file, db::SqliteConnection::OpenMode::CreateIfMissing);
-    Exec(connection, testsupport::kCatalogueSchema);
+    testsupport::CreateCatalogue(connection);
     Exec(connection, kPersonSchema);
   }
   void SetUp() override {

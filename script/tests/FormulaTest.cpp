@@ -12,6 +12,7 @@
 #include "platform/db/suite/SuiteObjects.h"
 #include "script/formula/VUVFormula.h"
 #include "testsupport/CallScope.h"
+#include "testsupport/CatalogueSchema.h"
 
 namespace tolvaren {
 namespace {
@@ -210,9 +211,8 @@ class FormulaOnDatabase : public FormulaCatalogue {
 
     auto connection = std::make_unique<db::SqliteConnection>(
         dir_ / "suite.db", db::SqliteConnection::OpenMode::CreateIfMissing);
+    testsupport::CreateCatalogue(*connection);
     for (const char* sql : {
-             "CREATE TABLE SetItems (SetID VARCHAR(10), ItemID VARCHAR(10), ItemName "
-             "VARCHAR(50), ItemType CHAR(1), CodeID VARCHAR(10), ItemLen INT, ItemDecimal INT)",
              "CREATE TABLE CodeItem (CodeID VARCHAR(10), ItemID VARCHAR(20), ItemName "
              "VARCHAR(100))",
              "INSERT INTO CodeItem VALUES ('AX','1','男'), ('AX','2','女'), ('AM','11','研究生'), "
