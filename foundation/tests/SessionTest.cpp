@@ -152,7 +152,7 @@ TEST_F(SessionTest, TestConnectNeverCreatesADatabase) {
 TEST_F(SessionTest, StatementsFailSilentlyQueriesRaise) {
   MakeDatabase("DPK");
   auto host = std::make_shared<HeadlessUiHost>();
-  auto previousHost = SetCurrentUiHost(host);
+  const testsupport::CallScope call(nullptr, host);
   DMConnScope scope;
   EXPECT_TRUE(DMConn().ExecSQL("create table t (a integer, b text)"));
   EXPECT_FALSE(DMConn().ExecSQL("insert into nowhere values (1)"));
@@ -165,7 +165,6 @@ TEST_F(SessionTest, StatementsFailSilentlyQueriesRaise) {
   EXPECT_EQ(DMConn().GetSQLInteger("select a from t where 1 = 0"), 0);         // no row
   EXPECT_EQ(DMConn().GetSQLIntegerParam("select count(*) from t where b = :B", "x"), 1);
   EXPECT_THROW(DMConn().GetSQLInteger("select * from nowhere"), db::DbError);
-  SetCurrentUiHost(previousHost);
 }
 
 }  // namespace

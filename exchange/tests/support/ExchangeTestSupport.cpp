@@ -28,14 +28,13 @@ const std::filesystem::path& DemoTemplate(const std::string& computer) {
     info->home = folder / "home";
     info->computer = computer;
     std::filesystem::create_directories(info->home);
-    auto previous = SetCurrentSysInfo(info);
+    const testsupport::CallScope call(info, nullptr);
     db::DemoOptions options;
     options.persons = 8;
     options.seed = 5;
     options.computerName = computer;
     file = folder / "demo.db";
     db::BuildDemoDatabase(file, options);
-    SetCurrentSysInfo(previous);
   });
   return file;
 }
