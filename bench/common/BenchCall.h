@@ -9,41 +9,31 @@
 
 #include "foundation/seams/HeadlessUiHost.h"
 #include "foundation/seams/SysInfo.h"
-#include "foundation/session/DMConn.h"
 #include "foundation/session/PublicVars.h"
 #include "platform/db/SqliteConnection.h"
+#include "testsupport/CallScope.h"
 
 namespace tolvaren::bench {
 
-// What one call of the module has around it: a home folder, a headless desktop, the operator
-// and the call's data module on a database; the process's previous ones come back at the end.
-class BenchCall {
+// One call of the module on a database: a home folder, a headless desktop and the operator.
+class BenchCall : public testsupport::CallScope {
  public:
   BenchCall(const std::filesystem::path& home, const std::filesystem::path& database,
-            const std::string& user, const std::string& computer = {}) {
+            const std::string& user, const std::string& computer = {})
+      : CallScope(Machine(home, computer), std::make_shared<HeadlessUiHost>()) {
+    Pub().UserName = user;
+    Open(std::make_unique<db::SqliteConnection>(database));
+  }
+
+ private:
+  static std::shared_ptr<FixedSysInfo> Machine(const std::filesystem::path& home,
+                                               const std::string& computer) {
     auto info = std::make_shared<FixedSysInfo>();
     info->home = home;
     if (!computer.empty()) info->computer = computer;
     std::filesystem::create_directories(home);
-    previousInfo_ = SetCurrentSysInfo(info);
-    previousUi_ = SetCurrentUiHost(std::make_shared<HeadlessUiHost>());
-    ResetPublicStrings();
-    Pub().UserName = user;
-    scope_ = std::make_unique<DMConnScope>(
-        std::make_unique<TDMConn>(std::make_unique<db::SqliteConnection>(database)));
+    return info;
   }
-  ~BenchCall() {
-    scope_.reset();
-    SetCurrentUiHost(previousUi_);
-    SetCurrentSysInfo(previousInfo_);
-  }
-  BenchCall(const BenchCall&) = delete;
-  BenchCall& operator=(const BenchCall&) = delete;
-
- private:
-  std::shared_ptr<SysInfo> previousInfo_;
-  std::shared_ptr<UiHost> previousUi_;
-  std::unique_ptr<DMConnScope> scope_;
 };
 
 // Wall and processor seconds of one run; on a machine others share, the processor's seconds

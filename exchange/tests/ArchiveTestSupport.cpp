@@ -97,11 +97,11 @@ void ArchiveTest::SetUp() {
           ("tolvaren-archive-" + std::to_string(::getpid()) + "-" + std::to_string(stamp));
   fs::create_directories(root_);
   ui_ = std::make_shared<HeadlessUiHost>();
-  previousUi_ = SetCurrentUiHost(ui_);
+  call_ = std::make_unique<testsupport::CallScope>(nullptr, ui_);
 }
 
 void ArchiveTest::TearDown() {
-  SetCurrentUiHost(previousUi_);
+  call_.reset();
   std::error_code error;
   fs::remove_all(root_, error);
 }

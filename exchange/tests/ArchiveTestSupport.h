@@ -15,6 +15,7 @@
 
 #include "exchange/archive/BackupFile.h"
 #include "foundation/seams/HeadlessUiHost.h"
+#include "testsupport/CallScope.h"
 
 namespace tolvaren::archive::test {
 
@@ -109,7 +110,7 @@ class ArchiveTest : public ::testing::Test {
 
   fs::path root_;
   std::shared_ptr<HeadlessUiHost> ui_;
-  std::shared_ptr<UiHost> previousUi_;
+  std::unique_ptr<testsupport::CallScope> call_;
 };
 
 // Every regular file under dir with its contents, by relative path.

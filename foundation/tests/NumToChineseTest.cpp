@@ -5,14 +5,15 @@
 
 #include "foundation/seams/HeadlessUiHost.h"
 #include "foundation/words/NumToChinese.h"
+#include "testsupport/CallScope.h"
 
 namespace tolvaren {
 namespace {
 
 class NumToChineseTest : public ::testing::Test {
  protected:
-  void SetUp() override { previous_ = SetCurrentUiHost(host_); }
-  void TearDown() override { SetCurrentUiHost(previous_); }
+  void SetUp() override { call_ = std::make_unique<testsupport::CallScope>(nullptr, host_); }
+  void TearDown() override { call_.reset(); }
 
   static std::string Words(double value, bool isMoney = true, bool upper = true) {
     std::string result = "stale";
@@ -21,7 +22,7 @@ class NumToChineseTest : public ::testing::Test {
   }
 
   std::shared_ptr<HeadlessUiHost> host_ = std::make_shared<HeadlessUiHost>();
-  std::shared_ptr<UiHost> previous_;
+  std::unique_ptr<testsupport::CallScope> call_;
 };
 
 TEST_F(NumToChineseTest, AmountsInCapitals) {

@@ -11,6 +11,7 @@
 #include "foundation/session/SearchType.h"
 #include "foundation/session/WideString.h"
 #include "platform/db/SqliteConnection.h"
+#include "testsupport/CallScope.h"
 
 namespace tolvaren {
 namespace {
@@ -25,12 +26,10 @@ class SessionTest : public ::testing::Test {
                    std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(info_->home);
     std::filesystem::create_directories(info_->home);
-    previous_ = SetCurrentSysInfo(info_);
-    ResetPublicStrings();
+    call_ = std::make_unique<testsupport::CallScope>(info_, nullptr);
   }
   void TearDown() override {
-    SetCurrentSysInfo(previous_);
-    ResetPublicStrings();
+    call_.reset();
     std::filesystem::remove_all(info_->home);
   }
 
@@ -42,7 +41,7 @@ class SessionTest : public ::testing::Test {
   }
 
   std::shared_ptr<FixedSysInfo> info_;
-  std::shared_ptr<SysInfo> previous_;
+  std::unique_ptr<testsupport::CallScope> call_;
 };
 
 TEST_F(SessionTest, ConnectionStringQuotesThePassword) {
@@ -153,7 +152,7 @@ TEST_F(SessionTest, TestConnectNeverCreatesADatabase) {
 TEST_F(SessionTest, StatementsFailSilentlyQueriesRaise) {
   MakeDatabase("DPK");
   auto host = std::make_shared<HeadlessUiHost>();
-  auto previousHost = SetCurrentUiHost(host);
+  const testsupport::CallScope call(nullptr, host);
   DMConnScope scope;
   EXPECT_TRUE(DMConn().ExecSQL("create table t (a integer, b text)"));
   EXPECT_FALSE(DMConn().ExecSQL("insert into nowhere values (1)"));
@@ -166,7 +165,6 @@ TEST_F(SessionTest, StatementsFailSilentlyQueriesRaise) {
   EXPECT_EQ(DMConn().GetSQLInteger("select a from t where 1 = 0"), 0);         // no row
   EXPECT_EQ(DMConn().GetSQLIntegerParam("select count(*) from t where b = :B", "x"), 1);
   EXPECT_THROW(DMConn().GetSQLInteger("select * from nowhere"), db::DbError);
-  SetCurrentUiHost(previousHost);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "foundation/session/DMConn.h"
 #include "foundation/session/PublicVars.h"
 #include "platform/db/SqliteConnection.h"
+#include "testsupport/CallScope.h"
+#include "testsupport/CatalogueSchema.h"
 
 namespace tolvaren {
 
@@ -34,29 +36,25 @@ class SuiteDbFixture : public ::testing::Test {
                   (std::string("tolvaren-") + test->test_suite_name() + "-" + test->name());
     std::filesystem::remove_all(info_->home);
     std::filesystem::create_directories(info_->home);
-    previousInfo_ = SetCurrentSysInfo(info_);
     host_ = std::make_shared<HeadlessUiHost>();
-    previousHost_ = SetCurrentUiHost(host_);
-    ResetPublicStrings();
+    call_ = std::make_unique<testsupport::CallScope>(info_, host_);
 
     const auto file = info_->home / "suite.db";
     BuildDatabase(file);
     auto connection = std::make_unique<db::SqliteConnection>(file);
     db_ = connection.get();
-    scope_ = std::make_unique<DMConnScope>(std::make_unique<TDMConn>(std::move(connection)));
+    call_->Open(std::move(connection));
   }
 
   // The small database described above; fixtures over another database replace it.
   virtual void BuildDatabase(const std::filesystem::path& file) {
     db::SqliteConnection connection(file, db::SqliteConnection::OpenMode::CreateIfMissing);
+    testsupport::CreateCatalogue(connection);
     Exec(connection, kSchema);
   }
 
   void TearDown() override {
-    scope_.reset();
-    SetCurrentUiHost(previousHost_);
-    SetCurrentSysInfo(previousInfo_);
-    ResetPublicStrings();
+    call_.reset();
     std::filesystem::remove_all(info_->home);
   }
 
@@ -85,15 +83,8 @@ class SuiteDbFixture : public ::testing::Test {
     return rows;
   }
 
+  // The catalogue's rows and the tables they describe (the catalogue's own tables come first).
   static constexpr const char* kSchema = R"(
-CREATE TABLE SetTable (SetID VARCHAR(10) PRIMARY KEY, SetName VARCHAR(50),
-  DBType VARCHAR(4), Selected CHAR(1));
-CREATE TABLE SetItems (SetID VARCHAR(10), ItemID VARCHAR(10),
-  ItemName VARCHAR(50), ItemType CHAR(1), CodeID VARCHAR(10), ItemLen INTEGER,
-  ItemDecimal INTEGER, DispWidth INTEGER, Selected CHAR(1), ItemOrder INTEGER);
-CREATE VIEW View_SM_SetItems AS
-  SELECT t.SetName, i.SetID, i.ItemName, i.ItemID, i.Selected
-  FROM SetItems i LEFT JOIN SetTable t ON i.SetID = t.SetID;
 INSERT INTO SetTable VALUES ('A01','人员基本情况','1','1'), ('A04','学历','1','1'),
   ('B01','单位基本情况','2','1'), ('B05','编制','2','1'), ('C01','职位','3','0');
 INSERT INTO SetItems VALUES
@@ -128,11 +119,9 @@ INSERT INTO B05 VALUES ('U1',1,10), ('U1',2,12), ('U1',2,11), ('U2',1,5);
 )";
 
   std::shared_ptr<FixedSysInfo> info_;
-  std::shared_ptr<SysInfo> previousInfo_;
   std::shared_ptr<HeadlessUiHost> host_;
-  std::shared_ptr<UiHost> previousHost_;
   db::SqliteConnection* db_ = nullptr;
-  std::unique_ptr<DMConnScope> scope_;
+  std::unique_ptr<testsupport::CallScope> call_;
 };
 
 }  // namespace tolvaren

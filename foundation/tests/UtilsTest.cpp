@@ -12,6 +12,7 @@
 #include "foundation/utils/Function.h"
 #include "foundation/utils/QXUtilsMgr.h"
 #include "foundation/utils/UtilsError.h"
+#include "testsupport/CallScope.h"
 
 namespace tolvaren {
 namespace {
@@ -54,19 +55,14 @@ class SeamsFixture : public ::testing::Test {
   void SetUp() override {
     info_ = std::make_shared<FixedSysInfo>();
     host_ = std::make_shared<HeadlessUiHost>();
-    previousInfo_ = SetCurrentSysInfo(info_);
-    previousHost_ = SetCurrentUiHost(host_);
+    call_ = std::make_unique<testsupport::CallScope>(info_, host_);
   }
-  void TearDown() override {
-    SetCurrentSysInfo(previousInfo_);
-    SetCurrentUiHost(previousHost_);
-  }
+  void TearDown() override { call_.reset(); }
   std::shared_ptr<FixedSysInfo> info_;
   std::shared_ptr<HeadlessUiHost> host_;
 
  private:
-  std::shared_ptr<SysInfo> previousInfo_;
-  std::shared_ptr<UiHost> previousHost_;
+  std::unique_ptr<testsupport::CallScope> call_;
 };
 
 // ---- Strings ----

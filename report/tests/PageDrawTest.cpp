@@ -14,6 +14,7 @@
 #include "report/base/PrintWait.h"
 #include "report/book/F1BookReport.h"
 #include "report/tests/Fakes.h"
+#include "testsupport/CallScope.h"
 
 namespace tolvaren {
 namespace {
@@ -319,12 +320,12 @@ class PrintRangeTest : public PageDraw {
  protected:
   std::shared_ptr<HeadlessUiHost> host = std::make_shared<HeadlessUiHost>();
   std::shared_ptr<HeadlessPrintWait> wait = std::make_shared<HeadlessPrintWait>();
-  std::shared_ptr<UiHost> previousHost;
+  std::unique_ptr<testsupport::CallScope> call;
   std::shared_ptr<PrintWait> previousWait;
 
   void SetUp() override {
     PageDraw::SetUp();
-    previousHost = SetCurrentUiHost(host);
+    call = std::make_unique<testsupport::CallScope>(nullptr, host);
     previousWait = SetCurrentPrintWait(wait);
     Fill(5, 1);
     sheet.SetRowPageBreak(2);
@@ -334,7 +335,7 @@ class PrintRangeTest : public PageDraw {
     report->CalcPages();
   }
   void TearDown() override {
-    SetCurrentUiHost(previousHost);
+    call.reset();
     SetCurrentPrintWait(previousWait);
   }
   long Count(const std::string& entry) const {

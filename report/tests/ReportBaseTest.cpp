@@ -11,6 +11,7 @@
 #include "report/device/PrintDevice.h"
 #include "report/info/ReportInfo.h"
 #include "report/tests/Fakes.h"
+#include "testsupport/CallScope.h"
 
 namespace tolvaren {
 namespace {
@@ -203,7 +204,7 @@ TEST_F(ReportBase, CellBorders) {
 
 class ReportPage : public ReportBase {
  protected:
-  std::shared_ptr<SysInfo> previous;
+  std::unique_ptr<testsupport::CallScope> call;
   std::string previousTz;
 
   void SetUp() override {
@@ -214,10 +215,10 @@ class ReportPage : public ReportBase {
     auto fixed = std::make_shared<FixedSysInfo>();
     fixed->now = std::chrono::sys_days{std::chrono::year{2002} / 10 / 1} + std::chrono::hours{9} +
                  std::chrono::minutes{5} + std::chrono::seconds{3};
-    previous = SetCurrentSysInfo(fixed);
+    call = std::make_unique<testsupport::CallScope>(fixed, nullptr);
   }
   void TearDown() override {
-    SetCurrentSysInfo(previous);
+    call.reset();
     if (previousTz.empty())
       unsetenv("TZ");
     else

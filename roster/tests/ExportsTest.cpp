@@ -6,6 +6,7 @@
 #include "foundation/session/WideString.h"
 #include "include/Tolvaren.h"
 #include "roster/session/ModuleMode.h"
+#include "testsupport/CallScope.h"
 
 namespace tolvaren {
 namespace {
@@ -19,14 +20,14 @@ class ExportsTest : public ::testing::Test {
                   ("tolvaren-exports-" +
                    std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(info_->home);
-    previous_ = SetCurrentSysInfo(info_);
+    call_ = std::make_unique<testsupport::CallScope>(info_, nullptr);
     record_.CommParam.ServerName = wide::Allocate("sqlite:");
     record_.CommParam.DatabaseName = wide::Allocate("absent");
   }
   void TearDown() override {
     wide::Free(record_.CommParam.ServerName);
     wide::Free(record_.CommParam.DatabaseName);
-    SetCurrentSysInfo(previous_);
+    call_.reset();
     std::filesystem::remove_all(info_->home);
   }
 
@@ -38,7 +39,7 @@ class ExportsTest : public ::testing::Test {
   }
 
   std::shared_ptr<FixedSysInfo> info_;
-  std::shared_ptr<SysInfo> previous_;
+  std::unique_ptr<testsupport::CallScope> call_;
   TTolvarenParam record_{};
 };
 

@@ -51,10 +51,8 @@ class FillDemoFixture : public ::testing::Test {
     std::filesystem::remove_all(info_->home);
     std::filesystem::create_directories(info_->home / "data");
     if (!computer_.empty()) info_->computer = computer_;
-    previousInfo_ = SetCurrentSysInfo(info_);
     ui_ = std::make_shared<HeadlessUiHost>();
-    previousUi_ = SetCurrentUiHost(ui_);
-    ResetPublicStrings();
+    call_ = std::make_unique<testsupport::CallScope>(info_, ui_);
     SetModuleMode(ModuleMode::Roster);
 
     db::DemoOptions options;
@@ -72,15 +70,13 @@ class FillDemoFixture : public ::testing::Test {
     sqlite_ = sqlite.get();
     auto failing = std::make_unique<FailingConnection>(std::move(sqlite));
     connection_ = failing.get();
-    scope_ = std::make_unique<DMConnScope>(std::make_unique<TDMConn>(std::move(failing)));
+    call_->Open(std::move(failing));
   }
 
   void TearDown() override {
-    scope_.reset();
+    call_->Close();
     SetModuleMode(ModuleMode::Roster);
-    SetCurrentUiHost(previousUi_);
-    SetCurrentSysInfo(previousInfo_);
-    ResetPublicStrings();
+    call_.reset();
     std::filesystem::remove_all(info_->home);
   }
 
@@ -183,12 +179,10 @@ class FillDemoFixture : public ::testing::Test {
   std::string demoOperator_ = "demo";
   std::string computer_;  // empty: FixedSysInfo's
   std::shared_ptr<FixedSysInfo> info_;
-  std::shared_ptr<SysInfo> previousInfo_;
   std::shared_ptr<HeadlessUiHost> ui_;
-  std::shared_ptr<UiHost> previousUi_;
   db::SqliteConnection* sqlite_ = nullptr;
   FailingConnection* connection_ = nullptr;
-  std::unique_ptr<DMConnScope> scope_;
+  std::unique_ptr<testsupport::CallScope> call_;
   std::map<std::string, std::map<std::string, std::string>> codes_;
 };
 

@@ -9,6 +9,7 @@
 #include "foundation/rights/Privilege.h"
 #include "foundation/tests/SuiteDbFixture.h"
 #include "roster/sql/UnitSets.h"
+#include "testsupport/CatalogueSchema.h"
 
 #if __has_include("platform/db/dialect/Session.h")
 #include "platform/db/dialect/Session.h"
@@ -31,6 +32,7 @@ class PersonDbFixture : public SuiteDbFixture {
  protected:
   void BuildDatabase(const std::filesystem::path& file) override {
     db::SqliteConnection connection(file, db::SqliteConnection::OpenMode::CreateIfMissing);
+    testsupport::CreateCatalogue(connection);
     Exec(connection, kPersonSchema);
   }
   void SetUp() override {
@@ -55,14 +57,6 @@ class PersonDbFixture : public SuiteDbFixture {
   }
 
   static constexpr const char* kPersonSchema = R"(
-CREATE TABLE SetTable (SetID VARCHAR(10) PRIMARY KEY, SetName VARCHAR(50),
-  DBType VARCHAR(4), Selected CHAR(1));
-CREATE TABLE SetItems (SetID VARCHAR(10), ItemID VARCHAR(10),
-  ItemName VARCHAR(50), ItemType CHAR(1), CodeID VARCHAR(10), ItemLen INTEGER,
-  ItemDecimal INTEGER, DispWidth INTEGER, Selected CHAR(1), ItemOrder INTEGER);
-CREATE VIEW View_SM_SetItems AS
-  SELECT t.SetName, i.SetID, i.ItemName, i.ItemID, i.Selected
-  FROM SetItems i LEFT JOIN SetTable t ON i.SetID = t.SetID;
 INSERT INTO SetTable VALUES ('A01','基本情况','1','1'), ('A04','学历','1','1'),
   ('B01','单位基本情况','2','1');
 INSERT INTO SetItems VALUES

@@ -18,6 +18,7 @@
 #include "platform/sheet/TF1Book6.h"
 #include "roster/model/LayoutFile.h"
 #include "roster/session/ModuleMode.h"
+#include "testsupport/CallScope.h"
 
 namespace tolvaren::testing {
 
@@ -97,10 +98,8 @@ class RosterDbTest : public ::testing::Test {
                    std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(info_->home);
     std::filesystem::create_directories(info_->home);
-    previousInfo_ = SetCurrentSysInfo(info_);
     ui_ = std::make_shared<HeadlessUiHost>();
-    previousUi_ = SetCurrentUiHost(ui_);
-    ResetPublicStrings();
+    call_ = std::make_unique<testsupport::CallScope>(info_, ui_);
     Pub().UserName = "tester";
     SetModuleMode(ModuleMode::Roster);
 
@@ -113,15 +112,13 @@ class RosterDbTest : public ::testing::Test {
     db::InstallSuiteObjects(*sqlite);
     auto failing = std::make_unique<FailingConnection>(std::move(sqlite));
     connection_ = failing.get();
-    scope_ = std::make_unique<DMConnScope>(std::make_unique<TDMConn>(std::move(failing)));
+    call_->Open(std::move(failing));
   }
 
   void TearDown() override {
-    scope_.reset();
+    call_->Close();
     SetModuleMode(ModuleMode::Roster);
-    SetCurrentUiHost(previousUi_);
-    SetCurrentSysInfo(previousInfo_);
-    ResetPublicStrings();
+    call_.reset();
     std::filesystem::remove_all(info_->home);
   }
 
@@ -162,12 +159,10 @@ class RosterDbTest : public ::testing::Test {
   }
 
   std::shared_ptr<FixedSysInfo> info_;
-  std::shared_ptr<SysInfo> previousInfo_;
   std::shared_ptr<HeadlessUiHost> ui_;
-  std::shared_ptr<UiHost> previousUi_;
   std::filesystem::path file_;
   FailingConnection* connection_ = nullptr;
-  std::unique_ptr<DMConnScope> scope_;
+  std::unique_ptr<testsupport::CallScope> call_;
 };
 
 }  // namespace tolvaren::testing

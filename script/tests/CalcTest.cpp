@@ -15,6 +15,7 @@
 #include "platform/db/dialect/Session.h"
 #include "platform/db/dialect/Values.h"
 #include "script/calc/VoStringCalc.h"
+#include "testsupport/CallScope.h"
 
 namespace tolvaren {
 namespace {
@@ -197,12 +198,11 @@ TEST(Calc, OperationDateIsTheClientDate) {
   tzset();
   auto info = std::make_shared<FixedSysInfo>();
   info->now = std::chrono::sys_days{std::chrono::year{2002} / 10 / 1} + std::chrono::hours{17};
-  const auto previous = SetCurrentSysInfo(info);
-
-  EXPECT_EQ(Calc("OperationDate()"), "'2002-10-02'");
-  EXPECT_EQ(Calc("A0105<OperationDate(x)"), "A0105<'2002-10-02'");
-
-  SetCurrentSysInfo(previous);
+  {
+    const testsupport::CallScope call(info, nullptr);
+    EXPECT_EQ(Calc("OperationDate()"), "'2002-10-02'");
+    EXPECT_EQ(Calc("A0105<OperationDate(x)"), "A0105<'2002-10-02'");
+  }
   if (savedZone) {
     setenv("TZ", savedZone->c_str(), 1);
   } else {

@@ -11,6 +11,8 @@
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/suite/SuiteObjects.h"
 #include "script/formula/VUVFormula.h"
+#include "testsupport/CallScope.h"
+#include "testsupport/CatalogueSchema.h"
 
 namespace tolvaren {
 namespace {
@@ -205,13 +207,12 @@ class FormulaOnDatabase : public FormulaCatalogue {
     std::filesystem::create_directories(dir_);
     auto sysInfo = std::make_shared<FixedSysInfo>();
     sysInfo->home = dir_ / "home";
-    previousSysInfo_ = SetCurrentSysInfo(sysInfo);
+    call_ = std::make_unique<testsupport::CallScope>(sysInfo, nullptr);
 
     auto connection = std::make_unique<db::SqliteConnection>(
         dir_ / "suite.db", db::SqliteConnection::OpenMode::CreateIfMissing);
+    testsupport::CreateCatalogue(*connection);
     for (const char* sql : {
-             "CREATE TABLE SetItems (SetID VARCHAR(10), ItemID VARCHAR(10), ItemName "
-             "VARCHAR(50), ItemType CHAR(1), CodeID VARCHAR(10), ItemLen INT, ItemDecimal INT)",
              "CREATE TABLE CodeItem (CodeID VARCHAR(10), ItemID VARCHAR(20), ItemName "
              "VARCHAR(100))",
              "INSERT INTO CodeItem VALUES ('AX','1','男'), ('AX','2','女'), ('AM','11','研究生'), "
@@ -230,12 +231,11 @@ class FormulaOnDatabase : public FormulaCatalogue {
       connection->Execute(sql);
     }
     db::InstallSuiteObjects(*connection);
-    scope_ = std::make_unique<DMConnScope>(std::make_unique<TDMConn>(std::move(connection)));
+    call_->Open(std::move(connection));
   }
 
   void TearDown() override {
-    scope_.reset();
-    SetCurrentSysInfo(previousSysInfo_);
+    call_.reset();
     std::filesystem::remove_all(dir_);
   }
 
@@ -268,8 +268,7 @@ class FormulaOnDatabase : public FormulaCatalogue {
   static constexpr const char* kTestTable = "#tester_PC01_1VUVExFormulaTest";
 
   std::filesystem::path dir_;
-  std::shared_ptr<SysInfo> previousSysInfo_;
-  std::unique_ptr<DMConnScope> scope_;
+  std::unique_ptr<testsupport::CallScope> call_;
 };
 
 TEST_F(FormulaOnDatabase, TestWithoutItemsRunsOverSetItems) {

@@ -15,6 +15,7 @@
 #include "script/lang/HRFuncDefine.h"
 #include "script/lang/HRFunctionList.h"
 #include "script/tests/ScriptTestSupport.h"
+#include "testsupport/CallScope.h"
 
 namespace tolvaren {
 namespace {
@@ -474,13 +475,13 @@ class ClientClock {
   explicit ClientClock(std::chrono::system_clock::time_point now) {
     auto info = std::make_shared<FixedSysInfo>();
     info->now = now;
-    previous_ = SetCurrentSysInfo(info);
+    call_ = std::make_unique<testsupport::CallScope>(info, nullptr);
     if (const char* tz = std::getenv("TZ")) zone_ = tz;
     setenv("TZ", "UTC0", 1);
     tzset();
   }
   ~ClientClock() {
-    SetCurrentSysInfo(previous_);
+    call_.reset();
     if (zone_) {
       setenv("TZ", zone_->c_str(), 1);
     } else {
@@ -492,7 +493,7 @@ class ClientClock {
   ClientClock& operator=(const ClientClock&) = delete;
 
  private:
-  std::shared_ptr<SysInfo> previous_;
+  std::unique_ptr<testsupport::CallScope> call_;
   std::optional<std::string> zone_;
 };
 

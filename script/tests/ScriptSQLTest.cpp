@@ -15,6 +15,7 @@
 #include "script/lang/HRException.h"
 #include "script/lang/HRParseTree.h"
 #include "script/tests/ScriptTestSupport.h"
+#include "testsupport/CallScope.h"
 
 namespace tolvaren {
 namespace {
@@ -38,9 +39,9 @@ class ScriptSQLTest : public ::testing::Test {
  protected:
   void SetUp() override {
     info_ = std::make_shared<FixedSysInfo>();
-    previous_ = SetCurrentSysInfo(info_);
+    call_ = std::make_unique<testsupport::CallScope>(info_, nullptr);
   }
-  void TearDown() override { SetCurrentSysInfo(previous_); }
+  void TearDown() override { call_.reset(); }
 
   List Statements(const std::string& script, const std::string& login = "tester") {
     THRScriptSearch search(script, catalogue_.fields, catalogue_.tables);
@@ -62,7 +63,7 @@ class ScriptSQLTest : public ::testing::Test {
 
   testing::ScriptCatalogue catalogue_;
   std::shared_ptr<FixedSysInfo> info_;
-  std::shared_ptr<SysInfo> previous_;
+  std::unique_ptr<testsupport::CallScope> call_;
 };
 
 TEST_F(ScriptSQLTest, JoinShapes) {

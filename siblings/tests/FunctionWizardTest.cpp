@@ -13,6 +13,7 @@
 #include "siblings/FunctionWizardDialog.h"
 #include "siblings/QtSiblingDialogs.h"
 #include "siblings/tests/SiblingTestSupport.h"
+#include "testsupport/CallScope.h"
 
 namespace tolvaren {
 namespace {
@@ -125,11 +126,11 @@ class FunctionWizardTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::TestApp();
-    previous_ = SetCurrentUiHost(host_);
+    call_ = std::make_unique<testsupport::CallScope>(nullptr, host_);
   }
-  void TearDown() override { SetCurrentUiHost(previous_); }
+  void TearDown() override { call_.reset(); }
   std::shared_ptr<HeadlessUiHost> host_ = std::make_shared<HeadlessUiHost>();
-  std::shared_ptr<UiHost> previous_;
+  std::unique_ptr<testsupport::CallScope> call_;
 };
 
 TEST_F(FunctionWizardTest, TheBridgeReturnsTheFilledCall) {

@@ -28,14 +28,13 @@ const std::filesystem::path& DemoTemplate(const std::string& computer) {
     info->home = folder / "home";
     info->computer = computer;
     std::filesystem::create_directories(info->home);
-    auto previous = SetCurrentSysInfo(info);
+    const testsupport::CallScope call(info, nullptr);
     db::DemoOptions options;
     options.persons = 8;
     options.seed = 5;
     options.computerName = computer;
     file = folder / "demo.db";
     db::BuildDemoDatabase(file, options);
-    SetCurrentSysInfo(previous);
   });
   return file;
 }
@@ -51,20 +50,16 @@ void ExchangeFixture::SetUp() {
   std::filesystem::create_directories(home_);
   DemoTemplate(info_->computer);
   info_->home = home_;
-  previousInfo_ = SetCurrentSysInfo(info_);
   ui_ = std::make_shared<HeadlessUiHost>();
-  previousUi_ = SetCurrentUiHost(ui_);
-  ResetPublicStrings();
+  call_ = std::make_unique<testsupport::CallScope>(info_, ui_);
   Pub().UserName = "demo";
   SetModuleMode(ModuleMode::Roster);
 }
 
 void ExchangeFixture::TearDown() {
-  scope_.reset();
+  call_->Close();
   SetModuleMode(ModuleMode::Roster);
-  SetCurrentUiHost(previousUi_);
-  SetCurrentSysInfo(previousInfo_);
-  ResetPublicStrings();
+  call_.reset();
   std::filesystem::remove_all(home_);
 }
 
@@ -76,10 +71,10 @@ std::filesystem::path ExchangeFixture::NewSuiteDatabase(const std::string& name)
 }
 
 void ExchangeFixture::Use(const std::filesystem::path& file) {
-  scope_.reset();
+  call_->Close();
   auto failing = std::make_unique<FailingConnection>(std::make_unique<db::SqliteConnection>(file));
   connection_ = failing.get();
-  scope_ = std::make_unique<DMConnScope>(std::make_unique<TDMConn>(std::move(failing)));
+  call_->Open(std::move(failing));
 }
 
 db::QueryResult ExchangeFixture::Query(const std::string& sql) {

@@ -12,6 +12,7 @@
 #include "foundation/session/DMConn.h"
 #include "platform/db/Connection.h"
 #include "roster/tests/RosterTestDb.h"
+#include "testsupport/CallScope.h"
 
 namespace tolvaren::testing {
 
@@ -27,7 +28,7 @@ class ExchangeFixture : public ::testing::Test {
   std::filesystem::path NewSuiteDatabase(const std::string& name);
   // Makes file the call's database (closing the one before).
   void Use(const std::filesystem::path& file);
-  void Disconnect() { scope_.reset(); }
+  void Disconnect() { call_->Close(); }
 
   db::QueryResult Query(const std::string& sql);
   int RosterID(const std::string& name);
@@ -43,11 +44,9 @@ class ExchangeFixture : public ::testing::Test {
 
   std::filesystem::path home_;
   std::shared_ptr<FixedSysInfo> info_;
-  std::shared_ptr<SysInfo> previousInfo_;
   std::shared_ptr<HeadlessUiHost> ui_;
-  std::shared_ptr<UiHost> previousUi_;
   FailingConnection* connection_ = nullptr;
-  std::unique_ptr<DMConnScope> scope_;
+  std::unique_ptr<testsupport::CallScope> call_;
 };
 
 }  // namespace tolvaren::testing

@@ -22,6 +22,7 @@
 #include "report/device/PrintDevice.h"
 #include "report/ui/QtPrintBackend.h"
 #include "report/ui/QtReportPainter.h"
+#include "testsupport/CallScope.h"
 
 namespace tolvaren {
 namespace {
@@ -37,7 +38,7 @@ std::string PdfText(const fs::path& pdf) {
 class QtPrint : public ::testing::Test {
  protected:
   fs::path folder;
-  std::shared_ptr<SysInfo> previousInfo;
+  std::unique_ptr<testsupport::CallScope> call;
 
   void SetUp() override {
     folder = fs::temp_directory_path() /
@@ -49,10 +50,10 @@ class QtPrint : public ::testing::Test {
     tzset();
     auto fixed = std::make_shared<FixedSysInfo>();
     fixed->home = folder;
-    previousInfo = SetCurrentSysInfo(fixed);
+    call = std::make_unique<testsupport::CallScope>(fixed, nullptr);
   }
   void TearDown() override {
-    SetCurrentSysInfo(previousInfo);
+    call.reset();
     fs::remove_all(folder);
   }
 };

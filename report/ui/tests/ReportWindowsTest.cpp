@@ -32,6 +32,7 @@
 #include "report/ui/PreviewForm.h"
 #include "report/ui/PrintWaitForm.h"
 #include "report/ui/QtPrintBackend.h"
+#include "testsupport/CallScope.h"
 
 namespace tolvaren {
 namespace {
@@ -51,7 +52,7 @@ class ReportWindows : public ::testing::Test {
  protected:
   fs::path folder;
   std::shared_ptr<HeadlessUiHost> host = std::make_shared<HeadlessUiHost>();
-  std::shared_ptr<UiHost> previousHost;
+  std::unique_ptr<testsupport::CallScope> call;
   std::unique_ptr<TvoPrintDevice> device;
   std::unique_ptr<TReportInfo> info;
   std::unique_ptr<TvoF1BookReport> report;
@@ -63,7 +64,7 @@ class ReportWindows : public ::testing::Test {
               ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder);
     fs::create_directories(folder);
-    previousHost = SetCurrentUiHost(host);
+    call = std::make_unique<testsupport::CallScope>(nullptr, host);
     device = std::make_unique<TvoPrintDevice>(std::make_shared<QtPrintBackend>());
     device->SetFileName((folder / "out.pdf").string());
     info = std::make_unique<TReportInfo>(*device);
@@ -78,7 +79,7 @@ class ReportWindows : public ::testing::Test {
     report->CalcPages();
   }
   void TearDown() override {
-    SetCurrentUiHost(previousHost);
+    call.reset();
     fs::remove_all(folder);
   }
   const HeadlessUiHost::Event& LastMessage() const { return host->Events().back(); }

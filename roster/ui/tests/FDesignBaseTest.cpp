@@ -12,6 +12,7 @@
 #include "platform/sheet/view/TF1BookView.h"
 #include "platform/sheet/view/tests/TestApp.h"
 #include "roster/ui/FDesignBase.h"
+#include "testsupport/CallScope.h"
 
 namespace tolvaren {
 namespace {
@@ -30,10 +31,10 @@ class CountingForm : public TfrmFDesignBase {
 class FDesignBase : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous = SetCurrentUiHost(host);
+    call = std::make_unique<testsupport::CallScope>(nullptr, host);
     form.show();
   }
-  void TearDown() override { SetCurrentUiHost(previous); }
+  void TearDown() override { call.reset(); }
 
   void Trigger(const char* name) {
     QAction* a = form.ActionNamed(QString::fromUtf8(name));
@@ -44,7 +45,7 @@ class FDesignBase : public ::testing::Test {
 
   QApplication& app = testing::TestApp();
   std::shared_ptr<HeadlessUiHost> host = std::make_shared<HeadlessUiHost>();
-  std::shared_ptr<UiHost> previous;
+  std::unique_ptr<testsupport::CallScope> call;
   CountingForm form;
 };
 

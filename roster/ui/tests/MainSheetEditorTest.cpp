@@ -6,6 +6,7 @@
 
 #include "foundation/seams/HeadlessUiHost.h"
 #include "roster/ui/main/MainSheetEditor.h"
+#include "testsupport/CallScope.h"
 
 namespace tolvaren {
 namespace {
@@ -15,14 +16,14 @@ using List = std::vector<std::string>;
 class MainSheetEditorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = SetCurrentUiHost(host_);
+    call_ = std::make_unique<testsupport::CallScope>(nullptr, host_);
     sheet_.SetMaxRow(10);
     sheet_.SetMaxCol(5);
     for (int row = 1; row <= 10; ++row)
       for (int col = 1; col <= 5; ++col)
         sheet_.SetText(row, col, std::to_string(row) + "-" + std::to_string(col));
   }
-  void TearDown() override { SetCurrentUiHost(previous_); }
+  void TearDown() override { call_.reset(); }
   List Messages() const {
     List texts;
     for (const auto& m : host_->Messages()) texts.push_back(m.text);
@@ -32,7 +33,7 @@ class MainSheetEditorTest : public ::testing::Test {
   void Cols(int c1, int c2) { sheet_.SetSelection(1, c1, kSheetMaxRows, c2); }
 
   std::shared_ptr<HeadlessUiHost> host_ = std::make_shared<HeadlessUiHost>();
-  std::shared_ptr<UiHost> previous_;
+  std::unique_ptr<testsupport::CallScope> call_;
   TF1Book6 sheet_;
   TMainSheetEditor editor_{sheet_};
 };

@@ -10,6 +10,7 @@
 #include "platform/sheet/view/TF1BookView.h"
 #include "roster/ui/F1MulEditForm.h"
 #include "roster/ui/tests/ModalDriver.h"
+#include "testsupport/CallScope.h"
 
 namespace tolvaren {
 namespace {
@@ -28,12 +29,12 @@ class BusyCounter : public HeadlessUiHost {
 class MultiEdit : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous = SetCurrentUiHost(host);
+    call = std::make_unique<testsupport::CallScope>(nullptr, host);
     sheet.SetSelection(2, 2, 2, 2);
     view.resize(400, 300);
     view.show();
   }
-  void TearDown() override { SetCurrentUiHost(previous); }
+  void TearDown() override { call.reset(); }
 
   // Opens the editor on the active cell; the step sees the memo and ends the dialog.
   bool Edit(std::function<void(Form&)> step) {
@@ -43,7 +44,7 @@ class MultiEdit : public ::testing::Test {
 
   QApplication& app = testing::TestApp();
   std::shared_ptr<BusyCounter> host = std::make_shared<BusyCounter>();
-  std::shared_ptr<UiHost> previous;
+  std::unique_ptr<testsupport::CallScope> call;
   TF1Book6 sheet;
   TF1BookView view{sheet};
 };

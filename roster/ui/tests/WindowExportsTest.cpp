@@ -31,6 +31,7 @@
 #include "roster/ui/refresh/TolvarenRefreshForm.h"
 #include "roster/ui/tests/ModalDriver.h"
 #include "roster/ui/wizard/HMCWizardForm.h"
+#include "testsupport/CallScope.h"
 
 namespace tolvaren {
 namespace {
@@ -46,7 +47,7 @@ class WindowExportsTest : public ::testing::Test {
                    std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(info_->home);
     std::filesystem::create_directories(info_->home / "data");
-    previous_ = SetCurrentSysInfo(info_);
+    call_ = std::make_unique<testsupport::CallScope>(info_, nullptr);
     db::DemoOptions options;
     options.persons = 20;
     options.computerName = info_->computer;
@@ -62,12 +63,12 @@ class WindowExportsTest : public ::testing::Test {
       wide::Free(s);
     FreePrivilege();
     SetModuleMode(ModuleMode::Roster);
-    SetCurrentSysInfo(previous_);
+    call_.reset();
     std::filesystem::remove_all(info_->home);
   }
 
   std::shared_ptr<FixedSysInfo> info_;
-  std::shared_ptr<SysInfo> previous_;
+  std::unique_ptr<testsupport::CallScope> call_;
   TTolvarenParam record_{};
 };
 
