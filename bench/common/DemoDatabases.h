@@ -30,6 +30,15 @@ inline std::filesystem::path ProcessBenchDir(const std::string& name) {
   return folder.path;
 }
 
+// The demo database every benchmark measures on: the same persons for the same size.
+inline void BuildBenchDemoDatabase(const std::filesystem::path& file, std::int64_t persons) {
+  db::DemoOptions options;
+  options.persons = persons;
+  options.seed = 1;
+  options.computerName = "BENCH";
+  db::BuildDemoDatabase(file, options);
+}
+
 // One demo database per size in folder, built once per process.
 inline std::filesystem::path DemoDatabaseOf(const std::filesystem::path& folder,
                                             std::int64_t persons) {
@@ -37,11 +46,7 @@ inline std::filesystem::path DemoDatabaseOf(const std::filesystem::path& folder,
   auto& file = built[persons];
   if (file.empty()) {
     file = folder / ("demo-" + std::to_string(persons) + ".db");
-    db::DemoOptions options;
-    options.persons = persons;
-    options.seed = 1;
-    options.computerName = "BENCH";
-    db::BuildDemoDatabase(file, options);
+    BuildBenchDemoDatabase(file, persons);
   }
   return file;
 }

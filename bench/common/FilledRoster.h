@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bench/common/BenchCall.h"
+#include "bench/common/DemoDatabases.h"
 #include "demo/DemoDatabase.h"
 #include "platform/sheet/TF1Book6.h"
 #include "roster/session/RosterSession.h"
@@ -17,13 +18,7 @@ inline constexpr const char* kThirtyColumnRoster = "人员信息总表（30列�
 // The demo database of persons in folder: built on the first run, kept for later ones.
 inline std::filesystem::path KeptDemoDatabase(const std::filesystem::path& folder, int persons) {
   const std::filesystem::path file = folder / ("demo-" + std::to_string(persons) + ".db");
-  if (!std::filesystem::exists(file)) {
-    db::DemoOptions options;
-    options.persons = persons;
-    options.seed = 1;
-    options.computerName = "BENCH";
-    db::BuildDemoDatabase(file, options);
-  }
+  if (!std::filesystem::exists(file)) BuildBenchDemoDatabase(file, persons);
   return file;
 }
 
