@@ -11,6 +11,8 @@
 
 namespace tolvaren::db {
 
+class SqliteConnection;
+
 // Forward-only rows of one query. Value(i) reads column i (from 0) of the current row.
 class RowCursor {
  public:
@@ -58,6 +60,9 @@ class Connection {
   // may keep them out of its durable store; statements go on naming them as ordinary tables.
   // Replaces the names given before; by default they are ordinary tables.
   virtual void SetWorkTables(std::vector<std::string> names) { (void)names; }
+
+  // The embedded store this session runs on, or null when it goes to a server of its own.
+  virtual SqliteConnection* EmbeddedStore() { return nullptr; }
 };
 
 // All rows of a query, for small reads.

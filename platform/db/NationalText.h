@@ -39,6 +39,7 @@ class NationalTextConnection : public Connection {
   void SetWorkTables(std::vector<std::string> names) override {
     inner_->SetWorkTables(std::move(names));
   }
+  SqliteConnection* EmbeddedStore() override { return inner_->EmbeddedStore(); }
 
  private:
   std::unique_ptr<Connection> inner_;

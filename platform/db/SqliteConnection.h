@@ -51,6 +51,7 @@ class SqliteConnection : public Connection {
   // Work tables are created in the connection's temporary schema: never synced to disk, gone
   // with the connection, and no lock on the database file while a fill writes them.
   void SetWorkTables(std::vector<std::string> names) override;
+  SqliteConnection* EmbeddedStore() override { return this; }
 
   const std::filesystem::path& File() const { return file_; }
   // How often the session was opened: tells a reopened session from the one before.

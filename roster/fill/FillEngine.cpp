@@ -1,7 +1,7 @@
 #include "roster/fill/FillEngine.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -16,10 +16,12 @@
 #include "foundation/texts/StringVar.h"
 #include "foundation/utils/QXStrUtils.h"
 #include "foundation/words/NumToChinese.h"
+#include "platform/db/suite/HistoryRecords.h"
 #include "platform/files/WholeFile.h"
 #include "platform/sheet/SheetTypes.h"
 #include "platform/sheet/TF1Book6.h"
 #include "platform/text/Ascii.h"
+#include "roster/fill/HistoryGroups.h"
 #include "roster/fill/RowMapping.h"
 #include "roster/model/LayoutFile.h"
 #include "roster/model/MCExInfo.h"
@@ -60,9 +62,12 @@ int RoundHalfEven(double value) {
 // them: a product such as 4123.45 * 12 must read back as a number, not as a 17-digit text.
 std::string CellText(const db::DbValue& value) {
   if (!value.IsFloat()) return value.AsText();
+  // The digits of printf's "%.15g", without its cost on every value of a large roster.
   char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.15g", value.AsFloat());
-  return buffer;
+  const auto end =
+      std::to_chars(buffer, buffer + sizeof buffer, value.AsFloat(), std::chars_format::general, 15)
+          .ptr;
+  return std::string(buffer, end);
 }
 
 // A PersonID as the read-back matches it: without case and trailing blanks, as the text
@@ -70,6 +75,11 @@ std::string CellText(const db::DbValue& value) {
 std::string PersonKey(std::string_view id) {
   const auto end = id.find_last_not_of(' ');
   return ascii::Lower(id.substr(0, end == std::string_view::npos ? 0 : end + 1));
+}
+
+// The persons of the fill, as the history items name them.
+std::string PersonFilter(const std::string& personTable) {
+  return "A01.PersonID IN (Select PersonID From " + SqlName(personTable) + ")";
 }
 
 const char* TotalFunction(int totalType) {
@@ -92,6 +102,8 @@ std::vector<std::string> SortFieldItemIDs(const std::string& sortFields) {
 }
 
 TRosterFill::TRosterFill(Sources sources) : s_(sources) {}
+
+TRosterFill::~TRosterFill() = default;
 
 std::string TRosterFill::PersonTableName() {
   return PublicVar().GetTempTableName() + "VUVExRefresh";
@@ -207,6 +219,8 @@ bool TRosterFill::FillItems(const std::string& personTable, int mcid) {
     ~ForgetPersons() {
       fill.personSlots_ = {};
       fill.personSlotsRead_ = false;
+      fill.historyGroups_.reset();
+      fill.passSlots_ = {};
     }
   } forget{*this};
   try {
@@ -228,6 +242,7 @@ bool TRosterFill::FillItems(const std::string& personTable, int mcid) {
       if (items.Count() == 0) {
         StepProgress(700000);
       } else {
+        PlanHistoryItems(personTable, mapping);
         const int step = RoundHalfEven(700000.0 / items.Count());
         for (const auto& item : items) {
           const int kind = item->MemoryType();
@@ -283,56 +298,142 @@ void TRosterFill::ReadPersonSlots(const std::string& personTable) {
   personSlotsRead_ = true;
 }
 
-void TRosterFill::ReadItemValues(const std::string& personTable, const TMCMemoryItem& item) {
-  if (!personSlotsRead_) ReadPersonSlots(personTable);
+std::pair<std::size_t, std::size_t> TRosterFill::SlotsOf(std::string_view personId) const {
+  const std::string key = PersonKey(personId);
+  auto slot = std::lower_bound(personSlots_.begin(), personSlots_.end(), std::pair(key, -1));
+  const auto begin = static_cast<std::size_t>(slot - personSlots_.begin());
+  while (slot != personSlots_.end() && slot->first == key) ++slot;
+  return {begin, static_cast<std::size_t>(slot - personSlots_.begin())};
+}
+
+template <typename SlotsOfValue, typename ValueAt>
+void TRosterFill::PlaceValues(const TMCMemoryItem& item, std::size_t count, SlotsOfValue slotsOf,
+                              ValueAt valueAt) {
   const TRowMapping mapping(s_.info, persons_);
   // Each value goes to the row of the person it belongs to: a person with two values keeps the
-  // first, a person with none gets an empty cell, and neither moves anyone else. The item
-  // table is read as it stands and matched here: a join would index it anew for every item.
-  std::vector<bool> filled(persons_, false);
+  // first, a person with none gets an empty cell, and neither moves anyone else.
+  std::vector<std::int64_t> valueOf(persons_, -1);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto [begin, end] = slotsOf(i);
+    for (std::size_t slot = begin; slot < end; ++slot) {
+      const int index = personSlots_[slot].second;
+      if (index < persons_ && valueOf[index] < 0) valueOf[index] = static_cast<std::int64_t>(i);
+    }
+  }
+  // The rows in their order: a large sheet is walked through, not jumped about in.
+  for (int index = 0; index < persons_; ++index) {
+    const int row = mapping.PersonRow(item.Row, index);
+    if (valueOf[index] < 0) {
+      s_.visible.SetText(row, item.Col, "");
+    } else {
+      s_.visible.SetText(row, item.Col,
+                         CellText(valueAt(static_cast<std::size_t>(valueOf[index]))));
+    }
+  }
+}
+
+void TRosterFill::ReadItemValues(const std::string& personTable, const TMCMemoryItem& item) {
+  if (!personSlotsRead_) ReadPersonSlots(personTable);
+  // The item table is read as it stands and matched here: a join would index it anew for
+  // every item.
+  std::vector<std::pair<std::size_t, std::size_t>> slots;
+  std::vector<db::DbValue> values;
   auto rows =
       DMConn().Connection().Query("Select PersonID, ExprItem From " + SqlName(ItemTableName()));
   while (rows->Next()) {
     const db::DbValue id = rows->Value(0);
     if (id.IsNull()) continue;
-    const std::string key = PersonKey(id.AsText());
-    auto slot = std::lower_bound(personSlots_.begin(), personSlots_.end(), std::pair(key, -1));
-    std::string text;
-    bool textMade = false;
-    for (; slot != personSlots_.end() && slot->first == key; ++slot) {
-      const int index = slot->second;
-      if (index >= persons_ || filled[index]) continue;
-      if (!textMade) text = CellText(rows->Value(1));
-      textMade = true;
-      filled[index] = true;
-      s_.visible.SetText(mapping.PersonRow(item.Row, index), item.Col, text);
-    }
+    slots.push_back(SlotsOf(id.AsText()));
+    values.push_back(rows->Value(1));
   }
-  for (int index = 0; index < persons_; ++index)
-    if (!filled[index]) s_.visible.SetText(mapping.PersonRow(item.Row, index), item.Col, "");
+  PlaceValues(
+      item, values.size(), [&](std::size_t i) { return slots[i]; },
+      [&](std::size_t i) -> const db::DbValue& { return values[i]; });
 }
 
-void TRosterFill::FillHistoryItem(const std::string& personTable, const TMCConditionItem& item) {
-  const std::string itemTable = ItemTableName();
-  DropTable(itemTable);
-  std::string expr = item.FieldExpr;
-  std::string setID = "A01";
+void TRosterFill::PlaceItemValues(const std::string& personTable, const TMCMemoryItem& item,
+                                  const db::suite::HistoryItemValues& values) {
+  if (!personSlotsRead_) ReadPersonSlots(personTable);
+  if (passSlots_.persons != values.persons) {
+    passSlots_ = {values.persons, {}, {}};
+    passSlots_.first.reserve(values.persons->ids.size());
+    for (const std::string& id : values.persons->ids) passSlots_.first.push_back(SlotsOf(id));
+    for (const auto& [person, id] : values.persons->lastIds)
+      passSlots_.last.emplace_back(person, SlotsOf(id));
+  }
+  const auto& last = passSlots_.last;
+  PlaceValues(
+      item, values.rows.size(),
+      [&](std::size_t i) {
+        const std::uint32_t person = values.rows[i].person;
+        if (values.namedByLast && !last.empty()) {
+          const auto found =
+              std::lower_bound(last.begin(), last.end(), person,
+                               [](const auto& entry, std::uint32_t p) { return entry.first < p; });
+          if (found != last.end() && found->first == person) return found->second;
+        }
+        return passSlots_.first[person];
+      },
+      [&](std::size_t i) -> const db::DbValue& { return values.rows[i].value; });
+}
+
+void TRosterFill::PlanHistoryItems(const std::string& personTable, const TRowMapping& mapping) {
+  historyGroups_.reset();
+  try {
+    if (!DMConn().Connection().EmbeddedStore()) return;
+  } catch (const std::exception&) {
+    return;  // the items' own calls meet the fault
+  }
+  auto groups = std::make_unique<THistoryGroups>(PersonFilter(personTable));
+  for (const auto& item : s_.info.Items) {
+    if (item->MemoryType() != 0 || !(item->Col > 0 && mapping.InDataBand(item->Row))) continue;
+    const auto& history = static_cast<const TMCConditionItem&>(*item);
+    try {
+      if (auto call = HistoryCallOf(history)) groups->Add(history, std::move(*call));
+    } catch (const std::exception&) {
+      // Left to its own call, which meets the same fault in its turn.
+    }
+  }
+  historyGroups_ = std::move(groups);
+}
+
+std::optional<THistoryCall> TRosterFill::HistoryCallOf(const TMCConditionItem& item) {
+  THistoryCall call;
+  call.expr = item.FieldExpr;
+  call.setID = "A01";
   {
     TvoVUVFormula formula(s_.tables, s_.fields);
     formula.CodeToName = true;
-    if (!formula.TranslateFormula(expr)) return;
+    if (!formula.TranslateFormula(call.expr)) return std::nullopt;
     const std::vector<std::string>& refs = formula.GetItemList();
-    if (!refs.empty()) setID = refs.front().substr(0, refs.front().find('.'));
+    if (!refs.empty()) call.setID = refs.front().substr(0, refs.front().find('.'));
   }
-  const std::string where = ConditionTextToWhere(item.HisCondition, s_.fields);
+  call.where = ConditionTextToWhere(item.HisCondition, s_.fields);
+  call.mode = HisTypeSortName(item.HisType);
+  call.n = item.HisPosValue;
+  call.m = item.HisPosValue2;
+  call.reverse = s_.hasHistoryEx2 && item.IsDescOrder;
+  return call;
+}
+
+void TRosterFill::FillHistoryItem(const std::string& personTable, const TMCConditionItem& item) {
+  if (historyGroups_) {
+    if (const auto values = historyGroups_->Take(item)) {
+      PlaceItemValues(personTable, item, *values);
+      return;
+    }
+  }
+  const std::string itemTable = ItemTableName();
+  DropTable(itemTable);
+  const std::optional<THistoryCall> call = HistoryCallOf(item);
+  if (!call) return;
   std::string sql =
       std::string(s_.hasHistoryEx2 ? "Exec sp_GetItemHistoryEx2 " : "Exec sp_GetItemHistoryEx ") +
-      SqlQuote(setID) + "," + SqlQuote(expr) + "," + SqlQuote(HisTypeSortName(item.HisType)) + "," +
-      std::to_string(item.HisPosValue) + "," + std::to_string(item.HisPosValue2) + "," +
-      SqlQuote(PublicVar().GetTempTableName()) + "," +
-      SqlQuote("A01.PersonID IN (Select PersonID From " + SqlName(personTable) + ")") + "," +
-      SqlQuote(itemTable) + "," + SqlQuote(where) + "," + "'',";
-  if (s_.hasHistoryEx2) sql += item.IsDescOrder ? "1," : "0,";
+      SqlQuote(call->setID) + "," + SqlQuote(call->expr) + "," + SqlQuote(call->mode) + "," +
+      std::to_string(call->n) + "," + std::to_string(call->m) + "," +
+      SqlQuote(PublicVar().GetTempTableName()) + "," + SqlQuote(PersonFilter(personTable)) + "," +
+      SqlQuote(itemTable) + "," + SqlQuote(call->where) + "," + "'',";
+  if (s_.hasHistoryEx2) sql += call->reverse ? "1," : "0,";
   sql += "0";
   {
     const ExecuteTimeout timeout(TDMConn::kHistoryFillTimeout);

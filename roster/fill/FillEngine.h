@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,6 +23,12 @@ class TMCTextParamList;
 class TvoFields;
 class TvoTables;
 class TRowMapping;
+class THistoryGroups;
+struct THistoryCall;
+namespace db::suite {
+struct HistoryItemValues;
+struct HistoryPersons;
+}  // namespace db::suite
 
 // A statement of the fill that failed, with the server's error.
 class FillError : public Error {
@@ -59,6 +69,7 @@ class TRosterFill {
   };
 
   explicit TRosterFill(Sources sources);
+  ~TRosterFill();
   TRosterFill(const TRosterFill&) = delete;
   TRosterFill& operator=(const TRosterFill&) = delete;
 
@@ -94,12 +105,25 @@ class TRosterFill {
   void StepProgress(int amount);
   void CheckBandRows() const;
   void CopyBand(int band, int next);
+  // The history items of the data band, planned before the first is filled.
+  void PlanHistoryItems(const std::string& personTable, const TRowMapping& mapping);
+  // The item's call; none when its formula does not translate (the item is left out).
+  std::optional<THistoryCall> HistoryCallOf(const TMCConditionItem& item);
   void FillHistoryItem(const std::string& personTable, const TMCConditionItem& item);
   void FillExpressionItem(const std::string& personTable, const TMCCalcExprItem& item);
   void FillParamItem(const TMCParamItem& item);
   void FillTotalItem(const TMCTotalItem& item);
   // Reads the item table back and puts each value on its person's row.
   void ReadItemValues(const std::string& personTable, const TMCMemoryItem& item);
+  // Puts values read without a work table on their persons' rows, as ReadItemValues would.
+  void PlaceItemValues(const std::string& personTable, const TMCMemoryItem& item,
+                       const db::suite::HistoryItemValues& values);
+  // Each value goes to its persons' rows (slots [begin, end) of personSlots_): a person with
+  // two values keeps the first, a person with none gets an empty cell.
+  template <typename SlotsOfValue, typename ValueAt>
+  void PlaceValues(const TMCMemoryItem& item, std::size_t count, SlotsOfValue slotsOf,
+                   ValueAt valueAt);
+  std::pair<std::size_t, std::size_t> SlotsOf(std::string_view personId) const;
   void Exec(const std::string& sql);
   void DropTable(const std::string& table);
   // Where each person of the person table goes, read once per fill.
@@ -115,6 +139,16 @@ class TRosterFill {
   // index (place in DispOrder order), sorted; read on the first read-back of a fill.
   std::vector<std::pair<std::string, int>> personSlots_;
   bool personSlotsRead_ = false;
+  // The history items of the fill under way.
+  std::unique_ptr<THistoryGroups> historyGroups_;
+  // The slots of the persons of the last pass placed, found once for all its items: of each
+  // person's first record's text, and of the latest's where that differs.
+  struct PassSlots {
+    std::shared_ptr<const db::suite::HistoryPersons> persons;
+    std::vector<std::pair<std::size_t, std::size_t>> first;
+    std::vector<std::pair<std::uint32_t, std::pair<std::size_t, std::size_t>>> last;
+  };
+  PassSlots passSlots_;
 };
 
 // Stores the filled sheet with roster mcid (its DataRange workbook and data size). A failure

@@ -61,42 +61,48 @@ TEST_F(FillDemoTest, PersonListForEveryPersonWhenTheSourceIsEmpty) {
 }
 
 // Through sp_GetItemHistoryEx2 and, on a server without it, through sp_GetItemHistoryEx, which
-// has no descending flag: the picked records keep their order there.
+// has no descending flag: the picked records keep their order there. The embedded store reads
+// the items a set at a time in process, with the same results.
 TEST_F(FillDemoTest, HistoryModesForAPersonList) {
   const std::vector<std::string> chosen = {"00000009", "00000002", "00000005", "nobody"};
   std::string text;
   for (const auto& id : chosen) text += (text.empty() ? "'" : ",'") + id + "'";
-  for (const bool ex2 : {true, false}) {
-    SCOPED_TRACE(ex2 ? "sp_GetItemHistoryEx2" : "sp_GetItemHistoryEx");
-    if (!ex2) sqlite_->Routines().Remove("sp_GetItemHistoryEx2");
-    auto session = Session();
-    EXPECT_EQ(session->HasGetItemHistoryEx2(), ex2);
-    connection_->FailAt(0);
-    ASSERT_EQ(session->OpenAndRefresh(RosterID("学历与职务变动情况"), text), RefreshResult::Filled);
-    const auto persons = Persons("PClassID, B0001, B0002, DispOrder",
-                                 "PersonID IN ('00000009','00000002','00000005')");
-    ASSERT_EQ(persons.size(), 3u);
-    const std::map<int, HistoryColumn> columns = {
-        {2, {"A01", "A0101", nullptr, kHisFirstN, 1, 1}},
-        {3, {"A04", "A0405", "AM", kHisLastN, 1, 1}},
-        {4, {"A04", "A0405", "AM", kHisFirstN, 1, 1}},
-        {5, {"A05", "A0505", nullptr, kHisFirstN, 2, 1}},
-        {6, {"A05", "A0505", nullptr, kHisFirstPosN, 2, 1}},
-        {7, {"A05", "A0505", nullptr, kHisFirstFromNToN, 1, 3}},
-        {8, {"A05", "A0505", nullptr, kHisLastFromNToN, 2, 3, ex2}},
-        {9, {"A04", "A0415", nullptr, kHisLastN, 1, 1, false, "A0415", "大学"}},
-        {10, {"A06", "A0605", nullptr, kHisLastPosN, 2, 1}},
-    };
-    TF1Book6& sheet = session->F1Book();
-    ExpectHistoryRows(sheet, 3, persons, columns);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(sheet.Text(3 + i, 1), std::to_string(i + 1));
-    EXPECT_EQ(sheet.Text(6, 1), "说明：学历与职务按记录顺序排列");
-    EXPECT_EQ(sheet.MaxRow(), 6);
-    int calls = 0;
-    for (const auto& sql : connection_->Log())
-      calls += sql.rfind(ex2 ? "Exec sp_GetItemHistoryEx2 " : "Exec sp_GetItemHistoryEx ", 0) == 0;
-    EXPECT_EQ(calls, 9);
-  }
+  for (const bool ex2 : {true, false})
+    for (const bool inProcess : {false, true}) {
+      SCOPED_TRACE(ex2 ? "sp_GetItemHistoryEx2" : "sp_GetItemHistoryEx");
+      SCOPED_TRACE(inProcess ? "in process" : "through the procedure");
+      connection_->HideStore(!inProcess);
+      if (!ex2) sqlite_->Routines().Remove("sp_GetItemHistoryEx2");
+      auto session = Session();
+      EXPECT_EQ(session->HasGetItemHistoryEx2(), ex2);
+      connection_->FailAt(0);
+      ASSERT_EQ(session->OpenAndRefresh(RosterID("学历与职务变动情况"), text),
+                RefreshResult::Filled);
+      const auto persons = Persons("PClassID, B0001, B0002, DispOrder",
+                                   "PersonID IN ('00000009','00000002','00000005')");
+      ASSERT_EQ(persons.size(), 3u);
+      const std::map<int, HistoryColumn> columns = {
+          {2, {"A01", "A0101", nullptr, kHisFirstN, 1, 1}},
+          {3, {"A04", "A0405", "AM", kHisLastN, 1, 1}},
+          {4, {"A04", "A0405", "AM", kHisFirstN, 1, 1}},
+          {5, {"A05", "A0505", nullptr, kHisFirstN, 2, 1}},
+          {6, {"A05", "A0505", nullptr, kHisFirstPosN, 2, 1}},
+          {7, {"A05", "A0505", nullptr, kHisFirstFromNToN, 1, 3}},
+          {8, {"A05", "A0505", nullptr, kHisLastFromNToN, 2, 3, ex2}},
+          {9, {"A04", "A0415", nullptr, kHisLastN, 1, 1, false, "A0415", "大学"}},
+          {10, {"A06", "A0605", nullptr, kHisLastPosN, 2, 1}},
+      };
+      TF1Book6& sheet = session->F1Book();
+      ExpectHistoryRows(sheet, 3, persons, columns);
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(sheet.Text(3 + i, 1), std::to_string(i + 1));
+      EXPECT_EQ(sheet.Text(6, 1), "说明：学历与职务按记录顺序排列");
+      EXPECT_EQ(sheet.MaxRow(), 6);
+      int calls = 0;
+      for (const auto& sql : connection_->Log())
+        calls +=
+            sql.rfind(ex2 ? "Exec sp_GetItemHistoryEx2 " : "Exec sp_GetItemHistoryEx ", 0) == 0;
+      EXPECT_EQ(calls, inProcess ? 0 : 9);
+    }
 }
 
 TEST_F(FillDemoTest, SalaryRosterExpressionsTotalsMoneyWordsAndParameters) {
@@ -278,6 +284,65 @@ TEST_F(FillDemoTest, ItemsOfOneSetUnderDifferentPicksKeepTheirOwnValues) {
   for (const auto& m : ui_->Messages()) ADD_FAILURE() << m.caption << ": " << m.text;
 }
 
+// On the embedded store the history items are read a set at a time in process; every cell of
+// every sample roster is what each item's own procedure call and the read of its work table
+// give. The data has what the reading must get right: a person's records under PersonIDs that
+// differ in trailing blanks (one person, named by the latest record where a pick is from the
+// latest), missing values that make integers of floats, equal DispOrders, and a failing pass
+// that leaves its items to their own calls.
+TEST_F(FillDemoTest, ReadingASetAtATimeFillsWhatEachItemsCallFills) {
+  const std::vector<std::string> persons = Persons("PersonID");
+  ASSERT_GE(persons.size(), 6u);
+  for (const char* set : {"A04", "A05", "A06"}) {
+    sqlite_->Execute(std::string("UPDATE ") + set + " SET PersonID = PersonID + '  ' WHERE " +
+                     "PersonID = '" + persons[1] + "' AND DispOrder = (SELECT MAX(DispOrder) " +
+                     "FROM " + set + " WHERE PersonID = '" + persons[1] + "')");
+    sqlite_->Execute(std::string("UPDATE ") + set + " SET DispOrder = 1 WHERE PersonID = '" +
+                     persons[2] + "'");
+  }
+  sqlite_->Execute("UPDATE A06 SET A0605 = NULL WHERE PersonID IN ('" + persons[3] + "', '" +
+                   persons[4] + "')");
+  sqlite_->Execute("UPDATE A05 SET A0505 = NULL WHERE PersonID = '" + persons[5] + "'");
+
+  auto fill = [&](const char* roster, bool inProcess, int failAt) {
+    connection_->HideStore(!inProcess);
+    connection_->FailAt(failAt);
+    auto session = Session();
+    EXPECT_EQ(session->OpenAndRefresh(RosterID(roster), ""), RefreshResult::Filled)
+        << ::testing::PrintToString(ui_->Messages().size());
+    return session;
+  };
+  for (const auto& sample : SampleRosters()) {
+    SCOPED_TRACE(sample.name);
+    const auto byCalls = fill(sample.name, false, 0);
+    // The first pass over a set fails once: its items are read by their own calls.
+    const auto log = connection_->Log();
+    int pass = 0;
+    fill(sample.name, true, 0);
+    for (std::size_t i = 0; i < connection_->Log().size() && !pass; ++i)
+      if (connection_->Log()[i].find("[HisStoreOrder]") != std::string::npos)
+        pass = static_cast<int>(i) + 1;
+    ASSERT_GT(pass, 0) << "no set was read in process";
+    for (const int failAt : {0, pass}) {
+      SCOPED_TRACE(failAt ? "a failed pass" : "every pass");
+      const auto inProcess = fill(sample.name, true, failAt);
+      TF1Book6& expected = byCalls->F1Book();
+      TF1Book6& sheet = inProcess->F1Book();
+      ASSERT_EQ(sheet.MaxRow(), expected.MaxRow());
+      ASSERT_EQ(sheet.MaxCol(), expected.MaxCol());
+      int values = 0;
+      for (int row = 1; row <= expected.MaxRow(); ++row)
+        for (int col = 1; col <= expected.MaxCol(); ++col) {
+          values += !expected.Text(row, col).empty();
+          EXPECT_EQ(sheet.Text(row, col), expected.Text(row, col)) << row << ", " << col;
+          EXPECT_EQ(sheet.Number(row, col), expected.Number(row, col)) << row << ", " << col;
+        }
+      EXPECT_GT(values, expected.MaxRow());
+    }
+  }
+  EXPECT_TRUE(ui_->Messages().empty()) << ui_->Messages().front().text;
+}
+
 TEST_F(FillDemoTest, NoPersonsKeepTheLayoutsTotalsAndPutFooterParametersAfterTheHeader) {
   auto session = Session();
   const int mcid = RosterID("工资统计表");
@@ -295,6 +360,7 @@ TEST_F(FillDemoTest, NoPersonsKeepTheLayoutsTotalsAndPutFooterParametersAfterThe
 }
 
 TEST_F(FillDemoTest, APersonWithTwoValuesOrNoneShiftsNobody) {
+  connection_->HideStore(true);
   // An item table with two rows for the first person and none for the second.
   const auto persons = Persons("B0001, A0101");
   sqlite_->Routines().Add(
@@ -319,6 +385,7 @@ TEST_F(FillDemoTest, APersonWithTwoValuesOrNoneShiftsNobody) {
 }
 
 TEST_F(FillDemoTest, AStatementFailingMidFillIsReportedAndTheSheetKeepsWhatWasFilled) {
+  connection_->HideStore(true);
   const int mcid = RosterID("人员名单");
   connection_->FailAt(0);
   {

@@ -71,6 +71,11 @@ class FailingConnection : public db::Connection {
   void SetWorkTables(std::vector<std::string> names) override {
     inner_->SetWorkTables(std::move(names));
   }
+  db::SqliteConnection* EmbeddedStore() override {
+    return hideStore_ ? nullptr : inner_->EmbeddedStore();
+  }
+  // As a server of its own: statements only, no store to read in process.
+  void HideStore(bool hide) { hideStore_ = hide; }
 
  private:
   void Step(std::string_view sql) {
@@ -83,6 +88,7 @@ class FailingConnection : public db::Connection {
   std::unique_ptr<db::Connection> inner_;
   int failAt_ = 0;
   int count_ = 0;
+  bool hideStore_ = false;
   std::vector<std::string> log_;
   std::vector<db::Params> paramLog_;
 };

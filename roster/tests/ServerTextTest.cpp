@@ -28,6 +28,8 @@ class ServerTextTest : public testing::FillDemoFixture {
   void SetUp() override {
     FillDemoFixture::SetUp();
     LoadPrivilege(DMConn().Connection(), Pub().UserName);
+    // What a server of its own receives: it has no store to read in process.
+    connection_->HideStore(true);
     connection_->FailAt(0);
   }
   void TearDown() override {

@@ -12,7 +12,19 @@ namespace tolvaren::db::suite {
 
 namespace {
 
-// The pick of a count, position or range mode; none when it can pick nothing.
+std::vector<PersonValue> PickAndJoin(Connection& connection, const HistorySource& source,
+                                     std::string_view expression,
+                                     const std::optional<HistoryPick>& pick, bool reverse) {
+  if (!pick) return {};
+  return JoinEach(ReadPickedValues(connection, source, expression, *pick), reverse);
+}
+
+std::string ItemArgument(std::string_view routine, const DbValue& value) {
+  return NameArgument(value.AsText(), routine, "item code");
+}
+
+}  // namespace
+
 std::optional<HistoryPick> PickOfMode(std::string_view routine, std::string_view mode,
                                       std::int64_t n, std::int64_t m) {
   const std::string name = std::string(TrimBlanks(mode, kSpacesTabsLineEnds));
@@ -37,19 +49,6 @@ std::optional<HistoryPick> PickOfMode(std::string_view routine, std::string_view
   }
   return pick;
 }
-
-std::vector<PersonValue> PickAndJoin(Connection& connection, const HistorySource& source,
-                                     std::string_view expression,
-                                     const std::optional<HistoryPick>& pick, bool reverse) {
-  if (!pick) return {};
-  return JoinEach(ReadPickedValues(connection, source, expression, *pick), reverse);
-}
-
-std::string ItemArgument(std::string_view routine, const DbValue& value) {
-  return NameArgument(value.AsText(), routine, "item code");
-}
-
-}  // namespace
 
 void HistoryItemRoutines::HistoryItem(std::string_view routine, Connection& connection,
                                       const std::vector<DbValue>& args, bool withDescendingFlag) {

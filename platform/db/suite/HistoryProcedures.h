@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/db/Connection.h"
@@ -29,6 +31,11 @@ class HistoryItemRoutines {
 
   HistoryReadCache cache_;
 };
+
+// The pick of a history item's mode (below) with its n and m; none when it picks nothing. An
+// unknown mode is a DbError naming `routine`.
+std::optional<HistoryPick> PickOfMode(std::string_view routine, std::string_view mode,
+                                      std::int64_t n, std::int64_t m);
 
 // sp_GetItemHistoryEx2 set, expression, mode, n, m, prefix, personFilter, itemTable, condition,
 //                      reserved, descending, reserved

@@ -128,13 +128,13 @@ const char* AggregateSql(HistoryAggregate aggregate) {
 
 enum class ValueKind { None, Integer, Float, Text };
 
-std::string ColumnType(const std::vector<PersonValue>& rows, ValueKind& kind) {
-  kind = ValueKind::None;
-  bool wide = false;
-  std::size_t bytes = 1;
-  for (const auto& row : rows) {
-    const DbValue& v = row.value;
-    if (v.IsNull()) continue;
+// The kind of a work table's value column: the widest kind among the values.
+struct ColumnKind {
+  ValueKind kind = ValueKind::None;
+  bool wide = false;  // integers beyond 32 bits
+
+  void Add(const DbValue& v) {
+    if (v.IsNull()) return;
     if (v.IsInteger()) {
       const auto n = v.AsInteger();
       wide = wide || n < std::numeric_limits<std::int32_t>::min() ||
@@ -146,6 +146,24 @@ std::string ColumnType(const std::vector<PersonValue>& rows, ValueKind& kind) {
       kind = ValueKind::Text;
     }
   }
+};
+
+// A value in the form the value column stores it: a text column takes numbers as text (in
+// their shortest form, as a text column of the server would), a float column integers as
+// floats.
+void StoreAs(ValueKind kind, DbValue& v) {
+  if (kind == ValueKind::Text && !v.IsNull() && !v.IsText()) {
+    v = DbValue(v.AsText());
+  } else if (kind == ValueKind::Float && v.IsInteger()) {
+    v = DbValue(static_cast<double>(v.AsInteger()));
+  }
+}
+
+std::string ColumnType(const std::vector<PersonValue>& rows, ValueKind& kind) {
+  ColumnKind column;
+  for (const auto& row : rows) column.Add(row.value);
+  kind = column.kind;
+  std::size_t bytes = 1;
   if (kind == ValueKind::Text) {
     // A text never has more code page 936 bytes than UTF-8 bytes, so most need no count.
     for (const auto& row : rows) {
@@ -160,7 +178,7 @@ std::string ColumnType(const std::vector<PersonValue>& rows, ValueKind& kind) {
   }
   switch (kind) {
     case ValueKind::Integer:
-      return wide ? "BIGINT" : "INT";
+      return column.wide ? "BIGINT" : "INT";
     case ValueKind::Float:
       return "FLOAT";
     case ValueKind::Text:
@@ -384,6 +402,106 @@ std::vector<PersonValue> HistoryReadCache::ReadJoinedValues(Connection& connecti
   return result;
 }
 
+namespace {
+
+// The items of one pass over a source: all need their persons' columns joined, or none does.
+void ReadOnePass(Connection& connection, const HistorySource& source,
+                 std::span<const HistoryItemRequest> items, const std::vector<std::string>& exprs,
+                 const std::vector<std::size_t>& pass, std::vector<HistoryItemValues>& out) {
+  std::string combined;
+  for (std::size_t i : pass) combined += exprs[i] + "\n";
+  // The join follows from naming the persons' columns, so the items' texts together decide
+  // it as each would alone.
+  const RecordScope scope = BuildScope(connection, source, combined);
+  std::string sql = "SELECT " + scope.set + ".[PersonID]";
+  for (std::size_t i : pass) sql += ", (" + exprs[i] + ")";
+  sql += " " + scope.fromAndWhere + " ORDER BY " + scope.set + ".[PersonID], " + scope.set +
+         ".[DispOrder], " + scope.set + ".[HisStoreOrder]";
+
+  auto persons = std::make_shared<HistoryPersons>();
+  for (std::size_t i : pass) {
+    out[i].persons = persons;
+    out[i].namedByLast = items[i].pick->descending;
+  }
+  const std::size_t width = pass.size();
+  std::vector<DbValue> records;  // the current person's, `width` values each
+  std::vector<DbValue> picked;
+  std::string first, last;  // the texts of the person's first and latest records
+  std::size_t rowsRead = 0;
+  auto closePerson = [&] {
+    const auto person = static_cast<std::uint32_t>(persons->ids.size());
+    const auto n = static_cast<std::int64_t>(records.size() / width);
+    for (std::size_t k = 0; k < width; ++k) {
+      const HistoryItemRequest& item = items[pass[k]];
+      const HistoryPick& pick = *item.pick;
+      const std::int64_t lastPosition = pick.last ? std::min(*pick.last, n) : n;
+      if (pick.first > lastPosition) continue;
+      picked.clear();
+      for (std::int64_t position = pick.first; position <= lastPosition; ++position) {
+        const std::int64_t record = pick.descending ? n - position : position - 1;
+        picked.push_back(std::move(records[static_cast<std::size_t>(record) * width + k]));
+      }
+      out[pass[k]].rows.push_back({person, JoinValues(picked, item.reverse)});
+    }
+    records.clear();
+    if (last != first) persons->lastIds.emplace_back(person, std::move(last));
+    persons->ids.push_back(std::move(first));
+  };
+  auto cursor = connection.Query(sql);
+  while (cursor->Next()) {
+    ++rowsRead;
+    std::string person = cursor->Value(0).AsText();
+    // One person as the procedure counts them: PersonIDs compare as texts do.
+    const bool samePerson =
+        rowsRead > 1 && (first == person || dialect::CompareText(first, person) == 0);
+    if (!samePerson) {
+      if (rowsRead > 1) closePerson();
+      first = person;
+    }
+    last = std::move(person);
+    for (std::size_t k = 0; k < width; ++k)
+      records.push_back(cursor->Value(static_cast<int>(k + 1)));
+  }
+  if (rowsRead > 0) closePerson();
+  // An aggregate in an expression turns the statement into one row over all records, which
+  // the procedure refuses; so does this, unless there is one record.
+  if (rowsRead == 1) {
+    auto count = connection.Query("SELECT COUNT(*) " + scope.fromAndWhere);
+    if (!count->Next() || count->Value(0).AsInteger() != 1) {
+      throw DbError("history: an item expression sums up the records of " + source.setId);
+    }
+  }
+  for (std::size_t i : pass) {
+    ColumnKind column;
+    for (const auto& row : out[i].rows) column.Add(row.value);
+    for (auto& row : out[i].rows) StoreAs(column.kind, row.value);
+  }
+}
+
+}  // namespace
+
+std::optional<std::vector<HistoryItemValues>> ReadItemsInOnePass(
+    Connection& connection, const HistorySource& source,
+    std::span<const HistoryItemRequest> items) {
+  if (!connection.EmbeddedStore()) return std::nullopt;
+  std::vector<HistoryItemValues> out(items.size());
+  std::vector<std::string> exprs(items.size());
+  // By whether the item's records need their persons' columns; items that pick nothing read
+  // nothing, as the procedure does.
+  std::vector<std::size_t> passes[2];
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!items[i].pick) continue;
+    exprs[i] = RequireExpression(items[i].expression);
+    const RecordScope scope = BuildScope(connection, source, exprs[i]);
+    if (scope.unitSet) return std::nullopt;
+    passes[scope.personJoin.empty() ? 0 : 1].push_back(i);
+  }
+  for (const auto& pass : passes) {
+    if (!pass.empty()) ReadOnePass(connection, source, items, exprs, pass, out);
+  }
+  return out;
+}
+
 std::vector<PersonValue> ReadAggregate(Connection& connection, const HistorySource& source,
                                        HistoryAggregate aggregate, std::string_view expression) {
   const RecordScope scope = BuildScope(connection, source, expression);
@@ -428,14 +546,12 @@ void WriteWorkTable(Connection& connection, std::string_view table, std::string_
   const std::string type = ColumnType(rows, kind);
   const std::string name = Bracket(table);
   const std::string column = Bracket(valueColumn);
-  // Text columns get numbers in their shortest form, as a text column of the server would.
   std::vector<DbValue> values;
   values.reserve(2 * rows.size());
   for (auto& row : rows) {
-    DbValue& v = row.value;
-    if (kind == ValueKind::Text && !v.IsNull() && !v.IsText()) v = DbValue(v.AsText());
+    StoreAs(kind, row.value);
     values.emplace_back(std::move(row.personId));
-    values.push_back(std::move(v));
+    values.push_back(std::move(row.value));
   }
   rows = {};
   SqliteConnection& store = EmbeddedStore(connection, "a work table");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -104,6 +105,45 @@ class HistoryReadCache {
   // What the table of picked records holds while the kept order is true.
   std::optional<std::vector<std::int64_t>> pickTable_;
 };
+
+// One history item of ReadItemsInOnePass: its expression, its pick (none: it picks nothing)
+// and whether several picked values join from the last to the first.
+struct HistoryItemRequest {
+  std::string expression;
+  std::optional<HistoryPick> pick;
+  bool reverse = false;
+};
+
+// The persons of one pass in the order the history procedure writes them, each known by the
+// text of its first record; the few whose latest record has another text have it here too.
+struct HistoryPersons {
+  std::vector<std::string> ids;
+  std::vector<std::pair<std::uint32_t, std::string>> lastIds;  // by person, ascending
+};
+
+// One item's work table as the history procedure leaves it and a read of it gives it back:
+// its rows in the table's order, each naming a person of `persons` (by the latest record's
+// text where that differs, when `namedByLast`), the values in the forms the value column
+// stores.
+struct HistoryItemValues {
+  struct Row {
+    std::uint32_t person;
+    DbValue value;
+  };
+  std::shared_ptr<const HistoryPersons> persons;
+  bool namedByLast = false;
+  std::vector<Row> rows;
+};
+
+// What a run of history procedure calls over one source gives, each call followed by a read of
+// its work table, read without the work tables: one ordered pass over the source's records
+// (two when some expressions need the persons' columns and others do not) evaluates every
+// item's expression on each record as it streams by, and each person's picks are taken from
+// their records. None on a connection that is not the embedded store, and for a unit set,
+// whose records the procedure reads per pick. A failing statement raises, and so does an
+// expression that sums the records up (the procedure refuses it).
+std::optional<std::vector<HistoryItemValues>> ReadItemsInOnePass(
+    Connection& connection, const HistorySource& source, std::span<const HistoryItemRequest> items);
 
 enum class HistoryAggregate { Sum, Avg, Max, Min, Count };
 

@@ -68,30 +68,28 @@ std::string SqliteName(std::string_view name) {
 }
 
 SqliteConnection& EmbeddedStore(Connection& connection, std::string_view what) {
-  auto* store = dynamic_cast<SqliteConnection*>(&connection);
+  SqliteConnection* store = connection.EmbeddedStore();
   if (!store) throw DbError(std::string(what) + " runs only on the embedded database");
   return *store;
 }
 
 StorageOrderView::StorageOrderView(Connection& connection, std::string_view setId)
-    : connection_(&connection) {
-  SqliteConnection& store = EmbeddedStore(connection, "the history of a set");
+    : store_(&EmbeddedStore(connection, "the history of a set")) {
+  SqliteConnection& store = *store_;
   const std::string view = "temp." + SqliteName(kStorageOrderView);
   store.ExecuteNativeSqlite("DROP VIEW IF EXISTS " + view);
   store.ExecuteNativeSqlite("CREATE VIEW " + view + " AS SELECT *, _rowid_ AS \"HisStoreOrder\" " +
                             "FROM main." + SqliteName(setId));
 }
 
-StorageOrderView::StorageOrderView(StorageOrderView&& other) noexcept
-    : connection_(other.connection_) {
-  other.connection_ = nullptr;
+StorageOrderView::StorageOrderView(StorageOrderView&& other) noexcept : store_(other.store_) {
+  other.store_ = nullptr;
 }
 
 StorageOrderView::~StorageOrderView() {
-  if (!connection_) return;
+  if (!store_) return;
   try {
-    static_cast<SqliteConnection&>(*connection_)
-        .ExecuteNativeSqlite("DROP VIEW IF EXISTS temp." + SqliteName(kStorageOrderView));
+    store_->ExecuteNativeSqlite("DROP VIEW IF EXISTS temp." + SqliteName(kStorageOrderView));
   } catch (...) {
     // A view left behind is replaced by the next one.
   }

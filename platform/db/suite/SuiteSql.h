@@ -59,7 +59,7 @@ class StorageOrderView {
   std::string Name() const;
 
  private:
-  Connection* connection_;
+  SqliteConnection* store_;
 };
 
 // Runs `work` inside a transaction of its own unless the caller already holds one; rolls back

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "platform/db/dialect/Session.h"
+#include "platform/db/suite/HistoryProcedures.h"
 #include "platform/db/suite/tests/SuiteFixture.h"
 
 namespace tolvaren::db::suite {
@@ -159,6 +160,81 @@ TEST_F(HistoryProceduresTest, SingleValuesKeepTheirTypeAndJoinedOnesAreText) {
   rows = QueryAll(Db(), "SELECT PersonID, ExprItem FROM Item ORDER BY PersonID").rows;
   EXPECT_EQ(rows[0][1], DbValue("1\n2\n2\n3"));
   EXPECT_EQ(rows[1][1], DbValue("5"));  // the column is text once any value is joined
+}
+
+// Reading several items in one pass gives, row for row and value for value, what each item's
+// call leaves in its work table: picks of every mode, values that the work table's column
+// turns into floats or texts, a person whose records carry PersonIDs that differ in case and
+// blanks, conditions, the person filter and items that need the persons' columns.
+TEST_F(HistoryProceduresTest, ReadingItemsInOnePassGivesWhatEachCallsWorkTableHolds) {
+  Db().Execute("INSERT INTO A04 VALUES ('p1 ', 4, '博士后', NULL)");
+  Db().Execute("INSERT INTO A04 VALUES ('P3', 1, NULL, NULL)");
+  struct Item {
+    const char* expression;
+    const char* mode;
+    int n, m, descending;
+  };
+  const Item items[] = {
+      {"A0405", "ASCN", 1, 0, 0},
+      {"A0405", "DescN", 0, 0, 1},
+      {"A0405", "DescPosN", 1, 0, 0},
+      {"A0405", "AscFromNToN", 2, 3, 1},
+      {"A0405", "DescFromNToN", 2, 9, 0},
+      {"A0405", "ASCN", -1, 0, 0},
+      {"DispOrder", "DescPosN", 2, 0, 0},
+      // An integer beside floats is a float; a float beside joined values is text.
+      {"CASE WHEN DispOrder = 1 THEN 1234567890123456789 ELSE DispOrder + 0.5 END", "ASCN", 0, 0,
+       0},
+      {"DispOrder + 0.1 + 0.2", "ASCN", 2, 0, 0},
+      {"NULL", "ASCN", 1, 0, 0},
+      {"A0101 + A0405", "DescN", 2, 0, 0},
+      {"PersonID", "DescN", 1, 0, 0},
+  };
+  const char* conditions[] = {"", "A0405 <> '硕士'", "A0107 = '1'"};
+  for (const char* condition : conditions) {
+    SCOPED_TRACE(condition);
+    std::vector<HistoryItemRequest> requests;
+    std::vector<std::vector<std::pair<std::string, DbValue>>> tables;
+    for (const Item& item : items) {
+      requests.push_back(
+          {item.expression, PickOfMode("test", item.mode, item.n, item.m), item.descending != 0});
+      Ex2("A04", item.expression, item.mode, item.n, item.m, condition, item.descending);
+      auto& table = tables.emplace_back();
+      for (auto& row : QueryAll(Db(), "SELECT PersonID, ExprItem FROM Item").rows)
+        table.emplace_back(row.at(0).AsText(), row.at(1));
+    }
+    const auto read = ReadItemsInOnePass(
+        Db(), {"A04", "A01.PersonID IN (Select PersonID From PT)", condition}, requests);
+    ASSERT_TRUE(read.has_value());
+    ASSERT_EQ(read->size(), std::size(items));
+    int rows = 0;
+    for (std::size_t i = 0; i < std::size(items); ++i) {
+      const HistoryItemValues& values = (*read)[i];
+      std::vector<std::pair<std::string, DbValue>> table;
+      for (const auto& row : values.rows) {
+        std::string id = values.persons->ids.at(row.person);
+        for (const auto& [person, last] : values.persons->lastIds)
+          if (values.namedByLast && person == row.person) id = last;
+        table.emplace_back(id, row.value);
+      }
+      EXPECT_EQ(table, tables[i]) << items[i].expression << " " << items[i].mode;
+      rows += static_cast<int>(table.size());
+    }
+    EXPECT_GT(rows, 10);
+  }
+
+  // An aggregate sums every record up into one row, which the call refuses as well.
+  const std::vector<HistoryItemRequest> sum = {{"Max(DispOrder)", HistoryPick{}, false}};
+  EXPECT_THROW(ReadItemsInOnePass(Db(), {"A04", "", ""}, sum), DbError);
+  EXPECT_THROW(Ex2("A04", "Max(DispOrder)", "ASCN", 0, 0), DbError);
+  // An expression that fails on a record no pick takes fails the pass, not the call: the
+  // caller then reads the items by their calls.
+  const std::vector<HistoryItemRequest> text = {
+      {"CASE WHEN DispOrder = 2 THEN 'x' ELSE 0.5 END", HistoryPick{true, 1, 1}, false}};
+  EXPECT_THROW(ReadItemsInOnePass(Db(), {"A04", "", ""}, text), DbError);
+  EXPECT_NO_THROW(Ex2("A04", text[0].expression, "DescPosN", 1, 0));
+  // Unit sets are read per call.
+  EXPECT_FALSE(ReadItemsInOnePass(Db(), {"B05", "", ""}, sum).has_value());
 }
 
 TEST_F(HistoryProceduresTest, UnitSetsReachPersonsThroughTheirUnitAndA01HasOneRecord) {

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/db/suite/HistoryRecords.h"
+
+namespace tolvaren {
+
+class TMCConditionItem;
+
+// A history item's call of the history procedure: the set it reads, its translated
+// expression, its condition as a WHERE text and its pick.
+struct THistoryCall {
+  std::string setID;
+  std::string expr;
+  std::string where;
+  std::string mode;
+  int n = 0;
+  int m = 0;
+  bool reverse = false;  // several picked values join from the last to the first
+};
+
+// The history items of one fill, read a set at a time. On the embedded store the items that
+// read the same set under the same condition are read together, in one ordered pass over the
+// set, when the first of them is filled; each item's values are kept until the fill takes
+// them, so no work table is written or read back. A server of its own gets the procedure
+// call of each item, as does an item whose group cannot be read together: the call then
+// reports what fails, as it always did.
+class THistoryGroups {
+ public:
+  explicit THistoryGroups(std::string personFilter);
+  THistoryGroups(const THistoryGroups&) = delete;
+  THistoryGroups& operator=(const THistoryGroups&) = delete;
+
+  // Plans the item's call into the group of its set and condition.
+  void Add(const TMCConditionItem& item, THistoryCall call);
+  // The item's values, its group read on first use; null when the item is to be filled by
+  // its own call.
+  std::unique_ptr<db::suite::HistoryItemValues> Take(const TMCConditionItem& item);
+
+ private:
+  struct Group {
+    std::string setID, where;
+    std::vector<const TMCConditionItem*> items;
+    std::vector<THistoryCall> calls;
+    bool read = false;
+  };
+  void Read(Group& group);
+
+  std::string personFilter_;
+  std::vector<Group> groups_;
+  std::map<const TMCConditionItem*, std::size_t> groupOf_;
+  std::map<const TMCConditionItem*, std::unique_ptr<db::suite::HistoryItemValues>> values_;
+};
+
+}  // namespace tolvaren
