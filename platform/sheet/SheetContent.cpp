@@ -62,6 +62,8 @@ void MergeSet::Assign(const std::vector<CellRange>& all) {
 const Cell* SheetContent::FindCell(int row, int col) const {
   if (row < 1 || row > static_cast<int>(rows.size())) return nullptr;
   const auto& cells = rows[row - 1].cells;
+  if (col >= 1 && static_cast<int>(cells.size()) >= col && cells[col - 1].col == col)
+    return &cells[col - 1];
   auto it = std::lower_bound(cells.begin(), cells.end(), col,
                              [](const Cell& c, int v) { return c.col < v; });
   return it != cells.end() && it->col == col ? &*it : nullptr;
@@ -78,6 +80,10 @@ RowData& SheetContent::TouchRow(int row) {
 
 Cell& SheetContent::TouchCell(int row, int col) {
   auto& cells = TouchRow(row).cells;
+  // A row that holds every column up to this one keeps the cell at its column's place: one
+  // look instead of a search, which counts when a whole roster is filled column by column.
+  if (col >= 1 && static_cast<int>(cells.size()) >= col && cells[col - 1].col == col)
+    return cells[col - 1];
   if (cells.empty() || cells.back().col < col) {
     cells.emplace_back().col = static_cast<std::uint16_t>(col);
     return cells.back();

@@ -326,8 +326,12 @@ void TRosterFill::PlaceValues(const TMCMemoryItem& item, std::size_t count, Slot
     if (valueOf[index] < 0) {
       s_.visible.SetText(row, item.Col, "");
     } else {
-      s_.visible.SetText(row, item.Col,
-                         CellText(valueAt(static_cast<std::size_t>(valueOf[index]))));
+      const db::DbValue& value = valueAt(static_cast<std::size_t>(valueOf[index]));
+      if (value.IsText()) {
+        s_.visible.SetText(row, item.Col, std::get<std::string>(value.Raw()));
+      } else {
+        s_.visible.SetText(row, item.Col, CellText(value));
+      }
     }
   }
 }

@@ -408,13 +408,26 @@ namespace {
 void ReadOnePass(Connection& connection, const HistorySource& source,
                  std::span<const HistoryItemRequest> items, const std::vector<std::string>& exprs,
                  const std::vector<std::size_t>& pass, std::vector<HistoryItemValues>& out) {
+  // Each distinct expression is read once; items of the same expression pick from its column.
+  std::vector<std::string> columns;
+  std::vector<std::size_t> columnOf;  // by place in the pass
+  std::vector<int> uses;
+  for (std::size_t i : pass) {
+    const auto found = std::find(columns.begin(), columns.end(), exprs[i]);
+    columnOf.push_back(static_cast<std::size_t>(found - columns.begin()));
+    if (found == columns.end()) {
+      columns.push_back(exprs[i]);
+      uses.push_back(0);
+    }
+    ++uses[columnOf.back()];
+  }
   std::string combined;
-  for (std::size_t i : pass) combined += exprs[i] + "\n";
+  for (const std::string& expr : columns) combined += expr + "\n";
   // The join follows from naming the persons' columns, so the items' texts together decide
   // it as each would alone.
   const RecordScope scope = BuildScope(connection, source, combined);
   std::string sql = "SELECT " + scope.set + ".[PersonID]";
-  for (std::size_t i : pass) sql += ", (" + exprs[i] + ")";
+  for (const std::string& expr : columns) sql += ", (" + expr + ")";
   sql += " " + scope.fromAndWhere + " ORDER BY " + scope.set + ".[PersonID], " + scope.set +
          ".[DispOrder], " + scope.set + ".[HisStoreOrder]";
 
@@ -423,7 +436,7 @@ void ReadOnePass(Connection& connection, const HistorySource& source,
     out[i].persons = persons;
     out[i].namedByLast = items[i].pick->descending;
   }
-  const std::size_t width = pass.size();
+  const std::size_t width = columns.size();
   std::vector<DbValue> records;  // the current person's, `width` values each
   std::vector<DbValue> picked;
   std::string first, last;  // the texts of the person's first and latest records
@@ -431,16 +444,26 @@ void ReadOnePass(Connection& connection, const HistorySource& source,
   auto closePerson = [&] {
     const auto person = static_cast<std::uint32_t>(persons->ids.size());
     const auto n = static_cast<std::int64_t>(records.size() / width);
-    for (std::size_t k = 0; k < width; ++k) {
+    for (std::size_t k = 0; k < pass.size(); ++k) {
       const HistoryItemRequest& item = items[pass[k]];
       const HistoryPick& pick = *item.pick;
       const std::int64_t lastPosition = pick.last ? std::min(*pick.last, n) : n;
       if (pick.first > lastPosition) continue;
-      picked.clear();
-      for (std::int64_t position = pick.first; position <= lastPosition; ++position) {
-        const std::int64_t record = pick.descending ? n - position : position - 1;
-        picked.push_back(std::move(records[static_cast<std::size_t>(record) * width + k]));
+      const std::size_t column = columnOf[k];
+      // A value that only this item reads is handed over, others are copied.
+      auto take = [&](std::int64_t position) -> DbValue {
+        const auto record = static_cast<std::size_t>(pick.descending ? n - position : position - 1);
+        DbValue& value = records[record * width + column];
+        if (uses[column] == 1) return std::move(value);
+        return value;
+      };
+      if (pick.first == lastPosition) {
+        out[pass[k]].rows.push_back({person, take(pick.first)});
+        continue;
       }
+      picked.clear();
+      for (std::int64_t position = pick.first; position <= lastPosition; ++position)
+        picked.push_back(take(position));
       out[pass[k]].rows.push_back({person, JoinValues(picked, item.reverse)});
     }
     records.clear();
@@ -459,8 +482,8 @@ void ReadOnePass(Connection& connection, const HistorySource& source,
       first = person;
     }
     last = std::move(person);
-    for (std::size_t k = 0; k < width; ++k)
-      records.push_back(cursor->Value(static_cast<int>(k + 1)));
+    for (std::size_t c = 0; c < width; ++c)
+      records.push_back(cursor->Value(static_cast<int>(c + 1)));
   }
   if (rowsRead > 0) closePerson();
   // An aggregate in an expression turns the statement into one row over all records, which
