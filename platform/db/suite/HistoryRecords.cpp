@@ -29,6 +29,8 @@ struct RecordScope {
   std::string recordsAsSet;
   std::string personJoin;
   std::string where;
+  // The WHERE text of the condition alone (or nothing).
+  std::string conditionWhere;
   bool unitSet = false;
 };
 
@@ -96,7 +98,10 @@ RecordScope BuildScope(Connection& connection, const HistorySource& source,
                       filter + "))");
     }
   }
-  if (!condition.empty()) where.push_back("(" + condition + ")");
+  if (!condition.empty()) {
+    where.push_back("(" + condition + ")");
+    scope.conditionWhere = " WHERE " + where.back();
+  }
   for (std::size_t i = 0; i < where.size(); ++i) {
     scope.where += (i == 0 ? " WHERE " : " AND ") + where[i];
   }
@@ -404,6 +409,28 @@ std::vector<PersonValue> HistoryReadCache::ReadJoinedValues(Connection& connecti
 
 namespace {
 
+// The PersonIDs of A01 that the person filter selects, in the order of their texts; none when
+// they are less than a quarter of A01's, which a statement's own filter then finds faster by
+// searching the set for each.
+std::optional<std::vector<std::string>> ManySelectedPersons(Connection& connection,
+                                                            std::string_view personFilter) {
+  const std::string filter = std::string(TrimBlanks(personFilter, kSpacesTabsLineEnds));
+  std::vector<std::string> ids;
+  auto cursor = connection.Query("SELECT [A01].[PersonID] FROM [A01]" +
+                                 (filter.empty() ? "" : " WHERE (" + filter + ")") +
+                                 " ORDER BY [A01].[PersonID]");
+  while (cursor->Next()) {
+    const DbValue id = cursor->Value(0);
+    if (!id.IsNull()) ids.push_back(id.AsText());
+  }
+  if (!filter.empty()) {
+    auto count = connection.Query("SELECT COUNT(*) FROM [A01]");
+    if (count->Next() && static_cast<std::int64_t>(ids.size()) * 4 < count->Value(0).AsInteger())
+      return std::nullopt;
+  }
+  return ids;
+}
+
 // The items of one pass over a source: all need their persons' columns joined, or none does.
 void ReadOnePass(Connection& connection, const HistorySource& source,
                  std::span<const HistoryItemRequest> items, const std::vector<std::string>& exprs,
@@ -426,10 +453,18 @@ void ReadOnePass(Connection& connection, const HistorySource& source,
   // The join follows from naming the persons' columns, so the items' texts together decide
   // it as each would alone.
   const RecordScope scope = BuildScope(connection, source, combined);
+  // Many persons of a person set are found by walking the set in key order beside the list of
+  // the persons, rather than by a search in the set for each.
+  const bool personSet = !ascii::EqualsNoCase(scope.set, Bracket(kPersonSet));
+  const std::optional<std::vector<std::string>> selected =
+      personSet ? ManySelectedPersons(connection, source.personFilter) : std::nullopt;
+  const std::string from =
+      selected ? "FROM " + scope.recordsAsSet + scope.personJoin + scope.conditionWhere
+               : scope.fromAndWhere;
   std::string sql = "SELECT " + scope.set + ".[PersonID]";
   for (const std::string& expr : columns) sql += ", (" + expr + ")";
-  sql += " " + scope.fromAndWhere + " ORDER BY " + scope.set + ".[PersonID], " + scope.set +
-         ".[DispOrder], " + scope.set + ".[HisStoreOrder]";
+  sql += " " + from + " ORDER BY " + scope.set + ".[PersonID], " + scope.set + ".[DispOrder], " +
+         scope.set + ".[HisStoreOrder]";
 
   auto persons = std::make_shared<HistoryPersons>();
   for (std::size_t i : pass) {
@@ -470,26 +505,40 @@ void ReadOnePass(Connection& connection, const HistorySource& source,
     if (last != first) persons->lastIds.emplace_back(person, std::move(last));
     persons->ids.push_back(std::move(first));
   };
+  // The rows come person by person, as the procedure counts persons: PersonIDs compare as
+  // texts do. A person the filter does not select is passed over.
+  std::string group;  // the first text of the rows' person
+  bool kept = false;
+  std::size_t nextSelected = 0;
+  auto isSelected = [&](const std::string& id) {
+    const std::vector<std::string>& ids = *selected;
+    while (nextSelected < ids.size() && dialect::CompareText(ids[nextSelected], id) < 0)
+      ++nextSelected;
+    return nextSelected < ids.size() && dialect::CompareText(ids[nextSelected], id) == 0;
+  };
   auto cursor = connection.Query(sql);
   while (cursor->Next()) {
     ++rowsRead;
-    std::string person = cursor->Value(0).AsText();
-    // One person as the procedure counts them: PersonIDs compare as texts do.
-    const bool samePerson =
-        rowsRead > 1 && (first == person || dialect::CompareText(first, person) == 0);
-    if (!samePerson) {
-      if (rowsRead > 1) closePerson();
-      first = person;
+    const DbValue id = cursor->Value(0);
+    // IN matches no NULL.
+    if (selected && id.IsNull()) continue;
+    std::string person = id.AsText();
+    if (rowsRead == 1 || (group != person && dialect::CompareText(group, person) != 0)) {
+      if (kept) closePerson();
+      group = person;
+      kept = !selected || isSelected(person);
+      if (kept) first = person;
     }
+    if (!kept) continue;
     last = std::move(person);
     for (std::size_t c = 0; c < width; ++c)
       records.push_back(cursor->Value(static_cast<int>(c + 1)));
   }
-  if (rowsRead > 0) closePerson();
+  if (kept) closePerson();
   // An aggregate in an expression turns the statement into one row over all records, which
   // the procedure refuses; so does this, unless there is one record.
   if (rowsRead == 1) {
-    auto count = connection.Query("SELECT COUNT(*) " + scope.fromAndWhere);
+    auto count = connection.Query("SELECT COUNT(*) " + from);
     if (!count->Next() || count->Value(0).AsInteger() != 1) {
       throw DbError("history: an item expression sums up the records of " + source.setId);
     }

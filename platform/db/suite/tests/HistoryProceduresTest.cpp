@@ -14,11 +14,13 @@ using Rows = std::map<std::string, std::string>;
 class HistoryProceduresTest : public SuiteFixture {
  protected:
   // sp_GetItemHistoryEx2 on A04 for the persons of PT, into the table "Item".
+  static constexpr const char* kPersonTable = "A01.PersonID IN (Select PersonID From PT)";
+
   Rows Ex2(const std::string& set, const std::string& expression, const std::string& mode, int n,
-           int m, const std::string& condition = "", int descending = 0) {
-    Call("sp_GetItemHistoryEx2",
-         {set, expression, mode, n, m, "tester_PC01_", "A01.PersonID IN (Select PersonID From PT)",
-          "Item", condition, "", descending, 0});
+           int m, const std::string& condition = "", int descending = 0,
+           const std::string& persons = kPersonTable) {
+    Call("sp_GetItemHistoryEx2", {set, expression, mode, n, m, "tester_PC01_", persons, "Item",
+                                  condition, "", descending, 0});
     return Table("Item");
   }
 };
@@ -190,38 +192,41 @@ TEST_F(HistoryProceduresTest, ReadingItemsInOnePassGivesWhatEachCallsWorkTableHo
       {"A0101 + A0405", "DescN", 2, 0, 0},
       {"PersonID", "DescN", 1, 0, 0},
   };
+  // Persons that are many, everybody, and few against A01's (found by searching for each).
+  Db().Execute("INSERT INTO A01 VALUES ('P5','01','U2','01',5,'钱七','1')");
+  const char* filters[] = {kPersonTable, "", "A01.A0101 = '张三'"};
   const char* conditions[] = {"", "A0405 <> '硕士'", "A0107 = '1'"};
-  for (const char* condition : conditions) {
-    SCOPED_TRACE(condition);
-    std::vector<HistoryItemRequest> requests;
-    std::vector<std::vector<std::pair<std::string, DbValue>>> tables;
-    for (const Item& item : items) {
-      requests.push_back(
-          {item.expression, PickOfMode("test", item.mode, item.n, item.m), item.descending != 0});
-      Ex2("A04", item.expression, item.mode, item.n, item.m, condition, item.descending);
-      auto& table = tables.emplace_back();
-      for (auto& row : QueryAll(Db(), "SELECT PersonID, ExprItem FROM Item").rows)
-        table.emplace_back(row.at(0).AsText(), row.at(1));
-    }
-    const auto read = ReadItemsInOnePass(
-        Db(), {"A04", "A01.PersonID IN (Select PersonID From PT)", condition}, requests);
-    ASSERT_TRUE(read.has_value());
-    ASSERT_EQ(read->size(), std::size(items));
-    int rows = 0;
-    for (std::size_t i = 0; i < std::size(items); ++i) {
-      const HistoryItemValues& values = (*read)[i];
-      std::vector<std::pair<std::string, DbValue>> table;
-      for (const auto& row : values.rows) {
-        std::string id = values.persons->ids.at(row.person);
-        for (const auto& [person, last] : values.persons->lastIds)
-          if (values.namedByLast && person == row.person) id = last;
-        table.emplace_back(id, row.value);
+  for (const char* filter : filters)
+    for (const char* condition : conditions) {
+      SCOPED_TRACE(std::string(filter) + " / " + condition);
+      std::vector<HistoryItemRequest> requests;
+      std::vector<std::vector<std::pair<std::string, DbValue>>> tables;
+      for (const Item& item : items) {
+        requests.push_back(
+            {item.expression, PickOfMode("test", item.mode, item.n, item.m), item.descending != 0});
+        Ex2("A04", item.expression, item.mode, item.n, item.m, condition, item.descending, filter);
+        auto& table = tables.emplace_back();
+        for (auto& row : QueryAll(Db(), "SELECT PersonID, ExprItem FROM Item").rows)
+          table.emplace_back(row.at(0).AsText(), row.at(1));
       }
-      EXPECT_EQ(table, tables[i]) << items[i].expression << " " << items[i].mode;
-      rows += static_cast<int>(table.size());
+      const auto read = ReadItemsInOnePass(Db(), {"A04", filter, condition}, requests);
+      ASSERT_TRUE(read.has_value());
+      ASSERT_EQ(read->size(), std::size(items));
+      int rows = 0;
+      for (std::size_t i = 0; i < std::size(items); ++i) {
+        const HistoryItemValues& values = (*read)[i];
+        std::vector<std::pair<std::string, DbValue>> table;
+        for (const auto& row : values.rows) {
+          std::string id = values.persons->ids.at(row.person);
+          for (const auto& [person, last] : values.persons->lastIds)
+            if (values.namedByLast && person == row.person) id = last;
+          table.emplace_back(id, row.value);
+        }
+        EXPECT_EQ(table, tables[i]) << items[i].expression << " " << items[i].mode;
+        rows += static_cast<int>(table.size());
+      }
+      EXPECT_GT(rows, 5);
     }
-    EXPECT_GT(rows, 10);
-  }
 
   // An aggregate sums every record up into one row, which the call refuses as well.
   const std::vector<HistoryItemRequest> sum = {{"Max(DispOrder)", HistoryPick{}, false}};
