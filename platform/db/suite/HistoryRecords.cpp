@@ -453,11 +453,10 @@ void ReadOnePass(Connection& connection, const HistorySource& source,
   // The join follows from naming the persons' columns, so the items' texts together decide
   // it as each would alone.
   const RecordScope scope = BuildScope(connection, source, combined);
-  // Many persons of a person set are found by walking the set in key order beside the list of
-  // the persons, rather than by a search in the set for each.
-  const bool personSet = !ascii::EqualsNoCase(scope.set, Bracket(kPersonSet));
+  // Many persons are found by walking the set in key order beside the list of the persons,
+  // rather than by a search in the set for each.
   const std::optional<std::vector<std::string>> selected =
-      personSet ? ManySelectedPersons(connection, source.personFilter) : std::nullopt;
+      ManySelectedPersons(connection, source.personFilter);
   const std::string from =
       selected ? "FROM " + scope.recordsAsSet + scope.personJoin + scope.conditionWhere
                : scope.fromAndWhere;
@@ -470,7 +469,9 @@ void ReadOnePass(Connection& connection, const HistorySource& source,
   for (std::size_t i : pass) {
     out[i].persons = persons;
     out[i].namedByLast = items[i].pick->descending;
+    if (selected) out[i].rows.reserve(selected->size());
   }
+  if (selected) persons->ids.reserve(selected->size());
   const std::size_t width = columns.size();
   std::vector<DbValue> records;  // the current person's, `width` values each
   std::vector<DbValue> picked;
