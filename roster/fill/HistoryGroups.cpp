@@ -42,8 +42,10 @@ void THistoryGroups::Read(Group& group) {
     }
     db::Connection& connection = DMConn().Connection();
     connection.SetCommandTimeout(TDMConn::kHistoryFillTimeout);
+    if (!connection.EmbeddedStore()) return;
+    if (!selected_) selected_ = db::suite::SelectPersons(connection, personFilter_);
     auto read = db::suite::ReadItemsInOnePass(connection, {group.setID, personFilter_, group.where},
-                                              requests);
+                                              requests, *selected_);
     if (!read) return;
     for (std::size_t i = 0; i < group.items.size(); ++i) {
       values_[group.items[i]] =

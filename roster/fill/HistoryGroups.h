@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,9 @@ class THistoryGroups {
   void Read(Group& group);
 
   std::string personFilter_;
+  // The persons of the fill, found once for all groups: nothing but the items' own work tables
+  // changes while a fill reads.
+  std::optional<db::suite::SelectedPersons> selected_;
   std::vector<Group> groups_;
   std::map<const TMCConditionItem*, std::size_t> groupOf_;
   std::map<const TMCConditionItem*, std::unique_ptr<db::suite::HistoryItemValues>> values_;

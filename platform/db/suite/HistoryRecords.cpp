@@ -409,32 +409,11 @@ std::vector<PersonValue> HistoryReadCache::ReadJoinedValues(Connection& connecti
 
 namespace {
 
-// The PersonIDs of A01 that the person filter selects, in the order of their texts; none when
-// they are less than a quarter of A01's, which a statement's own filter then finds faster by
-// searching the set for each.
-std::optional<std::vector<std::string>> ManySelectedPersons(Connection& connection,
-                                                            std::string_view personFilter) {
-  const std::string filter = std::string(TrimBlanks(personFilter, kSpacesTabsLineEnds));
-  std::vector<std::string> ids;
-  auto cursor = connection.Query("SELECT [A01].[PersonID] FROM [A01]" +
-                                 (filter.empty() ? "" : " WHERE (" + filter + ")") +
-                                 " ORDER BY [A01].[PersonID]");
-  while (cursor->Next()) {
-    const DbValue id = cursor->Value(0);
-    if (!id.IsNull()) ids.push_back(id.AsText());
-  }
-  if (!filter.empty()) {
-    auto count = connection.Query("SELECT COUNT(*) FROM [A01]");
-    if (count->Next() && static_cast<std::int64_t>(ids.size()) * 4 < count->Value(0).AsInteger())
-      return std::nullopt;
-  }
-  return ids;
-}
-
 // The items of one pass over a source: all need their persons' columns joined, or none does.
 void ReadOnePass(Connection& connection, const HistorySource& source,
                  std::span<const HistoryItemRequest> items, const std::vector<std::string>& exprs,
-                 const std::vector<std::size_t>& pass, std::vector<HistoryItemValues>& out) {
+                 const std::vector<std::size_t>& pass, const SelectedPersons& selected,
+                 std::vector<HistoryItemValues>& out) {
   // Each distinct expression is read once; items of the same expression pick from its column.
   std::vector<std::string> columns;
   std::vector<std::size_t> columnOf;  // by place in the pass
@@ -455,8 +434,6 @@ void ReadOnePass(Connection& connection, const HistorySource& source,
   const RecordScope scope = BuildScope(connection, source, combined);
   // Many persons are found by walking the set in key order beside the list of the persons,
   // rather than by a search in the set for each.
-  const std::optional<std::vector<std::string>> selected =
-      ManySelectedPersons(connection, source.personFilter);
   const std::string from =
       selected ? "FROM " + scope.recordsAsSet + scope.personJoin + scope.conditionWhere
                : scope.fromAndWhere;
@@ -553,9 +530,27 @@ void ReadOnePass(Connection& connection, const HistorySource& source,
 
 }  // namespace
 
+SelectedPersons SelectPersons(Connection& connection, std::string_view personFilter) {
+  const std::string filter = std::string(TrimBlanks(personFilter, kSpacesTabsLineEnds));
+  std::vector<std::string> ids;
+  auto cursor = connection.Query("SELECT [A01].[PersonID] FROM [A01]" +
+                                 (filter.empty() ? "" : " WHERE (" + filter + ")") +
+                                 " ORDER BY [A01].[PersonID]");
+  while (cursor->Next()) {
+    const DbValue id = cursor->Value(0);
+    if (!id.IsNull()) ids.push_back(id.AsText());
+  }
+  if (!filter.empty()) {
+    auto count = connection.Query("SELECT COUNT(*) FROM [A01]");
+    if (count->Next() && static_cast<std::int64_t>(ids.size()) * 4 < count->Value(0).AsInteger())
+      return std::nullopt;
+  }
+  return ids;
+}
+
 std::optional<std::vector<HistoryItemValues>> ReadItemsInOnePass(
-    Connection& connection, const HistorySource& source,
-    std::span<const HistoryItemRequest> items) {
+    Connection& connection, const HistorySource& source, std::span<const HistoryItemRequest> items,
+    const SelectedPersons& selected) {
   if (!connection.EmbeddedStore()) return std::nullopt;
   std::vector<HistoryItemValues> out(items.size());
   std::vector<std::string> exprs(items.size());
@@ -570,7 +565,7 @@ std::optional<std::vector<HistoryItemValues>> ReadItemsInOnePass(
     passes[scope.personJoin.empty() ? 0 : 1].push_back(i);
   }
   for (const auto& pass : passes) {
-    if (!pass.empty()) ReadOnePass(connection, source, items, exprs, pass, out);
+    if (!pass.empty()) ReadOnePass(connection, source, items, exprs, pass, selected, out);
   }
   return out;
 }

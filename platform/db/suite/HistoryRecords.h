@@ -135,15 +135,23 @@ struct HistoryItemValues {
   std::vector<Row> rows;
 };
 
+// The persons that a person filter selects, as ReadItemsInOnePass meets them: their PersonIDs
+// in the order of their texts. None when they are less than a quarter of A01's: a statement's
+// own filter then finds their records faster by searching the set for each.
+using SelectedPersons = std::optional<std::vector<std::string>>;
+SelectedPersons SelectPersons(Connection& connection, std::string_view personFilter);
+
 // What a run of history procedure calls over one source gives, each call followed by a read of
 // its work table, read without the work tables: one ordered pass over the source's records
 // (two when some expressions need the persons' columns and others do not) evaluates every
 // item's expression on each record as it streams by, and each person's picks are taken from
-// their records. None on a connection that is not the embedded store, and for a unit set,
-// whose records the procedure reads per pick. A failing statement raises, and so does an
-// expression that sums the records up (the procedure refuses it).
+// their records. `selected` is SelectPersons of the source's person filter on the database as
+// it is. None on a connection that is not the embedded store, and for a unit set, whose
+// records the procedure reads per pick. A failing statement raises, and so does an expression
+// that sums the records up (the procedure refuses it).
 std::optional<std::vector<HistoryItemValues>> ReadItemsInOnePass(
-    Connection& connection, const HistorySource& source, std::span<const HistoryItemRequest> items);
+    Connection& connection, const HistorySource& source, std::span<const HistoryItemRequest> items,
+    const SelectedPersons& selected);
 
 enum class HistoryAggregate { Sum, Avg, Max, Min, Count };
 

@@ -209,7 +209,8 @@ TEST_F(HistoryProceduresTest, ReadingItemsInOnePassGivesWhatEachCallsWorkTableHo
         for (auto& row : QueryAll(Db(), "SELECT PersonID, ExprItem FROM Item").rows)
           table.emplace_back(row.at(0).AsText(), row.at(1));
       }
-      const auto read = ReadItemsInOnePass(Db(), {"A04", filter, condition}, requests);
+      const auto read = ReadItemsInOnePass(Db(), {"A04", filter, condition}, requests,
+                                           SelectPersons(Db(), filter));
       ASSERT_TRUE(read.has_value());
       ASSERT_EQ(read->size(), std::size(items));
       int rows = 0;
@@ -230,16 +231,16 @@ TEST_F(HistoryProceduresTest, ReadingItemsInOnePassGivesWhatEachCallsWorkTableHo
 
   // An aggregate sums every record up into one row, which the call refuses as well.
   const std::vector<HistoryItemRequest> sum = {{"Max(DispOrder)", HistoryPick{}, false}};
-  EXPECT_THROW(ReadItemsInOnePass(Db(), {"A04", "", ""}, sum), DbError);
+  EXPECT_THROW(ReadItemsInOnePass(Db(), {"A04", "", ""}, sum, SelectPersons(Db(), "")), DbError);
   EXPECT_THROW(Ex2("A04", "Max(DispOrder)", "ASCN", 0, 0), DbError);
   // An expression that fails on a record no pick takes fails the pass, not the call: the
   // caller then reads the items by their calls.
   const std::vector<HistoryItemRequest> text = {
       {"CASE WHEN DispOrder = 2 THEN 'x' ELSE 0.5 END", HistoryPick{true, 1, 1}, false}};
-  EXPECT_THROW(ReadItemsInOnePass(Db(), {"A04", "", ""}, text), DbError);
+  EXPECT_THROW(ReadItemsInOnePass(Db(), {"A04", "", ""}, text, SelectPersons(Db(), "")), DbError);
   EXPECT_NO_THROW(Ex2("A04", text[0].expression, "DescPosN", 1, 0));
   // Unit sets are read per call.
-  EXPECT_FALSE(ReadItemsInOnePass(Db(), {"B05", "", ""}, sum).has_value());
+  EXPECT_FALSE(ReadItemsInOnePass(Db(), {"B05", "", ""}, sum, SelectPersons(Db(), "")).has_value());
 }
 
 TEST_F(HistoryProceduresTest, UnitSetsReachPersonsThroughTheirUnitAndA01HasOneRecord) {
