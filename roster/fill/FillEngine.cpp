@@ -220,6 +220,7 @@ bool TRosterFill::FillItems(const std::string& personTable, int mcid) {
       fill.personSlots_ = {};
       fill.personSlotsRead_ = false;
       fill.historyGroups_.reset();
+      fill.placedEarly_.clear();
       fill.passSlots_ = {};
     }
   } forget{*this};
@@ -244,12 +245,13 @@ bool TRosterFill::FillItems(const std::string& personTable, int mcid) {
       } else {
         PlanHistoryItems(personTable, mapping);
         const int step = RoundHalfEven(700000.0 / items.Count());
-        for (const auto& item : items) {
+        for (std::size_t k = 0; k < items.Count(); ++k) {
+          const TMCMemoryItem* item = items[k];
           const int kind = item->MemoryType();
           if (kind == 2) continue;
           const bool dataCell = item->Col > 0 && mapping.InDataBand(item->Row);
           if (kind == 0 && dataCell)
-            FillHistoryItem(personTable, static_cast<const TMCConditionItem&>(*item));
+            FillHistoryItem(personTable, items, k);
           else if (kind == 1 && dataCell)
             FillExpressionItem(personTable, static_cast<const TMCCalcExprItem&>(*item));
           else if (kind == 3)
@@ -306,27 +308,52 @@ std::pair<std::size_t, std::size_t> TRosterFill::SlotsOf(std::string_view person
   return {begin, static_cast<std::size_t>(slot - personSlots_.begin())};
 }
 
-template <typename SlotsOfValue, typename ValueAt>
-void TRosterFill::PlaceValues(const TMCMemoryItem& item, std::size_t count, SlotsOfValue slotsOf,
-                              ValueAt valueAt) {
-  const TRowMapping mapping(s_.info, persons_);
-  // Each value goes to the row of the person it belongs to: a person with two values keeps the
-  // first, a person with none gets an empty cell, and neither moves anyone else.
+std::vector<std::int64_t> TRosterFill::ValueOfEachPerson(
+    const db::suite::HistoryItemValues& values) {
+  // The slots of a pass's persons serve all its items.
+  if (passSlots_.persons != values.persons) {
+    passSlots_ = {values.persons, {}, {}};
+    passSlots_.first.reserve(values.persons->ids.size());
+    for (const std::string& id : values.persons->ids) passSlots_.first.push_back(SlotsOf(id));
+    for (const auto& [person, id] : values.persons->lastIds)
+      passSlots_.last.emplace_back(person, SlotsOf(id));
+  }
+  const auto& last = passSlots_.last;
   std::vector<std::int64_t> valueOf(persons_, -1);
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto [begin, end] = slotsOf(i);
+  for (std::size_t i = 0; i < values.rows.size(); ++i) {
+    const std::uint32_t person = values.rows[i].person;
+    auto [begin, end] = passSlots_.first[person];
+    if (values.namedByLast && !last.empty()) {
+      const auto found =
+          std::lower_bound(last.begin(), last.end(), person,
+                           [](const auto& entry, std::uint32_t p) { return entry.first < p; });
+      if (found != last.end() && found->first == person) std::tie(begin, end) = found->second;
+    }
     for (std::size_t slot = begin; slot < end; ++slot) {
       const int index = personSlots_[slot].second;
       if (index < persons_ && valueOf[index] < 0) valueOf[index] = static_cast<std::int64_t>(i);
     }
   }
-  // The rows in their order: a large sheet is walked through, not jumped about in.
+  return valueOf;
+}
+
+void TRosterFill::PlaceItemValues(const std::string& personTable,
+                                  const std::vector<ItemValues>& run) {
+  if (!personSlotsRead_) ReadPersonSlots(personTable);
+  std::vector<std::vector<std::int64_t>> valueOf;
+  for (const ItemValues& item : run) valueOf.push_back(ValueOfEachPerson(*item.values));
+  const TRowMapping mapping(s_.info, persons_);
+  // Row after row: a large sheet is walked through once, not once an item.
   for (int index = 0; index < persons_; ++index) {
-    const int row = mapping.PersonRow(item.Row, index);
-    if (valueOf[index] < 0) {
-      s_.visible.SetText(row, item.Col, "");
-    } else {
-      const db::DbValue& value = valueAt(static_cast<std::size_t>(valueOf[index]));
+    for (std::size_t k = 0; k < run.size(); ++k) {
+      const TMCMemoryItem& item = *run[k].item;
+      const int row = mapping.PersonRow(item.Row, index);
+      const std::int64_t at = valueOf[k][index];
+      if (at < 0) {
+        s_.visible.SetText(row, item.Col, "");
+        continue;
+      }
+      const db::DbValue& value = run[k].values->rows[static_cast<std::size_t>(at)].value;
       if (value.IsText()) {
         s_.visible.SetText(row, item.Col, std::get<std::string>(value.Raw()));
       } else {
@@ -337,48 +364,22 @@ void TRosterFill::PlaceValues(const TMCMemoryItem& item, std::size_t count, Slot
 }
 
 void TRosterFill::ReadItemValues(const std::string& personTable, const TMCMemoryItem& item) {
-  if (!personSlotsRead_) ReadPersonSlots(personTable);
   // The item table is read as it stands and matched here: a join would index it anew for
   // every item.
-  std::vector<std::pair<std::size_t, std::size_t>> slots;
-  std::vector<db::DbValue> values;
+  auto values = std::make_unique<db::suite::HistoryItemValues>();
+  auto persons = std::make_shared<db::suite::HistoryPersons>();
   auto rows =
       DMConn().Connection().Query("Select PersonID, ExprItem From " + SqlName(ItemTableName()));
   while (rows->Next()) {
     const db::DbValue id = rows->Value(0);
     if (id.IsNull()) continue;
-    slots.push_back(SlotsOf(id.AsText()));
-    values.push_back(rows->Value(1));
+    values->rows.push_back({static_cast<std::uint32_t>(persons->ids.size()), rows->Value(1)});
+    persons->ids.push_back(id.AsText());
   }
-  PlaceValues(
-      item, values.size(), [&](std::size_t i) { return slots[i]; },
-      [&](std::size_t i) -> const db::DbValue& { return values[i]; });
-}
-
-void TRosterFill::PlaceItemValues(const std::string& personTable, const TMCMemoryItem& item,
-                                  const db::suite::HistoryItemValues& values) {
-  if (!personSlotsRead_) ReadPersonSlots(personTable);
-  if (passSlots_.persons != values.persons) {
-    passSlots_ = {values.persons, {}, {}};
-    passSlots_.first.reserve(values.persons->ids.size());
-    for (const std::string& id : values.persons->ids) passSlots_.first.push_back(SlotsOf(id));
-    for (const auto& [person, id] : values.persons->lastIds)
-      passSlots_.last.emplace_back(person, SlotsOf(id));
-  }
-  const auto& last = passSlots_.last;
-  PlaceValues(
-      item, values.rows.size(),
-      [&](std::size_t i) {
-        const std::uint32_t person = values.rows[i].person;
-        if (values.namedByLast && !last.empty()) {
-          const auto found =
-              std::lower_bound(last.begin(), last.end(), person,
-                               [](const auto& entry, std::uint32_t p) { return entry.first < p; });
-          if (found != last.end() && found->first == person) return found->second;
-        }
-        return passSlots_.first[person];
-      },
-      [&](std::size_t i) -> const db::DbValue& { return values.rows[i].value; });
+  values->persons = std::move(persons);
+  std::vector<ItemValues> run;
+  run.push_back({&item, std::move(values)});
+  PlaceItemValues(personTable, run);
 }
 
 void TRosterFill::PlanHistoryItems(const std::string& personTable, const TRowMapping& mapping) {
@@ -420,10 +421,28 @@ std::optional<THistoryCall> TRosterFill::HistoryCallOf(const TMCConditionItem& i
   return call;
 }
 
-void TRosterFill::FillHistoryItem(const std::string& personTable, const TMCConditionItem& item) {
+void TRosterFill::FillHistoryItem(const std::string& personTable, const TMCMemoryItems& items,
+                                  std::size_t k) {
+  const auto& item = static_cast<const TMCConditionItem&>(*items[k]);
+  if (std::erase(placedEarly_, &item) > 0) return;
   if (historyGroups_) {
-    if (const auto values = historyGroups_->Take(item)) {
-      PlaceItemValues(personTable, item, *values);
+    if (auto values = historyGroups_->Take(item)) {
+      std::vector<ItemValues> run;
+      run.push_back({&item, std::move(values)});
+      // The items of the same set that follow go with it: nothing else runs in between (totals
+      // are filled after all items).
+      for (std::size_t next = k + 1; next < items.Count(); ++next) {
+        const TMCMemoryItem* following = items[next];
+        if (following->MemoryType() == 2) continue;
+        if (following->MemoryType() != 0) break;
+        const auto& history = static_cast<const TMCConditionItem&>(*following);
+        if (!historyGroups_->SameGroup(item, history)) break;
+        auto more = historyGroups_->Take(history);
+        if (!more) break;
+        run.push_back({following, std::move(more)});
+        placedEarly_.push_back(following);
+      }
+      PlaceItemValues(personTable, run);
       return;
     }
   }

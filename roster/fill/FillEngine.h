@@ -15,6 +15,7 @@ namespace tolvaren {
 class TF1Book6;
 class TMCExInfo;
 class TMCMemoryItem;
+class TMCMemoryItems;
 class TMCConditionItem;
 class TMCCalcExprItem;
 class TMCTotalItem;
@@ -109,20 +110,24 @@ class TRosterFill {
   void PlanHistoryItems(const std::string& personTable, const TRowMapping& mapping);
   // The item's call; none when its formula does not translate (the item is left out).
   std::optional<THistoryCall> HistoryCallOf(const TMCConditionItem& item);
-  void FillHistoryItem(const std::string& personTable, const TMCConditionItem& item);
+  // Fills the history item items[k]; the history items right after it that read the same set
+  // go with it when their values are read without work tables.
+  void FillHistoryItem(const std::string& personTable, const TMCMemoryItems& items, std::size_t k);
   void FillExpressionItem(const std::string& personTable, const TMCCalcExprItem& item);
   void FillParamItem(const TMCParamItem& item);
   void FillTotalItem(const TMCTotalItem& item);
   // Reads the item table back and puts each value on its person's row.
   void ReadItemValues(const std::string& personTable, const TMCMemoryItem& item);
-  // Puts values read without a work table on their persons' rows, as ReadItemValues would.
-  void PlaceItemValues(const std::string& personTable, const TMCMemoryItem& item,
-                       const db::suite::HistoryItemValues& values);
-  // Each value goes to its persons' rows (slots [begin, end) of personSlots_): a person with
-  // two values keeps the first, a person with none gets an empty cell.
-  template <typename SlotsOfValue, typename ValueAt>
-  void PlaceValues(const TMCMemoryItem& item, std::size_t count, SlotsOfValue slotsOf,
-                   ValueAt valueAt);
+  struct ItemValues {
+    const TMCMemoryItem* item;
+    std::unique_ptr<db::suite::HistoryItemValues> values;
+  };
+  // Puts items' values on their persons' rows, row after row and on each row item after item:
+  // a person with two values keeps the first, a person with none gets an empty cell, and
+  // neither moves anyone else.
+  void PlaceItemValues(const std::string& personTable, const std::vector<ItemValues>& run);
+  // For each person of the fill, the row of `values` that holds its value, or -1.
+  std::vector<std::int64_t> ValueOfEachPerson(const db::suite::HistoryItemValues& values);
   std::pair<std::size_t, std::size_t> SlotsOf(std::string_view personId) const;
   void Exec(const std::string& sql);
   void DropTable(const std::string& table);
@@ -139,8 +144,10 @@ class TRosterFill {
   // index (place in DispOrder order), sorted; read on the first read-back of a fill.
   std::vector<std::pair<std::string, int>> personSlots_;
   bool personSlotsRead_ = false;
-  // The history items of the fill under way.
+  // The history items of the fill under way, and those already placed with an item before
+  // them.
   std::unique_ptr<THistoryGroups> historyGroups_;
+  std::vector<const TMCMemoryItem*> placedEarly_;
   // The slots of the persons of the last pass placed, found once for all its items: of each
   // person's first record's text, and of the latest's where that differs.
   struct PassSlots {

@@ -19,6 +19,11 @@ void THistoryGroups::Add(const TMCConditionItem& item, THistoryCall call) {
   groupOf_[&item] = g;
 }
 
+bool THistoryGroups::SameGroup(const TMCConditionItem& a, const TMCConditionItem& b) const {
+  const auto groupA = groupOf_.find(&a), groupB = groupOf_.find(&b);
+  return groupA != groupOf_.end() && groupB != groupOf_.end() && groupA->second == groupB->second;
+}
+
 std::unique_ptr<db::suite::HistoryItemValues> THistoryGroups::Take(const TMCConditionItem& item) {
   const auto group = groupOf_.find(&item);
   if (group == groupOf_.end()) return nullptr;

@@ -38,6 +38,8 @@ class THistoryGroups {
 
   // Plans the item's call into the group of its set and condition.
   void Add(const TMCConditionItem& item, THistoryCall call);
+  // Whether both items are planned into one group.
+  bool SameGroup(const TMCConditionItem& a, const TMCConditionItem& b) const;
   // The item's values, its group read on first use; null when the item is to be filled by
   // its own call.
   std::unique_ptr<db::suite::HistoryItemValues> Take(const TMCConditionItem& item);
