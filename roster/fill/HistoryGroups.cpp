@@ -36,21 +36,39 @@ std::unique_ptr<db::suite::HistoryItemValues> THistoryGroups::Take(const TMCCond
   return values;
 }
 
+std::vector<db::suite::HistoryItemRequest> THistoryGroups::RequestsOf(const Group& group) const {
+  std::vector<db::suite::HistoryItemRequest> requests;
+  for (const THistoryCall& call : group.calls) {
+    requests.push_back({call.expr,
+                        db::suite::PickOfMode("sp_GetItemHistoryEx2", call.mode, call.n, call.m),
+                        call.reverse});
+  }
+  return requests;
+}
+
 void THistoryGroups::Read(Group& group) {
   group.read = true;
   try {
-    std::vector<db::suite::HistoryItemRequest> requests;
-    for (const THistoryCall& call : group.calls) {
-      requests.push_back({call.expr,
-                          db::suite::PickOfMode("sp_GetItemHistoryEx2", call.mode, call.n, call.m),
-                          call.reverse});
-    }
     db::Connection& connection = DMConn().Connection();
     connection.SetCommandTimeout(TDMConn::kHistoryFillTimeout);
     if (!connection.EmbeddedStore()) return;
     if (!selected_) selected_ = db::suite::SelectPersons(connection, personFilter_);
-    auto read = db::suite::ReadItemsInOnePass(connection, {group.setID, personFilter_, group.where},
-                                              requests, *selected_);
+    db::suite::ItemsInOnePass read;
+    if (group.apart) {
+      try {
+        read = group.apart->get();
+      } catch (const std::exception& e) {
+        LogMessage("reading the history of set " + group.setID +
+                   " on a connection of its own failed, it is read again: " + e.what());
+      }
+      group.apart.reset();
+    }
+    if (!read) {
+      read = db::suite::ReadItemsInOnePass(connection, {group.setID, personFilter_, group.where},
+                                           RequestsOf(group), *selected_);
+    }
+    // The next groups are read apart while this one is placed.
+    ReadAhead(connection);
     if (!read) return;
     for (std::size_t i = 0; i < group.items.size(); ++i) {
       values_[group.items[i]] =
@@ -59,6 +77,28 @@ void THistoryGroups::Read(Group& group) {
   } catch (const std::exception& e) {
     LogMessage("reading the history of set " + group.setID +
                " for several items at once failed, each item is read alone: " + e.what());
+  }
+}
+
+void THistoryGroups::ReadAhead(db::Connection& connection) {
+  // Few persons are found through the fill's own table, which only its connection has.
+  if (!*selected_) return;
+  std::size_t running = 0;
+  for (const Group& g : groups_) running += g.apart.has_value();
+  for (Group& g : groups_) {
+    if (running >= kReadApart) break;
+    if (g.read || g.apart) continue;
+    try {
+      std::vector<std::string_view> texts = {g.setID, g.where, "A01"};
+      for (const THistoryCall& call : g.calls) texts.push_back(call.expr);
+      if (!db::suite::ReadsAlikeOnOwnConnection(connection, texts)) continue;
+      g.apart = db::suite::ReadItemsInOnePassApart(connection, {g.setID, personFilter_, g.where},
+                                                   RequestsOf(g), *selected_,
+                                                   TDMConn::kHistoryFillTimeout);
+      ++running;
+    } catch (const std::exception&) {
+      // Read in its turn.
+    }
   }
 }
 

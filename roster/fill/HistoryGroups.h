@@ -1,11 +1,13 @@
 #pragma once
 
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/db/suite/HistoryReadAhead.h"
 #include "platform/db/suite/HistoryRecords.h"
 
 namespace tolvaren {
@@ -27,9 +29,10 @@ struct THistoryCall {
 // The history items of one fill, read a set at a time. On the embedded store the items that
 // read the same set under the same condition are read together, in one ordered pass over the
 // set, when the first of them is filled; each item's values are kept until the fill takes
-// them, so no work table is written or read back. A server of its own gets the procedure
-// call of each item, as does an item whose group cannot be read together: the call then
-// reports what fails, as it always did.
+// them, so no work table is written or read back. While one group is read and placed, the next
+// few are read on connections of their own, where they read alike. A server of its own gets
+// the procedure call of each item, as does an item whose group cannot be read together: the
+// call then reports what fails, as it always did.
 class THistoryGroups {
  public:
   explicit THistoryGroups(std::string personFilter);
@@ -50,8 +53,16 @@ class THistoryGroups {
     std::vector<const TMCConditionItem*> items;
     std::vector<THistoryCall> calls;
     bool read = false;
+    // Its read on a connection of its own, when one was started.
+    std::optional<std::future<db::suite::ItemsInOnePass>> apart;
   };
+  // Groups read apart at most at a time.
+  static constexpr std::size_t kReadApart = 3;
+
   void Read(Group& group);
+  std::vector<db::suite::HistoryItemRequest> RequestsOf(const Group& group) const;
+  // Starts reading the next groups apart, as far as they read alike there.
+  void ReadAhead(db::Connection& connection);
 
   std::string personFilter_;
   // The persons of the fill, found once for all groups: nothing but the items' own work tables

@@ -543,9 +543,9 @@ SelectedPersons SelectPersons(Connection& connection, std::string_view personFil
   if (!filter.empty()) {
     auto count = connection.Query("SELECT COUNT(*) FROM [A01]");
     if (count->Next() && static_cast<std::int64_t>(ids.size()) * 4 < count->Value(0).AsInteger())
-      return std::nullopt;
+      return nullptr;
   }
-  return ids;
+  return std::make_shared<const std::vector<std::string>>(std::move(ids));
 }
 
 std::optional<std::vector<HistoryItemValues>> ReadItemsInOnePass(

@@ -136,9 +136,9 @@ struct HistoryItemValues {
 };
 
 // The persons that a person filter selects, as ReadItemsInOnePass meets them: their PersonIDs
-// in the order of their texts. None when they are less than a quarter of A01's: a statement's
+// in the order of their texts. Null when they are less than a quarter of A01's: a statement's
 // own filter then finds their records faster by searching the set for each.
-using SelectedPersons = std::optional<std::vector<std::string>>;
+using SelectedPersons = std::shared_ptr<const std::vector<std::string>>;
 SelectedPersons SelectPersons(Connection& connection, std::string_view personFilter);
 
 // What a run of history procedure calls over one source gives, each call followed by a read of

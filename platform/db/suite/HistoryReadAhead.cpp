@@ -1,0 +1,40 @@
+#include "platform/db/suite/HistoryReadAhead.h"
+
+#include "platform/db/SqliteConnection.h"
+#include "platform/db/suite/SqliteStatement.h"
+#include "platform/text/Ascii.h"
+
+namespace tolvaren::db::suite {
+
+bool ReadsAlikeOnOwnConnection(Connection& connection, const std::vector<std::string_view>& texts) {
+  SqliteConnection* store = connection.EmbeddedStore();
+  if (!store || connection.InTransaction()) return false;
+  SqliteStatement own(store->Handle(),
+                      "SELECT name FROM temp.sqlite_master WHERE type IN ('table', 'view')");
+  while (own.Step()) {
+    const std::string name = own.Text(0);
+    for (std::string_view text : texts) {
+      if (ascii::FindNoCase(text, name) != std::string_view::npos) return false;
+    }
+  }
+  return true;
+}
+
+std::future<ItemsInOnePass> ReadItemsInOnePassApart(Connection& connection, HistorySource source,
+                                                    std::vector<HistoryItemRequest> items,
+                                                    SelectedPersons selected, int timeoutSeconds) {
+  SqliteConnection* store = connection.EmbeddedStore();
+  if (!store || !selected)
+    throw DbError(
+        "a set is read apart only on the embedded database, "
+        "for persons selected beforehand");
+  return std::async(std::launch::async,
+                    [file = store->File(), source = std::move(source), items = std::move(items),
+                     selected = std::move(selected), timeoutSeconds]() -> ItemsInOnePass {
+                      SqliteConnection own(file);
+                      own.SetCommandTimeout(timeoutSeconds);
+                      return ReadItemsInOnePass(own, source, items, selected);
+                    });
+}
+
+}  // namespace tolvaren::db::suite

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <future>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/db/Connection.h"
+#include "platform/db/suite/HistoryRecords.h"
+
+// Passes over history sets read on connections of their own, so that several sets are read at
+// once while their caller goes on.
+namespace tolvaren::db::suite {
+
+using ItemsInOnePass = std::optional<std::vector<HistoryItemValues>>;
+
+// Whether statements over these texts (names of sets, expressions, conditions) read the same
+// on a connection of their own to the embedded store's file as on `connection`: it is the
+// embedded store, holds no transaction whose changes another connection would not see, and
+// has no table of its own (its temporary ones) whose name the texts may mention.
+bool ReadsAlikeOnOwnConnection(Connection& connection, const std::vector<std::string_view>& texts);
+
+// ReadItemsInOnePass of a source whose persons were selected (SelectPersons gave a list), on a
+// connection of its own to the file of `connection`'s store, in a thread of its own. Its
+// statements stop after `timeoutSeconds`. Only for what ReadsAlikeOnOwnConnection allows.
+std::future<ItemsInOnePass> ReadItemsInOnePassApart(Connection& connection, HistorySource source,
+                                                    std::vector<HistoryItemRequest> items,
+                                                    SelectedPersons selected, int timeoutSeconds);
+
+}  // namespace tolvaren::db::suite
