@@ -531,6 +531,14 @@ bool ParseNumber(std::string_view text, double& value) {
     i = j;
   }
   if (i != text.size()) return false;
+  // The digits read alike in every locale and without a copy; out of range, as C reads them.
+  const std::string_view number = text.front() == '+' ? text.substr(1) : text;
+  double read = 0;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), read);
+  if (error == std::errc() && end == number.data() + number.size()) {
+    value = read;
+    return std::isfinite(value);
+  }
   std::string s(text);
   value = std::strtod(s.c_str(), nullptr);
   return std::isfinite(value);

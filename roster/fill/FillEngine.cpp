@@ -222,6 +222,7 @@ bool TRosterFill::FillItems(const std::string& personTable, int mcid) {
       fill.historyGroups_.reset();
       fill.placedEarly_.clear();
       fill.passSlots_ = {};
+      fill.listSlots_ = {};
     }
   } forget{*this};
   try {
@@ -310,12 +311,23 @@ std::pair<std::size_t, std::size_t> TRosterFill::SlotsOf(std::string_view person
 
 std::vector<std::int64_t> TRosterFill::ValueOfEachPerson(
     const db::suite::HistoryItemValues& values) {
-  // The slots of a pass's persons serve all its items.
+  // The slots of a pass's persons serve all its items; those of a list of persons that passes
+  // were read beside serve all those passes.
+  const db::suite::HistoryPersons& persons = *values.persons;
   if (passSlots_.persons != values.persons) {
+    if (persons.list && listSlots_.list != persons.list) {
+      listSlots_ = {persons.list, {}};
+      listSlots_.ranges.reserve(persons.list->size());
+      for (const std::string& id : *persons.list) listSlots_.ranges.push_back(SlotsOf(id));
+    }
     passSlots_ = {values.persons, {}, {}};
-    passSlots_.first.reserve(values.persons->ids.size());
-    for (const std::string& id : values.persons->ids) passSlots_.first.push_back(SlotsOf(id));
-    for (const auto& [person, id] : values.persons->lastIds)
+    passSlots_.first.reserve(persons.ids.size());
+    for (std::size_t p = 0; p < persons.ids.size(); ++p) {
+      const bool listed = persons.list && persons.placeInList[p] != persons.kUnlisted;
+      passSlots_.first.push_back(listed ? listSlots_.ranges[persons.placeInList[p]]
+                                        : SlotsOf(persons.ids[p]));
+    }
+    for (const auto& [person, id] : persons.lastIds)
       passSlots_.last.emplace_back(person, SlotsOf(id));
   }
   const auto& last = passSlots_.last;

@@ -156,6 +156,11 @@ class TRosterFill {
     std::vector<std::pair<std::uint32_t, std::pair<std::size_t, std::size_t>>> last;
   };
   PassSlots passSlots_;
+  struct ListSlots {
+    std::shared_ptr<const std::vector<std::string>> list;
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+  };
+  ListSlots listSlots_;
 };
 
 // Stores the filled sheet with roster mcid (its DataRange workbook and data size). A failure

@@ -448,7 +448,11 @@ void ReadOnePass(Connection& connection, const HistorySource& source,
     out[i].namedByLast = items[i].pick->descending;
     if (selected) out[i].rows.reserve(selected->size());
   }
-  if (selected) persons->ids.reserve(selected->size());
+  if (selected) {
+    persons->ids.reserve(selected->size());
+    persons->list = selected;
+    persons->placeInList.reserve(selected->size());
+  }
   const std::size_t width = columns.size();
   std::vector<DbValue> records;  // the current person's, `width` values each
   std::vector<DbValue> picked;
@@ -505,7 +509,14 @@ void ReadOnePass(Connection& connection, const HistorySource& source,
       if (kept) closePerson();
       group = person;
       kept = !selected || isSelected(person);
-      if (kept) first = person;
+      if (kept) {
+        first = person;
+        if (selected) {
+          persons->placeInList.push_back((*selected)[nextSelected] == person
+                                             ? static_cast<std::uint32_t>(nextSelected)
+                                             : HistoryPersons::kUnlisted);
+        }
+      }
     }
     if (!kept) continue;
     last = std::move(person);

@@ -119,6 +119,11 @@ struct HistoryItemRequest {
 struct HistoryPersons {
   std::vector<std::string> ids;
   std::vector<std::pair<std::uint32_t, std::string>> lastIds;  // by person, ascending
+  // When the persons were read beside a list of selected persons: the list, and each
+  // person's place in it where the list has the person's very text (kUnlisted elsewhere).
+  std::shared_ptr<const std::vector<std::string>> list;
+  std::vector<std::uint32_t> placeInList;
+  static constexpr std::uint32_t kUnlisted = UINT32_MAX;
 };
 
 // One item's work table as the history procedure leaves it and a read of it gives it back:

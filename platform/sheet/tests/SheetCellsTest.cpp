@@ -18,8 +18,12 @@ TEST(SheetCells, EntryRuleDecidesNumberOrText) {
       {"0.5", "", kCellNumber, "0.5"},
       {"0", "", kCellNumber, "0"},
       {"1e3", "", kCellNumber, "1000"},
-      {"123456789012345", "", kCellNumber, "123456789012345"},      // 15 digits
-      {"1234567890123456", "", kCellText, "1234567890123456"},      // 16 digits
+      {"+1.5", "", kCellNumber, "1.5"},
+      {".5", "", kCellNumber, "0.5"},
+      {"1e400", "", kCellText, "1e400"},                        // beyond a double
+      {"1e-400", "", kCellNumber, "0"},                         // below one: zero, as C reads it
+      {"123456789012345", "", kCellNumber, "123456789012345"},  // 15 digits
+      {"1234567890123456", "", kCellText, "1234567890123456"},  // 16 digits
       {"110105194912310021", "", kCellText, "110105194912310021"},  // identity number
       {"11010519491231002X", "", kCellText, "11010519491231002X"},
       {"007", "", kCellText, "007"},
