@@ -4,6 +4,7 @@
 
 #include "platform/db/dialect/Session.h"
 #include "platform/db/suite/HistoryProcedures.h"
+#include "platform/db/suite/HistoryReadAhead.h"
 #include "platform/db/suite/tests/SuiteFixture.h"
 
 namespace tolvaren::db::suite {
@@ -241,6 +242,41 @@ TEST_F(HistoryProceduresTest, ReadingItemsInOnePassGivesWhatEachCallsWorkTableHo
   EXPECT_NO_THROW(Ex2("A04", text[0].expression, "DescPosN", 1, 0));
   // Unit sets are read per call.
   EXPECT_FALSE(ReadItemsInOnePass(Db(), {"B05", "", ""}, sum, SelectPersons(Db(), "")).has_value());
+}
+
+// A set read on a connection of its own gives what the connection itself reads; it is not read
+// apart where the connection has a table of its own that the texts name, or a transaction
+// under way.
+TEST_F(HistoryProceduresTest, ASetReadApartReadsWhatTheConnectionReads) {
+  Db().Execute("INSERT INTO A04 VALUES ('p1 ', 4, '博士后', NULL)");
+  const std::vector<HistoryItemRequest> items = {
+      {"A0405", HistoryPick{true, 1, 1}, false},
+      {"A0101 + A0405", HistoryPick{}, true},
+  };
+  const HistorySource source{"A04", kPersonTable, "A0405 <> '大专'"};
+  const SelectedPersons selected = SelectPersons(Db(), kPersonTable);
+  ASSERT_NE(selected, nullptr);
+  const std::vector<std::string_view> texts = {"A04", "A0405", "A0101 + A0405", "A01"};
+  ASSERT_TRUE(ReadsAlikeOnOwnConnection(Db(), texts));
+  const auto apart = ReadItemsInOnePassApart(Db(), source, items, selected, 60).get();
+  const auto here = ReadItemsInOnePass(Db(), source, items, selected);
+  ASSERT_TRUE(apart && here);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    auto rows = [](const HistoryItemValues& v) {
+      std::vector<std::pair<std::string, DbValue>> out;
+      for (const auto& row : v.rows) out.emplace_back(v.persons->ids.at(row.person), row.value);
+      return out;
+    };
+    EXPECT_EQ(rows((*apart)[i]), rows((*here)[i])) << items[i].expression;
+    EXPECT_FALSE(rows((*here)[i]).empty());
+  }
+
+  Db().ExecuteNativeSqlite("CREATE TEMP TABLE A0101 (x INT)");
+  EXPECT_FALSE(ReadsAlikeOnOwnConnection(Db(), texts));
+  EXPECT_TRUE(ReadsAlikeOnOwnConnection(Db(), {"A04", "A0405"}));
+  Db().BeginTransaction();
+  EXPECT_FALSE(ReadsAlikeOnOwnConnection(Db(), {"A04", "A0405"}));
+  Db().Rollback();
 }
 
 TEST_F(HistoryProceduresTest, UnitSetsReachPersonsThroughTheirUnitAndA01HasOneRecord) {
