@@ -1,6 +1,5 @@
 #include "roster/fill/FillEngine.h"
 
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -22,6 +21,7 @@
 #include "platform/sheet/TF1Book6.h"
 #include "platform/text/Ascii.h"
 #include "roster/fill/HistoryGroups.h"
+#include "roster/fill/PersonPlaces.h"
 #include "roster/fill/RowMapping.h"
 #include "roster/model/LayoutFile.h"
 #include "roster/model/MCExInfo.h"
@@ -56,25 +56,6 @@ class ExecuteTimeout {
 // Round as the progress steps always did: halves to even.
 int RoundHalfEven(double value) {
   return static_cast<int>(std::nearbyint(value));
-}
-
-// A value as the cell's text. Floats take at most 15 significant digits, as data sets give
-// them: a product such as 4123.45 * 12 must read back as a number, not as a 17-digit text.
-std::string CellText(const db::DbValue& value) {
-  if (!value.IsFloat()) return value.AsText();
-  // The digits of printf's "%.15g", without its cost on every value of a large roster.
-  char buffer[40];
-  const auto end =
-      std::to_chars(buffer, buffer + sizeof buffer, value.AsFloat(), std::chars_format::general, 15)
-          .ptr;
-  return std::string(buffer, end);
-}
-
-// A PersonID as the read-back matches it: without case and trailing blanks, as the text
-// collation compares keys.
-std::string PersonKey(std::string_view id) {
-  const auto end = id.find_last_not_of(' ');
-  return ascii::Lower(id.substr(0, end == std::string_view::npos ? 0 : end + 1));
 }
 
 // The persons of the fill, as the history items name them.
@@ -217,12 +198,9 @@ bool TRosterFill::FillItems(const std::string& personTable, int mcid) {
   struct ForgetPersons {
     TRosterFill& fill;
     ~ForgetPersons() {
-      fill.personSlots_ = {};
-      fill.personSlotsRead_ = false;
       fill.historyGroups_.reset();
+      fill.places_.reset();
       fill.placedEarly_.clear();
-      fill.passSlots_ = {};
-      fill.listSlots_ = {};
     }
   } forget{*this};
   try {
@@ -288,110 +266,46 @@ bool TRosterFill::FillItems(const std::string& personTable, int mcid) {
   return true;
 }
 
-void TRosterFill::ReadPersonSlots(const std::string& personTable) {
-  personSlots_.clear();
-  personSlots_.reserve(persons_);
-  auto rows = DMConn().Connection().Query("Select PersonID From " + SqlName(personTable) +
-                                          " Order by DispOrder");
-  for (int index = 0; rows->Next(); ++index) {
-    const db::DbValue id = rows->Value(0);
-    if (!id.IsNull()) personSlots_.emplace_back(PersonKey(id.AsText()), index);
+std::shared_ptr<const TPersonPlaces> TRosterFill::Places(const std::string& personTable) {
+  if (!places_) {
+    std::vector<std::optional<std::string>> ids;
+    ids.reserve(persons_);
+    auto rows = DMConn().Connection().Query("Select PersonID From " + SqlName(personTable) +
+                                            " Order by DispOrder");
+    while (rows->Next()) {
+      const db::DbValue id = rows->Value(0);
+      ids.push_back(id.IsNull() ? std::nullopt : std::optional(id.AsText()));
+    }
+    places_ = std::make_shared<const TPersonPlaces>(ids, persons_);
   }
-  std::sort(personSlots_.begin(), personSlots_.end());
-  personSlotsRead_ = true;
+  return places_;
 }
 
-std::pair<std::size_t, std::size_t> TRosterFill::SlotsOf(std::string_view personId) const {
-  const std::string key = PersonKey(personId);
-  auto slot = std::lower_bound(personSlots_.begin(), personSlots_.end(), std::pair(key, -1));
-  const auto begin = static_cast<std::size_t>(slot - personSlots_.begin());
-  while (slot != personSlots_.end() && slot->first == key) ++slot;
-  return {begin, static_cast<std::size_t>(slot - personSlots_.begin())};
-}
-
-std::vector<std::int64_t> TRosterFill::ValueOfEachPerson(
-    const db::suite::HistoryItemValues& values) {
-  // The slots of a pass's persons serve all its items; those of a list of persons that passes
-  // were read beside serve all those passes.
-  const db::suite::HistoryPersons& persons = *values.persons;
-  if (passSlots_.persons != values.persons) {
-    if (persons.list && listSlots_.list != persons.list) {
-      listSlots_ = {persons.list, {}};
-      listSlots_.ranges.reserve(persons.list->size());
-      for (const std::string& id : *persons.list) listSlots_.ranges.push_back(SlotsOf(id));
-    }
-    passSlots_ = {values.persons, {}, {}};
-    passSlots_.first.reserve(persons.ids.size());
-    for (std::size_t p = 0; p < persons.ids.size(); ++p) {
-      const bool listed = persons.list && persons.placeInList[p] != persons.kUnlisted;
-      passSlots_.first.push_back(listed ? listSlots_.ranges[persons.placeInList[p]]
-                                        : SlotsOf(persons.ids[p]));
-    }
-    for (const auto& [person, id] : persons.lastIds)
-      passSlots_.last.emplace_back(person, SlotsOf(id));
-  }
-  const auto& last = passSlots_.last;
-  std::vector<std::int64_t> valueOf(persons_, -1);
-  for (std::size_t i = 0; i < values.rows.size(); ++i) {
-    const std::uint32_t person = values.rows[i].person;
-    auto [begin, end] = passSlots_.first[person];
-    if (values.namedByLast && !last.empty()) {
-      const auto found =
-          std::lower_bound(last.begin(), last.end(), person,
-                           [](const auto& entry, std::uint32_t p) { return entry.first < p; });
-      if (found != last.end() && found->first == person) std::tie(begin, end) = found->second;
-    }
-    for (std::size_t slot = begin; slot < end; ++slot) {
-      const int index = personSlots_[slot].second;
-      if (index < persons_ && valueOf[index] < 0) valueOf[index] = static_cast<std::int64_t>(i);
-    }
-  }
-  return valueOf;
-}
-
-void TRosterFill::PlaceItemValues(const std::string& personTable,
-                                  const std::vector<ItemValues>& run) {
-  if (!personSlotsRead_) ReadPersonSlots(personTable);
-  std::vector<std::vector<std::int64_t>> valueOf;
-  for (const ItemValues& item : run) valueOf.push_back(ValueOfEachPerson(*item.values));
+void TRosterFill::PlaceCellTexts(const std::vector<ItemTexts>& run) {
   const TRowMapping mapping(s_.info, persons_);
   // Row after row: a large sheet is walked through once, not once an item.
   for (int index = 0; index < persons_; ++index) {
-    for (std::size_t k = 0; k < run.size(); ++k) {
-      const TMCMemoryItem& item = *run[k].item;
-      const int row = mapping.PersonRow(item.Row, index);
-      const std::int64_t at = valueOf[k][index];
-      if (at < 0) {
-        s_.visible.SetText(row, item.Col, "");
-        continue;
-      }
-      const db::DbValue& value = run[k].values->rows[static_cast<std::size_t>(at)].value;
-      if (value.IsText()) {
-        s_.visible.SetText(row, item.Col, std::get<std::string>(value.Raw()));
-      } else {
-        s_.visible.SetText(row, item.Col, CellText(value));
-      }
-    }
+    for (const ItemTexts& item : run)
+      s_.visible.SetText(mapping.PersonRow(item.item->Row, index), item.item->Col,
+                         item.texts[index]);
   }
 }
 
 void TRosterFill::ReadItemValues(const std::string& personTable, const TMCMemoryItem& item) {
   // The item table is read as it stands and matched here: a join would index it anew for
   // every item.
-  auto values = std::make_unique<db::suite::HistoryItemValues>();
+  std::vector<db::suite::HistoryItemValues> values(1);
   auto persons = std::make_shared<db::suite::HistoryPersons>();
   auto rows =
       DMConn().Connection().Query("Select PersonID, ExprItem From " + SqlName(ItemTableName()));
   while (rows->Next()) {
     const db::DbValue id = rows->Value(0);
     if (id.IsNull()) continue;
-    values->rows.push_back({static_cast<std::uint32_t>(persons->ids.size()), rows->Value(1)});
+    values[0].rows.push_back({static_cast<std::uint32_t>(persons->ids.size()), rows->Value(1)});
     persons->ids.push_back(id.AsText());
   }
-  values->persons = std::move(persons);
-  std::vector<ItemValues> run;
-  run.push_back({&item, std::move(values)});
-  PlaceItemValues(personTable, run);
+  values[0].persons = std::move(persons);
+  PlaceCellTexts({{&item, std::move(Places(personTable)->CellTexts(values, nullptr).front())}});
 }
 
 void TRosterFill::PlanHistoryItems(const std::string& personTable, const TRowMapping& mapping) {
@@ -401,7 +315,7 @@ void TRosterFill::PlanHistoryItems(const std::string& personTable, const TRowMap
   } catch (const std::exception&) {
     return;  // the items' own calls meet the fault
   }
-  auto groups = std::make_unique<THistoryGroups>(PersonFilter(personTable));
+  auto groups = std::make_unique<THistoryGroups>(PersonFilter(personTable), Places(personTable));
   for (const auto& item : s_.info.Items) {
     if (item->MemoryType() != 0 || !(item->Col > 0 && mapping.InDataBand(item->Row))) continue;
     const auto& history = static_cast<const TMCConditionItem&>(*item);
@@ -438,9 +352,9 @@ void TRosterFill::FillHistoryItem(const std::string& personTable, const TMCMemor
   const auto& item = static_cast<const TMCConditionItem&>(*items[k]);
   if (std::erase(placedEarly_, &item) > 0) return;
   if (historyGroups_) {
-    if (auto values = historyGroups_->Take(item)) {
-      std::vector<ItemValues> run;
-      run.push_back({&item, std::move(values)});
+    if (auto texts = historyGroups_->Take(item)) {
+      std::vector<ItemTexts> run;
+      run.push_back({&item, std::move(*texts)});
       // The items of the same set that follow go with it: nothing else runs in between (totals
       // are filled after all items).
       for (std::size_t next = k + 1; next < items.Count(); ++next) {
@@ -451,10 +365,10 @@ void TRosterFill::FillHistoryItem(const std::string& personTable, const TMCMemor
         if (!historyGroups_->SameGroup(item, history)) break;
         auto more = historyGroups_->Take(history);
         if (!more) break;
-        run.push_back({following, std::move(more)});
+        run.push_back({following, std::move(*more)});
         placedEarly_.push_back(following);
       }
-      PlaceItemValues(personTable, run);
+      PlaceCellTexts(run);
       return;
     }
   }

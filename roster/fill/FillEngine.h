@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Error.h"
+#include "roster/fill/PersonPlaces.h"
 
 namespace tolvaren {
 
@@ -26,10 +27,6 @@ class TvoTables;
 class TRowMapping;
 class THistoryGroups;
 struct THistoryCall;
-namespace db::suite {
-struct HistoryItemValues;
-struct HistoryPersons;
-}  // namespace db::suite
 
 // A statement of the fill that failed, with the server's error.
 class FillError : public Error {
@@ -118,21 +115,17 @@ class TRosterFill {
   void FillTotalItem(const TMCTotalItem& item);
   // Reads the item table back and puts each value on its person's row.
   void ReadItemValues(const std::string& personTable, const TMCMemoryItem& item);
-  struct ItemValues {
+  struct ItemTexts {
     const TMCMemoryItem* item;
-    std::unique_ptr<db::suite::HistoryItemValues> values;
+    TPersonTexts texts;
   };
-  // Puts items' values on their persons' rows, row after row and on each row item after item:
-  // a person with two values keeps the first, a person with none gets an empty cell, and
-  // neither moves anyone else.
-  void PlaceItemValues(const std::string& personTable, const std::vector<ItemValues>& run);
-  // For each person of the fill, the row of `values` that holds its value, or -1.
-  std::vector<std::int64_t> ValueOfEachPerson(const db::suite::HistoryItemValues& values);
-  std::pair<std::size_t, std::size_t> SlotsOf(std::string_view personId) const;
+  // Puts items' cell texts on their persons' rows, row after row and on each row item after
+  // item.
+  void PlaceCellTexts(const std::vector<ItemTexts>& run);
+  // Where the persons of the person table go, read once per fill.
+  std::shared_ptr<const TPersonPlaces> Places(const std::string& personTable);
   void Exec(const std::string& sql);
   void DropTable(const std::string& table);
-  // Where each person of the person table goes, read once per fill.
-  void ReadPersonSlots(const std::string& personTable);
 
   Sources s_;
   int progress_ = 0;
@@ -140,27 +133,11 @@ class TRosterFill {
   int written_ = 0;
   bool repeat_ = false;
   int persons_ = 0;
-  // The persons' PersonIDs as the item tables' PersonID matches them, each with the person's
-  // index (place in DispOrder order), sorted; read on the first read-back of a fill.
-  std::vector<std::pair<std::string, int>> personSlots_;
-  bool personSlotsRead_ = false;
+  std::shared_ptr<const TPersonPlaces> places_;
   // The history items of the fill under way, and those already placed with an item before
   // them.
   std::unique_ptr<THistoryGroups> historyGroups_;
   std::vector<const TMCMemoryItem*> placedEarly_;
-  // The slots of the persons of the last pass placed, found once for all its items: of each
-  // person's first record's text, and of the latest's where that differs.
-  struct PassSlots {
-    std::shared_ptr<const db::suite::HistoryPersons> persons;
-    std::vector<std::pair<std::size_t, std::size_t>> first;
-    std::vector<std::pair<std::uint32_t, std::pair<std::size_t, std::size_t>>> last;
-  };
-  PassSlots passSlots_;
-  struct ListSlots {
-    std::shared_ptr<const std::vector<std::string>> list;
-    std::vector<std::pair<std::size_t, std::size_t>> ranges;
-  };
-  ListSlots listSlots_;
 };
 
 // Stores the filled sheet with roster mcid (its DataRange workbook and data size). A failure

@@ -2,11 +2,15 @@
 
 #include "foundation/session/DMConn.h"
 #include "foundation/session/Log.h"
+#include "platform/db/SqliteConnection.h"
 #include "platform/db/suite/HistoryProcedures.h"
+#include "platform/db/suite/HistoryReadAhead.h"
 
 namespace tolvaren {
 
-THistoryGroups::THistoryGroups(std::string personFilter) : personFilter_(std::move(personFilter)) {}
+THistoryGroups::THistoryGroups(std::string personFilter,
+                               std::shared_ptr<const TPersonPlaces> places)
+    : personFilter_(std::move(personFilter)), places_(std::move(places)) {}
 
 void THistoryGroups::Add(const TMCConditionItem& item, THistoryCall call) {
   std::size_t g = 0;
@@ -24,16 +28,16 @@ bool THistoryGroups::SameGroup(const TMCConditionItem& a, const TMCConditionItem
   return groupA != groupOf_.end() && groupB != groupOf_.end() && groupA->second == groupB->second;
 }
 
-std::unique_ptr<db::suite::HistoryItemValues> THistoryGroups::Take(const TMCConditionItem& item) {
+std::optional<TPersonTexts> THistoryGroups::Take(const TMCConditionItem& item) {
   const auto group = groupOf_.find(&item);
-  if (group == groupOf_.end()) return nullptr;
+  if (group == groupOf_.end()) return std::nullopt;
   Group& g = groups_[group->second];
   if (!g.read) Read(g);
-  const auto found = values_.find(&item);
-  if (found == values_.end()) return nullptr;
-  auto values = std::move(found->second);
-  values_.erase(found);
-  return values;
+  const auto found = texts_.find(&item);
+  if (found == texts_.end()) return std::nullopt;
+  TPersonTexts texts = std::move(found->second);
+  texts_.erase(found);
+  return texts;
 }
 
 std::vector<db::suite::HistoryItemRequest> THistoryGroups::RequestsOf(const Group& group) const {
@@ -52,28 +56,33 @@ void THistoryGroups::Read(Group& group) {
     db::Connection& connection = DMConn().Connection();
     connection.SetCommandTimeout(TDMConn::kHistoryFillTimeout);
     if (!connection.EmbeddedStore()) return;
-    if (!selected_) selected_ = db::suite::SelectPersons(connection, personFilter_);
-    db::suite::ItemsInOnePass read;
+    if (!selected_) {
+      selected_ = db::suite::SelectPersons(connection, personFilter_);
+      if (*selected_) {
+        selectedSlots_ =
+            std::make_shared<const TPersonPlaces::ListSlots>(places_->SlotsOfList(*selected_));
+      }
+    }
+    std::optional<std::vector<TPersonTexts>> texts;
     if (group.apart) {
       try {
-        read = group.apart->get();
+        texts = group.apart->get();
       } catch (const std::exception& e) {
         LogMessage("reading the history of set " + group.setID +
                    " on a connection of its own failed, it is read again: " + e.what());
       }
       group.apart.reset();
     }
-    if (!read) {
-      read = db::suite::ReadItemsInOnePass(connection, {group.setID, personFilter_, group.where},
-                                           RequestsOf(group), *selected_);
+    if (!texts) {
+      auto read = db::suite::ReadItemsInOnePass(
+          connection, {group.setID, personFilter_, group.where}, RequestsOf(group), *selected_);
+      if (read) texts = places_->CellTexts(*read, selectedSlots_.get());
     }
     // The next groups are read apart while this one is placed.
     ReadAhead(connection);
-    if (!read) return;
-    for (std::size_t i = 0; i < group.items.size(); ++i) {
-      values_[group.items[i]] =
-          std::make_unique<db::suite::HistoryItemValues>(std::move((*read)[i]));
-    }
+    if (!texts) return;
+    for (std::size_t i = 0; i < group.items.size(); ++i)
+      texts_[group.items[i]] = std::move((*texts)[i]);
   } catch (const std::exception& e) {
     LogMessage("reading the history of set " + group.setID +
                " for several items at once failed, each item is read alone: " + e.what());
@@ -92,9 +101,17 @@ void THistoryGroups::ReadAhead(db::Connection& connection) {
       std::vector<std::string_view> texts = {g.setID, g.where, "A01"};
       for (const THistoryCall& call : g.calls) texts.push_back(call.expr);
       if (!db::suite::ReadsAlikeOnOwnConnection(connection, texts)) continue;
-      g.apart = db::suite::ReadItemsInOnePassApart(connection, {g.setID, personFilter_, g.where},
-                                                   RequestsOf(g), *selected_,
-                                                   TDMConn::kHistoryFillTimeout);
+      g.apart =
+          std::async(std::launch::async,
+                     [file = connection.EmbeddedStore()->File(),
+                      source = db::suite::HistorySource{g.setID, personFilter_, g.where},
+                      requests = RequestsOf(g), selected = *selected_, places = places_,
+                      listSlots = selectedSlots_]() -> std::optional<std::vector<TPersonTexts>> {
+                       auto read = db::suite::ReadItemsInOnePassApart(
+                           file, source, requests, selected, TDMConn::kHistoryFillTimeout);
+                       if (!read) return std::nullopt;
+                       return places->CellTexts(*read, listSlots.get());
+                     });
       ++running;
     } catch (const std::exception&) {
       // Read in its turn.

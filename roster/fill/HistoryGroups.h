@@ -9,6 +9,7 @@
 
 #include "platform/db/suite/HistoryReadAhead.h"
 #include "platform/db/suite/HistoryRecords.h"
+#include "roster/fill/PersonPlaces.h"
 
 namespace tolvaren {
 
@@ -28,14 +29,14 @@ struct THistoryCall {
 
 // The history items of one fill, read a set at a time. On the embedded store the items that
 // read the same set under the same condition are read together, in one ordered pass over the
-// set, when the first of them is filled; each item's values are kept until the fill takes
-// them, so no work table is written or read back. While one group is read and placed, the next
-// few are read on connections of their own, where they read alike. A server of its own gets
-// the procedure call of each item, as does an item whose group cannot be read together: the
-// call then reports what fails, as it always did.
+// set, when the first of them is filled; each item's cell texts are kept until the fill takes
+// them, so no work table is written or read back. While one group is placed, the next few are
+// read on connections of their own, where they read alike, and their texts made there. A server of
+// its own gets the procedure call of each item, as does an item whose group cannot be read
+// together: the call then reports what fails, as it always did.
 class THistoryGroups {
  public:
-  explicit THistoryGroups(std::string personFilter);
+  THistoryGroups(std::string personFilter, std::shared_ptr<const TPersonPlaces> places);
   THistoryGroups(const THistoryGroups&) = delete;
   THistoryGroups& operator=(const THistoryGroups&) = delete;
 
@@ -43,9 +44,9 @@ class THistoryGroups {
   void Add(const TMCConditionItem& item, THistoryCall call);
   // Whether both items are planned into one group.
   bool SameGroup(const TMCConditionItem& a, const TMCConditionItem& b) const;
-  // The item's values, its group read on first use; null when the item is to be filled by
+  // The item's cell texts, its group read on first use; none when the item is to be filled by
   // its own call.
-  std::unique_ptr<db::suite::HistoryItemValues> Take(const TMCConditionItem& item);
+  std::optional<TPersonTexts> Take(const TMCConditionItem& item);
 
  private:
   struct Group {
@@ -54,7 +55,7 @@ class THistoryGroups {
     std::vector<THistoryCall> calls;
     bool read = false;
     // Its read on a connection of its own, when one was started.
-    std::optional<std::future<db::suite::ItemsInOnePass>> apart;
+    std::optional<std::future<std::optional<std::vector<TPersonTexts>>>> apart;
   };
   // Groups read apart at most at a time.
   static constexpr std::size_t kReadApart = 3;
@@ -65,12 +66,14 @@ class THistoryGroups {
   void ReadAhead(db::Connection& connection);
 
   std::string personFilter_;
-  // The persons of the fill, found once for all groups: nothing but the items' own work tables
-  // changes while a fill reads.
+  std::shared_ptr<const TPersonPlaces> places_;
+  // The persons the items read, found once for all groups (nothing but the items' own work
+  // tables changes while a fill reads), and where they go.
   std::optional<db::suite::SelectedPersons> selected_;
+  std::shared_ptr<const TPersonPlaces::ListSlots> selectedSlots_;
   std::vector<Group> groups_;
   std::map<const TMCConditionItem*, std::size_t> groupOf_;
-  std::map<const TMCConditionItem*, std::unique_ptr<db::suite::HistoryItemValues>> values_;
+  std::map<const TMCConditionItem*, TPersonTexts> texts_;
 };
 
 }  // namespace tolvaren

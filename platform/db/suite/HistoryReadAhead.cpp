@@ -20,21 +20,14 @@ bool ReadsAlikeOnOwnConnection(Connection& connection, const std::vector<std::st
   return true;
 }
 
-std::future<ItemsInOnePass> ReadItemsInOnePassApart(Connection& connection, HistorySource source,
-                                                    std::vector<HistoryItemRequest> items,
-                                                    SelectedPersons selected, int timeoutSeconds) {
-  SqliteConnection* store = connection.EmbeddedStore();
-  if (!store || !selected)
-    throw DbError(
-        "a set is read apart only on the embedded database, "
-        "for persons selected beforehand");
-  return std::async(std::launch::async,
-                    [file = store->File(), source = std::move(source), items = std::move(items),
-                     selected = std::move(selected), timeoutSeconds]() -> ItemsInOnePass {
-                      SqliteConnection own(file);
-                      own.SetCommandTimeout(timeoutSeconds);
-                      return ReadItemsInOnePass(own, source, items, selected);
-                    });
+ItemsInOnePass ReadItemsInOnePassApart(const std::filesystem::path& file,
+                                       const HistorySource& source,
+                                       std::span<const HistoryItemRequest> items,
+                                       const SelectedPersons& selected, int timeoutSeconds) {
+  if (!selected) throw DbError("a set is read apart only for persons selected beforehand");
+  SqliteConnection own(file);
+  own.SetCommandTimeout(timeoutSeconds);
+  return ReadItemsInOnePass(own, source, items, selected);
 }
 
 }  // namespace tolvaren::db::suite

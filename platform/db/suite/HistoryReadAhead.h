@@ -1,8 +1,9 @@
 #pragma once
 
-#include <future>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -22,10 +23,11 @@ using ItemsInOnePass = std::optional<std::vector<HistoryItemValues>>;
 bool ReadsAlikeOnOwnConnection(Connection& connection, const std::vector<std::string_view>& texts);
 
 // ReadItemsInOnePass of a source whose persons were selected (SelectPersons gave a list), on a
-// connection of its own to the file of `connection`'s store, in a thread of its own. Its
+// connection of its own to the embedded store's `file`, for a thread of its own; its
 // statements stop after `timeoutSeconds`. Only for what ReadsAlikeOnOwnConnection allows.
-std::future<ItemsInOnePass> ReadItemsInOnePassApart(Connection& connection, HistorySource source,
-                                                    std::vector<HistoryItemRequest> items,
-                                                    SelectedPersons selected, int timeoutSeconds);
+ItemsInOnePass ReadItemsInOnePassApart(const std::filesystem::path& file,
+                                       const HistorySource& source,
+                                       std::span<const HistoryItemRequest> items,
+                                       const SelectedPersons& selected, int timeoutSeconds);
 
 }  // namespace tolvaren::db::suite

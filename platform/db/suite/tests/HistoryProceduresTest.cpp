@@ -258,7 +258,7 @@ TEST_F(HistoryProceduresTest, ASetReadApartReadsWhatTheConnectionReads) {
   ASSERT_NE(selected, nullptr);
   const std::vector<std::string_view> texts = {"A04", "A0405", "A0101 + A0405", "A01"};
   ASSERT_TRUE(ReadsAlikeOnOwnConnection(Db(), texts));
-  const auto apart = ReadItemsInOnePassApart(Db(), source, items, selected, 60).get();
+  const auto apart = ReadItemsInOnePassApart(Db().File(), source, items, selected, 60);
   const auto here = ReadItemsInOnePass(Db(), source, items, selected);
   ASSERT_TRUE(apart && here);
   for (std::size_t i = 0; i < items.size(); ++i) {
