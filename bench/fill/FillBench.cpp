@@ -7,20 +7,23 @@
 // "rss_mb" is the process's peak resident size after the case (the cases run from small to
 // large); for one size alone run with --benchmark_filter under /usr/bin/time -v.
 //
-// Where the fill's work goes: the history routine orders a set's records once for the items
-// that share its set, person filter and condition, and reads each item's expression on the
-// records it picks; its work table is loaded many rows to a statement; the fill matches the
-// read-back values to its persons itself. Measured on a shared, loaded machine (load 40-60 on
-// 8 cores, so wall times vary widely; instructions do not), baseline and fill in one run:
-// instructions 1.14 / 0.93 / 0.88 x the baseline at 1,000 / 10,000 / 60,000 persons (before:
-// 2.40 / 2.32 / 2.29), processor time 1.26 / 1.09 / 0.94 x (before: 1.84 / 1.74 / 1.63),
-// medians of three runs. Peak for the fill of 60,000 alone (/usr/bin/time -v): 170.0 MB, since
-// a sheet cell takes 64 bytes rather than 72 (measured alike: 175.6 MB before the shared
-// reading, 185.7 MB after it and others' later work).
+// Where the fill's work goes: on the embedded store the history items that read one set under
+// one condition are read in one ordered pass over the set, each distinct expression evaluated
+// on every record as it streams by and each person's picks taken from that person's records;
+// no work table is written or read back (a server of its own still gets each item's procedure
+// call). The set is walked in key order beside the sorted list of the fill's persons, found
+// once for all sets; while one set's values are placed, row after row, the next sets are read
+// on connections of their own and turned into cell texts there. Earlier, with the procedure
+// and a work table per item, instructions were 1.14 / 0.93 / 0.88 x the baseline at 1,000 /
+// 10,000 / 60,000 persons.
 //
-// The raw read (raw SQLite, each set ordered by person, every column as text): 41 ms for
-// 94,602 rows at 10,000 persons, 217 ms for 567,774 rows at 60,000; the fill took 0.60 s and
-// 3.4 s in the same run, raw_read_ratio 14.3 and 15.8.
+// The raw read (raw SQLite, each set ordered by person, every column as text) against the
+// fill, wall medians of five runs in one process on a shared machine (load 2-4):
+//   before (a procedure call and a work table per item): raw read 43 / 202 ms at 10,000 /
+//   60,000 persons, fill 506 / 3,008 ms, raw_read_ratio 11.6 / 14.9;
+//   after: RAW_AFTER
+// Peak for the fill of 60,000 alone (/usr/bin/time -v): 166 MB before, 270 MB after (the sets
+// read at once hold their values together; read one after another it is 180 MB).
 //
 // A sheet holds 65,536 rows, so the largest fill is 60,000 persons: a roster of 100,000 persons
 // is refused with "刷新失败" before anything is copied (BM_FillRefused measures that).

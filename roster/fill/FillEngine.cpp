@@ -214,6 +214,10 @@ bool TRosterFill::FillItems(const std::string& personTable, int mcid) {
       throw FillError("填充需要 " + std::to_string(mapping.WrittenRows()) +
                       " 行，超出工作表的最大行数 " + std::to_string(kSheetMaxRows));
     }
+    // The history items are planned first, so that their sets are read while the sheet is
+    // laid out.
+    persons_ = persons;
+    if (items.Count() > 0 && mapping.WrittenRows() > 0) PlanHistoryItems(personTable, mapping);
     written = ExpandLayout(persons);
     StepProgress(100000);
     if (written > 0) {
@@ -222,7 +226,6 @@ bool TRosterFill::FillItems(const std::string& personTable, int mcid) {
       if (items.Count() == 0) {
         StepProgress(700000);
       } else {
-        PlanHistoryItems(personTable, mapping);
         const int step = RoundHalfEven(700000.0 / items.Count());
         for (std::size_t k = 0; k < items.Count(); ++k) {
           const TMCMemoryItem* item = items[k];
@@ -285,9 +288,11 @@ void TRosterFill::PlaceCellTexts(const std::vector<ItemTexts>& run) {
   const TRowMapping mapping(s_.info, persons_);
   // Row after row: a large sheet is walked through once, not once an item.
   for (int index = 0; index < persons_; ++index) {
-    for (const ItemTexts& item : run)
+    for (const ItemTexts& item : run) {
+      const auto person = static_cast<std::size_t>(index);
       s_.visible.SetText(mapping.PersonRow(item.item->Row, index), item.item->Col,
-                         item.texts[index]);
+                         person < item.texts.Size() ? item.texts[person] : std::string_view());
+    }
   }
 }
 
@@ -325,6 +330,7 @@ void TRosterFill::PlanHistoryItems(const std::string& personTable, const TRowMap
       // Left to its own call, which meets the same fault in its turn.
     }
   }
+  groups->Start();
   historyGroups_ = std::move(groups);
 }
 

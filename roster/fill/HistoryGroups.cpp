@@ -50,19 +50,36 @@ std::vector<db::suite::HistoryItemRequest> THistoryGroups::RequestsOf(const Grou
   return requests;
 }
 
+void THistoryGroups::FindPersons(db::Connection& connection) {
+  if (selected_) return;
+  selected_ = db::suite::SelectPersons(connection, personFilter_);
+  if (*selected_) {
+    selectedSlots_ =
+        std::make_shared<const TPersonPlaces::ListSlots>(places_->SlotsOfList(*selected_));
+  }
+}
+
+void THistoryGroups::Start() {
+  try {
+    db::Connection& connection = DMConn().Connection();
+    connection.SetCommandTimeout(TDMConn::kHistoryFillTimeout);
+    if (!connection.EmbeddedStore() || groups_.empty()) return;
+    FindPersons(connection);
+    // The first group is read on the fill's own connection when the fill reaches it.
+    ReadAhead(connection, 1);
+  } catch (const std::exception& e) {
+    LogMessage("the persons of the history items could not be found beforehand: " +
+               std::string(e.what()));
+  }
+}
+
 void THistoryGroups::Read(Group& group) {
   group.read = true;
   try {
     db::Connection& connection = DMConn().Connection();
     connection.SetCommandTimeout(TDMConn::kHistoryFillTimeout);
     if (!connection.EmbeddedStore()) return;
-    if (!selected_) {
-      selected_ = db::suite::SelectPersons(connection, personFilter_);
-      if (*selected_) {
-        selectedSlots_ =
-            std::make_shared<const TPersonPlaces::ListSlots>(places_->SlotsOfList(*selected_));
-      }
-    }
+    FindPersons(connection);
     std::optional<std::vector<TPersonTexts>> texts;
     if (group.apart) {
       try {
@@ -89,12 +106,13 @@ void THistoryGroups::Read(Group& group) {
   }
 }
 
-void THistoryGroups::ReadAhead(db::Connection& connection) {
+void THistoryGroups::ReadAhead(db::Connection& connection, std::size_t first) {
   // Few persons are found through the fill's own table, which only its connection has.
   if (!*selected_) return;
   std::size_t running = 0;
   for (const Group& g : groups_) running += g.apart.has_value();
-  for (Group& g : groups_) {
+  for (std::size_t i = first; i < groups_.size(); ++i) {
+    Group& g = groups_[i];
     if (running >= kReadApart) break;
     if (g.read || g.apart) continue;
     try {

@@ -42,6 +42,9 @@ class THistoryGroups {
 
   // Plans the item's call into the group of its set and condition.
   void Add(const TMCConditionItem& item, THistoryCall call);
+  // After the last Add: finds the persons the items read and starts reading the groups after
+  // the first apart, while the fill lays out its sheet.
+  void Start();
   // Whether both items are planned into one group.
   bool SameGroup(const TMCConditionItem& a, const TMCConditionItem& b) const;
   // The item's cell texts, its group read on first use; none when the item is to be filled by
@@ -62,8 +65,9 @@ class THistoryGroups {
 
   void Read(Group& group);
   std::vector<db::suite::HistoryItemRequest> RequestsOf(const Group& group) const;
-  // Starts reading the next groups apart, as far as they read alike there.
-  void ReadAhead(db::Connection& connection);
+  void FindPersons(db::Connection& connection);
+  // Starts reading the next groups from `first` on apart, as far as they read alike there.
+  void ReadAhead(db::Connection& connection, std::size_t first = 0);
 
   std::string personFilter_;
   std::shared_ptr<const TPersonPlaces> places_;
