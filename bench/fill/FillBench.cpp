@@ -18,12 +18,15 @@
 // 10,000 / 60,000 persons.
 //
 // The raw read (raw SQLite, each set ordered by person, every column as text) against the
-// fill, wall medians of five runs in one process on a shared machine (load 2-4):
-//   before (a procedure call and a work table per item): raw read 43 / 202 ms at 10,000 /
-//   60,000 persons, fill 506 / 3,008 ms, raw_read_ratio 11.6 / 14.9;
-//   after: RAW_AFTER
-// Peak for the fill of 60,000 alone (/usr/bin/time -v): 166 MB before, 270 MB after (the sets
-// read at once hold their values together; read one after another it is 180 MB).
+// fill at 10,000 / 60,000 persons, medians of three runs, the builds one after the other on a
+// shared machine (load 5):
+//   before (a procedure call and a work table per item): raw read 50 / 198 ms, fill 439 /
+//   3,146 ms, raw_read_ratio 9.6 / 16.0 (in processor time 9.6 / 16.1);
+//   after: raw read 35 / 207 ms, fill 135 / 720 ms, raw_read_ratio 3.7 / 3.3 (in processor
+//   time of the whole process 6.9 / 5.9: the sets read at once shorten the wait, not the work;
+//   read one after another the fill takes 0.85-0.95 s at 60,000).
+// Peak for the fill of 60,000 alone (/usr/bin/time -v): 166 MB before, 240-270 MB after (the
+// sets read at once hold their values together; read one after another it is 180 MB).
 //
 // A sheet holds 65,536 rows, so the largest fill is 60,000 persons: a roster of 100,000 persons
 // is refused with "刷新失败" before anything is copied (BM_FillRefused measures that).
