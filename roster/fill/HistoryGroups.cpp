@@ -4,7 +4,7 @@
 #include "foundation/session/Log.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/suite/HistoryProcedures.h"
-#include "platform/db/suite/HistoryReadAhead.h"
+#include "platform/db/suite/HistoryReadApart.h"
 
 namespace tolvaren {
 

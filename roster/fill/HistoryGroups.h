@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/db/suite/HistoryReadAhead.h"
+#include "platform/db/suite/HistoryReadApart.h"
 #include "platform/db/suite/HistoryRecords.h"
 #include "roster/fill/PersonPlaces.h"
 

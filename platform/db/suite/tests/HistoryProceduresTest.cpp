@@ -4,7 +4,7 @@
 
 #include "platform/db/dialect/Session.h"
 #include "platform/db/suite/HistoryProcedures.h"
-#include "platform/db/suite/HistoryReadAhead.h"
+#include "platform/db/suite/HistoryReadApart.h"
 #include "platform/db/suite/tests/SuiteFixture.h"
 
 namespace tolvaren::db::suite {

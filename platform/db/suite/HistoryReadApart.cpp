@@ -1,4 +1,4 @@
-#include "platform/db/suite/HistoryReadAhead.h"
+#include "platform/db/suite/HistoryReadApart.h"
 
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/suite/SqliteStatement.h"
