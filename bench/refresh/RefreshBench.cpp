@@ -69,21 +69,28 @@ int RefreshOnce(int mcid, const std::vector<std::string>& classes, bool fit,
   return result == RefreshResult::Filled ? rows : -1;
 }
 
-void BM_RefreshFitting(benchmark::State& state) {
-  const fs::path file = bench::DemoDatabaseOf(BenchDir(), state.range(0));
-  // The administrator, who may see every person class.
-  const bench::BenchCall call(BenchDir() / "home", file, "SA", "BENCH");
-  LoadPrivilege(DMConn().Connection(), "SA");
-  struct Privileges {
-    ~Privileges() { FreePrivilege(); }
-  } privileges;
-  const int mcid =
-      DMConn().GetSQLInteger(std::string("SELECT MCID FROM Pub_MCExInfo WHERE MCName = N'") +
-                             bench::kThirtyColumnRoster + "'");
+// The demo database of persons, opened as the administrator, who may see every person class;
+// the 30-column roster and every person class.
+struct AdministratorCall {
+  explicit AdministratorCall(int persons)
+      : call(BenchDir() / "home", bench::DemoDatabaseOf(BenchDir(), persons), "SA", "BENCH") {
+    LoadPrivilege(DMConn().Connection(), "SA");
+    mcid = bench::ThirtyColumnRosterId();
+    for (const auto& row :
+         db::QueryAll(DMConn().Connection(), "SELECT DISTINCT PClassID FROM A01 ORDER BY 1").rows)
+      classes.push_back(row[0].AsText());
+  }
+  ~AdministratorCall() { FreePrivilege(); }
+
+  const bench::BenchCall call;
+  int mcid = -1;
   std::vector<std::string> classes;
-  for (const auto& row :
-       db::QueryAll(DMConn().Connection(), "SELECT DISTINCT PClassID FROM A01 ORDER BY 1").rows)
-    classes.push_back(row[0].AsText());
+};
+
+void BM_RefreshFitting(benchmark::State& state) {
+  const AdministratorCall admin(static_cast<int>(state.range(0)));
+  const int mcid = admin.mcid;
+  const std::vector<std::string>& classes = admin.classes;
   std::vector<double> plainWall, plainCpu, fitWall, fitCpu;
   int rows = 0;
   for (auto _ : state) {
@@ -109,9 +116,47 @@ void BM_RefreshFitting(benchmark::State& state) {
   state.counters["cpu_fit_overhead"] = Median(fitCpu) / Median(plainCpu) - 1;
 }
 
+// The fit alone, as the two check actions run it on the refreshed roster, from the layout's
+// column widths each time: its own time, which the refresh's quotient hides ("fit_s", the median
+// of wall time; "cpu_fit_s" of the process's processor time, worker threads included).
+void BM_Fit(benchmark::State& state) {
+  const AdministratorCall admin(static_cast<int>(state.range(0)));
+  TTolvarenRefreshParam param;
+  param.PersonClass = admin.classes;
+  TRosterSession session;
+  TF1Book6& sheet = session.F1Book();
+  sheet.SetTextMeasure(&QtTextMeasure::Instance());
+  session.PersonSourceIsParam = true;
+  if (session.OpenAndRefresh(admin.mcid, param.SaveToText()) != RefreshResult::Filled ||
+      sheet.MaxRow() < state.range(0)) {
+    state.SkipWithError("the roster was not filled");
+    sheet.SetTextMeasure(nullptr);
+    return;
+  }
+  std::vector<int> layoutWidths;
+  for (int col = 1; col <= sheet.MaxCol(); ++col) layoutWidths.push_back(sheet.ColWidth(col));
+  std::vector<double> wall, cpu;
+  for (auto _ : state) {
+    for (int col = 1; col <= sheet.MaxCol(); ++col) sheet.SetColWidth(col, layoutWidths[col - 1]);
+    const bench::Stopwatch stopwatch;
+    session.ToggleAutoAdjustRowHeight();
+    session.ToggleAutoAdjustColWidth();
+    const bench::Seconds fit = stopwatch.Elapsed();
+    session.ToggleAutoAdjustRowHeight();
+    session.ToggleAutoAdjustColWidth();
+    wall.push_back(fit.wall);
+    cpu.push_back(fit.cpu);
+  }
+  sheet.SetTextMeasure(nullptr);
+  state.counters["rows"] = sheet.MaxRow();
+  state.counters["fit_s"] = Median(wall);
+  state.counters["cpu_fit_s"] = Median(cpu);
+}
+
 }  // namespace
 
 BENCHMARK(BM_RefreshFitting)->Arg(20000)->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK(BM_Fit)->Arg(20000)->Unit(benchmark::kSecond)->Iterations(5);
 
 int main(int argc, char** argv) {
   // The window's fonts without a display.

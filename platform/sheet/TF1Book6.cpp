@@ -177,13 +177,25 @@ std::string TF1Book6::FormattedText(int row, int col) const {
   bool numeric = c->kind == CellKind::Number ||
                  (c->kind == CellKind::Formula && c->result == FormulaValue::Kind::Number);
   bool error = c->kind == CellKind::Formula && c->result == FormulaValue::Kind::Error;
+  if (numeric) return ShownNumber(c->number, fmt);
+  if (error) return c->text;
+  return ShownText(c->text, fmt);
+}
+
+std::string TF1Book6::ShownText(const std::string& text, const std::string& format) {
   try {
-    if (numeric) return numfmt::FormatNumber(c->number, fmt).text;
-    if (error) return c->text;
-    return numfmt::FormatText(c->text, fmt).text;
+    return numfmt::FormatText(text, format).text;
+  } catch (const SheetError&) {
+    return text;
+  }
+}
+
+std::string TF1Book6::ShownNumber(double number, const std::string& format) {
+  try {
+    return numfmt::FormatNumber(number, format).text;
   } catch (const SheetError&) {
     // Formats are checked before they are stored; a sheet from elsewhere may still hold one.
-    return numeric ? numfmt::General(c->number) : c->text;
+    return numfmt::General(number);
   }
 }
 

@@ -17,6 +17,7 @@
 namespace tolvaren {
 
 class TF1Book6;
+class WidthMemo;
 
 // A search for a text over a rectangle, row by row; each Next gives the following hit.
 class SheetFind {
@@ -331,6 +332,14 @@ class TF1Book6 {
   const TextMeasure* measure_ = &HeadlessTextMeasure::Instance();
   // The cell's text as FormattedText shows it, in formatted when it must be made.
   std::string_view Shown(const Cell& cell, int row, std::string& formatted) const;
+  // A number or a text as format shows it; as it is (a number in the general form) when the
+  // format is invalid. Any thread.
+  static std::string ShownNumber(double number, const std::string& format);
+  static std::string ShownText(const std::string& text, const std::string& format);
+  // The threads fitting the cells of r takes.
+  std::size_t FitThreadsFor(const CellRange& r) const;
+  // The height row needs for the cells of r, at least single.
+  int FitRowHeight(WidthMemo& memo, const CellRange& r, int row, int single) const;
   int visibleRows_ = 20;
   int visibleCols_ = 8;
   friend class SheetFormulaContext;

@@ -1,12 +1,16 @@
 // Clipboard, clearing, inserting and deleting, formats and fitting of the sheet model.
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
+#include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/sheet/NumberFormat.h"
 #include "platform/sheet/SheetClipboard.h"
 #include "platform/sheet/TF1Book6.h"
+#include "platform/sheet/TextWidths.h"
 #include "platform/text/Utf.h"
 
 namespace tolvaren {
@@ -46,73 +50,9 @@ FontSpec FontOf(const CellStyle& s) {
 constexpr int kCellPaddingX = 90;
 constexpr int kCellPaddingY = 50;
 
-// What a measure gave during one fit, asked of it once per distinct text and font: a roster
-// repeats the same texts in many cells, and real font metrics shape every text anew.
-class MeasureMemo {
- public:
-  MeasureMemo(const TextMeasure& measure, const StyleTable& styles)
-      : measure_(measure), styles_(styles) {}
-
-  // The font of style id, as an index into this memo's fonts.
-  int FontOfStyle(std::uint32_t style) {
-    if (style >= fontOfStyle_.size()) fontOfStyle_.resize(style + 1, -1);
-    int& index = fontOfStyle_[style];
-    if (index < 0) {
-      const FontSpec spec = FontOf(styles_.Get(style));
-      const auto same = std::find_if(fonts_.begin(), fonts_.end(), [&](const Font& f) {
-        return f.spec.name == spec.name && f.spec.size == spec.size && f.spec.bold == spec.bold &&
-               f.spec.italic == spec.italic;
-      });
-      index = static_cast<int>(same - fonts_.begin());
-      if (same == fonts_.end()) fonts_.push_back(Font{spec, measure_.ForFont(spec), {}, -1});
-    }
-    return index;
-  }
-  const FontSpec& Spec(int font) const { return fonts_[font].spec; }
-
-  int TextWidth(std::string_view line, int font) {
-    Font& f = fonts_[font];
-    const auto found = f.widths.find(line);
-    if (found != f.widths.end()) return found->second;
-    const int width = f.measure->TextWidth(line);
-    f.widths.emplace(std::string(line), width);
-    return width;
-  }
-
-  int LineHeight(int font) {
-    Font& f = fonts_[font];
-    if (f.lineHeight < 0) f.lineHeight = f.measure->LineHeight();
-    return f.lineHeight;
-  }
-
- private:
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-  };
-  struct Font {
-    FontSpec spec;
-    std::unique_ptr<FontMeasure> measure;
-    std::unordered_map<std::string, int, Hash, std::equal_to<>> widths;
-    int lineHeight;
-  };
-  const TextMeasure& measure_;
-  const StyleTable& styles_;
-  std::vector<int> fontOfStyle_;
-  std::vector<Font> fonts_;
-};
-
-// A number as a style shows it.
-struct NumberOfStyle {
-  std::uint64_t bits;
-  std::uint32_t style;
-  bool operator==(const NumberOfStyle&) const = default;
-  struct Hash {
-    std::size_t operator()(const NumberOfStyle& k) const {
-      return std::hash<std::uint64_t>()(k.bits * 0x9E3779B97F4A7C15ull ^ k.style);
-    }
-  };
-};
+// Rows a fitting thread takes at a time: enough to make the shared counter cheap, few enough to
+// share the rows out evenly.
+constexpr int kFitBlockRows = 64;
 
 }  // namespace
 
@@ -651,43 +591,56 @@ std::string_view TF1Book6::Shown(const Cell& cell, int row, std::string& formatt
   return formatted;
 }
 
+std::size_t TF1Book6::FitThreadsFor(const CellRange& r) const {
+  std::size_t cells = 0;
+  const int lastRow = std::min<int>(r.row2, static_cast<int>(content_.rows.size()));
+  for (int row = r.row1; row <= lastRow; ++row) cells += content_.rows[row - 1].cells.size();
+  return FitThreads(*measure_, cells);
+}
+
 void TF1Book6::FitColWidths(int row1, int col1, int row2, int col2) {
   CheckCell(row1, col1);
   CheckCell(row2, col2);
   CellRange r{std::min(row1, row2), std::min(col1, col2), std::max(row1, row2),
               std::max(col1, col2)};
+  EnsureCalculated();  // the fitting threads only read the sheet
+  const int lastRow = std::min<int>(r.row2, static_cast<int>(content_.rows.size()));
   std::vector<int> widest(r.Cols(), 0);
-  MeasureMemo memo(*measure_, content_.styles);
-  std::unordered_map<NumberOfStyle, int, NumberOfStyle::Hash> numberWidths;
-  int lastRow = std::min<int>(r.row2, static_cast<int>(content_.rows.size()));
-  for (int row = r.row1; row <= lastRow; ++row) {
-    const auto& cells = content_.rows[row - 1].cells;
-    for (auto it = LowerCol(cells, r.col1); it != cells.end() && it->col <= r.col2; ++it) {
-      if (it->kind == CellKind::Empty) continue;
-      const CellRange* m = content_.merges.Empty() ? nullptr : content_.merges.Find(row, it->col);
-      if (m && m->Cols() > 1) continue;  // a merged area spreads over several columns
-      const int font = memo.FontOfStyle(it->style);
-      auto widestLine = [&] {
-        std::string formatted;
-        int w = -1;  // no line with text
-        ForEachLine(Shown(*it, row, formatted), [&](std::string_view line) {
-          if (!line.empty()) w = std::max(w, memo.TextWidth(line, font));
-        });
-        return w;
-      };
-      int w;
-      if (it->kind == CellKind::Number) {
-        // Formatting a number costs more than its measure; the text depends on nothing else.
-        const auto [pos, added] = numberWidths.try_emplace(
-            NumberOfStyle{std::bit_cast<std::uint64_t>(it->number), it->style}, 0);
-        if (added) pos->second = widestLine();
-        w = pos->second;
-      } else {
-        w = widestLine();
+  std::mutex widestMutex;
+  std::atomic<int> next{r.row1};
+  // Each thread its own memo and font measures, over blocks of rows; the widest of each column
+  // is the same whichever thread met it.
+  RunOnThreads(FitThreadsFor(r), [&] {
+    WidthMemo memo(*measure_, content_.styles);
+    std::vector<int> mine(r.Cols(), 0);
+    for (int first; (first = next.fetch_add(kFitBlockRows)) <= lastRow;) {
+      for (int row = first; row <= std::min(lastRow, first + kFitBlockRows - 1); ++row) {
+        const auto& cells = content_.rows[row - 1].cells;
+        for (auto it = LowerCol(cells, r.col1); it != cells.end() && it->col <= r.col2; ++it) {
+          if (it->kind == CellKind::Empty) continue;
+          const CellRange* m =
+              content_.merges.Empty() ? nullptr : content_.merges.Find(row, it->col);
+          if (m && m->Cols() > 1) continue;  // a merged area spreads over several columns
+          const std::string& format = content_.styles.Get(it->style).numberFormat;
+          int w;
+          if (it->kind == CellKind::Number) {
+            w = memo.WidestLineOfNumber(it->number, it->style,
+                                        [&] { return ShownNumber(it->number, format); });
+          } else if (it->kind == CellKind::Text && format.empty()) {
+            w = memo.WidestLine(it->text, memo.FontOfStyle(it->style));
+          } else if (it->kind == CellKind::Text) {
+            w = memo.WidestLineOfText(it->text, it->style,
+                                      [&] { return ShownText(it->text, format); });
+          } else {
+            w = memo.WidestLineOfCopy(FormattedText(row, it->col), memo.FontOfStyle(it->style));
+          }
+          if (w >= 0) mine[it->col - r.col1] = std::max(mine[it->col - r.col1], w + kCellPaddingX);
+        }
       }
-      if (w >= 0) widest[it->col - r.col1] = std::max(widest[it->col - r.col1], w + kCellPaddingX);
     }
-  }
+    const std::lock_guard<std::mutex> lock(widestMutex);
+    for (std::size_t c = 0; c < mine.size(); ++c) widest[c] = std::max(widest[c], mine[c]);
+  });
   for (int c = r.col1; c <= r.col2; ++c)
     if (widest[c - r.col1] > 0) content_.cols[c - 1].width = std::min(widest[c - r.col1], 32767);
 }
@@ -697,63 +650,71 @@ void TF1Book6::FitRowHeights(int row1, int col1, int row2, int col2) {
   CheckCell(row2, col2);
   CellRange r{std::min(row1, row2), std::min(col1, col2), std::max(row1, row2),
               std::max(col1, col2)};
-  MeasureMemo memo(*measure_, content_.styles);
-  const int single = memo.LineHeight(memo.FontOfStyle(0)) + kCellPaddingY;
-  int lastRow = std::min<int>(r.row2, static_cast<int>(content_.rows.size()));
-  for (int row = r.row1; row <= lastRow; ++row) {
-    int height = single;
-    const auto& cells = content_.rows[row - 1].cells;
-    for (auto it = LowerCol(cells, r.col1); it != cells.end() && it->col <= r.col2; ++it) {
-      if (it->kind == CellKind::Empty) continue;
-      const CellRange* m = content_.merges.Empty() ? nullptr : content_.merges.Find(row, it->col);
-      if (m && m->Rows() > 1) continue;
-      const CellStyle& s = content_.styles.Get(it->style);
-      const int font = memo.FontOfStyle(it->style);
-      // A number shows on one line unless its format holds a line break: no need to format it.
-      if (!s.wrap && it->kind == CellKind::Number &&
-          s.numberFormat.find('\n') == std::string::npos) {
-        height = std::max(height, memo.LineHeight(font) + kCellPaddingY);
-        continue;
-      }
-      int width = 0;
-      if (m) {
-        for (int c = m->col1; c <= m->col2; ++c) width += ColHidden(c) ? 0 : ColWidth(c);
-      } else {
-        width = ColWidth(it->col);
-      }
-      int room = std::max(1, width - kCellPaddingX);
-      int lines = 0;
-      std::string formatted;
-      ForEachLine(Shown(*it, row, formatted), [&](std::string_view line) {
-        if (!s.wrap || line.empty()) {
-          ++lines;
-          return;
-        }
-        // Greedy wrap, one character at a time; a character wider than the room still takes a
-        // line of its own.
-        int used = 0;
-        int count = 1;
-        std::size_t pos = 0;
-        while (pos < line.size()) {
-          std::size_t start = pos;
-          try {
-            utf::NextChar(line, pos);
-          } catch (const std::exception&) {
-            pos = start + 1;
-          }
-          int w = memo.TextWidth(line.substr(start, pos - start), font);
-          if (used > 0 && used + w > room) {
-            ++count;
-            used = 0;
-          }
-          used += w;
-        }
-        lines += count;
-      });
-      height = std::max(height, lines * memo.LineHeight(font) + kCellPaddingY);
+  EnsureCalculated();  // the fitting threads only read the sheet, and each sets its own rows
+  const int lastRow = std::min<int>(r.row2, static_cast<int>(content_.rows.size()));
+  std::atomic<int> next{r.row1};
+  RunOnThreads(FitThreadsFor(r), [&] {
+    WidthMemo memo(*measure_, content_.styles);
+    const int single = memo.LineHeight(memo.FontOfStyle(0)) + kCellPaddingY;
+    for (int first; (first = next.fetch_add(kFitBlockRows)) <= lastRow;) {
+      for (int row = first; row <= std::min(lastRow, first + kFitBlockRows - 1); ++row)
+        content_.rows[row - 1].height = std::min(FitRowHeight(memo, r, row, single), 32767);
     }
-    content_.rows[row - 1].height = std::min(height, 32767);
+  });
+}
+
+int TF1Book6::FitRowHeight(WidthMemo& memo, const CellRange& r, int row, int single) const {
+  int height = single;
+  const auto& cells = content_.rows[row - 1].cells;
+  for (auto it = LowerCol(cells, r.col1); it != cells.end() && it->col <= r.col2; ++it) {
+    if (it->kind == CellKind::Empty) continue;
+    const CellRange* m = content_.merges.Empty() ? nullptr : content_.merges.Find(row, it->col);
+    if (m && m->Rows() > 1) continue;
+    const CellStyle& s = content_.styles.Get(it->style);
+    const int font = memo.FontOfStyle(it->style);
+    // A number shows on one line unless its format holds a line break: no need to format it.
+    if (!s.wrap && it->kind == CellKind::Number && s.numberFormat.find('\n') == std::string::npos) {
+      height = std::max(height, memo.LineHeight(font) + kCellPaddingY);
+      continue;
+    }
+    int width = 0;
+    if (m) {
+      for (int c = m->col1; c <= m->col2; ++c) width += ColHidden(c) ? 0 : ColWidth(c);
+    } else {
+      width = ColWidth(it->col);
+    }
+    int room = std::max(1, width - kCellPaddingX);
+    int lines = 0;
+    std::string formatted;
+    ForEachLine(Shown(*it, row, formatted), [&](std::string_view line) {
+      if (!s.wrap || line.empty()) {
+        ++lines;
+        return;
+      }
+      // Greedy wrap, one character at a time; a character wider than the room still takes a
+      // line of its own.
+      int used = 0;
+      int count = 1;
+      std::size_t pos = 0;
+      while (pos < line.size()) {
+        std::size_t start = pos;
+        try {
+          utf::NextChar(line, pos);
+        } catch (const std::exception&) {
+          pos = start + 1;
+        }
+        int w = memo.LineWidth(line.substr(start, pos - start), font);
+        if (used > 0 && used + w > room) {
+          ++count;
+          used = 0;
+        }
+        used += w;
+      }
+      lines += count;
+    });
+    height = std::max(height, lines * memo.LineHeight(font) + kCellPaddingY);
   }
+  return height;
 }
 
 void TF1Book6::WidenMergedAreas(int row1, int col1, int row2, int col2) {

@@ -33,6 +33,9 @@ class TextMeasure {
   virtual int LineHeight(const FontSpec& font) const = 0;
   // The same measures for many texts of one font; by default through the two above.
   virtual std::unique_ptr<FontMeasure> ForFont(const FontSpec& font) const;
+  // Whether ForFont may be called on several threads at once (each FontMeasure then used only
+  // on the thread that made it).
+  virtual bool MeasuresOnAnyThread() const { return false; }
 };
 
 // The approximation used without a display: a character that is double-byte in code page 936
@@ -44,6 +47,7 @@ class HeadlessTextMeasure : public TextMeasure {
  public:
   int TextWidth(std::string_view utf8, const FontSpec& font) const override;
   int LineHeight(const FontSpec& font) const override;
+  bool MeasuresOnAnyThread() const override { return true; }
 
   static const HeadlessTextMeasure& Instance();
 };

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "platform/sheet/SheetClipboard.h"
 #include "platform/sheet/TF1Book6.h"
 
@@ -429,6 +436,59 @@ TEST(SheetSizing, FitWidthsCountChineseDoubleAndHeightsWrap) {
   sheet.FitColWidths(1, 2, 1, 2);
   EXPECT_EQ(sheet.ColWidth(2), 12 + 90);  // 12 UTF-8 bytes by the injected measure
   sheet.SetTextMeasure(nullptr);
+}
+
+// A large fit shares its rows out to several threads only when the measure may be used on any
+// thread, and fits as one thread does.
+TEST(SheetSizing, LargeFitsUseThreadsOnlyWhereTheMeasureAllowsWithTheSameSizes) {
+  struct Recording : TextMeasure {
+    bool anyThread = false;
+    mutable std::mutex mutex;
+    mutable std::set<std::thread::id> threads;
+    int TextWidth(std::string_view t, const FontSpec& f) const override {
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        threads.insert(std::this_thread::get_id());
+      }
+      return HeadlessTextMeasure::Instance().TextWidth(t, f);
+    }
+    int LineHeight(const FontSpec& f) const override {
+      return HeadlessTextMeasure::Instance().LineHeight(f);
+    }
+    bool MeasuresOnAnyThread() const override { return anyThread; }
+  };
+  constexpr int kRows = 3000, kCols = 4;
+  std::vector<int> sizes[2];
+  for (const bool anyThread : {false, true}) {
+    TF1Book6 sheet;
+    for (int row = 1; row <= kRows; ++row) {
+      sheet.SetText(row, 1, "编号" + std::to_string(row * 7919 % 100000));
+      sheet.SetNumber(row, 2, row * 1.25);
+      sheet.SetText(row, 3, row % 500 == 0 ? "很长的一段文字\n第二行" : "短");
+      sheet.SetText(row, 4, std::string(static_cast<std::size_t>(row % 41), 'x'));
+    }
+    sheet.SetSelection(1, 4, kRows, 4);
+    CellFormat wrap;
+    wrap.wrap.Set(true);
+    sheet.ApplyFormat(wrap);
+    sheet.SetColWidth(4, 600);
+    Recording measure;
+    measure.anyThread = anyThread;
+    sheet.SetTextMeasure(&measure);
+    sheet.FitRowHeights(1, 1, kRows, kCols);
+    sheet.FitColWidths(1, 1, kRows, kCols);
+    sheet.SetTextMeasure(nullptr);
+    for (int col = 1; col <= kCols; ++col) sizes[anyThread].push_back(sheet.ColWidth(col));
+    for (int row = 1; row <= kRows; ++row) sizes[anyThread].push_back(sheet.RowHeight(row));
+    if (!anyThread) {
+      EXPECT_EQ(measure.threads, std::set<std::thread::id>{std::this_thread::get_id()});
+    } else if (std::thread::hardware_concurrency() > 1) {
+      EXPECT_GT(measure.threads.size(), 1u);
+    }
+  }
+  EXPECT_EQ(sizes[1], sizes[0]);
+  // The wraps and second lines were met.
+  EXPECT_GT(*std::max_element(sizes[0].begin() + kCols, sizes[0].end()), 3 * 250);
 }
 
 // After the per-cell fit, a merged area narrower than its one-line text widens its last shown

@@ -15,6 +15,8 @@ class QtTextMeasure : public TextMeasure {
   int LineHeight(const FontSpec& font) const override;
   // Resolves the font once for all the texts it measures.
   std::unique_ptr<FontMeasure> ForFont(const FontSpec& font) const override;
+  // Qt's fonts and their metrics work on any thread; each thread loads its own font engines.
+  bool MeasuresOnAnyThread() const override { return true; }
 
   static const QtTextMeasure& Instance();
 };
