@@ -1,8 +1,10 @@
 #include "platform/sheet/NumberFormat.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "platform/sheet/SheetTypes.h"
@@ -250,6 +252,41 @@ std::string GroupThousands(const std::string& digits) {
   return out;
 }
 
+// A value written with 15 significant digits ("%.15g") as strtold reads it, where one correctly
+// rounded operation on exact operands gives it: the digits as an integer times or over a power
+// of ten that a long double holds exactly.
+std::optional<long double> ExactlyRead(std::string_view sig) {
+  static constexpr long double kPowers[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
+                                            1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+                                            1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L,
+                                            1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+  constexpr int kLargest = 27;
+  std::uint64_t digits = 0;
+  int exponent = 0;
+  std::size_t i = 0;
+  bool point = false;
+  for (; i < sig.size() && sig[i] != 'e'; ++i) {
+    if (sig[i] == '.') {
+      point = true;
+    } else if (sig[i] >= '0' && sig[i] <= '9') {
+      digits = digits * 10 + static_cast<std::uint64_t>(sig[i] - '0');
+      if (point) --exponent;
+    } else {
+      return std::nullopt;  // inf, nan
+    }
+  }
+  if (i < sig.size()) {
+    int e = 0;
+    const auto [end, ec] =
+        std::from_chars(sig.data() + i + (sig[i + 1] == '+' ? 2 : 1), sig.data() + sig.size(), e);
+    if (ec != std::errc() || end != sig.data() + sig.size()) return std::nullopt;
+    exponent += e;
+  }
+  if (exponent < -kLargest || exponent > kLargest) return std::nullopt;
+  const auto value = static_cast<long double>(digits);
+  return exponent < 0 ? value / kPowers[-exponent] : value * kPowers[exponent];
+}
+
 std::string RenderDigits(const Section& sec, double a, bool negative) {
   for (int i = 0; i < sec.percent; ++i) a *= 100;
   for (int i = 0; i < sec.scaleThousands; ++i) a /= 1000;
@@ -274,14 +311,7 @@ std::string RenderDigits(const Section& sec, double a, bool negative) {
       a /= std::pow(10.0, step);
     }
   }
-  // Halves round away from zero, on the value as shown to 15 significant digits.
-  char sig[64];
-  std::snprintf(sig, sizeof sig, "%.15g", a);
-  long double scale = std::pow(10.0L, fracCount);
-  long double rounded = std::round(std::strtold(sig, nullptr) * scale) / scale;
-  std::vector<char> buf(400);
-  std::snprintf(buf.data(), buf.size(), "%.*Lf", fracCount, rounded);
-  std::string fixed(buf.data());
+  const std::string fixed = RoundedFixed(a, fracCount);
   auto point = fixed.find('.');
   std::string intDigits = fixed.substr(0, point);
   std::string fracDigits = point == std::string::npos ? "" : fixed.substr(point + 1);
@@ -495,13 +525,40 @@ bool IsValid(std::string_view format) {
   return Check(format).empty();
 }
 
+std::string RoundedFixed(double a, int decimals) {
+  // Halves round away from zero, on the value as shown to 15 significant digits.
+  const long double scale = std::pow(10.0L, decimals);
+  if (decimals >= 0 && decimals <= 27) {
+    char sig[64];
+    const auto written = std::to_chars(sig, sig + sizeof sig, a, std::chars_format::general, 15);
+    if (const auto read = ExactlyRead(std::string_view(sig, written.ptr - sig))) {
+      // Below 2^60 the quotient by scale writes back as these very digits.
+      const long double n = std::round(*read * scale);
+      if (n >= 0 && n < 0x1p60L) {
+        std::string out = std::to_string(static_cast<std::uint64_t>(n));
+        if (decimals == 0) return out;
+        const auto places = static_cast<std::size_t>(decimals);
+        if (out.size() <= places) out.insert(0, places + 1 - out.size(), '0');
+        out.insert(out.size() - places, 1, '.');
+        return out;
+      }
+    }
+  }
+  char sig[64];
+  std::snprintf(sig, sizeof sig, "%.15g", a);
+  const long double rounded = std::round(std::strtold(sig, nullptr) * scale) / scale;
+  std::vector<char> buf(400);
+  std::snprintf(buf.data(), buf.size(), "%.*Lf", decimals, rounded);
+  return buf.data();
+}
+
 std::string General(double value) {
   if (std::isnan(value)) return "#NUM!";
   if (std::isinf(value)) return "#NUM!";
   if (value == 0) return "0";
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15g", value);
-  std::string s(buf);
+  const auto written = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+  std::string s(buf, written.ptr);
   auto e = s.find('e');
   if (e == std::string::npos) return s;
   std::string mant = s.substr(0, e);

@@ -35,6 +35,10 @@ Rendered FormatText(std::string_view text, std::string_view format);
 // values.
 std::string General(double value);
 
+// a (not negative) rounded half away from zero to decimals places, on the value as shown to 15
+// significant digits, written as printf's "%.*f" writes it in the "C" locale: "1234.50".
+std::string RoundedFixed(double a, int decimals);
+
 // True when the format's number sections show dates or times.
 bool IsDateFormat(std::string_view format);
 

@@ -1,5 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "platform/sheet/NumberFormat.h"
 #include "platform/sheet/SheetTypes.h"
 
@@ -113,6 +122,86 @@ TEST(NumberFormat, AccountingZeroSectionShowsDash) {
   // "* " is a fill with blanks, which a cell without a width cannot show.
   EXPECT_EQ(numfmt::FormatNumber(0, "* #,##0;* -#,##0;* \"-\";@").text, "-");
   EXPECT_EQ(numfmt::FormatNumber(-1234, "* #,##0;* -#,##0;* \"-\";@").text, "-1,234");
+}
+
+// The digits are written without printf and the long double conversions where the result is
+// provably the same; it must be the same as theirs for every value and number of places.
+TEST(NumberFormat, DigitsAreThoseOfPrintfAndLongDoubleRounding) {
+  const auto printfFixed = [](double a, int decimals) {
+    char sig[64];
+    std::snprintf(sig, sizeof sig, "%.15g", a);
+    const long double scale = std::pow(10.0L, decimals);
+    const long double rounded = std::round(std::strtold(sig, nullptr) * scale) / scale;
+    std::vector<char> buf(400);
+    std::snprintf(buf.data(), buf.size(), "%.*Lf", decimals, rounded);
+    return std::string(buf.data());
+  };
+  const auto printfGeneral = [](double value) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", value);
+    const std::string s(buf);
+    const auto e = s.find('e');
+    if (e == std::string::npos) return s;
+    std::string digits = s.substr(e + 2);
+    while (digits.size() > 2 && digits[0] == '0') digits.erase(0, 1);
+    return s.substr(0, e) + "E" + s[e + 1] + digits;
+  };
+  std::vector<double> values = {0,
+                                0.5,
+                                1,
+                                2.5,
+                                0.125,
+                                2.675,
+                                1.005,
+                                0.285,
+                                1.115,
+                                8.345,
+                                1234.565,
+                                0.1 + 0.2,
+                                4902.33,
+                                99,
+                                1e15,
+                                1e15 - 0.5,
+                                1e16,
+                                9007199254740993.0,
+                                123456789012345678.0,
+                                1e22,
+                                1e23,
+                                1e27,
+                                1e28,
+                                1e-7,
+                                1e-27,
+                                1e-28,
+                                5e-324,
+                                1e300,
+                                DBL_MAX,
+                                DBL_MIN};
+  for (int k = -30; k <= 30; ++k)
+    for (const double m : {1.0, 1.5, 2.5, 4.999999999999995, 9.9999999999999, 3.14159265358979})
+      values.push_back(m * std::pow(10.0, k));
+  std::mt19937_64 random(41);
+  for (int i = 0; i < 6000; ++i) {
+    // Money-like values with two to six places, halves among them, and any bit pattern.
+    const double cents = static_cast<double>(random() % 100000000);
+    values.push_back(cents / 100);
+    values.push_back((cents + 0.5) / std::pow(10.0, 2 + random() % 5));
+    const auto bits = random();
+    double any;
+    std::memcpy(&any, &bits, sizeof any);
+    if (std::isfinite(any)) values.push_back(std::fabs(any));
+  }
+  int checked = 0;
+  for (const double value : values) {
+    if (value != 0) ASSERT_EQ(numfmt::General(value), printfGeneral(value)) << value;
+    for (const int decimals : {0, 1, 2, 3, 4, 6, 9, 12, 15, 17, 20, 27, 28, 30}) {
+      ASSERT_EQ(numfmt::RoundedFixed(value, decimals), printfFixed(value, decimals))
+          << std::hexfloat << value << " to " << decimals << " places";
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 0);
+  EXPECT_EQ(numfmt::General(1e20), "1E+20");
+  EXPECT_EQ(numfmt::General(1.5e-7), "1.5E-07");
 }
 
 }  // namespace
