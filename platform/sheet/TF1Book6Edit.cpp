@@ -613,6 +613,8 @@ void TF1Book6::FitColWidths(int row1, int col1, int row2, int col2) {
   RunOnThreads(FitThreadsFor(r), [&] {
     WidthMemo memo(*measure_, content_.styles);
     std::vector<int> mine(r.Cols(), 0);
+    // The cell this thread last met in each column: a roster repeats a value down a column.
+    std::vector<const Cell*> above(r.Cols(), nullptr);
     for (int first; (first = next.fetch_add(kFitBlockRows)) <= lastRow;) {
       for (int row = first; row <= std::min(lastRow, first + kFitBlockRows - 1); ++row) {
         const auto& cells = content_.rows[row - 1].cells;
@@ -621,6 +623,13 @@ void TF1Book6::FitColWidths(int row1, int col1, int row2, int col2) {
           const CellRange* m =
               content_.merges.Empty() ? nullptr : content_.merges.Find(row, it->col);
           if (m && m->Cols() > 1) continue;  // a merged area spreads over several columns
+          const Cell* before = std::exchange(above[it->col - r.col1], &*it);
+          if (before && before->style == it->style && before->kind == it->kind &&
+              (it->kind == CellKind::Number
+                   ? std::bit_cast<std::uint64_t>(before->number) ==
+                         std::bit_cast<std::uint64_t>(it->number)
+                   : it->kind == CellKind::Text && before->text == it->text))
+            continue;  // shown alike, so already counted
           const std::string& format = content_.styles.Get(it->style).numberFormat;
           int w;
           if (it->kind == CellKind::Number) {
