@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -454,6 +455,14 @@ TEST(SheetSizing, LargeFitsUseThreadsOnlyWhereTheMeasureAllowsWithTheSameSizes) 
     }
     int LineHeight(const FontSpec& f) const override {
       return HeadlessTextMeasure::Instance().LineHeight(f);
+    }
+    // Every fitting thread asks for its fonts before it takes any rows.
+    std::unique_ptr<FontMeasure> ForFont(const FontSpec& f) const override {
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        threads.insert(std::this_thread::get_id());
+      }
+      return TextMeasure::ForFont(f);
     }
     bool MeasuresOnAnyThread() const override { return anyThread; }
   };
