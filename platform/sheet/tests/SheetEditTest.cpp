@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -10,6 +8,7 @@
 
 #include "platform/sheet/SheetClipboard.h"
 #include "platform/sheet/TF1Book6.h"
+#include "platform/sheet/tests/ThreadNotingMeasure.h"
 
 namespace tolvaren {
 namespace {
@@ -442,30 +441,6 @@ TEST(SheetSizing, FitWidthsCountChineseDoubleAndHeightsWrap) {
 // A large fit shares its rows out to several threads only when the measure may be used on any
 // thread, and fits as one thread does.
 TEST(SheetSizing, LargeFitsUseThreadsOnlyWhereTheMeasureAllowsWithTheSameSizes) {
-  struct Recording : TextMeasure {
-    bool anyThread = false;
-    mutable std::mutex mutex;
-    mutable std::set<std::thread::id> threads;
-    int TextWidth(std::string_view t, const FontSpec& f) const override {
-      {
-        const std::lock_guard<std::mutex> lock(mutex);
-        threads.insert(std::this_thread::get_id());
-      }
-      return HeadlessTextMeasure::Instance().TextWidth(t, f);
-    }
-    int LineHeight(const FontSpec& f) const override {
-      return HeadlessTextMeasure::Instance().LineHeight(f);
-    }
-    // Every fitting thread asks for its fonts before it takes any rows.
-    std::unique_ptr<FontMeasure> ForFont(const FontSpec& f) const override {
-      {
-        const std::lock_guard<std::mutex> lock(mutex);
-        threads.insert(std::this_thread::get_id());
-      }
-      return TextMeasure::ForFont(f);
-    }
-    bool MeasuresOnAnyThread() const override { return anyThread; }
-  };
   constexpr int kRows = 3000, kCols = 4;
   std::vector<int> sizes[2];
   for (const bool anyThread : {false, true}) {
@@ -481,8 +456,7 @@ TEST(SheetSizing, LargeFitsUseThreadsOnlyWhereTheMeasureAllowsWithTheSameSizes) 
     wrap.wrap.Set(true);
     sheet.ApplyFormat(wrap);
     sheet.SetColWidth(4, 600);
-    Recording measure;
-    measure.anyThread = anyThread;
+    const testing::ThreadNotingMeasure measure(HeadlessTextMeasure::Instance(), anyThread);
     sheet.SetTextMeasure(&measure);
     sheet.FitRowHeights(1, 1, kRows, kCols);
     sheet.FitColWidths(1, 1, kRows, kCols);
@@ -490,9 +464,9 @@ TEST(SheetSizing, LargeFitsUseThreadsOnlyWhereTheMeasureAllowsWithTheSameSizes) 
     for (int col = 1; col <= kCols; ++col) sizes[anyThread].push_back(sheet.ColWidth(col));
     for (int row = 1; row <= kRows; ++row) sizes[anyThread].push_back(sheet.RowHeight(row));
     if (!anyThread) {
-      EXPECT_EQ(measure.threads, std::set<std::thread::id>{std::this_thread::get_id()});
+      EXPECT_EQ(measure.Threads(), std::set<std::thread::id>{std::this_thread::get_id()});
     } else if (std::thread::hardware_concurrency() > 1) {
-      EXPECT_GT(measure.threads.size(), 1u);
+      EXPECT_GT(measure.Threads().size(), 1u);
     }
   }
   EXPECT_EQ(sizes[1], sizes[0]);

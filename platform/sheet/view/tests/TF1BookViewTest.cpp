@@ -6,14 +6,13 @@
 
 #include <algorithm>
 #include <initializer_list>
-#include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/sheet/TF1Book6.h"
+#include "platform/sheet/tests/ThreadNotingMeasure.h"
 #include "platform/sheet/view/QtTextMeasure.h"
 #include "platform/sheet/view/TF1BookView.h"
 #include "platform/sheet/view/WindowsFonts.h"
@@ -358,30 +357,11 @@ struct CellByCellFit {
   }
 };
 
-// The real metrics, noting the threads that take fonts: a large fit measures on several.
-struct ThreadsOfQtTextMeasure : TextMeasure {
-  mutable std::mutex mutex;
-  mutable std::set<std::thread::id> threads;
-  int TextWidth(std::string_view t, const FontSpec& f) const override {
-    return QtTextMeasure::Instance().TextWidth(t, f);
-  }
-  int LineHeight(const FontSpec& f) const override {
-    return QtTextMeasure::Instance().LineHeight(f);
-  }
-  std::unique_ptr<FontMeasure> ForFont(const FontSpec& f) const override {
-    {
-      const std::lock_guard<std::mutex> lock(mutex);
-      threads.insert(std::this_thread::get_id());
-    }
-    return QtTextMeasure::Instance().ForFont(f);
-  }
-  bool MeasuresOnAnyThread() const override { return true; }
-};
-
 TEST(QtTextMeasure, FittedSizesAreThoseOfMeasuringEveryCellAlone) {
   testing::TestApp();
   InstallWindowsFontSubstitutes();
-  ThreadsOfQtTextMeasure qtOnThreads;
+  // The real metrics, noting the threads: a large fit measures on several.
+  const testing::ThreadNotingMeasure qtOnThreads(QtTextMeasure::Instance(), true);
   const char* names[] = {"张三", "李四光", "Ava Li", "欧阳建国", "王五"};
   const char* places[] = {"江城市人事局\n办公室", "一二三四五六七八九十", "Office of\r\nPersonnel",
                           "规划处"};
@@ -439,7 +419,7 @@ TEST(QtTextMeasure, FittedSizesAreThoseOfMeasuringEveryCellAlone) {
     EXPECT_GE(std::set<int>(heights.begin(), heights.end()).size(), 4u);
     sheet.SetTextMeasure(nullptr);
   }
-  if (std::thread::hardware_concurrency() > 1) EXPECT_GT(qtOnThreads.threads.size(), 1u);
+  if (std::thread::hardware_concurrency() > 1) EXPECT_GT(qtOnThreads.Threads().size(), 1u);
 }
 
 }  // namespace
