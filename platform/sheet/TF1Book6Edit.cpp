@@ -42,10 +42,6 @@ void ForEachLine(std::string_view text, Line&& line) {
   }
 }
 
-FontSpec FontOf(const CellStyle& s) {
-  return {s.fontName, s.fontSize, s.bold, s.italic};
-}
-
 // Room a cell keeps around its text, in twips.
 constexpr int kCellPaddingX = 90;
 constexpr int kCellPaddingY = 50;

@@ -11,6 +11,7 @@ struct FontSpec {
   int size = 10;  // points
   bool bold = false;
   bool italic = false;
+  bool operator==(const FontSpec&) const = default;
 };
 
 // The measures of one font, in twips. Made for one fit and dropped with it: what it keeps (a

@@ -21,6 +21,10 @@ std::uint64_t Mix(std::uint64_t x) {
 
 }  // namespace
 
+FontSpec FontOf(const CellStyle& style) {
+  return {style.fontName, style.fontSize, style.bold, style.italic};
+}
+
 WidthMemo::WidthMemo(const TextMeasure& measure, const StyleTable& styles)
     : measure_(measure), styles_(styles), slots_(1024, Slot{{}, 0, kFree}) {}
 
@@ -30,12 +34,9 @@ int WidthMemo::FontOfStyle(std::uint32_t style) {
   if (style >= fontOfStyle_.size()) fontOfStyle_.resize(style + 1, -1);
   int& index = fontOfStyle_[style];
   if (index < 0) {
-    const CellStyle& s = styles_.Get(style);
-    const FontSpec spec{s.fontName, s.fontSize, s.bold, s.italic};
-    const auto same = std::find_if(fonts_.begin(), fonts_.end(), [&](const Font& f) {
-      return f.spec.name == spec.name && f.spec.size == spec.size && f.spec.bold == spec.bold &&
-             f.spec.italic == spec.italic;
-    });
+    const FontSpec spec = FontOf(styles_.Get(style));
+    const auto same =
+        std::find_if(fonts_.begin(), fonts_.end(), [&](const Font& f) { return f.spec == spec; });
     index = static_cast<int>(same - fonts_.begin());
     if (same == fonts_.end()) fonts_.push_back(Font{spec, measure_.ForFont(spec), -1});
   }

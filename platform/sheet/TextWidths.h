@@ -14,6 +14,9 @@
 
 namespace tolvaren {
 
+// The font a cell of style shows its text in.
+FontSpec FontOf(const CellStyle& style);
+
 // What a measure gave during one fit on one thread, asked of it once per distinct text: a roster
 // repeats the same texts in many cells, and real font metrics shape every text anew. Texts are
 // kept as views, not copied: they must stay as they are while the memo lives.
