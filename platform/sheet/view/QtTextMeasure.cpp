@@ -2,11 +2,16 @@
 
 #include <QFontMetricsF>
 #include <QImage>
+#include <QRawFont>
 #include <QString>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "platform/sheet/view/SheetGeometry.h"
+#include "platform/sheet/view/UntouchedGlyphs.h"
 #include "platform/sheet/view/WindowsFonts.h"
 
 namespace tolvaren {
@@ -27,13 +32,53 @@ const QImage& Device96() {
   return image;
 }
 
+// Characters of numbers, dates and identity numbers: script-neutral, never mirrored.
+constexpr std::string_view kPlainCandidates = "0123456789 .,-:/+%";
+
 class QtFontMeasure : public FontMeasure {
  public:
-  explicit QtFontMeasure(const FontSpec& spec) : metrics_(FontOf(spec), &Device96()) {}
+  explicit QtFontMeasure(const FontSpec& spec) : metrics_(FontOf(spec), &Device96()) {
+    plainAdvance_.fill(-1);
+    // Characters the font's layout rules never touch among themselves: a text of only those is
+    // as wide as the sum of their advances alone (in 1/64 pixels, so the sum is exact), which
+    // shaping would give as well.
+    const QRawFont raw = QRawFont::fromFont(FontOf(spec));
+    if (!raw.isValid()) return;
+    const QByteArray gsub = raw.fontTable("GSUB"), gpos = raw.fontTable("GPOS"),
+                     gdef = raw.fontTable("GDEF");
+    LayoutTables tables{{gsub.constData(), static_cast<std::size_t>(gsub.size())},
+                        {gpos.constData(), static_cast<std::size_t>(gpos.size())},
+                        {gdef.constData(), static_cast<std::size_t>(gdef.size())},
+                        false};
+    for (const char* other : {"kern", "morx", "mort", "kerx", "trak"})
+      tables.otherLayout = tables.otherLayout || !raw.fontTable(other).isEmpty();
+    std::vector<std::uint16_t> glyphs;
+    std::vector<char> chars;
+    for (const char c : kPlainCandidates) {
+      const QList<quint32> glyph = raw.glyphIndexesForString(QString(QChar::fromLatin1(c)));
+      if (glyph.size() != 1 || glyph[0] == 0 || glyph[0] > 0xFFFF) continue;
+      glyphs.push_back(static_cast<std::uint16_t>(glyph[0]));
+      chars.push_back(c);
+    }
+    const std::vector<bool> untouched = UntouchedGlyphs(tables, glyphs);
+    for (std::size_t i = 0; i < chars.size(); ++i)
+      if (untouched[i])
+        plainAdvance_[static_cast<unsigned char>(chars[i])] =
+            metrics_.horizontalAdvance(QString(QChar::fromLatin1(chars[i])));
+  }
 
   int TextWidth(std::string_view utf8) const override {
-    const double pixels =
-        metrics_.horizontalAdvance(QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())));
+    double pixels = 0;
+    for (const char c : utf8) {
+      const double advance =
+          static_cast<unsigned char>(c) < 128 ? plainAdvance_[static_cast<unsigned char>(c)] : -1;
+      if (advance < 0) {
+        pixels = metrics_.horizontalAdvance(
+            QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())));
+        break;
+      }
+      pixels += advance;
+    }
     return static_cast<int>(std::ceil(pixels * kTwipsPerPixel));
   }
 
@@ -43,6 +88,7 @@ class QtFontMeasure : public FontMeasure {
 
  private:
   const QFontMetricsF metrics_;
+  std::array<double, 128> plainAdvance_;  // -1 where the text must be shaped
 };
 }  // namespace
 

@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QTest>
 
 #include <algorithm>
-#include <initializer_list>
+#include <cmath>
+#include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/sheet/TF1Book6.h"
@@ -293,6 +298,56 @@ TEST(QtTextMeasure, MeasuresRealGlyphsAndFitsColumns) {
   EXPECT_LT(sheet.ColWidth(2), sheet.ColWidth(1) / 3);
 }
 
+// Shapes every text through Qt as the window paints it, at the sheet view's 96 pixels per inch.
+struct ShapingEveryText : TextMeasure {
+  static QFontMetricsF Metrics(const FontSpec& f) {
+    static const QImage device = [] {
+      QImage image(1, 1, QImage::Format_ARGB32);
+      image.setDotsPerMeterX(3780);
+      image.setDotsPerMeterY(3780);
+      return image;
+    }();
+    return QFontMetricsF(SheetFont(QString::fromStdString(f.name), f.size, f.bold, f.italic, 96),
+                         &device);
+  }
+  int TextWidth(std::string_view t, const FontSpec& f) const override {
+    const QString text = QString::fromUtf8(t.data(), static_cast<int>(t.size()));
+    return static_cast<int>(std::ceil(Metrics(f).horizontalAdvance(text) * 15));
+  }
+  int LineHeight(const FontSpec& f) const override {
+    return static_cast<int>(std::ceil(Metrics(f).lineSpacing() * 15));
+  }
+};
+
+// Texts of digits and the signs of numbers and dates are summed from their characters where the
+// font's layout rules leave those alone; the widths must be those of shaping the whole text.
+TEST(QtTextMeasure, SummedWidthsAreThoseOfShapingTheText) {
+  testing::TestApp();
+  InstallWindowsFontSubstitutes();
+  const ShapingEveryText shaping;
+  const std::string alphabet = "0123456789 .,-:/+%";
+  std::mt19937 random(41);
+  std::vector<std::string> texts = {
+      "",    "0",     "4902.33", "1962-04-19", "440103196204198156", "1,234,567.00", "12:30",
+      "50%", "+1 -2", "  ",      "3.X",        "44010319620419815X", "第8中学",      "1.5E+20",
+      "A.1"};
+  for (int i = 0; i < 3000; ++i) {
+    std::string text;
+    for (std::size_t n = 1 + random() % 24; n > 0; --n)
+      text += alphabet[random() % alphabet.size()];
+    texts.push_back(text);
+  }
+  for (const FontSpec& font :
+       {FontSpec{"宋体", 10, false, false}, FontSpec{"宋体", 14, true, false},
+        FontSpec{"黑体", 9, false, true}, FontSpec{"Arial", 11, false, false},
+        FontSpec{"Times New Roman", 12, true, true}}) {
+    const auto measure = QtTextMeasure::Instance().ForFont(font);
+    for (const std::string& text : texts)
+      ASSERT_EQ(measure->TextWidth(text), shaping.TextWidth(text, font))
+          << font.name << " " << font.size << " \"" << text << "\"";
+  }
+}
+
 // Fitting measures each text of a font once; the sizes must stay those of measuring every cell
 // on its own, line by line (and character by character where a cell wraps).
 struct CellByCellFit {
@@ -366,8 +421,12 @@ TEST(QtTextMeasure, FittedSizesAreThoseOfMeasuringEveryCellAlone) {
   const char* places[] = {"江城市人事局\n办公室", "一二三四五六七八九十", "Office of\r\nPersonnel",
                           "规划处"};
   constexpr int kRows = 240, kCols = 7;
-  for (const TextMeasure* measure : std::initializer_list<const TextMeasure*>{
-           &QtTextMeasure::Instance(), &qtOnThreads, &HeadlessTextMeasure::Instance()}) {
+  const ShapingEveryText shaping;
+  const std::pair<const TextMeasure*, const TextMeasure*> measures[] = {
+      {&QtTextMeasure::Instance(), &shaping},
+      {&qtOnThreads, &shaping},
+      {&HeadlessTextMeasure::Instance(), &HeadlessTextMeasure::Instance()}};
+  for (const auto& [measure, reference] : measures) {
     TF1Book6 sheet;
     sheet.SetTextMeasure(measure);
     for (int row = 1; row <= kRows; ++row) {
@@ -404,7 +463,7 @@ TEST(QtTextMeasure, FittedSizesAreThoseOfMeasuringEveryCellAlone) {
     sheet.SetColHidden(6, true);
     sheet.SetColWidth(2, 700);
 
-    const CellByCellFit alone{sheet, *measure};
+    const CellByCellFit alone{sheet, *reference};
     std::vector<int> widths, heights;
     for (int col = 1; col <= kCols; ++col) widths.push_back(alone.Width(col, kRows));
     sheet.FitColWidths(1, 1, kRows, kCols);
