@@ -5,15 +5,16 @@
 // time; "cpu_fit_overhead" from processor time). Both refreshes take turns in every
 // iteration, so that both meet the same load.
 //
-// Measured (8 cores shared with other builds, load 20-80), medians of three: the refresh
-// 1.1-1.3 s without fitting; with it 3.56 s before (fit_overhead 1.76: the row heights 0.6-0.9 s,
-// fitted one row at a time, the column widths 1.5-2.1 s, every cell's text shaped anew), then
-// 1.73-1.85 s with each distinct text of a font measured once (fit_overhead 0.50-0.77), now
-// 1.68-1.73 s with each font resolved once per fit and unwrapped numbers counted as one line
-// unformatted (fit_overhead 0.43-0.54 in runs that took turns with the previous build, load
-// 12-16; a single run varies from 0.26 to 0.95 on the shared machine). What remains is shaping
-// each distinct text of a font once, which exact widths need, formatting each distinct number
-// for the column widths, and the memo's look-ups.
+// Measured (8 cores shared with other builds), medians of three: before, the refresh took 1.1-1.3
+// s without fitting and 3.56 s with it (every cell's text shaped anew); measuring each distinct
+// text of a font once, each font resolved once per fit, brought the fit to about 0.45 s. Then the
+// fill became four times faster (plain refresh 0.24-0.27 s), and that fit was fit_overhead
+// 1.93-1.97. Now the fit shares its rows out to up to eight threads, each with its own memo and
+// fonts, numbers are written without printf, and texts of digits and the signs of numbers and
+// dates are summed from their characters' advances where the font's layout rules provably leave
+// those alone: the fit alone (BM_Fit) 0.053-0.063 s against 0.44-0.47 s (processor time of all
+// threads 0.17-0.21 s against 0.44-0.47 s), fit_overhead 0.11-0.21, in runs taking turns with
+// the previous build. Single runs vary by a factor of two with the load of the shared machine.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
