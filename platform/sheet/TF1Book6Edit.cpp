@@ -10,7 +10,7 @@
 #include "platform/sheet/NumberFormat.h"
 #include "platform/sheet/SheetClipboard.h"
 #include "platform/sheet/TF1Book6.h"
-#include "platform/sheet/TextWidths.h"
+#include "platform/sheet/WidthMemo.h"
 #include "platform/text/Utf.h"
 
 namespace tolvaren {

@@ -1,4 +1,4 @@
-#include "platform/sheet/TextWidths.h"
+#include "platform/sheet/WidthMemo.h"
 
 #include <algorithm>
 #include <exception>
