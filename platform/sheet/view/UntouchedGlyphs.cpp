@@ -110,11 +110,6 @@ class Check {
       Pairs(t, at, format);
       return;
     }
-    if ((positioning && type >= 4 && type <= 6)) {  // marks on bases, ligatures, marks
-      Covered(t, at + t.U16(at + 2));
-      Covered(t, at + t.U16(at + 4));
-      return;
-    }
     const bool context = positioning ? type == 7 : type == 5;
     const bool chain = positioning ? type == 8 : type == 6;
     if ((context || chain) && format == 3) {
@@ -126,6 +121,8 @@ class Check {
       Covered(t, at + t.U16(first));
       return;
     }
+    // Every other rule starts at a glyph of its first coverage: the mark of a mark attachment,
+    // the first glyph of a substitution or a ligature.
     Covered(t, at + t.U16(at + 2));
   }
 

@@ -320,7 +320,9 @@ struct ShapingEveryText : TextMeasure {
 };
 
 // Texts of digits and the signs of numbers and dates are summed from their characters where the
-// font's layout rules leave those alone; the widths must be those of shaping the whole text.
+// font's layout rules leave those alone; the widths must be those of shaping the whole text. The
+// installed Chinese font kerns '.' and ',' before 'X'; DejaVu Sans and Serif carry a legacy kern
+// table, so they are shaped; DejaVu Sans Mono has mark attachments.
 TEST(QtTextMeasure, SummedWidthsAreThoseOfShapingTheText) {
   testing::TestApp();
   InstallWindowsFontSubstitutes();
@@ -340,7 +342,8 @@ TEST(QtTextMeasure, SummedWidthsAreThoseOfShapingTheText) {
   for (const FontSpec& font :
        {FontSpec{"宋体", 10, false, false}, FontSpec{"宋体", 14, true, false},
         FontSpec{"黑体", 9, false, true}, FontSpec{"Arial", 11, false, false},
-        FontSpec{"Times New Roman", 12, true, true}}) {
+        FontSpec{"Times New Roman", 12, true, true}, FontSpec{"DejaVu Sans", 10, false, false},
+        FontSpec{"DejaVu Serif", 12, true, false}, FontSpec{"DejaVu Sans Mono", 9, false, true}}) {
     const auto measure = QtTextMeasure::Instance().ForFont(font);
     for (const std::string& text : texts)
       ASSERT_EQ(measure->TextWidth(text), shaping.TextWidth(text, font))
