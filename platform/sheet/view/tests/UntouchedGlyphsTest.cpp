@@ -47,6 +47,8 @@ TEST(UntouchedGlyphs, RulesBetweenTheGlyphsTouchThemAndUnreadableTablesTouchAll)
   const std::string extension =
       OneLookup(9, Bytes({1, 1, 0, 8}) + Bytes({1, 8, 4, 0xFFF6}) + coverage10);
   const std::string chain = OneLookup(6, Bytes({3, 0, 1, 12, 0, 0}) + Bytes({1, 1, 13}));
+  const std::string markOnBase =
+      OneLookup(4, Bytes({1, 12, 18, 1, 0, 0}) + Bytes({1, 1, 11}) + Bytes({1, 1, 10}));
   const std::string marks = Bytes({1, 0, 12, 0, 0, 0}) + Bytes({1, 11, 1, 3});
   const std::string truncated = Bytes({1, 0, 0});
   const Case cases[] = {
@@ -58,6 +60,7 @@ TEST(UntouchedGlyphs, RulesBetweenTheGlyphsTouchThemAndUnreadableTablesTouchAll)
       {"10 kerned before another glyph", {{}, pairsOutside, {}, false}, {true, true, true, true}},
       {"13 kerned before 10 by class", {{}, classPairs, {}, false}, {true, true, true, false}},
       {"10 moved through an extension", {{}, extension, {}, false}, {false, true, true, true}},
+      {"11 attached as a mark to 10", {{}, markOnBase, {}, false}, {true, false, true, true}},
       {"a chain starting at 13", {chain, {}, {}, false}, {true, true, true, false}},
       {"11 a mark", {{}, {}, marks, false}, {true, false, true, true}},
       {"truncated", {{}, truncated, {}, false}, {false, false, false, false}},
