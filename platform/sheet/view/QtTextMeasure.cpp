@@ -37,8 +37,10 @@ constexpr std::string_view kPlainCandidates = "0123456789 .,-:/+%";
 
 class QtFontMeasure : public FontMeasure {
  public:
-  explicit QtFontMeasure(const FontSpec& spec) : metrics_(FontOf(spec), &Device96()) {
+  // summing: for many texts, worth reading the font's layout tables first.
+  QtFontMeasure(const FontSpec& spec, bool summing) : metrics_(FontOf(spec), &Device96()) {
     plainAdvance_.fill(-1);
+    if (!summing) return;
     // Characters the font's layout rules never touch among themselves: a text of only those is
     // as wide as the sum of their advances alone (in 1/64 pixels, so the sum is exact), which
     // shaping would give as well.
@@ -93,15 +95,15 @@ class QtFontMeasure : public FontMeasure {
 }  // namespace
 
 int QtTextMeasure::TextWidth(std::string_view utf8, const FontSpec& font) const {
-  return QtFontMeasure(font).TextWidth(utf8);
+  return QtFontMeasure(font, false).TextWidth(utf8);
 }
 
 int QtTextMeasure::LineHeight(const FontSpec& font) const {
-  return QtFontMeasure(font).LineHeight();
+  return QtFontMeasure(font, false).LineHeight();
 }
 
 std::unique_ptr<FontMeasure> QtTextMeasure::ForFont(const FontSpec& font) const {
-  return std::make_unique<QtFontMeasure>(font);
+  return std::make_unique<QtFontMeasure>(font, true);
 }
 
 const QtTextMeasure& QtTextMeasure::Instance() {
