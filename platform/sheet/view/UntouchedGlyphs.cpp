@@ -101,8 +101,12 @@ class Check {
 
  private:
   void Subtable(const Table& t, bool positioning, std::uint16_t type, std::size_t at) {
-    if (type == (positioning ? 9 : 7)) {  // extension
-      Subtable(t, positioning, t.U16(at + 2), at + t.U32(at + 4));
+    const std::uint16_t extension = positioning ? 9 : 7;
+    if (type == extension) {
+      // An extension never leads to another: one that does could lead to itself for ever.
+      const std::uint16_t inner = t.U16(at + 2);
+      if (inner == extension) throw Unreadable{};
+      Subtable(t, positioning, inner, at + t.U32(at + 4));
       return;
     }
     const std::uint16_t format = t.U16(at);

@@ -46,6 +46,7 @@ TEST(UntouchedGlyphs, RulesBetweenTheGlyphsTouchThemAndUnreadableTablesTouchAll)
                        Bytes({2, 1, 13, 13, 1}) + Bytes({1, 10, 1, 1}));
   const std::string extension =
       OneLookup(9, Bytes({1, 1, 0, 8}) + Bytes({1, 8, 4, 0xFFF6}) + coverage10);
+  const std::string selfExtension = OneLookup(9, Bytes({1, 9, 0, 0}));
   const std::string chain = OneLookup(6, Bytes({3, 0, 1, 12, 0, 0}) + Bytes({1, 1, 13}));
   const std::string markOnBase =
       OneLookup(4, Bytes({1, 12, 18, 1, 0, 0}) + Bytes({1, 1, 11}) + Bytes({1, 1, 10}));
@@ -64,6 +65,7 @@ TEST(UntouchedGlyphs, RulesBetweenTheGlyphsTouchThemAndUnreadableTablesTouchAll)
       {"a chain starting at 13", {chain, {}, {}, false}, {true, true, true, false}},
       {"11 a mark", {{}, {}, marks, false}, {true, false, true, true}},
       {"truncated", {{}, truncated, {}, false}, {false, false, false, false}},
+      {"an extension to itself", {{}, selfExtension, {}, false}, {false, false, false, false}},
   };
   for (const Case& c : cases) EXPECT_EQ(UntouchedGlyphs(c.tables, glyphs), c.untouched) << c.name;
 }
