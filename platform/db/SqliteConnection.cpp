@@ -138,6 +138,12 @@ SqliteConnection::~SqliteConnection() {
 
 void SqliteConnection::Open() {
   if (db_) return;
+  // SQLite counts every allocation under one lock of the whole process unless told otherwise
+  // before it starts, and connections read in several threads then wait on each other; nothing
+  // here asks for those counts. Once SQLite has started (another part of the process may have
+  // started it) the setting is refused and things stay as they are.
+  static const int countsOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  (void)countsOff;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
   if (mode_ == OpenMode::CreateIfMissing) flags |= SQLITE_OPEN_CREATE;
   sqlite3* db = nullptr;
