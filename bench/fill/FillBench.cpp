@@ -19,14 +19,14 @@
 //
 // The raw read (raw SQLite, each set ordered by person, every column as text) against the
 // fill at 10,000 / 60,000 persons, medians of three runs, the builds one after the other on a
-// shared machine (load 5):
-//   before (a procedure call and a work table per item): raw read 50 / 198 ms, fill 439 /
-//   3,146 ms, raw_read_ratio 9.6 / 16.0 (in processor time 9.6 / 16.1);
-//   after: raw read 35 / 207 ms, fill 135 / 720 ms, raw_read_ratio 3.7 / 3.3 (in processor
-//   time of the whole process 6.9 / 5.9: the sets read at once shorten the wait, not the work;
-//   read one after another the fill takes 0.85-0.95 s at 60,000).
-// Peak for the fill of 60,000 alone (/usr/bin/time -v): 166 MB before, 240-270 MB after (the
-// sets read at once hold their values together; read one after another it is 180 MB).
+// quiet machine:
+//   before (a procedure call and a work table per item): raw read 34 / 202 ms, fill 419 /
+//   2,909 ms, raw_read_ratio 11.8 / 14.5 (in processor time 11.8 / 14.5);
+//   after: raw read 35 / 203 ms, fill 73 / 440 ms, raw_read_ratio 2.0 / 2.2 (in processor time
+//   of the whole process 5.0 / 4.6: the sets read at once shorten the wait more than the work).
+// Instructions with callgrind (below) at 1,000 persons: the fill 154 M, every thread counted,
+// the baseline 363 M. Peak for the fill of 60,000 alone (/usr/bin/time -v): 170 MB before,
+// 256 MB after (the sets read at once hold their values together).
 //
 // A sheet holds 65,536 rows, so the largest fill is 60,000 persons: a roster of 100,000 persons
 // is refused with "刷新失败" before anything is copied (BM_FillRefused measures that).
@@ -146,14 +146,14 @@ std::string BaselineQuery() {
   return sql + " FROM A01 a ORDER BY a.PClassID, a.B0001, a.B0002, a.DispOrder";
 }
 
-// The timed parts stand alone, so that a profiler can count their instructions by name (the
-// machine may have no counters; callgrind counts the same instructions everywhere):
-//   valgrind --tool=callgrind --instr-atstart=no --toggle-collect='*RunBaseline*'
-//            --toggle-collect='*RunFill*' bench_fill --benchmark_filter='BM_(Baseline|Fill)/1000/'
-// then callgrind_annotate --inclusive=yes gives each one's instructions. Only the timed parts
-// run instrumented: building a large demo database under the profiler would outlast the
-// statements' timeouts. Instrumentation starts in the caller, before the timed part is entered:
-// callgrind toggles collection only on an entry and an exit it sees instrumented.
+// The timed parts run instrumented alone, so that a profiler counts their instructions (the
+// machine may have no counters; callgrind counts the same instructions everywhere), those of
+// every thread they start included:
+//   valgrind --tool=callgrind --instr-atstart=no bench_fill --benchmark_filter='BM_Fill/1000/'
+// and the same with BM_Baseline; each run's total is the one part's instructions, and
+// callgrind_annotate --inclusive=yes shows where they go. Building a large demo database
+// under the profiler would outlast the statements' timeouts, so nothing else is instrumented.
+// (Collection toggled by function name would count the calling thread alone.)
 // Instruments what it covers when the process runs under callgrind; nothing otherwise.
 class Profiled {
  public:
