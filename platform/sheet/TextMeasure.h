@@ -21,6 +21,12 @@ class FontMeasure {
   virtual ~FontMeasure() = default;
   virtual int TextWidth(std::string_view utf8) const = 0;
   virtual int LineHeight() const = 0;
+  // Whether the width of this line is the sum of its characters' own widths, which TextWidth
+  // then adds up at once: cheaper than remembering it.
+  virtual bool Summed(std::string_view utf8) const {
+    (void)utf8;
+    return false;
+  }
 };
 
 // Measures cell texts for fitting widths and heights, in twips. The Qt view supplies real font

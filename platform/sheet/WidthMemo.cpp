@@ -58,6 +58,9 @@ int WidthMemo::LineWidth(std::string_view line, int font) {
 }
 
 int WidthMemo::WidestLine(std::string_view text, int font) {
+  // A line of summed characters (no line break among them) is added up sooner than looked up.
+  const FontMeasure& measure = *fonts_[font].measure;
+  if (!text.empty() && measure.Summed(text)) return measure.TextWidth(text);
   const auto same = [text] { return text; };
   return Widest(MakeKey(Kind::Text, text, static_cast<std::uint32_t>(font)), font, same);
 }

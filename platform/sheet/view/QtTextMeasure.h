@@ -1,10 +1,18 @@
 #pragma once
 
+#include <array>
+#include <memory>
+#include <mutex>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/sheet/TextMeasure.h"
 
 namespace tolvaren {
+
+// The advances in pixels of the characters (below 128) whose texts are summed, -1 for others.
+using PlainAdvances = std::array<double, 128>;
 
 // Real font metrics for fitting widths and heights, through the installed fonts (Windows names
 // substituted). Works on any Qt platform, the offscreen one included; needs a QGuiApplication.
@@ -19,6 +27,11 @@ class QtTextMeasure : public TextMeasure {
   bool MeasuresOnAnyThread() const override { return true; }
 
   static const QtTextMeasure& Instance();
+
+ private:
+  // What each font's layout rules allow to be summed, read once: plain numbers, no Qt object.
+  mutable std::mutex plainMutex_;
+  mutable std::vector<std::unique_ptr<std::pair<FontSpec, PlainAdvances>>> plainAdvances_;
 };
 
 }  // namespace tolvaren
