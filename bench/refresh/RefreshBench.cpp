@@ -14,7 +14,11 @@
 // dates are summed from their characters' advances where the font's layout rules provably leave
 // those alone: the fit alone (BM_Fit) 0.053-0.063 s against 0.44-0.47 s (processor time of all
 // threads 0.17-0.21 s against 0.44-0.47 s), fit_overhead 0.11-0.21, in runs taking turns with
-// the previous build. Single runs vary by a factor of two with the load of the shared machine.
+// the previous build. The fill then became faster again (plain refresh 0.15-0.18 s), and the
+// fit took 0.26-0.33 of it; with summed lines added up rather than remembered and each font's
+// layout rules read once for all threads and fits, BM_Fit takes 0.030-0.038 s and
+// fit_overhead is 0.18-0.28 in eight runs on a quiet machine (median 0.20). Single runs vary
+// by a factor of two with the load of the shared machine.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
