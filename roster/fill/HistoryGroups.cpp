@@ -80,7 +80,7 @@ void THistoryGroups::Read(Group& group) {
     connection.SetCommandTimeout(TDMConn::kHistoryFillTimeout);
     if (!connection.EmbeddedStore()) return;
     FindPersons(connection);
-    std::optional<std::vector<TPersonTexts>> texts;
+    GroupTexts texts;
     if (group.apart) {
       try {
         texts = group.apart->get();
@@ -119,17 +119,16 @@ void THistoryGroups::ReadAhead(db::Connection& connection, std::size_t first) {
       std::vector<std::string_view> texts = {g.setID, g.where, "A01"};
       for (const THistoryCall& call : g.calls) texts.push_back(call.expr);
       if (!db::suite::ReadsAlikeOnOwnConnection(connection, texts)) continue;
-      g.apart =
-          std::async(std::launch::async,
-                     [file = connection.EmbeddedStore()->File(),
-                      source = db::suite::HistorySource{g.setID, personFilter_, g.where},
-                      requests = RequestsOf(g), selected = *selected_, places = places_,
-                      listSlots = selectedSlots_]() -> std::optional<std::vector<TPersonTexts>> {
-                       auto read = db::suite::ReadItemsInOnePassApart(
-                           file, source, requests, selected, TDMConn::kHistoryFillTimeout);
-                       if (!read) return std::nullopt;
-                       return places->CellTexts(*read, listSlots.get());
-                     });
+      g.apart = std::async(std::launch::async,
+                           [file = connection.EmbeddedStore()->File(),
+                            source = db::suite::HistorySource{g.setID, personFilter_, g.where},
+                            requests = RequestsOf(g), selected = *selected_, places = places_,
+                            listSlots = selectedSlots_]() -> GroupTexts {
+                             auto read = db::suite::ReadItemsInOnePassApart(
+                                 file, source, requests, selected, TDMConn::kHistoryFillTimeout);
+                             if (!read) return std::nullopt;
+                             return places->CellTexts(*read, listSlots.get());
+                           });
       ++running;
     } catch (const std::exception&) {
       // Read in its turn.

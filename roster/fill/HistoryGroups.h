@@ -52,13 +52,15 @@ class THistoryGroups {
   std::optional<TPersonTexts> Take(const TMCConditionItem& item);
 
  private:
+  // The cell texts of a group's items; none when the group is not read together.
+  using GroupTexts = std::optional<std::vector<TPersonTexts>>;
   struct Group {
     std::string setID, where;
     std::vector<const TMCConditionItem*> items;
     std::vector<THistoryCall> calls;
     bool read = false;
     // Its read on a connection of its own, when one was started.
-    std::optional<std::future<std::optional<std::vector<TPersonTexts>>>> apart;
+    std::optional<std::future<GroupTexts>> apart;
   };
   // Groups read apart at most at a time.
   static constexpr std::size_t kReadApart = 3;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <tuple>
 
 #include "platform/db/suite/HistoryRecords.h"
 #include "platform/text/Ascii.h"

@@ -14,8 +14,6 @@
 // once while their caller goes on.
 namespace tolvaren::db::suite {
 
-using ItemsInOnePass = std::optional<std::vector<HistoryItemValues>>;
-
 // Whether statements over these texts (names of sets, expressions, conditions) read the same
 // on a connection of their own to the embedded store's file as on `connection`: it is the
 // embedded store, holds no transaction whose changes another connection would not see, and

@@ -559,9 +559,9 @@ SelectedPersons SelectPersons(Connection& connection, std::string_view personFil
   return std::make_shared<const std::vector<std::string>>(std::move(ids));
 }
 
-std::optional<std::vector<HistoryItemValues>> ReadItemsInOnePass(
-    Connection& connection, const HistorySource& source, std::span<const HistoryItemRequest> items,
-    const SelectedPersons& selected) {
+ItemsInOnePass ReadItemsInOnePass(Connection& connection, const HistorySource& source,
+                                  std::span<const HistoryItemRequest> items,
+                                  const SelectedPersons& selected) {
   if (!connection.EmbeddedStore()) return std::nullopt;
   std::vector<HistoryItemValues> out(items.size());
   std::vector<std::string> exprs(items.size());

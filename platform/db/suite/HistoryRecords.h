@@ -154,9 +154,10 @@ SelectedPersons SelectPersons(Connection& connection, std::string_view personFil
 // it is. None on a connection that is not the embedded store, and for a unit set, whose
 // records the procedure reads per pick. A failing statement raises, and so does an expression
 // that sums the records up (the procedure refuses it).
-std::optional<std::vector<HistoryItemValues>> ReadItemsInOnePass(
-    Connection& connection, const HistorySource& source, std::span<const HistoryItemRequest> items,
-    const SelectedPersons& selected);
+using ItemsInOnePass = std::optional<std::vector<HistoryItemValues>>;
+ItemsInOnePass ReadItemsInOnePass(Connection& connection, const HistorySource& source,
+                                  std::span<const HistoryItemRequest> items,
+                                  const SelectedPersons& selected);
 
 enum class HistoryAggregate { Sum, Avg, Max, Min, Count };
 
