@@ -31,6 +31,9 @@ TEST(NationalText, ChineseLiteralsGoOutAsNational) {
        "N'A张三_工作站VUVExRefresh','',0"},
       {"Exec sp_CheckDropTable N'#A张三VUVExRefresh'",
        "Exec sp_CheckDropTable N'#A张三VUVExRefresh'"},
+      // An argument already written national still has its own literals made national.
+      {"EXEC sp_SelectItemHistoryEx 'A04','A0405','Last',0,'x','y',N'A0415 like ''%大学%'''",
+       "EXEC sp_SelectItemHistoryEx 'A04','A0405','Last',0,'x','y',N'A0415 like N''%大学%'''"},
       // Outside an EXEC a literal is a value: what it holds is not touched.
       {"INSERT INTO t VALUES ('他说''好''')", "INSERT INTO t VALUES (N'他说''好''')"},
       {"SELECT 'abc'", "SELECT 'abc'"},

@@ -110,6 +110,18 @@ TEST_F(SqliteConnectionTest, ATransactionGuardRollsBackUnlessCommitted) {
     transaction.Commit();
   }
   EXPECT_EQ(rows(), 1);
+  // Asked to join when none is open, a guard begins its own: a unit of work that fails leaves
+  // nothing of what it wrote.
+  try {
+    TransactionGuard joined(connection, TransactionGuard::Nesting::Join);
+    EXPECT_TRUE(connection.InTransaction());
+    connection.Execute("INSERT INTO t VALUES (4)");
+    connection.Execute("INSERT INTO t VALUES (5)");
+    throw std::runtime_error("half way");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_FALSE(connection.InTransaction());
+  EXPECT_EQ(rows(), 1);
   // An own transaction inside another is the connection's error, not a silent join.
   TransactionGuard outer(connection);
   EXPECT_ANY_THROW(TransactionGuard{connection});
