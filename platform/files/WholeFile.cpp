@@ -1,6 +1,7 @@
 #include "platform/files/WholeFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -47,6 +48,20 @@ void SyncToDisk(const fs::path& path) {
     throw Error("cannot write " + path.string() + ": " + std::generic_category().message(error));
 }
 
+// A folder of ours made read-only while the file was written would keep it beside the target
+// for good: it is opened for the moment the removal takes and then put back as it was.
+void RemoveTemporary(const fs::path& temporary) {
+  std::error_code error;
+  fs::remove(temporary, error);
+  if (error != std::errc::permission_denied && error != std::errc::operation_not_permitted) return;
+  const fs::path folder = FolderBeside(temporary);
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0 || st.st_uid != ::geteuid()) return;
+  if (::chmod(folder.c_str(), st.st_mode | S_IWUSR | S_IXUSR) != 0) return;
+  fs::remove(temporary, error);
+  ::chmod(folder.c_str(), st.st_mode & 07777);
+}
+
 }  // namespace
 
 fs::path TemporaryStemBeside(const fs::path& target) {
@@ -72,9 +87,7 @@ PendingWholeFile::PendingWholeFile(const fs::path& target)
       })) {}
 
 PendingWholeFile::~PendingWholeFile() {
-  if (committed_) return;
-  std::error_code ignored;
-  fs::remove(temporary_, ignored);
+  if (!committed_) RemoveTemporary(temporary_);
 }
 
 void PendingWholeFile::Commit() {

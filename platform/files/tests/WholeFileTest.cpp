@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,6 +90,55 @@ TEST_F(WholeFileTest, AFailedWriteLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(Names(), std::set<std::string>{"roster.vts"});
   // A folder that is not there: nothing to write into.
   EXPECT_ANY_THROW(WriteWhole(dir_ / "missing" / "a.vts", [](const std::string&) {}));
+}
+
+// A rename that fails leaves the old file and no temporary: the target is a folder, or the
+// folder was made read-only once the file was written.
+TEST_F(WholeFileTest, AFailedRenameLeavesTheOldFileAndNoTemporary) {
+  const fs::path folder = dir_ / "folder.vts";
+  fs::create_directory(folder);
+  Put(folder / "inside", "kept");
+  EXPECT_THROW(WriteWhole(folder, [](const std::string& temporary) { Put(temporary, "new"); }),
+               fs::filesystem_error);
+  EXPECT_EQ(Get(folder / "inside"), "kept");
+  EXPECT_EQ(Names(), (std::set<std::string>{"folder.vts", "roster.vts"}));
+  fs::remove_all(folder);
+
+  // Root writes into read-only folders: the writer runs as another user then, in a process of
+  // its own that owns the folder.
+  const passwd* nobody = ::getpwnam("nobody");
+  const uid_t other = nobody ? nobody->pw_uid : 65534;
+  const gid_t otherGroup = nobody ? nobody->pw_gid : 65534;
+  constexpr auto kReadOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read |
+                             fs::perms::others_exec;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::chown(dir_.c_str(), other, otherGroup) != 0 ||
+                             ::setgid(otherGroup) != 0 || ::setuid(other) != 0))
+      ::_exit(2);
+    try {
+      WriteWhole(target_, [&](const std::string& temporary) {
+        Put(temporary, "new");
+        fs::permissions(dir_, kReadOnly);
+      });
+    } catch (const fs::filesystem_error&) {
+      ::_exit(0);
+    } catch (...) {
+      ::_exit(3);
+    }
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  const fs::perms after = fs::status(dir_).permissions();
+  fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "0 refused, 1 accepted, 2 no other user, 3 another error";
+  EXPECT_EQ(after, kReadOnly);  // the folder stays as it was made
+  EXPECT_EQ(Get(target_), "old");
+  EXPECT_EQ(Names(), std::set<std::string>{"roster.vts"});
 }
 
 // A process killed in the middle of a write leaves the old file under the name.
