@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <iterator>
+#include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -436,6 +440,68 @@ TEST(SheetSizing, FitWidthsCountChineseDoubleAndHeightsWrap) {
   sheet.FitColWidths(1, 2, 1, 2);
   EXPECT_EQ(sheet.ColWidth(2), 12 + 90);  // 12 UTF-8 bytes by the injected measure
   sheet.SetTextMeasure(nullptr);
+}
+
+// The fit's memo and its skip of a cell shown as the one above: each column holds what one case
+// puts in it, once under a measure that shapes every text and once under one that adds up plain
+// characters (as the real one does for digits). 10 pt: a half-width character is 100 twips,
+// bold a tenth more; 90 is the padding.
+TEST(SheetSizing, FitWidthsMeasureWhatEachCellShowsOnce) {
+  struct Summing : TextMeasure {
+    struct Font : FontMeasure {
+      explicit Font(FontSpec spec) : spec(std::move(spec)) {}
+      int TextWidth(std::string_view t) const override {
+        return HeadlessTextMeasure::Instance().TextWidth(t, spec);
+      }
+      int LineHeight() const override { return 250; }
+      bool Summed(std::string_view t) const override {
+        return std::all_of(t.begin(), t.end(), [](char c) { return std::isalnum(c) || c == '.'; });
+      }
+      FontSpec spec;
+    };
+    int TextWidth(std::string_view t, const FontSpec& f) const override {
+      return HeadlessTextMeasure::Instance().TextWidth(t, f);
+    }
+    int LineHeight(const FontSpec&) const override { return 250; }
+    std::unique_ptr<FontMeasure> ForFont(const FontSpec& f) const override {
+      return std::make_unique<Font>(f);
+    }
+  } summing;
+  struct Case {
+    const char* what;
+    std::vector<const char*> rows;  // "b:" bold, "f:" with the format "0.000", "=" a formula
+    int width;
+  };
+  const Case cases[] = {
+      {"a number in two styles", {"1234.5", "f:1234.5"}, 800 + 90},
+      {"a text above in another style", {"abcd", "b:abcd"}, 440 + 90},
+      {"a line ending in CR LF", {"abcd\r\nxy"}, 400 + 90},
+      {"texts that show nothing", {"=\"\"", "\n", "\r\n"}, kDefaultColWidth},
+  };
+  const TextMeasure* const measures[] = {&HeadlessTextMeasure::Instance(), &summing};
+  for (const TextMeasure* measure : measures) {
+    TF1Book6 sheet;
+    sheet.SetTextMeasure(measure);
+    for (int col = 1; col <= static_cast<int>(std::size(cases)); ++col) {
+      int row = 0;
+      for (std::string_view entry : cases[col - 1].rows) {
+        sheet.SetSelection(++row, col, row, col);
+        if (entry.starts_with("b:")) sheet.ApplyFormat(Bold());
+        if (entry.starts_with("f:")) sheet.SetNumberFormat("0.000");
+        if (entry.size() > 1 && entry[1] == ':') entry.remove_prefix(2);
+        if (entry.starts_with('=')) {
+          sheet.SetFormula(row, col, entry.substr(1));
+        } else {
+          sheet.SetText(row, col, entry);
+        }
+      }
+    }
+    sheet.FitColWidths(1, 1, 3, static_cast<int>(std::size(cases)));
+    for (int col = 1; col <= static_cast<int>(std::size(cases)); ++col)
+      EXPECT_EQ(sheet.ColWidth(col), cases[col - 1].width)
+          << cases[col - 1].what << (measure == &summing ? ", summed" : "");
+    sheet.SetTextMeasure(nullptr);
+  }
 }
 
 // A large fit shares its rows out to several threads only when the measure may be used on any
