@@ -35,6 +35,7 @@ TEST(UntouchedGlyphs, RulesBetweenTheGlyphsTouchThemAndUnreadableTablesTouchAll)
     std::vector<bool> untouched;
   };
   const std::string single = OneLookup(1, Bytes({1, 6, 1, 1, 1, 11}));
+  const std::string singleOfRange = OneLookup(1, Bytes({1, 6, 1}) + Bytes({2, 1, 11, 12, 0}));
   const std::string pairs =
       OneLookup(2, Bytes({1, 12, 4, 0, 1, 18}) + coverage10 + Bytes({1, 12, 0xFFCE}));
   const std::string zeroPairs =
@@ -56,6 +57,7 @@ TEST(UntouchedGlyphs, RulesBetweenTheGlyphsTouchThemAndUnreadableTablesTouchAll)
       {"no tables", {}, {true, true, true, true}},
       {"a kern table", {{}, {}, {}, true}, {false, false, false, false}},
       {"a substitution of 11", {single, {}, {}, false}, {true, false, true, true}},
+      {"a substitution of 11 to 12", {singleOfRange, {}, {}, false}, {true, false, false, true}},
       {"10 kerned before 12", {{}, pairs, {}, false}, {true, true, false, true}},
       {"a pair that moves nothing", {{}, zeroPairs, {}, false}, {true, true, true, true}},
       {"10 kerned before another glyph", {{}, pairsOutside, {}, false}, {true, true, true, true}},
