@@ -200,6 +200,10 @@ class TQXBackupFile::RestoreRun {
   }
 
   void FinishCurrent() {
+    // A date-time that names no moment (a month of 13, a day of 0, all bits set) is damage: the
+    // file would take the time of the restore instead.
+    if (current_.active && !archive::FromDosDateTime(current_.date))
+      Corrupt("the date-time of a file names no moment");
     if (current_.out) {
       current_.out->Finish(archive::FromDosDateTime(current_.date));
       stagedDates_[current_.out->FinalPath()] = current_.date;

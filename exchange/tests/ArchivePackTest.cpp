@@ -351,6 +351,26 @@ TEST_F(PackTest, IncrementalTakesMarkedFilesAndClearsTheirMark) {
   EXPECT_TRUE(flags->marked.empty());
 }
 
+// A file that several specs name, however each writes its path, is packed and counted once.
+TEST_F(PackTest, AFileTwoSpecsNameIsPackedOnce) {
+  WriteAll(root_ / "in" / "a.txt", "12345");
+  WriteAll(root_ / "in" / "sub" / "b.txt", "678");
+  const std::string in = (root_ / "in").string();
+  TQXBackupFile packer;
+  FixNamesAndTimes(packer);
+  ASSERT_TRUE(packer.BackupFiles(
+      {in + "/*.txt /s", in + "/a.txt", in + "/sub/../sub/b.txt", in + "/./*.*"}, root_ / "a.gdt"));
+  const std::string archive = ReadAll(root_ / "a.gdt");
+  bool ended = false;
+  std::vector<std::string> names;
+  for (const Entry& entry : ParseVolume(archive, true, &ended)) names.push_back(entry.name);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(names, (std::vector<std::string>{"c:\\send\\a.txt", "c:\\send\\b.txt"}));
+  EXPECT_EQ(packer.FileCount(), 2);
+  // The header's total size and number of files.
+  EXPECT_EQ(archive.substr(4 + 43 + 4, 8), Bytes().Int32(8).Int32(2).Str());
+}
+
 TEST(FileSpecs, MasksMatchCaseSensitively) {
   struct Case {
     const char* mask;

@@ -191,7 +191,7 @@ TEST_F(CorruptTest, TruncationAnywhereIsRefused) {
 TEST_F(CorruptTest, BitFlipsNeverLeaveHalfWrittenFiles) {
   // A flip in a segment mark or a compressed block is refused, or (in the padding bits after
   // the last deflate code) changes nothing; a flip in the title, a name or a date gives
-  // another archive that is still whole.
+  // another archive that is still whole (or a date that names no moment, refused).
   const auto intact = RestoreLeavesNothingHalfWritten(archive_);
   std::vector<bool> guarded(archive_.size(), false);
   for (std::size_t mark = archive_.find("EC2"); mark != std::string::npos;
@@ -311,6 +311,19 @@ TEST_F(CorruptTest, MalformedFieldsAreRefusedWithTheirError) {
        ArchiveErrorCode::InvalidType},
       {"name not code page 936",
        header().Text("\x81").Int32(0).SegmentMark().Int32(0).Int32(0).Str(),
+       ArchiveErrorCode::InvalidType},
+      {"month 13",
+       [&] {
+         Bytes b = header();
+         const auto month13 = static_cast<std::int32_t>(kTime & ~(15u << 21) | 13u << 21);
+         return b.Text("a").Int32(month13).SegmentMark().Int32(0).Int32(0).Str();
+       }(),
+       ArchiveErrorCode::InvalidType},
+      {"every bit of the date-time set (month 15)",
+       [&] {
+         Bytes b = header();
+         return b.Text("a").Int32(-1).SegmentMark().Int32(0).Int32(0).Str();
+       }(),
        ArchiveErrorCode::InvalidType},
       {"traversal",
        [&] {
@@ -455,6 +468,39 @@ TEST_F(RestoreTest, RestoreFileEventRenamesOrVetoesAndTheListIsNeverRestored) {
   EXPECT_EQ(Tree(root_ / "dest"), (std::map<std::string, std::string>{{"renamed.txt", "A"}}));
   EXPECT_EQ(dates.size(), 2u);
   EXPECT_EQ(static_cast<std::uint32_t>(dates[0]), DosFileTime(root_ / "in" / "a.txt"));
+}
+
+// The limit bounds the bytes of all the files of a restore: an archive holding exactly that
+// much restores, one byte more is refused and leaves nothing.
+TEST_F(RestoreTest, TheRestoreLimitIsTheMostBytesRestored) {
+  struct Case {
+    const char* second;
+    bool restores;
+  };
+  for (const Case& c : {Case{"abc", true}, Case{"abcd", false}}) {
+    Bytes bytes;
+    bytes.Header("", 1000, 2);
+    FileEntry(bytes, "c:\\x\\a.txt", "hello");
+    FileEntry(bytes, "c:\\x\\b.txt", c.second).Int32(0);
+    WriteAll(root_ / "a.gdt", bytes.Str());
+    fs::remove_all(root_ / "dest");
+    TQXBackupFile unpacker;
+    unpacker.SetRestoreLimit(8);
+    if (c.restores) {
+      EXPECT_TRUE(unpacker.DoRestore(root_ / "a.gdt", root_ / "dest"));
+      EXPECT_EQ(Tree(root_ / "dest"),
+                (std::map<std::string, std::string>{{"a.txt", "hello"}, {"b.txt", "abc"}}));
+    } else {
+      try {
+        unpacker.DoRestore(root_ / "a.gdt", root_ / "dest");
+        ADD_FAILURE() << c.second << ": accepted";
+      } catch (const ArchiveError& e) {
+        EXPECT_NE(std::string(e.what()).find("more than may be restored"), std::string::npos)
+            << e.what();
+      }
+      EXPECT_FALSE(fs::exists(root_ / "dest"));
+    }
+  }
 }
 
 TEST_F(RestoreTest, CancelledRestoreChangesNothing) {
