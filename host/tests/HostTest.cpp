@@ -1,6 +1,9 @@
 // The exports called as the suite calls them: through tolvaren-host in a separate process.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -556,6 +559,58 @@ TEST_F(HostFillTest, SaveAsWritesTheSetWholeOrSaysItIsMixed) {
       << mixed.output;
   EXPECT_NE(fs::last_write_time(target), before);
   EXPECT_EQ(Names(out), (std::set<std::string>{"x.vts", "x.xlsx", "x.html"}));
+}
+
+// Runs command through the shell and kills it the moment a file whose name starts with prefix
+// appears in folder. False when it ended before.
+bool KillWhenWriting(const std::string& command, const fs::path& folder,
+                     const std::string& prefix) {
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_CREATE) < 0) return false;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::execl("/bin/sh", "sh", "-c", ("exec " + command + " >/dev/null 2>&1").c_str(), nullptr);
+    ::_exit(127);
+  }
+  bool killed = false;
+  alignas(inotify_event) char events[4096];
+  pollfd wait{watch, POLLIN, 0};
+  while (!killed && ::poll(&wait, 1, 60000) > 0) {
+    const ssize_t n = ::read(watch, events, sizeof events);
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      if (event->len > 0 && std::string(event->name).starts_with(prefix))
+        killed = ::kill(child, SIGKILL) == 0;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  ::close(watch);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return killed && WIFSIGNALED(status);
+}
+
+// A --print-pdf and a demo database build killed half way through their files leave their
+// temporaries; the next run of each removes them.
+TEST_F(HostFillTest, KilledPrintsAndBuildsLeaveNothingAfterTheNextRun) {
+  const fs::path out = home_ / "out";
+  fs::create_directories(out);
+  const std::string print = "ShowRefreshDataForm2 --user demo --mcid " +
+                            std::to_string(rosters_.at("人员信息总表（30列）")) + " --print-pdf '" +
+                            (out / "x.pdf").string() + "'";
+  const std::string build = "'" + std::string(TOLVAREN_DEMO_DB_BIN) + "' --out '" +
+                            (out / "demo.db").string() + "' --persons 300";
+  ASSERT_TRUE(KillWhenWriting(
+      "env TOLVAREN_HOME='" + home_.string() + "' '" + TOLVAREN_HOST_BIN + "' " + print, out,
+      ".x.pdf."));
+  ASSERT_TRUE(KillWhenWriting(build, out, ".demo.db."));
+  const std::set<std::string> left = Names(out);
+  ASSERT_EQ(left.size(), 2u);
+  for (const std::string& name : left) EXPECT_TRUE(name.ends_with(".tmp")) << name;
+
+  EXPECT_EQ(Run(print).exitCode, 0);
+  EXPECT_EQ(std::system((build + " >/dev/null").c_str()), 0);
+  EXPECT_EQ(Names(out), (std::set<std::string>{"x.pdf", "demo.db"}));
 }
 
 // A roster id that is not there fills nothing, with or without --save-as.
