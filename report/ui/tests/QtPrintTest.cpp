@@ -16,6 +16,8 @@
 
 #include "foundation/seams/SysInfo.h"
 #include "foundation/tests/CommandOutput.h"
+#include "platform/files/WholeFile.h"
+#include "platform/files/tests/SizeLimit.h"
 #include "platform/sheet/CellFormat.h"
 #include "platform/sheet/TF1Book6.h"
 #include "report/base/CustomReport.h"
@@ -268,6 +270,55 @@ TEST_F(QtPrint, APdfIsWholeOnlyWithItsTrailerAndEveryObjectInPlace) {
     EXPECT_NE(PdfDamage(file.string()), "") << d.what;
   }
   EXPECT_NE(PdfDamage((folder / "none.pdf").string()), "");
+}
+
+// Printed to a file through the whole-file writer, as --print-pdf prints, on a disk that fills
+// up at one point or another: the job fails and the previous file stays, or the file is whole.
+TEST_F(QtPrint, OnAFullDiskAPdfIsWholeOrTheJobFails) {
+  const auto print = [&](const fs::path& target) {
+    bool done = false;
+    files::WriteWhole(target, [&](const std::string& temporary) {
+      TvoPrintDevice device(std::make_shared<QtPrintBackend>());
+      device.SetFileName(temporary);
+      TvoPrintJob job(device);
+      for (int page = 1; page <= 20; ++page) {
+        for (int line = 0; line < 60; ++line)
+          device.Canvas().Text(100, 100 + line * 60, DeviceRect{0, 0, 4000, 5000},
+                               "第" + std::to_string(page) + "页 第" + std::to_string(line) +
+                                   "行 人员名单 " + std::to_string(page * 1000 + line));
+        if (page < 20) device.NewPage();
+      }
+      job.Finish();
+      done = true;
+    });
+    return done;
+  };
+  const fs::path reference = folder / "reference.pdf";
+  ASSERT_TRUE(print(reference));
+  const auto pages = [](const fs::path& pdf) {
+    return CommandOutput("pdfinfo '" + pdf.string() + "' 2>&1 | grep Pages");
+  };
+  ASSERT_NE(pages(reference).find("20"), std::string::npos) << pages(reference);
+  int failed = 0, written = 0;
+  for (const std::uint64_t limit : {1024ull, 8192ull, 32768ull, 65536ull, 131072ull, 16777216ull}) {
+    const fs::path dir = folder / std::to_string(limit);
+    fs::create_directories(dir);
+    const fs::path target = dir / "roster.pdf";
+    std::ofstream(target) << "the previous file";
+    const auto run = files::testing::RunWithFileSizeLimit(limit, [&] { return print(target); });
+    ASSERT_NE(run, files::testing::LimitedRun::Crashed) << limit;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << limit;
+    if (run == files::testing::LimitedRun::Failed) {
+      ++failed;
+      std::ifstream in(target);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the previous file") << limit;
+    } else {
+      ++written;
+      EXPECT_EQ(pages(target), pages(reference)) << limit;
+    }
+  }
+  EXPECT_GT(failed, 0);
+  EXPECT_GT(written, 0);
 }
 
 TEST_F(QtPrint, ACancelledFileJobLeavesNoFile) {
