@@ -9,6 +9,7 @@
 #include "foundation/seams/SysInfo.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/suite/SuiteObjects.h"
+#include "platform/files/tests/SizeLimit.h"
 
 namespace tolvaren::db {
 namespace {
@@ -169,6 +170,43 @@ TEST_F(DemoDatabaseTest, ReplacesAnOldFileAndRunsTheSuiteRoutines) {
                      "'00000001'")
                 .rows[0][0],
             DbValue("东城区教育局"));
+}
+
+// Built on a disk that fills up at one point or another: the previous file stays and nothing is
+// left beside it, or the database is whole.
+TEST_F(DemoDatabaseTest, OnAFullDiskTheBuildIsWholeOrFailsKeepingThePreviousFile) {
+  BuildDemoDatabase(dir_ / "reference.db", Options(200, 9));
+  std::string whole;
+  {
+    SqliteConnection reference(dir_ / "reference.db");
+    whole = Content(reference);
+  }
+  int failed = 0, written = 0;
+  for (const std::uint64_t limit : {4096ull, 65536ull, 262144ull, 1048576ull, 268435456ull}) {
+    const std::filesystem::path dir = dir_ / std::to_string(limit);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "demo.db") << "the previous file";
+    const auto run = files::testing::RunWithFileSizeLimit(limit, [&] {
+      BuildDemoDatabase(dir / "demo.db", Options(200, 9));
+      return true;
+    });
+    ASSERT_NE(run, files::testing::LimitedRun::Crashed) << limit;
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+      names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>{"demo.db"}) << limit;
+    if (run == files::testing::LimitedRun::Failed) {
+      ++failed;
+      std::ifstream in(dir / "demo.db");
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the previous file") << limit;
+    } else {
+      ++written;
+      SqliteConnection db(dir / "demo.db");
+      EXPECT_EQ(Content(db), whole) << limit;
+    }
+  }
+  EXPECT_GT(failed, 0);
+  EXPECT_GT(written, 0);
 }
 
 // Storing a roster passes its layout through fixed-name workbooks in the home's Temp folder;

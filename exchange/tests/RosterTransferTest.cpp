@@ -20,6 +20,7 @@
 #include "exchange/transfer/RosterReceive.h"
 #include "exchange/transfer/RosterSend.h"
 #include "platform/db/tests/ServerTextCheck.h"
+#include "platform/files/tests/SizeLimit.h"
 #include "platform/sheet/TF1Book6.h"
 #include "platform/text/Ascii.h"
 #include "roster/model/RosterBuilder.h"
@@ -717,6 +718,41 @@ TEST_F(RosterTransferTest, AnExistingTargetIsReplacedOnlyWholeAndOnlyAfterYes) {
   ASSERT_EQ(MessageTexts().size(), 1u);
   EXPECT_EQ(MessageTexts()[0].rfind("发送失败!", 0), 0u);
   EXPECT_EQ(FilesIn(SendDir()), std::vector<fs::path>{});
+}
+
+// Sent on a disk that fills up at one point or another (the exchange database in Send/, then the
+// packed file): the send fails and the previous file stays with nothing beside it, or the file
+// is whole and holds the rosters.
+TEST_F(RosterTransferTest, OnAFullDiskTheExchangeFileIsWholeOrTheSendFails) {
+  Use(source_);
+  const std::vector<int> ids{RosterID("人员名单"), RosterID("工资统计表")};
+  ui_->SetDefaultAnswer(true);  // replace the previous file
+  int failed = 0, written = 0;
+  for (const std::uint64_t limit : {1024ull, 16384ull, 65536ull, 262144ull, 67108864ull}) {
+    const fs::path dir = home_ / ("limit-" + std::to_string(limit));
+    fs::create_directories(dir);
+    std::ofstream(dir / "VUVExData.GDT") << "the previous file";
+    const auto run = files::testing::RunWithFileSizeLimit(limit, [&] { return Send(ids, dir); });
+    ASSERT_NE(run, files::testing::LimitedRun::Crashed) << limit;
+    EXPECT_EQ(FilesIn(dir), std::vector<fs::path>{"VUVExData.GDT"}) << limit;
+    EXPECT_EQ(FilesIn(SendDir()), std::vector<fs::path>{}) << limit;
+    if (run == files::testing::LimitedRun::Failed) {
+      ++failed;
+      EXPECT_EQ(FileBytes(dir / "VUVExData.GDT"), "the previous file") << limit;
+      continue;
+    }
+    ++written;
+    const fs::path unpacked = dir / "unpacked";
+    fs::create_directories(unpacked);
+    TQXBackupFile unpacker;
+    ASSERT_TRUE(unpacker.Restore(dir / "VUVExData.GDT", unpacked)) << limit;
+    EXPECT_EQ(
+        ExchangeDatabase::OpenChecked(unpacked / "VUVExData.mdb").ListRosters(),
+        (std::vector<exchange::ExchangeRosterEntry>{{ids[0], "人员名单"}, {ids[1], "工资统计表"}}))
+        << limit;
+  }
+  EXPECT_GT(failed, 0);
+  EXPECT_GT(written, 0);
 }
 
 }  // namespace
