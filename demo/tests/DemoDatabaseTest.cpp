@@ -181,32 +181,17 @@ TEST_F(DemoDatabaseTest, OnAFullDiskTheBuildIsWholeOrFailsKeepingThePreviousFile
     SqliteConnection reference(dir_ / "reference.db");
     whole = Content(reference);
   }
-  int failed = 0, written = 0;
-  for (const std::uint64_t limit : {4096ull, 65536ull, 262144ull, 1048576ull, 268435456ull}) {
-    const std::filesystem::path dir = dir_ / std::to_string(limit);
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "demo.db") << "the previous file";
-    const auto run = files::testing::RunWithFileSizeLimit(limit, [&] {
-      BuildDemoDatabase(dir / "demo.db", Options(200, 9));
-      return true;
-    });
-    ASSERT_NE(run, files::testing::LimitedRun::Crashed) << limit;
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-      names.insert(entry.path().filename().string());
-    EXPECT_EQ(names, std::set<std::string>{"demo.db"}) << limit;
-    if (run == files::testing::LimitedRun::Failed) {
-      ++failed;
-      std::ifstream in(dir / "demo.db");
-      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the previous file") << limit;
-    } else {
-      ++written;
-      SqliteConnection db(dir / "demo.db");
-      EXPECT_EQ(Content(db), whole) << limit;
-    }
-  }
-  EXPECT_GT(failed, 0);
-  EXPECT_GT(written, 0);
+  files::testing::ExpectWholeOrPrevious(
+      dir_, "demo.db", {4096, 65536, 262144, 1048576, 268435456},
+      [&](const std::filesystem::path& target) {
+        BuildDemoDatabase(target, Options(200, 9));
+        return true;
+      },
+      [&](const std::filesystem::path& file) {
+        SqliteConnection db(file);
+        return Content(db);
+      },
+      whole);
 }
 
 // Storing a roster passes its layout through fixed-name workbooks in the home's Temp folder;

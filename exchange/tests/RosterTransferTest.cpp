@@ -731,32 +731,25 @@ TEST_F(RosterTransferTest, OnAFullDiskTheExchangeFileIsWholeOrTheSendFails) {
   Use(source_);
   const std::vector<int> ids{RosterID("人员名单"), RosterID("工资统计表")};
   ui_->SetDefaultAnswer(true);  // replace the previous file
-  int failed = 0, written = 0;
-  for (const std::uint64_t limit : {1024ull, 16384ull, 65536ull, 262144ull, 67108864ull}) {
-    const fs::path dir = home_ / ("limit-" + std::to_string(limit));
-    fs::create_directories(dir);
-    std::ofstream(dir / "VUVExData.GDT") << "the previous file";
-    const auto run = files::testing::RunWithFileSizeLimit(limit, [&] { return Send(ids, dir); });
-    ASSERT_NE(run, files::testing::LimitedRun::Crashed) << limit;
-    EXPECT_EQ(FilesIn(dir), std::vector<fs::path>{"VUVExData.GDT"}) << limit;
-    EXPECT_EQ(FilesIn(SendDir()), std::vector<fs::path>{}) << limit;
-    if (run == files::testing::LimitedRun::Failed) {
-      ++failed;
-      EXPECT_EQ(FileBytes(dir / "VUVExData.GDT"), "the previous file") << limit;
-      continue;
-    }
-    ++written;
-    const fs::path unpacked = dir / "unpacked";
+  // Whole: it unpacks to the exchange database with the two rosters, and Send/ is left empty.
+  const auto facts = [&](const fs::path& file) {
+    const fs::path unpacked = file.parent_path().parent_path() / "unpacked";
+    fs::remove_all(unpacked);
     fs::create_directories(unpacked);
     TQXBackupFile unpacker;
-    ASSERT_TRUE(unpacker.Restore(dir / "VUVExData.GDT", unpacked)) << limit;
-    EXPECT_EQ(
-        ExchangeDatabase::OpenChecked(unpacked / "VUVExData.mdb").ListRosters(),
-        (std::vector<exchange::ExchangeRosterEntry>{{ids[0], "人员名单"}, {ids[1], "工资统计表"}}))
-        << limit;
-  }
-  EXPECT_GT(failed, 0);
-  EXPECT_GT(written, 0);
+    std::string text = unpacker.Restore(file, unpacked) ? "" : "not unpacked\n";
+    if (text.empty())
+      for (const auto& entry :
+           ExchangeDatabase::OpenChecked(unpacked / "VUVExData.mdb").ListRosters())
+        text += std::to_string(entry.MCID) + " " + entry.MCName + "\n";
+    return text + "left in Send/: " + std::to_string(FilesIn(SendDir()).size());
+  };
+  files::testing::ExpectWholeOrPrevious(
+      home_ / "limits", "VUVExData.GDT", {1024, 16384, 65536, 262144, 67108864},
+      [&](const fs::path& target) { return Send(ids, target.parent_path()); }, facts,
+      std::to_string(ids[0]) + " 人员名单\n" + std::to_string(ids[1]) +
+          " 工资统计表\nleft in Send/: 0");
+  EXPECT_EQ(FilesIn(SendDir()), std::vector<fs::path>{});
 }
 
 // Runs body in a child process whose view of folder is a tmpfs of size bytes: a disk that is

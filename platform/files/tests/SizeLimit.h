@@ -5,9 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace tolvaren::files::testing {
 
@@ -42,6 +49,43 @@ inline LimitedRun RunWithFileSizeLimit(std::uint64_t limit, const std::function<
 inline std::string FileSizeLimitPrefix(std::uint64_t limit) {
   return "sh -c 'trap \"\" XFSZ; ulimit -f " + std::to_string(limit / 512) +
          "; exec \"$0\" \"$@\"' ";
+}
+
+// Writes target (a file name) at each limit, each time in a folder of its own under root that
+// holds the previous file, and expects what a full disk may leave: the folder holds target
+// alone, and target is the previous file when write failed, or a file whose facts are whole's
+// when it succeeded. Both outcomes must occur among the limits, or the limits test nothing.
+inline void ExpectWholeOrPrevious(
+    const std::filesystem::path& root, const std::string& target,
+    std::initializer_list<std::uint64_t> limits,
+    const std::function<bool(const std::filesystem::path&)>& write,
+    const std::function<std::string(const std::filesystem::path&)>& facts,
+    const std::string& whole) {
+  namespace fs = std::filesystem;
+  const std::string previous = "the previous " + target;
+  int failed = 0, written = 0;
+  for (const std::uint64_t limit : limits) {
+    SCOPED_TRACE(target + " at a limit of " + std::to_string(limit));
+    const fs::path dir = root / (target + "-" + std::to_string(limit));
+    fs::create_directories(dir);
+    std::ofstream(dir / target) << previous;
+    const LimitedRun run = RunWithFileSizeLimit(limit, [&] { return write(dir / target); });
+    ASSERT_NE(run, LimitedRun::Crashed);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+      names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{target});
+    if (run == LimitedRun::Failed) {
+      ++failed;
+      std::ifstream in(dir / target, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), previous);
+    } else {
+      ++written;
+      EXPECT_EQ(facts(dir / target), whole);
+    }
+  }
+  EXPECT_GT(failed, 0) << target;
+  EXPECT_GT(written, 0) << target;
 }
 
 }  // namespace tolvaren::files::testing

@@ -15,23 +15,16 @@
 #include "platform/sheet/SheetTypes.h"
 #include "platform/sheet/TF1Book6.h"
 #include "platform/sheet/XlsxCheck.h"
+#include "platform/sheet/tests/XlsxFacts.h"
 
 namespace tolvaren {
 namespace {
 
 namespace fs = std::filesystem;
-using files::testing::LimitedRun;
 
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::set<std::string> Names(const fs::path& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir))
-    names.insert(entry.path().filename().string());
-  return names;
 }
 
 // Text, numbers, dates, long lines and merged areas over a few thousand rows: each writer's
@@ -57,27 +50,6 @@ void FillLargeSheet(TF1Book6& sheet) {
   }
 }
 
-// What a reader outside this code finds in an Excel file: each part with its checksum, the
-// time it was written left out, and any part that is not well-formed XML.
-std::string XlsxFacts(const fs::path& xlsx) {
-  const std::string command =
-      "/usr/bin/python3 -c \"import sys, zipfile, hashlib, xml.dom.minidom as m\n"
-      "z = zipfile.ZipFile(sys.argv[1])\n"
-      "for n in sorted(z.namelist()):\n"
-      "  d = z.read(n)\n"
-      "  if n.endswith(('.xml', '.rels')):\n"
-      "    try: m.parseString(d)\n"
-      "    except Exception as e: print('broken', n, e)\n"
-      "  if n != 'docProps/core.xml': print(n, len(d), hashlib.sha256(d).hexdigest())\n"
-      "\" '" +
-      xlsx.string() + "' 2>&1";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  std::string out;
-  char buffer[4096];
-  while (pipe && fgets(buffer, sizeof buffer, pipe.get())) out += buffer;
-  return out;
-}
-
 TEST(FullDisk, EachWriterWritesWholeOrFailsKeepingThePreviousFile) {
   const fs::path root =
       fs::temp_directory_path() / ("sheet-full-disk-" + std::to_string(::getpid()));
@@ -95,37 +67,21 @@ TEST(FullDisk, EachWriterWritesWholeOrFailsKeepingThePreviousFile) {
     fs::create_directories(reference.parent_path());
     sheet.Write(reference.string(), writer.type);
     const auto facts = [&](const fs::path& file) {
-      return writer.type == kFileExcel ? XlsxFacts(file) : ReadAll(file);
+      return writer.type == kFileExcel ? testing::XlsxFacts(file) : ReadAll(file);
     };
     const std::string whole = facts(reference);
     ASSERT_EQ(whole.find("broken"), std::string::npos) << whole;
-    int failed = 0, written = 0;
     // From a limit the first block passes to one above every file, through the sizes where
     // the rows, the sheet assembled from them and the packed file each run out.
-    for (const std::uint64_t limit :
-         {512ull, 4096ull, 20000ull, 65536ull, 150000ull, 300000ull, 600000ull, 900000ull,
-          1200000ull, 1600000ull, 2000000ull, 2600000ull, 3400000ull, 64000000ull}) {
-      const fs::path dir = root / (std::string(writer.name) + "-" + std::to_string(limit));
-      fs::create_directories(dir);
-      const fs::path target = dir / writer.name;
-      std::ofstream(target) << "the previous file";
-      const LimitedRun run = files::testing::RunWithFileSizeLimit(limit, [&] {
-        sheet.Write(target.string(), writer.type);
-        return true;
-      });
-      ASSERT_NE(run, LimitedRun::Crashed) << writer.name << " at " << limit;
-      EXPECT_EQ(Names(dir), std::set<std::string>{writer.name}) << writer.name << " at " << limit;
-      if (run == LimitedRun::Failed) {
-        ++failed;
-        EXPECT_EQ(ReadAll(target), "the previous file") << writer.name << " at " << limit;
-      } else {
-        ++written;
-        EXPECT_EQ(facts(target), whole) << writer.name << " at " << limit;
-      }
-    }
-    // Both outcomes were met, so neither check above passed for want of a case.
-    EXPECT_GT(failed, 0) << writer.name;
-    EXPECT_GT(written, 0) << writer.name;
+    files::testing::ExpectWholeOrPrevious(
+        root, writer.name,
+        {512, 4096, 20000, 65536, 150000, 300000, 600000, 900000, 1200000, 1600000, 2000000,
+         2600000, 3400000, 64000000},
+        [&](const fs::path& target) {
+          sheet.Write(target.string(), writer.type);
+          return true;
+        },
+        facts, whole);
   }
   fs::remove_all(root);
 }

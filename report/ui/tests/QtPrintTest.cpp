@@ -299,26 +299,9 @@ TEST_F(QtPrint, OnAFullDiskAPdfIsWholeOrTheJobFails) {
     return CommandOutput("pdfinfo '" + pdf.string() + "' 2>&1 | grep Pages");
   };
   ASSERT_NE(pages(reference).find("20"), std::string::npos) << pages(reference);
-  int failed = 0, written = 0;
-  for (const std::uint64_t limit : {1024ull, 8192ull, 32768ull, 65536ull, 131072ull, 16777216ull}) {
-    const fs::path dir = folder / std::to_string(limit);
-    fs::create_directories(dir);
-    const fs::path target = dir / "roster.pdf";
-    std::ofstream(target) << "the previous file";
-    const auto run = files::testing::RunWithFileSizeLimit(limit, [&] { return print(target); });
-    ASSERT_NE(run, files::testing::LimitedRun::Crashed) << limit;
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << limit;
-    if (run == files::testing::LimitedRun::Failed) {
-      ++failed;
-      std::ifstream in(target);
-      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the previous file") << limit;
-    } else {
-      ++written;
-      EXPECT_EQ(pages(target), pages(reference)) << limit;
-    }
-  }
-  EXPECT_GT(failed, 0);
-  EXPECT_GT(written, 0);
+  files::testing::ExpectWholeOrPrevious(folder, "roster.pdf",
+                                        {1024, 8192, 32768, 65536, 131072, 16777216}, print, pages,
+                                        pages(reference));
 }
 
 TEST_F(QtPrint, ACancelledFileJobLeavesNoFile) {
