@@ -10,6 +10,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include "foundation/session/Log.h"
 #include "platform/text/QtText.h"
 #include "report/device/PrintDevice.h"
 #include "report/ui/PdfCheck.h"
@@ -201,7 +202,8 @@ void QtPrintBackend::EndDoc() {
   if (damage.empty()) return;
   std::error_code ignored;
   std::filesystem::remove(file, ignored);
-  throw EvoPrintDevice("无法写入文件 " + file + "：文件没有写完整 (" + damage + ")");
+  LogMessage("the PDF file " + file + " was not written whole: " + damage);
+  throw EvoPrintDevice("无法写入文件 " + file + "：文件没有写完整");
 }
 
 void QtPrintBackend::AbortDoc() {
