@@ -12,6 +12,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "foundation/seams/SysInfo.h"
@@ -144,6 +145,32 @@ class ModuleLog {
   std::uintmax_t start_ = 0;
 };
 
+const char* const kExports[] = {"ShowZPTolvarenForm",      "ShowPXTolvarenForm",
+                                "OutZPDidaVarDataFile",    "OutPXDidaVarDataFile",
+                                "ShowTolvarenRefreshForm", "ShowTolvarenMainForm2",
+                                "ShowRefreshDataForm2",    "ShowRefreshDataForm",
+                                "ShowAddTolvarenForm",     "ShowTolvarenMainForm"};
+
+// Whether the module logged a call as failed ("<export> failed: <why>", after the time stamp).
+// What else it logs during a call that worked (a window id that names no window, a refill or a
+// received file it refused) is said, but the call did its work.
+bool LoggedAsFailed(const std::string& said) {
+  std::size_t start = 0;
+  while (start < said.size()) {
+    std::size_t end = said.find('\n', start);
+    if (end == std::string::npos) end = said.size();
+    const std::string_view line(said.data() + start, end - start);
+    for (const char* name : kExports) {
+      const std::string mark = std::string(" ") + name + " failed: ";
+      const std::size_t at = line.find(mark);
+      // "yyyy-MM-dd hh:mm:ss" and the blank.
+      if (at == 19) return true;
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -198,7 +225,8 @@ int main(int argc, char** argv) {
   for (const std::string& name : args.exports) {
     std::cout << "export: " << name << "\n";
     const ModuleLog log;
-    // Data-file exports fail when they hand back no file; the others when the module logged why.
+    // Data-file exports fail when they hand back no file; the others when the module logged the
+    // call as failed.
     std::optional<bool> handedBack;
     using DataFileFn = void (*)(const TTolvarenParam*, int32_t*, int32_t*, int32_t*, char16_t**);
     using DataFile1Fn = void (*)(const TTolvarenParam*, int32_t*, int32_t*, char16_t**);
@@ -260,7 +288,7 @@ int main(int argc, char** argv) {
     std::cout.flush();
     const std::string said = log.Since();
     if (!said.empty()) std::cerr << said;
-    const bool done = handedBack ? *handedBack : said.empty();
+    const bool done = handedBack ? *handedBack : !LoggedAsFailed(said);
     if (!done) std::cerr << "tolvaren-host: " << name << " failed\n";
     allDone = allDone && done;
   }

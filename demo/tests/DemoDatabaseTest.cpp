@@ -9,6 +9,7 @@
 #include "foundation/seams/SysInfo.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/suite/SuiteObjects.h"
+#include "platform/files/tests/SizeLimit.h"
 
 namespace tolvaren::db {
 namespace {
@@ -169,6 +170,28 @@ TEST_F(DemoDatabaseTest, ReplacesAnOldFileAndRunsTheSuiteRoutines) {
                      "'00000001'")
                 .rows[0][0],
             DbValue("东城区教育局"));
+}
+
+// Built on a disk that fills up at one point or another: the previous file stays and nothing is
+// left beside it, or the database is whole.
+TEST_F(DemoDatabaseTest, OnAFullDiskTheBuildIsWholeOrFailsKeepingThePreviousFile) {
+  BuildDemoDatabase(dir_ / "reference.db", Options(200, 9));
+  std::string whole;
+  {
+    SqliteConnection reference(dir_ / "reference.db");
+    whole = Content(reference);
+  }
+  files::testing::ExpectWholeOrPrevious(
+      dir_, "demo.db", {4096, 65536, 262144, 1048576, 268435456},
+      [&](const std::filesystem::path& target) {
+        BuildDemoDatabase(target, Options(200, 9));
+        return true;
+      },
+      [&](const std::filesystem::path& file) {
+        SqliteConnection db(file);
+        return Content(db);
+      },
+      whole);
 }
 
 // Storing a roster passes its layout through fixed-name workbooks in the home's Temp folder;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <ctime>
 
@@ -30,10 +31,15 @@ std::string_view ErrorText(ArchiveErrorCode code) {
   return {};
 }
 
-ArchiveError::ArchiveError(ArchiveErrorCode code, std::string detail)
+ArchiveError::ArchiveError(ArchiveErrorCode code, std::string detail, int systemError)
     : Error(std::string(ErrorText(code)) + ": " + detail),
       code_(code),
-      detail_(std::move(detail)) {}
+      detail_(std::move(detail)),
+      systemError_(systemError) {}
+
+bool ArchiveError::DiskFull() const {
+  return systemError_ == ENOSPC || systemError_ == EDQUOT;
+}
 
 std::string NextDiskRecord(int number) {
   const std::string digits = "00" + std::to_string(number);

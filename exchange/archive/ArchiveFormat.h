@@ -61,13 +61,18 @@ std::string_view ErrorText(ArchiveErrorCode code);
 // A failed pack or restore: the user's text of its code, and what exactly went wrong.
 class ArchiveError : public Error {
  public:
-  ArchiveError(ArchiveErrorCode code, std::string detail);
+  // systemError: the errno of the file operation that failed, 0 when none did.
+  ArchiveError(ArchiveErrorCode code, std::string detail, int systemError = 0);
   ArchiveErrorCode Code() const { return code_; }
   const std::string& Detail() const { return detail_; }
+  int SystemError() const { return systemError_; }
+  // The disk (or the user's share of it) had no room for what was written.
+  bool DiskFull() const;
 
  private:
   ArchiveErrorCode code_;
   std::string detail_;
+  int systemError_;
 };
 
 // "NEXT:DISK" + the last three digits of "00" + number.

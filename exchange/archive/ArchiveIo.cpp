@@ -83,7 +83,8 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::Fail(const std::string& what) const {
-  throw ArchiveError(failure_, Describe(what, finalPath_));
+  const int error = errno;
+  throw ArchiveError(failure_, Describe(what, finalPath_), error);
 }
 
 void OutputFile::Write(const void* data, std::size_t size) {

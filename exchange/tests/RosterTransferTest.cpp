@@ -1,8 +1,10 @@
 // Sending and receiving rosters between two demo databases, headless, with the faults the
 // wizards must survive.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,7 +13,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
 #include <random>
 
 #include "exchange/archive/BackupFile.h"
@@ -20,6 +24,7 @@
 #include "exchange/transfer/RosterReceive.h"
 #include "exchange/transfer/RosterSend.h"
 #include "platform/db/tests/ServerTextCheck.h"
+#include "platform/files/tests/SizeLimit.h"
 #include "platform/sheet/TF1Book6.h"
 #include "platform/text/Ascii.h"
 #include "roster/model/RosterBuilder.h"
@@ -717,6 +722,93 @@ TEST_F(RosterTransferTest, AnExistingTargetIsReplacedOnlyWholeAndOnlyAfterYes) {
   ASSERT_EQ(MessageTexts().size(), 1u);
   EXPECT_EQ(MessageTexts()[0].rfind("发送失败!", 0), 0u);
   EXPECT_EQ(FilesIn(SendDir()), std::vector<fs::path>{});
+}
+
+// Sent on a disk that fills up at one point or another (the exchange database in Send/, then the
+// packed file): the send fails and the previous file stays with nothing beside it, or the file
+// is whole and holds the rosters.
+TEST_F(RosterTransferTest, OnAFullDiskTheExchangeFileIsWholeOrTheSendFails) {
+  Use(source_);
+  const std::vector<int> ids{RosterID("人员名单"), RosterID("工资统计表")};
+  ui_->SetDefaultAnswer(true);  // replace the previous file
+  // Whole: it unpacks to the exchange database with the two rosters, and Send/ is left empty.
+  const auto facts = [&](const fs::path& file) {
+    const fs::path unpacked = file.parent_path().parent_path() / "unpacked";
+    fs::remove_all(unpacked);
+    fs::create_directories(unpacked);
+    TQXBackupFile unpacker;
+    std::string text = unpacker.Restore(file, unpacked) ? "" : "not unpacked\n";
+    if (text.empty())
+      for (const auto& entry :
+           ExchangeDatabase::OpenChecked(unpacked / "VUVExData.mdb").ListRosters())
+        text += std::to_string(entry.MCID) + " " + entry.MCName + "\n";
+    return text + "left in Send/: " + std::to_string(FilesIn(SendDir()).size());
+  };
+  files::testing::ExpectWholeOrPrevious(
+      home_ / "limits", "VUVExData.GDT", {1024, 16384, 65536, 262144, 67108864},
+      [&](const fs::path& target) { return Send(ids, target.parent_path()); }, facts,
+      std::to_string(ids[0]) + " 人员名单\n" + std::to_string(ids[1]) +
+          " 工资统计表\nleft in Send/: 0");
+  EXPECT_EQ(FilesIn(SendDir()), std::vector<fs::path>{});
+}
+
+// Runs body in a child process whose view of folder is a tmpfs of size bytes: a disk that is
+// really full (ENOSPC), not only a file size limit. The child writes what body answers into the
+// returned text; nullopt when no such mount can be made here.
+std::optional<std::string> OnASmallDisk(const fs::path& folder, std::size_t size,
+                                        const std::function<std::string()>& body) {
+  int pipe[2];
+  if (::pipe(pipe) != 0) return std::nullopt;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe[0]);
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    if (::unshare(CLONE_NEWNS) != 0) {
+      // Without the right to mount, a namespace of one's own gives it.
+      if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(77);
+      std::ofstream("/proc/self/setgroups") << "deny";
+      std::ofstream("/proc/self/uid_map") << uid << " " << uid << " 1";
+      std::ofstream("/proc/self/gid_map") << gid << " " << gid << " 1";
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + std::to_string(size)).c_str()) != 0)
+      ::_exit(77);
+    const std::string said = body();
+    (void)!::write(pipe[1], said.data(), said.size());
+    ::_exit(0);
+  }
+  ::close(pipe[1]);
+  std::string said;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) said.append(buffer, n);
+  ::close(pipe[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == 77) return std::nullopt;
+  return said;
+}
+
+// A receive that runs out of disk while it unpacks says so, rather than that it cannot
+// overwrite, and leaves nothing in the folder.
+TEST_F(RosterTransferTest, AReceiveOnAFullDiskSaysTheDiskIsFull) {
+  Use(source_);
+  ASSERT_TRUE(Send({RosterID("人员名单"), RosterID("工资统计表")}, folder_));
+  const auto packed = fs::file_size(folder_ / "VUVExData.GDT");
+  const auto unpacked = fs::file_size(UnpackSent());
+  ASSERT_GT(unpacked, packed + 8192);
+  fs::create_directories(ReceiveDir());
+  // Room for the copy of the exchange file, not for the database it unpacks to.
+  const auto said = OnASmallDisk(ReceiveDir(), (packed + 4095) / 4096 * 4096 + 4096, [&] {
+    ui_->Clear();
+    TRosterReceive receive(ReceiveDir());
+    if (receive.ReadExchangeFile(folder_)) return std::string("received");
+    std::string text;
+    for (const auto& m : ui_->Messages()) text += m.caption + ": " + m.text + "|";
+    return text + "left:" + std::to_string(FilesIn(ReceiveDir()).size());
+  });
+  if (!said) GTEST_SKIP() << "no tmpfs can be mounted here, not even in a namespace of our own";
+  EXPECT_EQ(*said, "警告: 解密失败\n磁盘空间不足|left:1");  // the folder's lock file
 }
 
 }  // namespace

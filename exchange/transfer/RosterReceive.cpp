@@ -1,7 +1,10 @@
 #include "exchange/transfer/RosterReceive.h"
 
+#include <cerrno>
 #include <exception>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "exchange/archive/ArchiveFormat.h"
 #include "exchange/archive/BackupFile.h"
@@ -23,6 +26,8 @@ constexpr const char* kCaption = "提示";
 constexpr const char* kArchiveCaption = "警告";
 constexpr const char* kFormatError = "文件格式错误";
 constexpr const char* kDecryptFailed = "解密失败";
+// Said under the failure when the disk had no room: the user can do something about that.
+constexpr const char* kDiskFull = "磁盘空间不足";
 // The copy of the exchange file and the unpacked database of one run: "VUVExDataTemp.<unique>.XXX"
 // and "VUVExData.<unique>.mdb".
 constexpr const char* kTempCopyStem = "VUVExDataTemp";
@@ -70,6 +75,12 @@ void TRosterReceive::Unpack(const std::filesystem::path& sourceDir) {
   try {
     temp.emplace(receiveDir_, kTempCopyStem, kTempCopyExtension);
     CopyFileWhole(source, temp->Path());
+  } catch (const std::filesystem::filesystem_error& e) {
+    const bool full = e.code() == std::errc::no_space_on_device ||
+                      e.code() == std::error_code(EDQUOT, std::generic_category());
+    throw ReceiveFailure(
+        "读取" + source.string() + "文件失败" + (full ? "\n" + std::string(kDiskFull) : ""),
+        e.what());
   } catch (const std::exception& e) {
     throw ReceiveFailure("读取" + source.string() + "文件失败", e.what());
   }
@@ -105,7 +116,8 @@ void TRosterReceive::Unpack(const std::filesystem::path& sourceDir) {
     // the user what kind of damage it is; where exactly it lies is for the log.
     std::string reason = "the archive could not be unpacked";
     if (const auto& last = unpacker.LastError()) {
-      archiveText = archive::ErrorText(last->Code());
+      archiveText =
+          last->DiskFull() ? std::string_view(kDiskFull) : archive::ErrorText(last->Code());
       reason = last->what();
     }
     throw ReceiveFailure(

@@ -1,11 +1,17 @@
 // The exports called as the suite calls them: through tolvaren-host in a separate process.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -556,6 +562,140 @@ TEST_F(HostFillTest, SaveAsWritesTheSetWholeOrSaysItIsMixed) {
       << mixed.output;
   EXPECT_NE(fs::last_write_time(target), before);
   EXPECT_EQ(Names(out), (std::set<std::string>{"x.vts", "x.xlsx", "x.html"}));
+}
+
+// Runs command through the shell and kills it the moment a file whose name starts with prefix
+// appears in folder. False when it ended before.
+bool KillWhenWriting(const std::string& command, const fs::path& folder,
+                     const std::string& prefix) {
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_CREATE) < 0) return false;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::execl("/bin/sh", "sh", "-c", ("exec " + command + " >/dev/null 2>&1").c_str(), nullptr);
+    ::_exit(127);
+  }
+  bool killed = false;
+  alignas(inotify_event) char events[4096];
+  pollfd wait{watch, POLLIN, 0};
+  while (!killed && ::poll(&wait, 1, 60000) > 0) {
+    const ssize_t n = ::read(watch, events, sizeof events);
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      if (event->len > 0 && std::string(event->name).starts_with(prefix))
+        killed = ::kill(child, SIGKILL) == 0;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  ::close(watch);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return killed && WIFSIGNALED(status);
+}
+
+// A --print-pdf and a demo database build killed half way through their files leave their
+// temporaries; the next run of each removes them.
+TEST_F(HostFillTest, KilledPrintsAndBuildsLeaveNothingAfterTheNextRun) {
+  const fs::path out = home_ / "out";
+  fs::create_directories(out);
+  const std::string print = "ShowRefreshDataForm2 --user demo --mcid " +
+                            std::to_string(rosters_.at("人员信息总表（30列）")) + " --print-pdf '" +
+                            (out / "x.pdf").string() + "'";
+  const std::string build = "'" + std::string(TOLVAREN_DEMO_DB_BIN) + "' --out '" +
+                            (out / "demo.db").string() + "' --persons 300";
+  ASSERT_TRUE(KillWhenWriting(
+      "env TOLVAREN_HOME='" + home_.string() + "' '" + TOLVAREN_HOST_BIN + "' " + print, out,
+      ".x.pdf."));
+  ASSERT_TRUE(KillWhenWriting(build, out, ".demo.db."));
+  const std::set<std::string> left = Names(out);
+  ASSERT_EQ(left.size(), 2u);
+  for (const std::string& name : left) EXPECT_TRUE(name.ends_with(".tmp")) << name;
+
+  EXPECT_EQ(Run(print).exitCode, 0);
+  EXPECT_EQ(std::system((build + " >/dev/null").c_str()), 0);
+  EXPECT_EQ(Names(out), (std::set<std::string>{"x.pdf", "demo.db"}));
+}
+
+// Asks every top-level window of the X display whose title holds title to close, as a window
+// manager's close button does. Whether one was found.
+bool CloseWindowTitled(const std::string& title) {
+  xcb_connection_t* x = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(x)) {
+    xcb_disconnect(x);
+    return false;
+  }
+  const auto atom = [&](const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, std::strlen(name), name), nullptr);
+    const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
+    std::free(reply);
+    return value;
+  };
+  const xcb_atom_t protocols = atom("WM_PROTOCOLS"), close = atom("WM_DELETE_WINDOW"),
+                   netName = atom("_NET_WM_NAME"), utf8 = atom("UTF8_STRING");
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+  bool found = false;
+  if (xcb_query_tree_reply_t* tree = xcb_query_tree_reply(x, xcb_query_tree(x, root), nullptr)) {
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+      xcb_get_property_reply_t* name = xcb_get_property_reply(
+          x, xcb_get_property(x, 0, children[i], netName, utf8, 0, 256), nullptr);
+      const std::string text =
+          name ? std::string(static_cast<const char*>(xcb_get_property_value(name)),
+                             xcb_get_property_value_length(name))
+               : std::string();
+      std::free(name);
+      if (text.find(title) == std::string::npos) continue;
+      xcb_client_message_event_t event{};
+      event.response_type = XCB_CLIENT_MESSAGE;
+      event.format = 32;
+      event.window = children[i];
+      event.type = protocols;
+      event.data.data32[0] = close;
+      event.data.data32[1] = XCB_CURRENT_TIME;
+      xcb_send_event(x, 0, children[i], XCB_EVENT_MASK_NO_EVENT,
+                     reinterpret_cast<const char*>(&event));
+      found = true;
+    }
+    std::free(tree);
+  }
+  xcb_flush(x);
+  xcb_disconnect(x);
+  return found;
+}
+
+// A window call that worked but logged something on the way (here the host's window id names no
+// window, so the main window is shown without an owner) is a call that worked: exit 0. Run by
+// HostWindowCallsOnX11 under xvfb-run.
+TEST_F(HostFillTest, AMainWindowShownWithoutItsOwnerIsACallThatWorked) {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (!platform || std::string(platform) != "xcb" || !std::getenv("DISPLAY"))
+    GTEST_SKIP() << "needs an X display: run by HostWindowCallsOnX11 under xvfb-run";
+  const std::string output = (home_ / "output.txt").string();
+  const pid_t host = ::fork();
+  if (host == 0) {
+    const std::string command = "TOLVAREN_HOME='" + home_.string() + "' exec '" +
+                                TOLVAREN_HOST_BIN + "' ShowTolvarenMainForm --user demo --mcid " +
+                                std::to_string(rosters_.at("人员名单")) +
+                                " --window 2147483632 >'" + output + "' 2>&1";
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), nullptr);
+    ::_exit(127);
+  }
+  bool closed = false;
+  for (int i = 0; i < 600 && !closed; ++i) {
+    ::usleep(100000);
+    closed = CloseWindowTitled("高级花名册");
+  }
+  int status = 0;
+  if (!closed) ::kill(host, SIGKILL);
+  ::waitpid(host, &status, 0);
+  std::ifstream in(output);
+  const std::string said(std::istreambuf_iterator<char>(in), {});
+  ASSERT_TRUE(closed) << said;
+  ASSERT_TRUE(WIFEXITED(status)) << said;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << said;
+  EXPECT_NE(said.find("the host's window 2147483632 is no window"), std::string::npos) << said;
+  EXPECT_EQ(said.find("failed"), std::string::npos) << said;
 }
 
 // A roster id that is not there fills nothing, with or without --save-as.

@@ -81,10 +81,20 @@ std::string UniqueNamePart() {
   return text;
 }
 
+namespace {
+
+// What a writer of the same target left when it died goes first: every writer of a target
+// sweeps beside it, so no leftover outlives the next write.
+fs::path ReserveBeside(const fs::path& target) {
+  RemoveLeftoversBeside(target);
+  return CreateExclusive(
+      [&] { return fs::path(TemporaryStemBeside(target).string() + UniqueNamePart() + ".tmp"); });
+}
+
+}  // namespace
+
 PendingWholeFile::PendingWholeFile(const fs::path& target)
-    : target_(target), temporary_(CreateExclusive([&] {
-        return fs::path(TemporaryStemBeside(target).string() + UniqueNamePart() + ".tmp");
-      })) {}
+    : target_(target), temporary_(ReserveBeside(target)) {}
 
 PendingWholeFile::~PendingWholeFile() {
   if (!committed_) RemoveTemporary(temporary_);
@@ -174,6 +184,7 @@ ScratchFile::ScratchFile(const fs::path& folder, const std::string& stem,
 ScratchFile::~ScratchFile() = default;
 
 ScratchFolder::ScratchFolder(const fs::path& besideTarget) {
+  RemoveLeftoversBeside(besideTarget);
   const std::string stem = TemporaryStemBeside(besideTarget).string();
   for (int attempt = 0;; ++attempt) {
     path_ = stem + UniqueNamePart() + ".tmp";

@@ -1,9 +1,15 @@
 // File type 11: the shown part of the sheet as an Office Open XML workbook.
 #include <xlsxwriter.h>
 
+#include <unistd.h>
+#include <zlib.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -13,6 +19,7 @@
 #include "platform/sheet/NumberFormat.h"
 #include "platform/sheet/TF1Book6.h"
 #include "platform/sheet/WorkbookFile.h"
+#include "platform/sheet/XlsxCheck.h"
 
 namespace tolvaren {
 
@@ -120,6 +127,32 @@ void WritePrintSetup(lxw_worksheet* ws, const SheetPrintSetup& setup, const std:
   Check(worksheet_set_footer_opt(ws, setup.footer.c_str(), &footer), path);
   if (setup.titleRow1 > 0 && setup.titleRow2 >= setup.titleRow1)
     Check(worksheet_repeat_rows(ws, setup.titleRow1 - 1, setup.titleRow2 - 1), path);
+}
+
+// The library writes the rows through its temporary file and looks at no write error: the last
+// row goes out now, the file is flushed and checked, and what it holds is noted to be found
+// again in the finished workbook.
+XlsxRowData FlushRows(lxw_worksheet* ws, const std::string& path) {
+  lxw_worksheet_write_single_row(ws);
+  FILE* rows = ws->optimize_tmpfile;
+  const bool flushed = rows && std::fflush(rows) == 0;
+  const int error = errno;
+  if (!flushed || std::ferror(rows))
+    throw SheetError("cannot write the Excel file " + path + ": its rows were not written" +
+                     (flushed ? std::string() : std::string(" (") + std::strerror(error) + ")"));
+  XlsxRowData data;
+  data.crc = crc32(0, nullptr, 0);
+  std::vector<unsigned char> buffer(1 << 16);
+  for (;;) {
+    const ssize_t n =
+        ::pread(fileno(rows), buffer.data(), buffer.size(), static_cast<off_t>(data.size));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0)
+      throw SheetError("cannot write the Excel file " + path + ": its rows cannot be read");
+    if (n == 0) return data;
+    data.crc = crc32(data.crc, buffer.data(), static_cast<uInt>(n));
+    data.size += static_cast<std::uint64_t>(n);
+  }
 }
 
 }  // namespace
@@ -263,12 +296,21 @@ void WriteExcel(const TF1Book6& sheet, const std::string& path) {
         }
       }
     }
+    const XlsxRowData rowData = FlushRows(ws, path);
     lxw_error rc = workbook_close(raw);
     closed = true;
     if (rc != LXW_NO_ERROR) {
       std::error_code ec;
       std::filesystem::remove(path, ec);
       Check(rc, path);
+    }
+    // Nor does it look at the write errors of the parts it assembles while closing.
+    try {
+      CheckXlsxWhole(path, rowData);
+    } catch (...) {
+      std::error_code ec;
+      std::filesystem::remove(path, ec);
+      throw;
     }
   } catch (...) {
     cleanup();

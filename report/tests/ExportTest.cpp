@@ -8,8 +8,10 @@
 
 #include "foundation/tests/CommandOutput.h"
 #include "foundation/utils/TextOps.h"
+#include "platform/files/tests/SizeLimit.h"
 #include "platform/sheet/SheetClipboard.h"
 #include "platform/sheet/TF1Book6.h"
+#include "platform/sheet/tests/XlsxFacts.h"
 #include "platform/text/Utf.h"
 #include "report/book/F1BookReport.h"
 #include "report/device/PrintDevice.h"
@@ -113,6 +115,20 @@ TEST(ExcelExport, KeepsTextsAsTheSheetDoesAndCarriesThePageSetup) {
 
   EXPECT_FALSE(report.ExportToExcelBook((folder / "missing" / "x.xlsx").string()));
   EXPECT_FALSE(fs::exists(folder / "missing"));
+
+  // On a disk that fills up at one point or another: a whole file, or false and the previous
+  // file kept.
+  for (int row = 4; row <= 600; ++row) {
+    sheet.SetText(row, 1, "人员" + std::to_string(row));
+    sheet.SetNumber(row, 3, row);
+  }
+  report.SetMaxRow(600);
+  const fs::path reference = folder / "reference.xlsx";
+  ASSERT_TRUE(report.ExportToExcelBook(reference.string()));
+  files::testing::ExpectWholeOrPrevious(
+      folder / "limits", "roster.xlsx", {1024, 4096, 16384, 65536, 16777216},
+      [&](const fs::path& target) { return report.ExportToExcelBook(target.string()); },
+      testing::XlsxFacts, testing::XlsxFacts(reference));
   fs::remove_all(folder);
 }
 

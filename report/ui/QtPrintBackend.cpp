@@ -10,8 +10,10 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include "foundation/session/Log.h"
 #include "platform/text/QtText.h"
 #include "report/device/PrintDevice.h"
+#include "report/ui/PdfCheck.h"
 #include "report/ui/QtReportPainter.h"
 
 namespace tolvaren {
@@ -190,8 +192,18 @@ void QtPrintBackend::EndPage(const DisplayList& page) {
 }
 
 void QtPrintBackend::EndDoc() {
-  if (painter_) painter_->end();
-  CloseJob();
+  const bool ended = !painter_ || painter_->end();
+  const bool failed = printer_ && printer_->printerState() == QPrinter::Error;
+  const std::string file = fileName_;
+  CloseJob();  // the file is closed with its printer
+  if (file.empty()) return;
+  // Qt's PDF output says nothing of a write the disk refused: the file itself is looked at.
+  const std::string damage = ended && !failed ? PdfDamage(file) : std::string("not ended");
+  if (damage.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove(file, ignored);
+  LogMessage("the PDF file " + file + " was not written whole: " + damage);
+  throw EvoPrintDevice("无法写入文件 " + file + "：文件没有写完整");
 }
 
 void QtPrintBackend::AbortDoc() {

@@ -7,11 +7,11 @@
 #include "foundation/seams/UiHost.h"
 #include "foundation/session/Log.h"
 #include "foundation/session/WideString.h"
+#include "include/Tolvaren.h"
 #include "platform/files/FileLock.h"
 #include "platform/sheet/SheetTypes.h"
 #include "platform/sheet/TF1Book6.h"
 #include "roster/exports/CallFrame.h"
-#include "include/Tolvaren.h"
 #include "roster/session/ModuleMode.h"
 #include "roster/session/RosterSession.h"
 #include "roster/ui/main/WindowCall.h"
@@ -19,6 +19,11 @@
 using namespace tolvaren;
 
 namespace {
+
+// A window call that cannot do its work ends as a failed call: logged as "<export> failed: ..."
+// (the mark by which a host tells it from what a working call logs) and otherwise silent.
+constexpr const char* kNoWindow = "no window can be shown";
+constexpr const char* kNoConnection = "no connection";
 
 // The data-file exports show nothing: what the fill would say to the operator goes to the log
 // as well, so that the host's side can see why no file came.
@@ -137,10 +142,10 @@ bool ShowDesigner(const char* exportName, const TCommParam* record, std::optiona
     const CommParam comm = CopyIn(*record);
     if (mode) SetModuleMode(*mode);
     QtWindowCall qt(comm.AppHandle);
-    if (!qt.Ready()) return;
+    if (!qt.Ready()) throw Error(kNoWindow);
     std::optional<BusyCursor> busy(std::in_place, CurrentUiHost());
     CallFrame frame;
-    if (!frame.Connect(comm)) return;
+    if (!frame.Connect(comm)) throw Error(kNoConnection);
     shown = true;
     int id = mcid ? *mcid : -1;
     busy.reset();
@@ -189,9 +194,9 @@ bool ShowTolvarenRefreshForm(const TCommParam* param, TolvarenWideString* person
     const CommParam comm = CopyIn(*param);
     std::string text = personSource && *personSource ? wide::Read(*personSource) : "";
     QtWindowCall qt(comm.AppHandle);
-    if (!qt.Ready()) return;
+    if (!qt.Ready()) throw Error(kNoWindow);
     CallFrame frame;
-    if (!frame.Connect(comm)) return;
+    if (!frame.Connect(comm)) throw Error(kNoConnection);
     if (!RunRefreshDialog(text, qt)) return;
     // The host's string stays the host's; the new text is a string of ours.
     if (personSource) *personSource = wide::Allocate(text);
@@ -205,10 +210,10 @@ void ShowTolvarenMainForm2(const TTolvarenParam* param, bool personSourceIsParam
     if (!param) throw Error("no parameter record");
     const TolvarenParam copy = CopyIn(*param);
     QtWindowCall qt(copy.Comm.AppHandle);
-    if (!qt.Ready()) return;
+    if (!qt.Ready()) throw Error(kNoWindow);
     BusyCursor busy(CurrentUiHost());
     CallFrame frame;
-    if (!frame.Connect(copy.Comm)) return;
+    if (!frame.Connect(copy.Comm)) throw Error(kNoConnection);
     RunMainWindow(copy, personSourceIsParam, qt);
   });
 }

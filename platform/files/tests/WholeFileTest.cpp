@@ -156,6 +156,15 @@ TEST_F(WholeFileTest, AKilledWriterLeavesTheOldFile) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(Get(target_), "old");
+  // The next writer of the target sweeps what the killed one left: a scratch folder beside it
+  // and a whole-file write alike.
+  ASSERT_EQ(Names().size(), 2u);
+  { const ScratchFolder next(target_); }
+  EXPECT_EQ(Names(), (std::set<std::string>{"roster.vts"}));
+  Put(dir_ / (".roster.vts." + std::to_string(child) + "-1-2-0a1b2c3d.tmp"), "half");
+  WriteWhole(target_, [](const std::string& temporary) { Put(temporary, "new"); });
+  EXPECT_EQ(Get(target_), "new");
+  EXPECT_EQ(Names(), (std::set<std::string>{"roster.vts"}));
 }
 
 TEST_F(WholeFileTest, ScratchNamesAreNeverSharedAndGoWithTheirScope) {

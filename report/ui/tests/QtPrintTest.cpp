@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,11 +16,14 @@
 
 #include "foundation/seams/SysInfo.h"
 #include "foundation/tests/CommandOutput.h"
+#include "platform/files/WholeFile.h"
+#include "platform/files/tests/SizeLimit.h"
 #include "platform/sheet/CellFormat.h"
 #include "platform/sheet/TF1Book6.h"
 #include "report/base/CustomReport.h"
 #include "report/book/F1BookReport.h"
 #include "report/device/PrintDevice.h"
+#include "report/ui/PdfCheck.h"
 #include "report/ui/QtPrintBackend.h"
 #include "report/ui/QtReportPainter.h"
 #include "testsupport/CallScope.h"
@@ -224,6 +228,80 @@ TEST_F(QtPrint, AFileThatCannotBeWrittenIsReported) {
     EXPECT_EQ(std::string(e.what()), "无法开始打印：无法写入文件 " + pdf.string());
   }
   EXPECT_FALSE(device.Printing());
+}
+
+// A PDF written on a disk that filled up: cut short (the writes stopped), or with a block lost
+// from its middle (they went on once there was room again). Only the whole file passes.
+TEST_F(QtPrint, APdfIsWholeOnlyWithItsTrailerAndEveryObjectInPlace) {
+  TvoPrintDevice device(std::make_shared<QtPrintBackend>());
+  const fs::path pdf = folder / "whole.pdf";
+  device.SetFileName(pdf.string());
+  {
+    TvoPrintJob job(device);
+    for (int page = 1; page <= 3; ++page) {
+      for (int line = 0; line < 60; ++line)
+        device.Canvas().Text(
+            100, 100 + line * 60, DeviceRect{0, 0, 4000, 5000},
+            "第" + std::to_string(page) + "页 第" + std::to_string(line) + "行 人员名单");
+      if (page < 3) device.NewPage();
+    }
+    job.Finish();
+  }
+  EXPECT_EQ(PdfDamage(pdf.string()), "");
+  const std::string whole = [&] {
+    std::ifstream in(pdf, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  ASSERT_GT(whole.size(), 6000u);
+  const std::size_t table = whole.rfind("\nxref\n") + 1;
+  const struct {
+    const char* what;
+    std::string bytes;
+  } damaged[] = {
+      {"cut short", whole.substr(0, whole.size() / 2)},
+      {"no end of file mark", whole.substr(0, whole.size() - 7)},
+      {"a block lost early", whole.substr(0, 1024) + whole.substr(2048)},
+      {"a block lost late", whole.substr(0, table - 600) + whole.substr(table - 88)},
+      {"the table cut", whole.substr(0, table + 60) + whole.substr(whole.rfind("trailer"))},
+  };
+  for (const auto& d : damaged) {
+    const fs::path file = folder / "damaged.pdf";
+    std::ofstream(file, std::ios::binary) << d.bytes;
+    EXPECT_NE(PdfDamage(file.string()), "") << d.what;
+  }
+  EXPECT_NE(PdfDamage((folder / "none.pdf").string()), "");
+}
+
+// Printed to a file through the whole-file writer, as --print-pdf prints, on a disk that fills
+// up at one point or another: the job fails and the previous file stays, or the file is whole.
+TEST_F(QtPrint, OnAFullDiskAPdfIsWholeOrTheJobFails) {
+  const auto print = [&](const fs::path& target) {
+    bool done = false;
+    files::WriteWhole(target, [&](const std::string& temporary) {
+      TvoPrintDevice device(std::make_shared<QtPrintBackend>());
+      device.SetFileName(temporary);
+      TvoPrintJob job(device);
+      for (int page = 1; page <= 20; ++page) {
+        for (int line = 0; line < 60; ++line)
+          device.Canvas().Text(100, 100 + line * 60, DeviceRect{0, 0, 4000, 5000},
+                               "第" + std::to_string(page) + "页 第" + std::to_string(line) +
+                                   "行 人员名单 " + std::to_string(page * 1000 + line));
+        if (page < 20) device.NewPage();
+      }
+      job.Finish();
+      done = true;
+    });
+    return done;
+  };
+  const fs::path reference = folder / "reference.pdf";
+  ASSERT_TRUE(print(reference));
+  const auto pages = [](const fs::path& pdf) {
+    return CommandOutput("pdfinfo '" + pdf.string() + "' 2>&1 | grep Pages");
+  };
+  ASSERT_NE(pages(reference).find("20"), std::string::npos) << pages(reference);
+  files::testing::ExpectWholeOrPrevious(folder, "roster.pdf",
+                                        {1024, 8192, 32768, 65536, 131072, 16777216}, print, pages,
+                                        pages(reference));
 }
 
 TEST_F(QtPrint, ACancelledFileJobLeavesNoFile) {

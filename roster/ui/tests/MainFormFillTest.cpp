@@ -17,6 +17,8 @@
 #include <QToolButton>
 
 #include "foundation/session/PublicVars.h"
+#include "platform/files/tests/SizeLimit.h"
+#include "platform/sheet/tests/XlsxFacts.h"
 #include "platform/sheet/view/TF1BookView.h"
 #include "roster/session/RefreshParam.h"
 #include "roster/ui/main/TolvarenMainForm.h"
@@ -210,6 +212,28 @@ TEST_F(MainFormFillTest, OutputsExcelAndHtmlWhereTheSaveDialogSays) {
   form->SetSaveDialog([&](auto&&...) { return (info_->home / "no" / "such" / "x.htm").string(); });
   form->actFileExportExecute();
   EXPECT_EQ(Messages().back(), "提示:输出失败，不能写文件");
+}
+
+// "输出" to Excel on a disk that fills up at one point or another: "输出完毕" over a whole file, or
+// "输出失败，不能写文件" with the previous file kept.
+TEST_F(MainFormFillTest, OutputToExcelOnAFullDiskIsWholeOrSaysItFailed) {
+  auto form = Window("人员名单");
+  form->Session().PersonSourceText = PersonList(20);
+  form->actVUVReFillExecute();
+  siblings_->exportKind = ExportKind::Spreadsheet;
+  std::filesystem::path target;
+  form->SetSaveDialog([&](auto&&...) { return target.string(); });
+  const auto output = [&](const std::filesystem::path& to) {
+    target = to;
+    const std::size_t said = Messages().size();
+    form->actFileExportExecute();
+    return Messages().size() == said + 1 && Messages().back() == "提示:输出完毕";
+  };
+  const std::filesystem::path reference = info_->home / "reference.xlsx";
+  ASSERT_TRUE(output(reference));
+  files::testing::ExpectWholeOrPrevious(info_->home / "limits", "roster.xlsx",
+                                        {1024, 4096, 8192, 16384, 32768, 16777216}, output,
+                                        testing::XlsxFacts, testing::XlsxFacts(reference));
 }
 
 }  // namespace
