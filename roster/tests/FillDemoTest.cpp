@@ -16,8 +16,10 @@
 #include <sstream>
 
 #include "demo/DemoDatabase.h"
+#include "foundation/session/WideString.h"
 #include "foundation/texts/StringVar.h"
 #include "foundation/words/NumToChinese.h"
+#include "include/Tolvaren.h"
 #include "platform/sheet/TF1Book6.h"
 #include "roster/fill/FillEngine.h"
 #include "roster/model/MemoryItems.h"
@@ -341,6 +343,92 @@ TEST_F(FillDemoTest, ReadingASetAtATimeFillsWhatEachItemsCallFills) {
     }
   }
   EXPECT_TRUE(ui_->Messages().empty()) << ui_->Messages().front().text;
+}
+
+// An item that picks nothing (a position of 0, a range from after its end, a position beyond
+// every record) right after another item of its set and condition: its cells stay empty, in
+// process, through the procedure and in the data-file export, and the item before it keeps its
+// values.
+TEST_F(FillDemoTest, APickOfNothingAfterAnItemOfItsGroupLeavesItsCellsEmpty) {
+  struct Item {
+    const char* expr;
+    HistoryColumn column;
+    bool picksNothing;
+  };
+  const std::map<int, Item> items = {
+      {2, {"[基本情况.姓名]", {"A01", "A0101", nullptr, kHisFirstN, 1, 1}, false}},
+      {3, {"[基本情况.姓名]", {"A01", "A0101", nullptr, kHisFirstPosN, 0, 1}, true}},
+      {4, {"[职务.职务名称]", {"A05", "A0505", nullptr, kHisLastN, 1, 1}, false}},
+      {5, {"[职务.职务名称]", {"A05", "A0505", nullptr, kHisFirstFromNToN, 3, 2}, true}},
+      {6, {"[职务.职务名称]", {"A05", "A0505", nullptr, kHisLastPosN, 0, 1}, true}},
+      {7, {"[学历.学历]", {"A04", "A0405", "AM", kHisFirstN, 1, 1}, false}},
+      {8, {"[学历.学历]", {"A04", "A0405", "AM", kHisLastFromNToN, 5, 1}, true}},
+      {9, {"[学历.学历]", {"A04", "A0405", "AM", kHisFirstPosN, 99, 1}, true}},
+      {10, {"[学历.学历]", {"A04", "A0405", "AM", kHisFirstFromNToN, 50, 60}, true}},
+  };
+  TF1Book6 layout;
+  RosterBuilder builder(layout);
+  builder.Public(true).Layout(1, 3, 5, 7, 8, 10);
+  for (const auto& [col, item] : items) {
+    const HistoryColumn& c = item.column;
+    builder.History(6, col, item.expr, c.hisType, c.pos, c.pos2);
+  }
+  TMCExInfo& info = builder.Info();
+  ASSERT_TRUE(SaveRoster(info, "01", "取不到记录的项", true, 0, kNewRosterID));
+  ui_->Clear();
+  const auto persons = Persons("PClassID, B0001, B0002, DispOrder");
+  std::map<int, HistoryColumn> columns;
+  for (const auto& [col, item] : items)
+    if (!item.picksNothing) columns[col] = item.column;
+  // The cells as the window shows them, checked against the tables.
+  std::vector<std::string> shown;
+  auto cellsOf = [&](TF1Book6& sheet) {
+    std::vector<std::string> cells;
+    for (int i = 0; i < kPersons; ++i)
+      for (const auto& [col, item] : items) cells.push_back(sheet.Text(3 + i, col));
+    return cells;
+  };
+  for (const bool inProcess : {true, false}) {
+    SCOPED_TRACE(inProcess ? "in process" : "through the procedure");
+    connection_->HideStore(!inProcess);
+    auto session = Session();
+    ASSERT_EQ(session->OpenAndRefresh(info.MCID, ""), RefreshResult::Filled);
+    TF1Book6& sheet = session->F1Book();
+    ASSERT_EQ(sheet.MaxRow(), 3 + kPersons);
+    ExpectHistoryRows(sheet, 3, persons, columns);
+    int filled = 0;
+    for (int i = 0; i < kPersons; ++i)
+      for (const auto& [col, item] : items) {
+        if (item.picksNothing)
+          EXPECT_EQ(sheet.Text(3 + i, col), "") << i << ", " << col;
+        else
+          filled += !sheet.Text(3 + i, col).empty();
+      }
+    EXPECT_GT(filled, 2 * kPersons);
+    shown = cellsOf(sheet);
+  }
+  for (const auto& m : ui_->Messages()) ADD_FAILURE() << m.caption << ": " << m.text;
+
+  // The data-file export, on a connection of its own as the host makes it.
+  call_->Close();
+  TTolvarenParam record{};
+  record.CommParam.ServerName = wide::Allocate("sqlite:");
+  record.CommParam.DatabaseName = wide::Allocate("DPK");
+  record.CommParam.UserName = wide::Allocate(demoOperator_);
+  record.PersonSource = wide::Allocate("");
+  record.MCID = info.MCID;
+  int32_t maxRow = -1, maxCol = -1, fixedRows = -1;
+  TolvarenWideString fileName = nullptr;
+  ShowRefreshDataForm2(&record, &maxRow, &maxCol, &fixedRows, &fileName);
+  const std::string dataFile = wide::Read(fileName);
+  TolvarenFreeString(fileName);
+  for (auto* text : {record.CommParam.ServerName, record.CommParam.DatabaseName,
+                     record.CommParam.UserName, record.PersonSource})
+    wide::Free(text);
+  EXPECT_EQ(maxRow, 3 + kPersons);
+  TF1Book6 exported;
+  ASSERT_NO_THROW(exported.Read(dataFile));
+  EXPECT_EQ(cellsOf(exported), shown);
 }
 
 TEST_F(FillDemoTest, NoPersonsKeepTheLayoutsTotalsAndPutFooterParametersAfterTheHeader) {

@@ -569,7 +569,10 @@ ItemsInOnePass ReadItemsInOnePass(Connection& connection, const HistorySource& s
   // nothing, as the procedure does.
   std::vector<std::size_t> passes[2];
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (!items[i].pick) continue;
+    if (!items[i].pick) {
+      out[i].persons = std::make_shared<HistoryPersons>();
+      continue;
+    }
     exprs[i] = RequireExpression(items[i].expression);
     const RecordScope scope = BuildScope(connection, source, exprs[i]);
     if (scope.unitSet) return std::nullopt;
