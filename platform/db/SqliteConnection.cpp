@@ -187,6 +187,10 @@ sqlite3* SqliteConnection::Handle() {
 
 int SqliteConnection::ProgressHandler(void* self) {
   auto* connection = static_cast<SqliteConnection*>(self);
+  if (connection->stop_ && connection->stop_->load(std::memory_order_relaxed)) {
+    connection->stopped_ = true;
+    return 1;
+  }
   if (connection->clockPaused_) return 0;
   if (connection->timeoutSeconds_ > 0 && std::chrono::steady_clock::now() > connection->deadline_) {
     connection->timedOut_ = true;
@@ -201,6 +205,7 @@ void SqliteConnection::StartClock() {
 }
 
 [[noreturn]] void SqliteConnection::ThrowStepError(int rc) {
+  if (stopped_) throw DbError("statement stopped: its result is no longer wanted");
   if (timedOut_) {
     throw DbTimeout("statement stopped after the command timeout of " +
                     std::to_string(timeoutSeconds_) + " s");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -39,6 +40,9 @@ class SqliteConnection : public Connection {
   std::unique_ptr<RowCursor> Query(std::string_view sql, const Params& params = {}) override;
 
   void SetCommandTimeout(int seconds) override { timeoutSeconds_ = seconds; }
+  // Once `stop` is set, a statement under way stops as after its timeout (with another
+  // message); set from any thread, for a connection read on a thread of its own.
+  void SetStop(std::shared_ptr<const std::atomic<bool>> stop) { stop_ = std::move(stop); }
   int CommandTimeout() const override { return timeoutSeconds_; }
 
   void BeginTransaction() override;
@@ -103,6 +107,8 @@ class SqliteConnection : public Connection {
   int timeoutSeconds_ = 120;
   std::chrono::steady_clock::time_point deadline_{};
   bool timedOut_ = false;
+  std::shared_ptr<const std::atomic<bool>> stop_;
+  bool stopped_ = false;
   bool clockPaused_ = false;
   int depth_ = 0;  // statements running (EXEC runs routines that run statements)
   RoutineRegistry routines_;
