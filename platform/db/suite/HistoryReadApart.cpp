@@ -26,8 +26,9 @@ std::unique_ptr<HistoryReadApart> HistoryReadApart::Start(Connection& connection
                                                           SelectedPersons selected,
                                                           int timeoutSeconds, Then then) {
   if (!selected) return nullptr;
-  std::vector<std::string_view> texts = {source.setId, source.condition, source.personFilter,
-                                         "A01"};
+  // With the persons selected, the statements leave the person filter out: it may name the
+  // caller's own tables.
+  std::vector<std::string_view> texts = {source.setId, source.condition, "A01"};
   for (const HistoryItemRequest& item : items) texts.push_back(item.expression);
   if (!ReadsAlikeOnOwnConnection(connection, texts)) return nullptr;
   std::unique_ptr<HistoryReadApart> read(new HistoryReadApart);
