@@ -39,6 +39,19 @@ using testing::kPersonListColumns;
 
 class FillDemoTest : public testing::FillDemoFixture {};
 
+// A cell item's condition: the records whose column contains the text.
+std::string LikeCondition(const char* column, const char* text) {
+  TvoStringVar var;
+  var.SetInt64("SearchType", 0);
+  var.SetInt64("CondRowCount", 1);
+  var.SetStr("Field0", column);
+  var.SetStr("Compare0", "like");
+  var.SetStr("Value0", text);
+  var.SetInt64("Flag0", 0);
+  var.SetStr("Relative0", "and");
+  return var.GetText();
+}
+
 TEST_F(FillDemoTest, PersonListForEveryPersonWhenTheSourceIsEmpty) {
   // The order of the roster's sort fields needs names that differ within a unit.
   ASSERT_EQ(Column("SELECT COUNT(DISTINCT B0001 + A0101) FROM A01"),
@@ -214,17 +227,6 @@ TEST_F(FillDemoTest, ThirtyColumnRosterEveryCell) {
 // item of another set and an expression between them: reading a set once for many items must
 // never give one item another's value.
 TEST_F(FillDemoTest, ItemsOfOneSetUnderDifferentPicksKeepTheirOwnValues) {
-  auto condition = [](const char* column, const char* text) {
-    TvoStringVar var;
-    var.SetInt64("SearchType", 0);
-    var.SetInt64("CondRowCount", 1);
-    var.SetStr("Field0", column);
-    var.SetStr("Compare0", "like");
-    var.SetStr("Value0", text);
-    var.SetInt64("Flag0", 0);
-    var.SetStr("Relative0", "and");
-    return var.GetText();
-  };
   struct Item {
     const char* expr;
     HistoryColumn column;
@@ -253,7 +255,8 @@ TEST_F(FillDemoTest, ItemsOfOneSetUnderDifferentPicksKeepTheirOwnValues) {
   for (const auto& [col, item] : items) {
     const HistoryColumn& c = item.column;
     builder.History(6, col, item.expr, c.hisType, c.pos, c.pos2,
-                    c.conditionColumn ? condition(c.conditionColumn, c.conditionText) : "", c.desc);
+                    c.conditionColumn ? LikeCondition(c.conditionColumn, c.conditionText) : "",
+                    c.desc);
   }
   builder.Expression(6, 9, "[工资.工资额]*12");
   TMCExInfo& info = builder.Info();
@@ -441,17 +444,6 @@ TEST_F(FillDemoTest, APickOfNothingAfterAnItemOfItsGroupLeavesItsCellsEmpty) {
 // blanks from their person's, a person whose own PersonID ends in a blank, and equal
 // DispOrders.
 TEST_F(FillDemoTest, InProcessThroughTheProcedureAndByTheReadBackJoinTheCellsAgree) {
-  auto condition = [](const char* column, const char* text) {
-    TvoStringVar var;
-    var.SetInt64("SearchType", 0);
-    var.SetInt64("CondRowCount", 1);
-    var.SetStr("Field0", column);
-    var.SetStr("Compare0", "like");
-    var.SetStr("Value0", text);
-    var.SetInt64("Flag0", 0);
-    var.SetStr("Relative0", "and");
-    return var.GetText();
-  };
   struct Item {
     const char* expr;
     std::uint8_t hisType;
@@ -479,9 +471,10 @@ TEST_F(FillDemoTest, InProcessThroughTheProcedureAndByTheReadBackJoinTheCellsAgr
   builder.Public(true).Layout(1, 3, 5, 7, 8, kItems + 1);
   for (int i = 0; i < kItems; ++i) {
     const Item& item = items[i];
-    builder.History(6, i + 2, item.expr, item.hisType, item.pos, item.pos2,
-                    item.conditionColumn ? condition(item.conditionColumn, item.conditionText) : "",
-                    item.desc);
+    builder.History(
+        6, i + 2, item.expr, item.hisType, item.pos, item.pos2,
+        item.conditionColumn ? LikeCondition(item.conditionColumn, item.conditionText) : "",
+        item.desc);
   }
   TMCExInfo& info = builder.Info();
   ASSERT_TRUE(SaveRoster(info, "01", "三条路", true, 0, kNewRosterID));
