@@ -161,7 +161,6 @@ void SqliteConnection::Open() {
   sqlite3_progress_handler(db, 1000, &SqliteConnection::ProgressHandler, this);
   session_->Attach(db);
   db_ = db;
-  ++opens_;
   // Functions live on the handle, so every open registers them anew.
   RegisterSuiteFunctions(db_);
   // Freed pages of the work tables need no overwriting: the temporary file is this

@@ -58,8 +58,6 @@ class SqliteConnection : public Connection {
   SqliteConnection* EmbeddedStore() override { return this; }
 
   const std::filesystem::path& File() const { return file_; }
-  // How often the session was opened: tells a reopened session from the one before.
-  std::uint64_t Opens() const { return opens_; }
   // The raw handle, for registering the suite's scalar functions (reached from statements
   // as dbo.Name(..)). Opens the session on demand.
   sqlite3* Handle();
@@ -103,7 +101,6 @@ class SqliteConnection : public Connection {
   std::filesystem::path file_;
   OpenMode mode_;
   sqlite3* db_ = nullptr;
-  std::uint64_t opens_ = 0;
   int timeoutSeconds_ = 120;
   std::chrono::steady_clock::time_point deadline_{};
   bool timedOut_ = false;

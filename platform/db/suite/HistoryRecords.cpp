@@ -272,8 +272,8 @@ void ReadOnePass(Connection& connection, const HistorySource& source,
     if (last != first) persons->lastIds.emplace_back(person, std::move(last));
     persons->ids.push_back(std::move(first));
   };
-  // The rows come person by person, as the procedure counts persons: PersonIDs compare as
-  // texts do. A person the filter does not select is passed over.
+  // The rows come person by person: PersonIDs that compare equal as texts are one person. A
+  // person the filter does not select is passed over.
   std::string group;  // the first text of the rows' person
   bool kept = false;
   std::size_t nextSelected = 0;
@@ -309,8 +309,8 @@ void ReadOnePass(Connection& connection, const HistorySource& source,
       records.push_back(cursor->Value(static_cast<int>(c + 1)));
   }
   if (kept) closePerson();
-  // An aggregate in an expression turns the statement into one row over all records, which
-  // the procedure refuses; so does this, unless there is one record.
+  // An aggregate in an expression turns the statement into one row over all records: refused,
+  // unless there is one record.
   if (rowsRead == 1) {
     auto count = connection.Query("SELECT COUNT(*) " + from);
     if (!count->Next() || count->Value(0).AsInteger() != 1) {

@@ -11,7 +11,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/suite/HistoryPick.h"
 
-// The record reading behind the history procedures.
+// The history reader: the record reading of the fill and of the history procedures.
 //
 // A set's records are read per person: a person set (a table with PersonID) through its own
 // PersonID, a unit set (UnitID, no PersonID) through the person's unit code A01.B0001, and A01
