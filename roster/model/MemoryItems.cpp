@@ -70,10 +70,6 @@ db::suite::HistoryMode HisTypeMode(int hisType) {
   }
 }
 
-std::string HisTypeSortName(int hisType) {
-  return std::string(db::suite::ModeName(HisTypeMode(hisType)));
-}
-
 std::optional<db::suite::HistoryPick> HistoryPickOf(const TMCConditionItem& item) {
   return db::suite::PickOf(HisTypeMode(item.HisType), item.HisPosValue, item.HisPosValue2);
 }

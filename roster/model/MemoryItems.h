@@ -92,8 +92,6 @@ inline constexpr std::uint8_t kHisLastFromNToN = 64;
 
 // The history mode of a HisType; AscN for any unknown code.
 db::suite::HistoryMode HisTypeMode(int hisType);
-// The sort-mode name the history procedure takes for a HisType; "ASCN" for any unknown code.
-std::string HisTypeSortName(int hisType);
 // The records the item takes of each person, made once from the stored item; none when it
 // takes none.
 std::optional<db::suite::HistoryPick> HistoryPickOf(const TMCConditionItem& item);
