@@ -27,6 +27,12 @@
 // Instructions with callgrind (below) at 1,000 persons: the fill 154 M, every thread counted,
 // the baseline 363 M. Peak for the fill of 60,000 alone (/usr/bin/time -v): 170 MB before,
 // 256 MB after (the sets read at once hold their values together).
+// One history reader for the fill and the routines (no read cache; reads apart started,
+// judged and stopped by the suite layer; joins without the store's Bloom filter): fill at
+// 10,000 / 60,000 persons, the median of five rounds of five runs each, before and after
+// alternating on a machine loaded by other builds (load 8 to 10 on 8 cores): before 85 / 464 ms
+// (main thread's processor time 72 / 442 ms), after 80 / 473 ms (69 / 432 ms): the same within
+// the noise.
 //
 // A sheet holds 65,536 rows, so the largest fill is 60,000 persons: a roster of 100,000 persons
 // is refused with "刷新失败" before anything is copied (BM_FillRefused measures that).

@@ -161,7 +161,6 @@ void SqliteConnection::Open() {
   sqlite3_progress_handler(db, 1000, &SqliteConnection::ProgressHandler, this);
   session_->Attach(db);
   db_ = db;
-  ++opens_;
   // Functions live on the handle, so every open registers them anew.
   RegisterSuiteFunctions(db_);
   // Freed pages of the work tables need no overwriting: the temporary file is this
@@ -187,6 +186,10 @@ sqlite3* SqliteConnection::Handle() {
 
 int SqliteConnection::ProgressHandler(void* self) {
   auto* connection = static_cast<SqliteConnection*>(self);
+  if (connection->stop_ && connection->stop_->load(std::memory_order_relaxed)) {
+    connection->stopped_ = true;
+    return 1;
+  }
   if (connection->clockPaused_) return 0;
   if (connection->timeoutSeconds_ > 0 && std::chrono::steady_clock::now() > connection->deadline_) {
     connection->timedOut_ = true;
@@ -201,6 +204,7 @@ void SqliteConnection::StartClock() {
 }
 
 [[noreturn]] void SqliteConnection::ThrowStepError(int rc) {
+  if (stopped_) throw DbError("statement stopped: its result is no longer wanted");
   if (timedOut_) {
     throw DbTimeout("statement stopped after the command timeout of " +
                     std::to_string(timeoutSeconds_) + " s");

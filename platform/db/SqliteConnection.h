@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -39,6 +40,9 @@ class SqliteConnection : public Connection {
   std::unique_ptr<RowCursor> Query(std::string_view sql, const Params& params = {}) override;
 
   void SetCommandTimeout(int seconds) override { timeoutSeconds_ = seconds; }
+  // Once `stop` is set, a statement under way stops as after its timeout (with another
+  // message); set from any thread, for a connection read on a thread of its own.
+  void SetStop(std::shared_ptr<const std::atomic<bool>> stop) { stop_ = std::move(stop); }
   int CommandTimeout() const override { return timeoutSeconds_; }
 
   void BeginTransaction() override;
@@ -54,8 +58,6 @@ class SqliteConnection : public Connection {
   SqliteConnection* EmbeddedStore() override { return this; }
 
   const std::filesystem::path& File() const { return file_; }
-  // How often the session was opened: tells a reopened session from the one before.
-  std::uint64_t Opens() const { return opens_; }
   // The raw handle, for registering the suite's scalar functions (reached from statements
   // as dbo.Name(..)). Opens the session on demand.
   sqlite3* Handle();
@@ -99,10 +101,11 @@ class SqliteConnection : public Connection {
   std::filesystem::path file_;
   OpenMode mode_;
   sqlite3* db_ = nullptr;
-  std::uint64_t opens_ = 0;
   int timeoutSeconds_ = 120;
   std::chrono::steady_clock::time_point deadline_{};
   bool timedOut_ = false;
+  std::shared_ptr<const std::atomic<bool>> stop_;
+  bool stopped_ = false;
   bool clockPaused_ = false;
   int depth_ = 0;  // statements running (EXEC runs routines that run statements)
   RoutineRegistry routines_;

@@ -198,9 +198,11 @@ bool TRosterFill::FillItems(const std::string& personTable, int mcid) {
   struct ForgetPersons {
     TRosterFill& fill;
     ~ForgetPersons() {
+      // Reads of the history still under way are stopped, not waited for.
       fill.historyGroups_.reset();
       fill.places_.reset();
-      fill.placedEarly_.clear();
+      fill.placedWith_.clear();
+      fill.placedAhead_.clear();
     }
   } forget{*this};
   try {
@@ -227,21 +229,29 @@ bool TRosterFill::FillItems(const std::string& personTable, int mcid) {
         StepProgress(700000);
       } else {
         const int step = RoundHalfEven(700000.0 / items.Count());
+        // Totals come after every other item, over the filled rows.
         for (std::size_t k = 0; k < items.Count(); ++k) {
           const TMCMemoryItem* item = items[k];
-          const int kind = item->MemoryType();
-          if (kind == 2) continue;
           const bool dataCell = item->Col > 0 && mapping.InDataBand(item->Row);
-          if (kind == 0 && dataCell)
-            FillHistoryItem(personTable, items, k);
-          else if (kind == 1 && dataCell)
-            FillExpressionItem(personTable, static_cast<const TMCCalcExprItem&>(*item));
-          else if (kind == 3)
-            FillParamItem(static_cast<const TMCParamItem&>(*item));
+          switch (item->MemoryType()) {
+            case kMemoryTotal:
+              continue;
+            case kMemoryHistory:
+              if (dataCell && !(k < placedAhead_.size() && placedAhead_[k]))
+                FillHistoryRun(personTable, items, k);
+              break;
+            case kMemoryExpression:
+              if (dataCell)
+                FillExpressionItem(personTable, static_cast<const TMCCalcExprItem&>(*item));
+              break;
+            case kMemoryParam:
+              FillParamItem(static_cast<const TMCParamItem&>(*item));
+              break;
+          }
           StepProgress(step);
         }
         for (const auto& item : items) {
-          if (item->MemoryType() != 2) continue;
+          if (item->MemoryType() != kMemoryTotal) continue;
           if (!(item->Col > 0 && mapping.InDataBand(item->Row)))
             FillTotalItem(static_cast<const TMCTotalItem&>(*item));
           StepProgress(step);
@@ -315,19 +325,42 @@ void TRosterFill::ReadItemValues(const std::string& personTable, const TMCMemory
 
 void TRosterFill::PlanHistoryItems(const std::string& personTable, const TRowMapping& mapping) {
   historyGroups_.reset();
+  placedWith_.clear();
+  placedAhead_.assign(s_.info.Items.Count(), false);
   try {
     if (!DMConn().Connection().EmbeddedStore()) return;
-  } catch (const std::exception&) {
-    return;  // the items' own calls meet the fault
+  } catch (const std::exception& e) {
+    LogMessage("the history items are read by their procedure calls: " + std::string(e.what()));
+    return;
   }
+  const TMCMemoryItems& items = s_.info.Items;
   auto groups = std::make_unique<THistoryGroups>(PersonFilter(personTable), Places(personTable));
-  for (const auto& item : s_.info.Items) {
-    if (item->MemoryType() != 0 || !(item->Col > 0 && mapping.InDataBand(item->Row))) continue;
+  auto isDataHistory = [&](const TMCMemoryItem& item) {
+    return item.MemoryType() == kMemoryHistory && item.Col > 0 && mapping.InDataBand(item.Row);
+  };
+  for (const auto& item : items) {
+    if (!isDataHistory(*item)) continue;
     const auto& history = static_cast<const TMCConditionItem&>(*item);
     try {
       if (auto call = HistoryCallOf(history)) groups->Add(history, std::move(*call));
-    } catch (const std::exception&) {
-      // Left to its own call, which meets the same fault in its turn.
+    } catch (const std::exception& e) {
+      LogMessage("history item at row " + std::to_string(item->Row) + ", column " +
+                 std::to_string(item->Col) + " is read by its procedure call: " + e.what());
+    }
+  }
+  // The items of a group that follow one of it go with it: nothing else runs in between
+  // (totals are filled after all items).
+  for (std::size_t k = 0; k < items.Count(); ++k) {
+    if (placedAhead_[k] || !isDataHistory(*items[k])) continue;
+    const auto& first = static_cast<const TMCConditionItem&>(*items[k]);
+    for (std::size_t next = k + 1; next < items.Count(); ++next) {
+      const TMCMemoryItem& following = *items[next];
+      if (following.MemoryType() == kMemoryTotal) continue;
+      if (!isDataHistory(following) ||
+          !groups->SameGroup(first, static_cast<const TMCConditionItem&>(following)))
+        break;
+      placedWith_[k].push_back(next);
+      placedAhead_[next] = true;
     }
   }
   groups->Start();
@@ -346,48 +379,46 @@ std::optional<THistoryCall> TRosterFill::HistoryCallOf(const TMCConditionItem& i
     if (!refs.empty()) call.setID = refs.front().substr(0, refs.front().find('.'));
   }
   call.where = ConditionTextToWhere(item.HisCondition, s_.fields);
-  call.mode = HisTypeSortName(item.HisType);
+  call.mode = HisTypeMode(item.HisType);
   call.n = item.HisPosValue;
   call.m = item.HisPosValue2;
+  call.pick = HistoryPickOf(item);
   call.reverse = s_.hasHistoryEx2 && item.IsDescOrder;
   return call;
 }
 
-void TRosterFill::FillHistoryItem(const std::string& personTable, const TMCMemoryItems& items,
-                                  std::size_t k) {
-  const auto& item = static_cast<const TMCConditionItem&>(*items[k]);
-  if (std::erase(placedEarly_, &item) > 0) return;
-  if (historyGroups_) {
-    if (auto texts = historyGroups_->Take(item)) {
-      std::vector<ItemTexts> run;
-      run.push_back({&item, std::move(*texts)});
-      // The items of the same set that follow go with it: nothing else runs in between (totals
-      // are filled after all items).
-      for (std::size_t next = k + 1; next < items.Count(); ++next) {
-        const TMCMemoryItem* following = items[next];
-        if (following->MemoryType() == 2) continue;
-        if (following->MemoryType() != 0) break;
-        const auto& history = static_cast<const TMCConditionItem&>(*following);
-        if (!historyGroups_->SameGroup(item, history)) break;
-        auto more = historyGroups_->Take(history);
-        if (!more) break;
-        run.push_back({following, std::move(*more)});
-        placedEarly_.push_back(following);
-      }
-      PlaceCellTexts(run);
-      return;
-    }
+void TRosterFill::FillHistoryRun(const std::string& personTable, const TMCMemoryItems& items,
+                                 std::size_t k) {
+  std::vector<std::size_t> run = {k};
+  if (const auto with = placedWith_.find(k); with != placedWith_.end())
+    run.insert(run.end(), with->second.begin(), with->second.end());
+  std::vector<ItemTexts> read;
+  std::vector<const TMCConditionItem*> byCall;
+  for (const std::size_t i : run) {
+    const auto& item = static_cast<const TMCConditionItem&>(*items[i]);
+    auto texts = historyGroups_ ? historyGroups_->Take(item) : std::nullopt;
+    if (texts)
+      read.push_back({&item, std::move(*texts)});
+    else
+      byCall.push_back(&item);
   }
+  if (!read.empty()) PlaceCellTexts(read);
+  for (const TMCConditionItem* item : byCall) FillHistoryItemByCall(personTable, *item);
+}
+
+void TRosterFill::FillHistoryItemByCall(const std::string& personTable,
+                                        const TMCConditionItem& item) {
   const std::string itemTable = ItemTableName();
   DropTable(itemTable);
   const std::optional<THistoryCall> call = HistoryCallOf(item);
   if (!call) return;
   std::string sql =
       std::string(s_.hasHistoryEx2 ? "Exec sp_GetItemHistoryEx2 " : "Exec sp_GetItemHistoryEx ") +
-      SqlQuote(call->setID) + "," + SqlQuote(call->expr) + "," + SqlQuote(call->mode) + "," +
-      std::to_string(call->n) + "," + std::to_string(call->m) + "," +
-      SqlQuote(PublicVar().GetTempTableName()) + "," + SqlQuote(PersonFilter(personTable)) + "," +
-      SqlQuote(itemTable) + "," + SqlQuote(call->where) + "," + "'',";
+      SqlQuote(call->setID) + "," + SqlQuote(call->expr) + "," +
+      SqlQuote(std::string(db::suite::ModeName(call->mode))) + "," + std::to_string(call->n) + "," +
+      std::to_string(call->m) + "," + SqlQuote(PublicVar().GetTempTableName()) + "," +
+      SqlQuote(PersonFilter(personTable)) + "," + SqlQuote(itemTable) + "," +
+      SqlQuote(call->where) + "," + "'',";
   if (s_.hasHistoryEx2) sql += call->reverse ? "1," : "0,";
   sql += "0";
   {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -101,13 +102,15 @@ class TRosterFill {
   void StepProgress(int amount);
   void CheckBandRows() const;
   void CopyBand(int band, int next);
-  // The history items of the data band, planned before the first is filled.
+  // The history items of the data band, planned before the first is filled: their groups, and
+  // which items are placed with an item before them.
   void PlanHistoryItems(const std::string& personTable, const TRowMapping& mapping);
-  // The item's call; none when its formula does not translate (the item is left out).
+  // The item's read; none when its formula does not translate (the item is left out).
   std::optional<THistoryCall> HistoryCallOf(const TMCConditionItem& item);
-  // Fills the history item items[k]; the history items right after it that read the same set
-  // go with it when their values are read without work tables.
-  void FillHistoryItem(const std::string& personTable, const TMCMemoryItems& items, std::size_t k);
+  // Fills the history item items[k] with the items planned to go with it: from their group's
+  // read where it was read together, else each by its procedure call.
+  void FillHistoryRun(const std::string& personTable, const TMCMemoryItems& items, std::size_t k);
+  void FillHistoryItemByCall(const std::string& personTable, const TMCConditionItem& item);
   void FillExpressionItem(const std::string& personTable, const TMCCalcExprItem& item);
   void FillParamItem(const TMCParamItem& item);
   void FillTotalItem(const TMCTotalItem& item);
@@ -132,10 +135,11 @@ class TRosterFill {
   bool repeat_ = false;
   int persons_ = 0;
   std::shared_ptr<const TPersonPlaces> places_;
-  // The history items of the fill under way, and those already placed with an item before
-  // them.
+  // The history items of the fill under way; for a history item the items of its group right
+  // after it (totals between them do not count), placed with it rather than in their turn.
   std::unique_ptr<THistoryGroups> historyGroups_;
-  std::vector<const TMCMemoryItem*> placedEarly_;
+  std::map<std::size_t, std::vector<std::size_t>> placedWith_;
+  std::vector<bool> placedAhead_;  // by item index
 };
 
 // Stores the filled sheet with roster mcid (its DataRange workbook and data size). A failure

@@ -2,8 +2,6 @@
 
 #include "foundation/session/DMConn.h"
 #include "foundation/session/Log.h"
-#include "platform/db/SqliteConnection.h"
-#include "platform/db/suite/HistoryProcedures.h"
 #include "platform/db/suite/HistoryReadApart.h"
 
 namespace tolvaren {
@@ -17,7 +15,7 @@ void THistoryGroups::Add(const TMCConditionItem& item, THistoryCall call) {
   while (g < groups_.size() && (groups_[g].setID != call.setID || groups_[g].where != call.where)) {
     ++g;
   }
-  if (g == groups_.size()) groups_.push_back({call.setID, call.where, {}, {}});
+  if (g == groups_.size()) groups_.push_back({call.setID, call.where, {}, {}, false, {}, {}});
   groups_[g].items.push_back(&item);
   groups_[g].calls.push_back(std::move(call));
   groupOf_[&item] = g;
@@ -43,9 +41,7 @@ std::optional<TPersonTexts> THistoryGroups::Take(const TMCConditionItem& item) {
 std::vector<db::suite::HistoryItemRequest> THistoryGroups::RequestsOf(const Group& group) const {
   std::vector<db::suite::HistoryItemRequest> requests;
   for (const THistoryCall& call : group.calls) {
-    requests.push_back({call.expr,
-                        db::suite::PickOfMode("sp_GetItemHistoryEx2", call.mode, call.n, call.m),
-                        call.reverse});
+    requests.push_back({call.expr, call.pick, call.reverse});
   }
   return requests;
 }
@@ -83,21 +79,22 @@ void THistoryGroups::Read(Group& group) {
     GroupTexts texts;
     if (group.apart) {
       try {
-        texts = group.apart->get();
+        group.apart->Wait();
+        texts = std::move(*group.apartTexts);
       } catch (const std::exception& e) {
         LogMessage("reading the history of set " + group.setID +
                    " on a connection of its own failed, it is read again: " + e.what());
       }
       group.apart.reset();
+      group.apartTexts.reset();
     }
     if (!texts) {
-      auto read = db::suite::ReadItemsInOnePass(
-          connection, {group.setID, personFilter_, group.where}, RequestsOf(group), *selected_);
-      if (read) texts = places_->CellTexts(*read, selectedSlots_.get());
+      auto read = db::suite::ReadHistoryItems(connection, {group.setID, personFilter_, group.where},
+                                              RequestsOf(group), *selected_);
+      texts = places_->CellTexts(read, selectedSlots_.get());
     }
     // The next groups are read apart while this one is placed.
     ReadAhead(connection);
-    if (!texts) return;
     for (std::size_t i = 0; i < group.items.size(); ++i)
       texts_[group.items[i]] = std::move((*texts)[i]);
   } catch (const std::exception& e) {
@@ -107,31 +104,26 @@ void THistoryGroups::Read(Group& group) {
 }
 
 void THistoryGroups::ReadAhead(db::Connection& connection, std::size_t first) {
-  // Few persons are found through the fill's own table, which only its connection has.
-  if (!*selected_) return;
   std::size_t running = 0;
-  for (const Group& g : groups_) running += g.apart.has_value();
-  for (std::size_t i = first; i < groups_.size(); ++i) {
+  for (const Group& g : groups_) running += g.apart != nullptr;
+  for (std::size_t i = first; i < groups_.size() && running < kReadApart; ++i) {
     Group& g = groups_[i];
-    if (running >= kReadApart) break;
     if (g.read || g.apart) continue;
     try {
-      std::vector<std::string_view> texts = {g.setID, g.where, "A01"};
-      for (const THistoryCall& call : g.calls) texts.push_back(call.expr);
-      if (!db::suite::ReadsAlikeOnOwnConnection(connection, texts)) continue;
-      g.apart = std::async(std::launch::async,
-                           [file = connection.EmbeddedStore()->File(),
-                            source = db::suite::HistorySource{g.setID, personFilter_, g.where},
-                            requests = RequestsOf(g), selected = *selected_, places = places_,
-                            listSlots = selectedSlots_]() -> GroupTexts {
-                             auto read = db::suite::ReadItemsInOnePassApart(
-                                 file, source, requests, selected, TDMConn::kHistoryFillTimeout);
-                             if (!read) return std::nullopt;
-                             return places->CellTexts(*read, listSlots.get());
-                           });
+      auto texts = std::make_shared<GroupTexts>();
+      g.apart = db::suite::HistoryReadApart::Start(
+          connection, {g.setID, personFilter_, g.where}, RequestsOf(g), *selected_,
+          TDMConn::kHistoryFillTimeout,
+          [texts, places = places_,
+           listSlots = selectedSlots_](std::vector<db::suite::HistoryItemValues>& values) {
+            *texts = places->CellTexts(values, listSlots.get());
+          });
+      if (!g.apart) continue;
+      g.apartTexts = std::move(texts);
       ++running;
-    } catch (const std::exception&) {
-      // Read in its turn.
+    } catch (const std::exception& e) {
+      LogMessage("the history of set " + g.setID +
+                 " could not be read apart, it is read in its turn: " + e.what());
     }
   }
 }

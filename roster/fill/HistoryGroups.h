@@ -1,6 +1,5 @@
 #pragma once
 
-#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,25 +14,28 @@ namespace tolvaren {
 
 class TMCConditionItem;
 
-// A history item's call of the history procedure: the set it reads, its translated
-// expression, its condition as a WHERE text and its pick.
+// A history item's read: the set it reads, its translated expression, its condition as a WHERE
+// text, and its pick as the cell item makes it (the mode with n and m, which a server's history
+// procedure is given, and the pick they make; none when it picks nothing).
 struct THistoryCall {
   std::string setID;
   std::string expr;
   std::string where;
-  std::string mode;
+  db::suite::HistoryMode mode = db::suite::HistoryMode::AscN;
   int n = 0;
   int m = 0;
+  std::optional<db::suite::HistoryPick> pick;
   bool reverse = false;  // several picked values join from the last to the first
 };
 
 // The history items of one fill, read a set at a time. On the embedded store the items that
-// read the same set under the same condition are read together, in one ordered pass over the
-// set, when the first of them is filled; each item's cell texts are kept until the fill takes
-// them, so no work table is written or read back. While one group is placed, the next few are
-// read on connections of their own, where they read alike, and their texts made there. A server of
-// its own gets the procedure call of each item, as does an item whose group cannot be read
-// together: the call then reports what fails, as it always did.
+// read the same set under the same condition are read together by the history reader when the
+// first of them is filled; each item's cell texts are kept until the fill takes them, so no work
+// table is written or read back. While one group is placed, the next few are read apart (on
+// connections of their own, where the suite layer finds that they read alike) and their texts
+// made there; letting go of the groups stops those reads. A server of its own gets the procedure
+// call of each item, as does an item whose group cannot be read together: the call then
+// reports what fails, as it always did, and the log says why the group was not read.
 class THistoryGroups {
  public:
   THistoryGroups(std::string personFilter, std::shared_ptr<const TPersonPlaces> places);
@@ -59,8 +61,9 @@ class THistoryGroups {
     std::vector<const TMCConditionItem*> items;
     std::vector<THistoryCall> calls;
     bool read = false;
-    // Its read on a connection of its own, when one was started.
-    std::optional<std::future<GroupTexts>> apart;
+    // Its read apart, when one was started, and the texts that read makes.
+    std::unique_ptr<db::suite::HistoryReadApart> apart;
+    std::shared_ptr<GroupTexts> apartTexts;
   };
   // Groups read apart at most at a time.
   static constexpr std::size_t kReadApart = 3;

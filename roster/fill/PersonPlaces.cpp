@@ -4,21 +4,10 @@
 #include <charconv>
 #include <tuple>
 
+#include "platform/db/dialect/Values.h"
 #include "platform/db/suite/HistoryRecords.h"
-#include "platform/text/Ascii.h"
 
 namespace tolvaren {
-
-namespace {
-
-// A PersonID as values are matched by it: without case and trailing blanks, as the text
-// collation compares keys.
-std::string PersonKey(std::string_view id) {
-  const auto end = id.find_last_not_of(' ');
-  return ascii::Lower(id.substr(0, end == std::string_view::npos ? 0 : end + 1));
-}
-
-}  // namespace
 
 std::string CellText(const db::DbValue& value) {
   if (!value.IsFloat()) return value.AsText();
@@ -34,13 +23,13 @@ TPersonPlaces::TPersonPlaces(const std::vector<std::optional<std::string>>& ids,
     : count_(count) {
   keys_.reserve(ids.size());
   for (std::size_t index = 0; index < ids.size(); ++index) {
-    if (ids[index]) keys_.emplace_back(PersonKey(*ids[index]), static_cast<int>(index));
+    if (ids[index]) keys_.emplace_back(db::dialect::TextKey(*ids[index]), static_cast<int>(index));
   }
   std::sort(keys_.begin(), keys_.end());
 }
 
 TPersonPlaces::Slots TPersonPlaces::SlotsOf(std::string_view personId) const {
-  const std::string key = PersonKey(personId);
+  const std::string key = db::dialect::TextKey(personId);
   auto slot = std::lower_bound(keys_.begin(), keys_.end(), std::pair(key, -1));
   const auto begin = static_cast<std::size_t>(slot - keys_.begin());
   while (slot != keys_.end() && slot->first == key) ++slot;

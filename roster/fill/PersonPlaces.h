@@ -36,9 +36,10 @@ class TPersonTexts {
   std::vector<std::size_t> ends_;
 };
 
-// Where the persons of a fill go: each person's PersonID as values name it (without case and
-// trailing blanks, as the server compares keys) with the person's place, its index in the
-// fill's order. Read once, then shared by whatever places values, in any thread.
+// Where the persons of a fill go: each person's PersonID as values name it (the text
+// collation's key: without case and trailing blanks, as the server compares keys) with the
+// person's place, its index in the fill's order. Read once, then shared by whatever places values,
+// in any thread.
 class TPersonPlaces {
  public:
   using Slots = std::pair<std::size_t, std::size_t>;  // [begin, end) of the sorted keys

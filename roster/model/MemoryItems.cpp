@@ -52,32 +52,37 @@ void TMCParamItem::Assign(const TMCMemoryItem& source) {
   if (const auto* s = dynamic_cast<const TMCParamItem*>(&source)) ParamString = s->ParamString;
 }
 
-std::string HisTypeSortName(int hisType) {
+db::suite::HistoryMode HisTypeMode(int hisType) {
+  using db::suite::HistoryMode;
   switch (hisType) {
     case kHisFirstPosN:
-      return "ASCPosN";
+      return HistoryMode::AscPosN;
     case kHisLastN:
-      return "DescN";
+      return HistoryMode::DescN;
     case kHisLastPosN:
-      return "DescPosN";
+      return HistoryMode::DescPosN;
     case kHisFirstFromNToN:
-      return "AscFromNToN";
+      return HistoryMode::AscFromNToN;
     case kHisLastFromNToN:
-      return "DescFromNToN";
+      return HistoryMode::DescFromNToN;
     default:
-      return "ASCN";
+      return HistoryMode::AscN;
   }
+}
+
+std::optional<db::suite::HistoryPick> HistoryPickOf(const TMCConditionItem& item) {
+  return db::suite::PickOf(HisTypeMode(item.HisType), item.HisPosValue, item.HisPosValue2);
 }
 
 std::unique_ptr<TMCMemoryItem> NewMemoryItem(int memoryType) {
   switch (memoryType) {
-    case 0:
+    case kMemoryHistory:
       return std::make_unique<TMCConditionItem>();
-    case 1:
+    case kMemoryExpression:
       return std::make_unique<TMCCalcExprItem>();
-    case 2:
+    case kMemoryTotal:
       return std::make_unique<TMCTotalItem>();
-    case 3:
+    case kMemoryParam:
       return std::make_unique<TMCParamItem>();
     default:
       return std::make_unique<TMCMemoryItem>();

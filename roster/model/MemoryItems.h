@@ -2,12 +2,20 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "foundation/texts/QXObjectList.h"
+#include "platform/db/suite/HistoryPick.h"
 
 namespace tolvaren {
+
+// The kinds of cell definition, as MemoryType numbers them.
+inline constexpr int kMemoryHistory = 0;     // TMCConditionItem
+inline constexpr int kMemoryExpression = 1;  // TMCCalcExprItem
+inline constexpr int kMemoryTotal = 2;       // TMCTotalItem
+inline constexpr int kMemoryParam = 3;       // TMCParamItem
 
 // One cell definition of a roster. The four kinds are told apart by MemoryType, which is also
 // the "ExprType" column and the "MemoryType" key of the stored text.
@@ -32,7 +40,7 @@ class TMCMemoryItem {
 class TMCConditionItem : public TMCMemoryItem {
  public:
   void Assign(const TMCMemoryItem& source) override;
-  int MemoryType() const override { return 0; }
+  int MemoryType() const override { return kMemoryHistory; }
 
   // "[set.item]" or a formula.
   std::string FieldExpr;
@@ -48,7 +56,7 @@ class TMCConditionItem : public TMCMemoryItem {
 class TMCCalcExprItem : public TMCMemoryItem {
  public:
   void Assign(const TMCMemoryItem& source) override;
-  int MemoryType() const override { return 1; }
+  int MemoryType() const override { return kMemoryExpression; }
 
   std::string CalcExpr;
 };
@@ -57,7 +65,7 @@ class TMCCalcExprItem : public TMCMemoryItem {
 class TMCTotalItem : public TMCMemoryItem {
  public:
   void Assign(const TMCMemoryItem& source) override;
-  int MemoryType() const override { return 2; }
+  int MemoryType() const override { return kMemoryTotal; }
 
   // 0 sum, 1 average, 2 maximum, 3 minimum, 4 count.
   std::uint8_t TotalType = 0;
@@ -69,7 +77,7 @@ class TMCTotalItem : public TMCMemoryItem {
 class TMCParamItem : public TMCMemoryItem {
  public:
   void Assign(const TMCMemoryItem& source) override;
-  int MemoryType() const override { return 3; }
+  int MemoryType() const override { return kMemoryParam; }
 
   std::string ParamString;
 };
@@ -82,8 +90,11 @@ inline constexpr std::uint8_t kHisLastPosN = 16;
 inline constexpr std::uint8_t kHisFirstFromNToN = 32;
 inline constexpr std::uint8_t kHisLastFromNToN = 64;
 
-// The sort-mode name the history procedure takes for a HisType; "ASCN" for any unknown code.
-std::string HisTypeSortName(int hisType);
+// The history mode of a HisType; AscN for any unknown code.
+db::suite::HistoryMode HisTypeMode(int hisType);
+// The records the item takes of each person, made once from the stored item; none when it
+// takes none.
+std::optional<db::suite::HistoryPick> HistoryPickOf(const TMCConditionItem& item);
 
 // A new empty item of the kind: 0 to 3 the four kinds, any other value a plain TMCMemoryItem.
 std::unique_ptr<TMCMemoryItem> NewMemoryItem(int memoryType);

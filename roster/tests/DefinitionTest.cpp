@@ -82,7 +82,7 @@ TEST(DefinitionItemText, MalformedTextsReadAsNoItemOrWithDefaults) {
   EXPECT_EQ(history.Row, -1);
   EXPECT_EQ(history.Col, -1);
   EXPECT_EQ(history.HisType, 1);
-  EXPECT_EQ(HisTypeSortName(history.HisType), "ASCN");
+  EXPECT_EQ(HisTypeMode(history.HisType), db::suite::HistoryMode::AscN);
   EXPECT_EQ(history.HisPosValue, 1);
   EXPECT_EQ(history.HisPosValue2, 1);
   EXPECT_FALSE(history.IsDescOrder);
@@ -100,11 +100,12 @@ TEST(DefinitionItemText, MalformedTextsReadAsNoItemOrWithDefaults) {
   EXPECT_EQ(dynamic_cast<TMCTotalItem&>(*total).TotalType, 0);
 }
 
-TEST(DefinitionItemText, HisTypeSortNames) {
+TEST(DefinitionItemText, HisTypeModesAsTheProcedureNamesThem) {
   const std::pair<int, const char*> cases[] = {
       {2, "ASCN"},          {4, "ASCPosN"}, {8, "DescN"}, {16, "DescPosN"}, {32, "AscFromNToN"},
       {64, "DescFromNToN"}, {0, "ASCN"},    {1, "ASCN"},  {3, "ASCN"},      {255, "ASCN"}};
-  for (const auto& [hisType, name] : cases) EXPECT_EQ(HisTypeSortName(hisType), name) << hisType;
+  for (const auto& [hisType, name] : cases)
+    EXPECT_EQ(db::suite::ModeName(HisTypeMode(hisType)), name) << hisType;
 }
 
 TEST(DefinitionItems, AssignCopiesOwnFieldsOnlyWithinAKind) {

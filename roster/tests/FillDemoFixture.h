@@ -110,8 +110,8 @@ class FillDemoFixture : public ::testing::Test {
     sql += " ORDER BY DispOrder";
     std::vector<db::DbValue> records;
     for (auto& row : Query(sql).rows) records.push_back(row[0]);
-    const std::string mode = HisTypeSortName(c.hisType);
-    const bool fromLatest = mode.rfind("Desc", 0) == 0;
+    const bool fromLatest =
+        c.hisType == kHisLastN || c.hisType == kHisLastPosN || c.hisType == kHisLastFromNToN;
     if (fromLatest) std::reverse(records.begin(), records.end());
     std::size_t first = 1, last = records.size();
     if (c.hisType == kHisFirstN || c.hisType == kHisLastN) {

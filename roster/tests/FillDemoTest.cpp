@@ -16,8 +16,10 @@
 #include <sstream>
 
 #include "demo/DemoDatabase.h"
+#include "foundation/session/WideString.h"
 #include "foundation/texts/StringVar.h"
 #include "foundation/words/NumToChinese.h"
+#include "include/Tolvaren.h"
 #include "platform/sheet/TF1Book6.h"
 #include "roster/fill/FillEngine.h"
 #include "roster/model/MemoryItems.h"
@@ -36,6 +38,19 @@ using testing::HistoryColumn;
 using testing::kPersonListColumns;
 
 class FillDemoTest : public testing::FillDemoFixture {};
+
+// A cell item's condition: the records whose column contains the text.
+std::string LikeCondition(const char* column, const char* text) {
+  TvoStringVar var;
+  var.SetInt64("SearchType", 0);
+  var.SetInt64("CondRowCount", 1);
+  var.SetStr("Field0", column);
+  var.SetStr("Compare0", "like");
+  var.SetStr("Value0", text);
+  var.SetInt64("Flag0", 0);
+  var.SetStr("Relative0", "and");
+  return var.GetText();
+}
 
 TEST_F(FillDemoTest, PersonListForEveryPersonWhenTheSourceIsEmpty) {
   // The order of the roster's sort fields needs names that differ within a unit.
@@ -212,17 +227,6 @@ TEST_F(FillDemoTest, ThirtyColumnRosterEveryCell) {
 // item of another set and an expression between them: reading a set once for many items must
 // never give one item another's value.
 TEST_F(FillDemoTest, ItemsOfOneSetUnderDifferentPicksKeepTheirOwnValues) {
-  auto condition = [](const char* column, const char* text) {
-    TvoStringVar var;
-    var.SetInt64("SearchType", 0);
-    var.SetInt64("CondRowCount", 1);
-    var.SetStr("Field0", column);
-    var.SetStr("Compare0", "like");
-    var.SetStr("Value0", text);
-    var.SetInt64("Flag0", 0);
-    var.SetStr("Relative0", "and");
-    return var.GetText();
-  };
   struct Item {
     const char* expr;
     HistoryColumn column;
@@ -251,7 +255,8 @@ TEST_F(FillDemoTest, ItemsOfOneSetUnderDifferentPicksKeepTheirOwnValues) {
   for (const auto& [col, item] : items) {
     const HistoryColumn& c = item.column;
     builder.History(6, col, item.expr, c.hisType, c.pos, c.pos2,
-                    c.conditionColumn ? condition(c.conditionColumn, c.conditionText) : "", c.desc);
+                    c.conditionColumn ? LikeCondition(c.conditionColumn, c.conditionText) : "",
+                    c.desc);
   }
   builder.Expression(6, 9, "[工资.工资额]*12");
   TMCExInfo& info = builder.Info();
@@ -326,6 +331,9 @@ TEST_F(FillDemoTest, ReadingASetAtATimeFillsWhatEachItemsCallFills) {
     for (const int failAt : {0, pass}) {
       SCOPED_TRACE(failAt ? "a failed pass" : "every pass");
       const auto inProcess = fill(sample.name, true, failAt);
+      // Falling back to the calls says why.
+      if (failAt)
+        EXPECT_NE(ReadLog().find("each item is read alone: injected failure"), std::string::npos);
       TF1Book6& expected = byCalls->F1Book();
       TF1Book6& sheet = inProcess->F1Book();
       ASSERT_EQ(sheet.MaxRow(), expected.MaxRow());
@@ -341,6 +349,210 @@ TEST_F(FillDemoTest, ReadingASetAtATimeFillsWhatEachItemsCallFills) {
     }
   }
   EXPECT_TRUE(ui_->Messages().empty()) << ui_->Messages().front().text;
+}
+
+// An item that picks nothing (a position of 0, a range from after its end, a position beyond
+// every record) right after another item of its set and condition: its cells stay empty, in
+// process, through the procedure and in the data-file export, and the item before it keeps its
+// values.
+TEST_F(FillDemoTest, APickOfNothingAfterAnItemOfItsGroupLeavesItsCellsEmpty) {
+  struct Item {
+    const char* expr;
+    HistoryColumn column;
+    bool picksNothing;
+  };
+  const std::map<int, Item> items = {
+      {2, {"[基本情况.姓名]", {"A01", "A0101", nullptr, kHisFirstN, 1, 1}, false}},
+      {3, {"[基本情况.姓名]", {"A01", "A0101", nullptr, kHisFirstPosN, 0, 1}, true}},
+      {4, {"[职务.职务名称]", {"A05", "A0505", nullptr, kHisLastN, 1, 1}, false}},
+      {5, {"[职务.职务名称]", {"A05", "A0505", nullptr, kHisFirstFromNToN, 3, 2}, true}},
+      {6, {"[职务.职务名称]", {"A05", "A0505", nullptr, kHisLastPosN, 0, 1}, true}},
+      {7, {"[学历.学历]", {"A04", "A0405", "AM", kHisFirstN, 1, 1}, false}},
+      {8, {"[学历.学历]", {"A04", "A0405", "AM", kHisLastFromNToN, 5, 1}, true}},
+      {9, {"[学历.学历]", {"A04", "A0405", "AM", kHisFirstPosN, 99, 1}, true}},
+      {10, {"[学历.学历]", {"A04", "A0405", "AM", kHisFirstFromNToN, 50, 60}, true}},
+  };
+  TF1Book6 layout;
+  RosterBuilder builder(layout);
+  builder.Public(true).Layout(1, 3, 5, 7, 8, 10);
+  for (const auto& [col, item] : items) {
+    const HistoryColumn& c = item.column;
+    builder.History(6, col, item.expr, c.hisType, c.pos, c.pos2);
+  }
+  TMCExInfo& info = builder.Info();
+  ASSERT_TRUE(SaveRoster(info, "01", "取不到记录的项", true, 0, kNewRosterID));
+  ui_->Clear();
+  const auto persons = Persons("PClassID, B0001, B0002, DispOrder");
+  std::map<int, HistoryColumn> columns;
+  for (const auto& [col, item] : items)
+    if (!item.picksNothing) columns[col] = item.column;
+  // The cells as the window shows them, checked against the tables.
+  std::vector<std::string> shown;
+  auto cellsOf = [&](TF1Book6& sheet) {
+    std::vector<std::string> cells;
+    for (int i = 0; i < kPersons; ++i)
+      for (const auto& [col, item] : items) cells.push_back(sheet.Text(3 + i, col));
+    return cells;
+  };
+  for (const bool inProcess : {true, false}) {
+    SCOPED_TRACE(inProcess ? "in process" : "through the procedure");
+    connection_->HideStore(!inProcess);
+    auto session = Session();
+    ASSERT_EQ(session->OpenAndRefresh(info.MCID, ""), RefreshResult::Filled);
+    TF1Book6& sheet = session->F1Book();
+    ASSERT_EQ(sheet.MaxRow(), 3 + kPersons);
+    ExpectHistoryRows(sheet, 3, persons, columns);
+    int filled = 0;
+    for (int i = 0; i < kPersons; ++i)
+      for (const auto& [col, item] : items) {
+        if (item.picksNothing)
+          EXPECT_EQ(sheet.Text(3 + i, col), "") << i << ", " << col;
+        else
+          filled += !sheet.Text(3 + i, col).empty();
+      }
+    EXPECT_GT(filled, 2 * kPersons);
+    shown = cellsOf(sheet);
+  }
+  for (const auto& m : ui_->Messages()) ADD_FAILURE() << m.caption << ": " << m.text;
+
+  // The data-file export, on a connection of its own as the host makes it.
+  call_->Close();
+  TTolvarenParam record{};
+  record.CommParam.ServerName = wide::Allocate("sqlite:");
+  record.CommParam.DatabaseName = wide::Allocate("DPK");
+  record.CommParam.UserName = wide::Allocate(demoOperator_);
+  record.PersonSource = wide::Allocate("");
+  record.MCID = info.MCID;
+  int32_t maxRow = -1, maxCol = -1, fixedRows = -1;
+  TolvarenWideString fileName = nullptr;
+  ShowRefreshDataForm2(&record, &maxRow, &maxCol, &fixedRows, &fileName);
+  const std::string dataFile = wide::Read(fileName);
+  TolvarenFreeString(fileName);
+  for (auto* text : {record.CommParam.ServerName, record.CommParam.DatabaseName,
+                     record.CommParam.UserName, record.PersonSource})
+    wide::Free(text);
+  EXPECT_EQ(maxRow, 3 + kPersons);
+  TF1Book6 exported;
+  ASSERT_NO_THROW(exported.Read(dataFile));
+  EXPECT_EQ(cellsOf(exported), shown);
+}
+
+// Three roads to a history cell give one answer: the fill reading in process, the fill through
+// each item's procedure call, and the procedure call followed by the read-back join of the
+// person table with the item table. The table has every pick mode, conditions, person sources
+// of everybody, a list and a list of one, records whose PersonIDs differ in case and trailing
+// blanks from their person's, a person whose own PersonID ends in a blank, and equal
+// DispOrders.
+TEST_F(FillDemoTest, InProcessThroughTheProcedureAndByTheReadBackJoinTheCellsAgree) {
+  struct Item {
+    const char* expr;
+    std::uint8_t hisType;
+    int pos, pos2;
+    bool desc;
+    const char* conditionColumn;
+    const char* conditionText;
+  };
+  const Item items[] = {
+      {"[职务.职务名称]", kHisFirstN, 1, 1, false, nullptr, nullptr},
+      {"[职务.职务名称]", kHisLastN, 2, 1, true, nullptr, nullptr},
+      {"[职务.职务名称]", kHisFirstPosN, 2, 1, false, nullptr, nullptr},
+      {"[职务.职务名称]", kHisLastPosN, 1, 1, false, "A0505", "科"},
+      {"[职务.职务名称]", kHisFirstFromNToN, 1, 3, true, nullptr, nullptr},
+      {"[职务.职务名称]", kHisLastFromNToN, 2, 3, false, "A0505", "长"},
+      {"[职务.职务名称]", kHisFirstPosN, 0, 1, false, nullptr, nullptr},
+      {"[学历.学历]", kHisLastN, 1, 1, false, nullptr, nullptr},
+      {"[学历.学历]", kHisFirstN, 0, 1, true, nullptr, nullptr},
+      {"[工资.工资额]", kHisLastPosN, 2, 1, false, nullptr, nullptr},
+      {"[基本情况.姓名]", kHisFirstN, 1, 1, false, nullptr, nullptr},
+  };
+  const int kItems = static_cast<int>(std::size(items));
+  TF1Book6 layout;
+  RosterBuilder builder(layout);
+  builder.Public(true).Layout(1, 3, 5, 7, 8, kItems + 1);
+  for (int i = 0; i < kItems; ++i) {
+    const Item& item = items[i];
+    builder.History(
+        6, i + 2, item.expr, item.hisType, item.pos, item.pos2,
+        item.conditionColumn ? LikeCondition(item.conditionColumn, item.conditionText) : "",
+        item.desc);
+  }
+  TMCExInfo& info = builder.Info();
+  ASSERT_TRUE(SaveRoster(info, "01", "三条路", true, 0, kNewRosterID));
+  ui_->Clear();
+
+  const std::vector<std::string> ids = Persons("PersonID");
+  for (const char* set : {"A04", "A05", "A06"}) {
+    // The latest record of one person in lower case with blanks; equal DispOrders for another.
+    sqlite_->Execute(std::string("UPDATE ") + set + " SET PersonID = LOWER(PersonID) + '  ' " +
+                     "WHERE PersonID = '" + ids[1] + "' AND DispOrder = (SELECT MAX(DispOrder) " +
+                     "FROM " + set + " WHERE PersonID = '" + ids[1] + "')");
+    sqlite_->Execute(std::string("UPDATE ") + set + " SET DispOrder = 1 WHERE PersonID = '" +
+                     ids[2] + "'");
+  }
+  // A person whose own PersonID ends in a blank, its records without it.
+  const std::string blank = ids[3] + " ";
+  sqlite_->Execute("UPDATE A01 SET PersonID = '" + blank + "' WHERE PersonID = '" + ids[3] + "'");
+
+  const char* order = "PClassID, B0001, B0002, DispOrder";
+  struct Source {
+    std::string text;
+    std::string where;
+  };
+  const Source sources[] = {
+      {"", "1=1"},
+      {"'" + ids[1] + "','" + blank + "','" + ids[5] + "','nobody'",
+       "PersonID IN ('" + ids[1] + "','" + blank + "','" + ids[5] + "')"},
+      {"'" + blank + "'", "PersonID = '" + blank + "'"},
+  };
+  for (const Source& source : sources) {
+    SCOPED_TRACE("persons " + source.text);
+    const std::vector<std::string> persons = Persons(order, source.where);
+    auto fill = [&](bool inProcess) {
+      connection_->HideStore(!inProcess);
+      connection_->FailAt(0);
+      auto session = Session();
+      EXPECT_EQ(session->OpenAndRefresh(info.MCID, source.text), RefreshResult::Filled);
+      return session;
+    };
+    const auto inProcess = fill(true);
+    const auto byCalls = fill(false);
+    std::vector<std::string> calls;
+    for (const auto& sql : connection_->Log())
+      if (sql.rfind("Exec sp_GetItemHistoryEx2 ", 0) == 0) calls.push_back(sql);
+    ASSERT_EQ(calls.size(), std::size(items));
+
+    // The procedure and the read-back join, over a person table in the fill's order.
+    const std::string personTable = TRosterFill::PersonTableName();
+    const std::string itemTable = TRosterFill::ItemTableName();
+    sqlite_->Execute("CREATE TABLE " + personTable + " (PersonID VARCHAR(20), DispOrder INT)");
+    for (std::size_t i = 0; i < persons.size(); ++i)
+      sqlite_->Execute("INSERT INTO " + personTable + " VALUES ('" + persons[i] + "', " +
+                       std::to_string(i) + ")");
+    int values = 0;
+    for (int k = 0; k < kItems; ++k) {
+      SCOPED_TRACE(calls[k]);
+      sqlite_->Execute(calls[k]);
+      const auto joined =
+          Query("Select t2.ExprItem From " + personTable + " t1 Left Join " + itemTable +
+                " t2 On t1.PersonID=t2.PersonID  Order by t1.DispOrder");
+      ASSERT_EQ(joined.rows.size(), persons.size());
+      for (std::size_t i = 0; i < persons.size(); ++i) {
+        const int row = 3 + static_cast<int>(i), col = k + 2;
+        const std::string cell = AsEntered(CellText(joined.rows[i].at(0)));
+        values += !cell.empty();
+        EXPECT_EQ(inProcess->F1Book().Text(row, col), cell) << persons[i];
+        EXPECT_EQ(byCalls->F1Book().Text(row, col), cell) << persons[i];
+      }
+      sqlite_->Execute("DROP TABLE " + itemTable);
+    }
+    sqlite_->Execute("DROP TABLE " + personTable);
+    EXPECT_GT(values, static_cast<int>(persons.size()) * 2);
+    // The person whose PersonID ends in a blank has values.
+    const auto at = std::find(persons.begin(), persons.end(), blank) - persons.begin();
+    ASSERT_LT(at, static_cast<long>(persons.size()));
+    EXPECT_FALSE(inProcess->F1Book().Text(3 + static_cast<int>(at), 2).empty());
+  }
+  for (const auto& m : ui_->Messages()) ADD_FAILURE() << m.caption << ": " << m.text;
 }
 
 TEST_F(FillDemoTest, NoPersonsKeepTheLayoutsTotalsAndPutFooterParametersAfterTheHeader) {

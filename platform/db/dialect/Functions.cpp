@@ -988,6 +988,12 @@ void RegisterRuntimeFunctions(sqlite3* db, Session& session) {
                               TextCollation, nullptr);
   sqlite3_create_collation_v2(db, std::string(kDateCollation).c_str(), SQLITE_UTF8, nullptr,
                               DateCollation, nullptr);
+  // A join's Bloom filter hashes a key's bytes whatever its collation, so 'AB ' never meets
+  // 'ab' when the planner puts one in front of the other's search; without it every plan
+  // compares through the collation. The mask bits are SQLite's SQLITE_BloomFilter and
+  // SQLITE_BloomPulldown (internal names, stable since they came in 3.38).
+  constexpr int kBloomFilter = 0x00080000, kBloomPulldown = 0x00100000;
+  sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db, kBloomFilter | kBloomPulldown);
 }
 
 }  // namespace tolvaren::db::dialect

@@ -275,6 +275,19 @@ int CompareText(std::string_view a, std::string_view b) {
   return CompareTextFrom(a, b, i);
 }
 
+std::string TextKey(std::string_view text) {
+  std::string key = ascii::Lower(TrimTrailingBlanks(text));
+  if (std::all_of(key.begin(), key.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return key;
+  try {
+    return cp936::SortKey(key);
+  } catch (const std::exception&) {
+    // Compared byte for byte, as CompareText does; no sort key begins with two 0xFF bytes.
+    return "\xFF\xFF" + key;
+  }
+}
+
 bool LikeMatch(std::string_view textUtf8, std::string_view patternUtf8,
                std::optional<char32_t> escape) {
   const std::u32string text = DecodeLenient(TrimTrailingBlanks(textUtf8));

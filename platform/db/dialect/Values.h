@@ -33,6 +33,9 @@ std::int64_t RoundInt(std::int64_t value, int digits, bool truncate);
 // The text collation: ASCII letters without case, trailing blanks ignored, other characters
 // in code page 936 byte order. <0, 0, >0.
 int CompareText(std::string_view a, std::string_view b);
+// The collation's equality as a key: CompareText(a, b) is 0 exactly when the keys of a and b
+// are equal. The one test of "the same person" where PersonIDs are matched outside a statement.
+std::string TextKey(std::string_view text);
 
 // LIKE with %, _, [abc], [a-z], [^..] and an optional escape character, without case;
 // trailing blanks of the text are ignored.

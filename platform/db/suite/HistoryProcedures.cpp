@@ -12,11 +12,35 @@ namespace tolvaren::db::suite {
 
 namespace {
 
-std::vector<PersonValue> PickAndJoin(Connection& connection, const HistorySource& source,
-                                     std::string_view expression,
-                                     const std::optional<HistoryPick>& pick, bool reverse) {
-  if (!pick) return {};
-  return JoinEach(ReadPickedValues(connection, source, expression, *pick), reverse);
+// The routine's one-item read of the history reader, into its work table.
+void WritePicked(Connection& connection, const HistorySource& source, std::string_view expression,
+                 const std::optional<HistoryPick>& pick, bool reverse, const std::string& table,
+                 std::string_view column) {
+  std::vector<PersonValue> rows;
+  if (pick) {
+    const HistoryItemRequest item{std::string(expression), pick, reverse};
+    // A caller's filter may name the set's own PersonID, which only the statement over the
+    // set resolves: the persons are found by the filter in that statement.
+    auto read = ReadHistoryItems(connection, source, std::span(&item, 1), nullptr);
+    rows = WorkTableRows(std::move(read.front()));
+  }
+  WriteWorkTable(connection, table, column, std::move(rows));
+}
+
+void HistoryItem(std::string_view routine, Connection& connection, const std::vector<DbValue>& args,
+                 bool withDescendingFlag) {
+  CheckArgumentCount(routine, args, withDescendingFlag ? 12 : 11);
+  const HistorySource source{args[0].AsText(), args[6].AsText(), args[8].AsText()};
+  const std::string modeName = args[2].AsText();
+  const auto mode = ModeNamed(modeName);
+  if (!mode) {
+    throw DbError(std::string(routine) + ": unknown history mode '" +
+                  std::string(TrimBlanks(modeName, kSpacesTabsLineEnds)) + "'");
+  }
+  const auto pick = PickOf(*mode, args[3].AsInteger(), args[4].AsInteger());
+  const bool reverse = withDescendingFlag && args[10].AsInteger() != 0;
+  const std::string table = TableNameArgument(args[7].AsText(), routine);
+  WritePicked(connection, source, args[1].AsText(), pick, reverse, table, "ExprItem");
 }
 
 std::string ItemArgument(std::string_view routine, const DbValue& value) {
@@ -25,66 +49,12 @@ std::string ItemArgument(std::string_view routine, const DbValue& value) {
 
 }  // namespace
 
-std::optional<HistoryPick> PickOfMode(std::string_view routine, std::string_view mode,
-                                      std::int64_t n, std::int64_t m) {
-  const std::string name = std::string(TrimBlanks(mode, kSpacesTabsLineEnds));
-  HistoryPick pick;
-  if (ascii::EqualsNoCase(name, "ASCN") || ascii::EqualsNoCase(name, "DescN")) {
-    pick.descending = ascii::EqualsNoCase(name, "DescN");
-    if (n < 0) return std::nullopt;
-    if (n > 0) pick.last = n;
-  } else if (ascii::EqualsNoCase(name, "ASCPosN") || ascii::EqualsNoCase(name, "DescPosN")) {
-    pick.descending = ascii::EqualsNoCase(name, "DescPosN");
-    if (n < 1) return std::nullopt;
-    pick.first = n;
-    pick.last = n;
-  } else if (ascii::EqualsNoCase(name, "AscFromNToN") ||
-             ascii::EqualsNoCase(name, "DescFromNToN")) {
-    pick.descending = ascii::EqualsNoCase(name, "DescFromNToN");
-    if (n > m || m < 1) return std::nullopt;
-    pick.first = std::max<std::int64_t>(n, 1);
-    pick.last = m;
-  } else {
-    throw DbError(std::string(routine) + ": unknown history mode '" + name + "'");
-  }
-  return pick;
-}
-
-void HistoryItemRoutines::HistoryItem(std::string_view routine, Connection& connection,
-                                      const std::vector<DbValue>& args, bool withDescendingFlag) {
-  CheckArgumentCount(routine, args, withDescendingFlag ? 12 : 11);
-  cache_.Check(connection);
-  const HistorySource source{args[0].AsText(), args[6].AsText(), args[8].AsText()};
-  const auto pick = PickOfMode(routine, args[2].AsText(), args[3].AsInteger(), args[4].AsInteger());
-  const bool reverse = withDescendingFlag && args[10].AsInteger() != 0;
-  const std::string table = TableNameArgument(args[7].AsText(), routine);
-  std::vector<PersonValue> rows;
-  if (pick) rows = cache_.ReadJoinedValues(connection, source, args[1].AsText(), *pick, reverse);
-  WriteWorkTable(connection, table, "ExprItem", std::move(rows));
-  cache_.Confirm(connection);
-}
-
-void HistoryItemRoutines::GetItemHistoryEx2(Connection& connection,
-                                            const std::vector<DbValue>& args) {
+void GetItemHistoryEx2(Connection& connection, const std::vector<DbValue>& args) {
   HistoryItem("sp_GetItemHistoryEx2", connection, args, true);
 }
 
-void HistoryItemRoutines::GetItemHistoryEx(Connection& connection,
-                                           const std::vector<DbValue>& args) {
+void GetItemHistoryEx(Connection& connection, const std::vector<DbValue>& args) {
   HistoryItem("sp_GetItemHistoryEx", connection, args, false);
-}
-
-void HistoryItemRoutines::CheckDropTable(Connection& connection, const std::vector<DbValue>& args) {
-  cache_.Check(connection);
-  CheckArgumentCount("sp_CheckDropTable", args, 1);
-  const bool keep =
-      cache_.Unaffected(connection, TableNameArgument(args[0].AsText(), "sp_CheckDropTable"));
-  suite::CheckDropTable(connection, args);
-  if (keep) {
-    cache_.Confirm(connection);
-  } else {
-    cache_.Forget(connection);
-  }
 }
 
 void GetItemHistory(Connection& connection, const std::vector<DbValue>& args) {
@@ -101,8 +71,7 @@ void GetItemHistory(Connection& connection, const std::vector<DbValue>& args) {
   std::optional<HistoryPick> pick;
   if (n >= 1) pick = HistoryPick{direction == 2, n, n};
   const std::string table = TableNameArgument(args[5].AsText(), routine);
-  WriteWorkTable(connection, table, item,
-                 PickAndJoin(connection, source, Bracket(item), pick, false));
+  WritePicked(connection, source, Bracket(item), pick, false, table, item);
 }
 
 void SelectItemHistoryEx(Connection& connection, const std::vector<DbValue>& args) {
@@ -140,7 +109,7 @@ void SelectItemHistoryEx(Connection& connection, const std::vector<DbValue>& arg
   } else {
     throw DbError(std::string(routine) + ": unknown kind '" + kind + "'");
   }
-  WriteWorkTable(connection, table, item, PickAndJoin(connection, source, value, pick, false));
+  WritePicked(connection, source, value, pick, false, table, item);
 }
 
 }  // namespace tolvaren::db::suite

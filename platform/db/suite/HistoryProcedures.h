@@ -8,34 +8,10 @@
 #include "platform/db/suite/HistoryRecords.h"
 
 // The suite's history procedures. Each reads the records of one set for the persons that the
-// person filter selects (see HistoryRecords.h for how records, persons and names meet), and
-// replaces the named work table by one row per person at most. Arguments are SQL fragments and
-// values as EXEC passes them; the fragments run as they come.
+// person filter selects through the history reader (HistoryRecords.h: how records, persons and
+// names meet, and the pick), and replaces the named work table by one row per person at most.
+// Arguments are SQL fragments and values as EXEC passes them; the fragments run as they come.
 namespace tolvaren::db::suite {
-
-// The history item procedures of one connection, and sp_CheckDropTable beside them: calls one
-// after another on the same records share their reading (HistoryReadCache), as long as nothing
-// but the calls' own work tables changes in between.
-class HistoryItemRoutines {
- public:
-  // sp_GetItemHistoryEx2 and sp_GetItemHistoryEx, below.
-  void GetItemHistoryEx2(Connection& connection, const std::vector<DbValue>& args);
-  void GetItemHistoryEx(Connection& connection, const std::vector<DbValue>& args);
-  // sp_CheckDropTable (RecordProcedures.h); dropping a work table that the shared reading does
-  // not read keeps it, dropping anything else lets it go.
-  void CheckDropTable(Connection& connection, const std::vector<DbValue>& args);
-
- private:
-  void HistoryItem(std::string_view routine, Connection& connection,
-                   const std::vector<DbValue>& args, bool withDescendingFlag);
-
-  HistoryReadCache cache_;
-};
-
-// The pick of a history item's mode (below) with its n and m; none when it picks nothing. An
-// unknown mode is a DbError naming `routine`.
-std::optional<HistoryPick> PickOfMode(std::string_view routine, std::string_view mode,
-                                      std::int64_t n, std::int64_t m);
 
 // sp_GetItemHistoryEx2 set, expression, mode, n, m, prefix, personFilter, itemTable, condition,
 //                      reserved, descending, reserved
@@ -51,6 +27,8 @@ std::optional<HistoryPick> PickOfMode(std::string_view routine, std::string_view
 // work-table prefix is not needed (nothing is staged in work tables); reserved arguments are
 // ignored. An unknown mode is an error.
 // sp_GetItemHistoryEx: the same without the descending flag (11 arguments), as with flag 0.
+void GetItemHistoryEx2(Connection& connection, const std::vector<DbValue>& args);
+void GetItemHistoryEx(Connection& connection, const std::vector<DbValue>& args);
 
 // sp_GetItemHistory set, item, direction, n, personFilter, table, condition, reserved, reserved
 // The script's Get: table (PersonID, <item>) with the item's value on the n-th record that

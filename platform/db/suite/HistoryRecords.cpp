@@ -194,221 +194,6 @@ std::string ColumnType(const std::vector<PersonValue>& rows, ValueKind& kind) {
   return "VARCHAR(50)";
 }
 
-constexpr std::string_view kPickTable = "#tv_HisPick";
-
-// Every person's records in ascending pick order, as ReadPickedValues counts them.
-HistoryRecordOrder ReadOrder(Connection& connection, const RecordScope& scope) {
-  const std::string sql = "SELECT " + scope.set + ".[PersonID], " + scope.set +
-                          ".[HisStoreOrder] " + scope.fromAndWhere + " ORDER BY " + scope.set +
-                          ".[PersonID], " + scope.set + ".[DispOrder], " + scope.set +
-                          ".[HisStoreOrder]";
-  HistoryRecordOrder order;
-  std::string last;  // the text of the current person's latest record
-  auto closePerson = [&] {
-    order.persons.back().end = order.records.size();
-    if (last != order.persons.back().id) {
-      order.lastIds.emplace_back(order.persons.size() - 1, std::move(last));
-    }
-  };
-  auto cursor = connection.Query(sql);
-  while (cursor->Next()) {
-    std::string person = cursor->Value(0).AsText();
-    auto& persons = order.persons;
-    if (persons.empty() ||
-        (persons.back().id != person && dialect::CompareText(persons.back().id, person) != 0)) {
-      if (!persons.empty()) closePerson();
-      persons.push_back({person, 0});
-    }
-    last = std::move(person);
-    order.records.push_back(cursor->Value(1).AsInteger());
-  }
-  if (!order.persons.empty()) closePerson();
-  // It is kept while items read it: no room to spare.
-  order.persons.shrink_to_fit();
-  order.records.shrink_to_fit();
-  return order;
-}
-
-// The expression on the given records of the scope's set, in the order given. The records'
-// numbers go into a table of the connection's own, which the statement reads in its key order
-// and which finds each record by its row number. `loaded` is what that table holds, if it
-// exists: items of the same pick read the same records, and the table is loaded once for all.
-std::vector<DbValue> ValuesOnRecords(Connection& connection, const RecordScope& scope,
-                                     const std::string& expression,
-                                     const std::vector<std::int64_t>& records,
-                                     std::optional<std::vector<std::int64_t>>& loaded) {
-  if (loaded != records) {
-    SqliteConnection& store = EmbeddedStore(connection, "the history of a set");
-    const std::string table = "temp." + SqliteName(kPickTable);
-    loaded.reset();
-    InTransaction(connection, [&] {
-      store.ExecuteNativeSqlite("DROP TABLE IF EXISTS " + table);
-      store.ExecuteNativeSqlite("CREATE TABLE " + table +
-                                " (\"HisPick\" INTEGER PRIMARY KEY, \"HisRecord\" INTEGER)");
-      // HisPick numbers the rows as they come.
-      store.InsertNativeRows(table + " (\"HisRecord\")", 1,
-                             std::vector<DbValue>(records.begin(), records.end()));
-    });
-    loaded = records;
-  }
-  const std::size_t count = records.size();
-  const std::string sql = "SELECT (" + expression + ") FROM " + Bracket(kPickTable) +
-                          " AS [HisPick] INNER JOIN " + scope.recordsAsSet + " ON " + scope.set +
-                          ".[HisStoreOrder] = [HisPick].[HisRecord]" + scope.personJoin +
-                          " ORDER BY [HisPick].[HisPick]";
-  std::vector<DbValue> values;
-  values.reserve(count);
-  auto cursor = connection.Query(sql);
-  while (cursor->Next()) values.push_back(cursor->Value(0));
-  if (values.size() != count) {
-    throw DbError("history: " + std::to_string(values.size()) + " values for " +
-                  std::to_string(count) + " picked records");
-  }
-  return values;
-}
-
-}  // namespace
-
-std::vector<PersonValues> ReadPickedValues(Connection& connection, const HistorySource& source,
-                                           std::string_view expression, const HistoryPick& pick) {
-  const std::string expr = RequireExpression(expression);
-  const RecordScope scope = BuildScope(connection, source, expr);
-  // Each person's records in pick order, counted here: no window to materialise, and with
-  // every key in one direction an index on (PersonID, DispOrder) gives the order as it stands
-  // (its entries end in the row number, which is the storage order).
-  const char* direction = pick.descending ? " DESC" : " ASC";
-  const std::string sql = "SELECT " + scope.set + ".[PersonID], (" + expr + ") " +
-                          scope.fromAndWhere + " ORDER BY " + scope.set + ".[PersonID]" +
-                          direction + ", " + scope.set + ".[DispOrder]" + direction + ", " +
-                          scope.set + ".[HisStoreOrder]" + direction;
-  std::vector<PersonValues> result;
-  std::int64_t position = 0;
-  auto cursor = connection.Query(sql);
-  while (cursor->Next()) {
-    std::string person = cursor->Value(0).AsText();
-    // One person as the statement's order has it: PersonIDs compare as texts do.
-    if (result.empty() || (result.back().personId != person &&
-                           dialect::CompareText(result.back().personId, person) != 0)) {
-      // The previous person's count is a good guess of this one's.
-      const std::size_t guess = result.empty() ? 1 : result.back().values.size();
-      position = 0;
-      result.push_back({std::move(person), {}});
-      result.back().values.reserve(guess);
-    }
-    ++position;
-    if (position >= pick.first && (!pick.last || position <= *pick.last)) {
-      result.back().values.push_back(cursor->Value(1));
-    }
-  }
-  std::erase_if(result, [](const PersonValues& p) { return p.values.empty(); });
-  if (pick.descending) std::reverse(result.begin(), result.end());
-  return result;
-}
-
-namespace {
-
-std::int64_t PragmaValue(sqlite3* db, const char* pragma) {
-  SqliteStatement statement(db, pragma);
-  return statement.Step() ? statement.Value(0).AsInteger() : 0;
-}
-
-// Whether `text` may name `name`: anywhere in it, without case; a false alarm only costs the
-// kept order.
-bool Names(std::string_view text, std::string_view name) {
-  return ascii::FindNoCase(text, name) != std::string_view::npos;
-}
-
-}  // namespace
-
-HistoryReadCache::Stamp HistoryReadCache::TakeStamp(Connection& connection) {
-  SqliteConnection& store = EmbeddedStore(connection, "the history of a set");
-  sqlite3* db = store.Handle();
-  return {store.Opens(), sqlite3_total_changes64(db), PragmaValue(db, "PRAGMA main.data_version"),
-          PragmaValue(db, "PRAGMA main.schema_version"),
-          PragmaValue(db, "PRAGMA temp.schema_version")};
-}
-
-void HistoryReadCache::Check(Connection& connection) {
-  if (stamp_ && *stamp_ == TakeStamp(connection)) return;
-  *this = {};
-}
-
-void HistoryReadCache::Forget(Connection& connection) {
-  if (pickTable_) {
-    EmbeddedStore(connection, "the history of a set")
-        .ExecuteNativeSqlite("DROP TABLE IF EXISTS temp." + SqliteName(kPickTable));
-  }
-  *this = {};
-}
-
-void HistoryReadCache::Confirm(Connection& connection) {
-  if (key_) stamp_ = TakeStamp(connection);
-}
-
-bool HistoryReadCache::Unaffected(Connection& connection, std::string_view name) const {
-  if (!key_) return true;
-  if (Names(key_->setId, name) || Names(key_->personFilter, name) || Names(key_->condition, name) ||
-      Names(name, key_->setId) || Names(kPersonSet, name)) {
-    return false;
-  }
-  return EmbeddedStore(connection, "the history of a set").Dialect().IsWorkTable(name);
-}
-
-std::vector<PersonValue> HistoryReadCache::ReadJoinedValues(Connection& connection,
-                                                            const HistorySource& source,
-                                                            std::string_view expression,
-                                                            const HistoryPick& pick, bool reverse) {
-  const std::string expr = RequireExpression(expression);
-  const RecordScope scope = BuildScope(connection, source, expr);
-  if (scope.unitSet)
-    return JoinEach(suite::ReadPickedValues(connection, source, expr, pick), reverse);
-  Key key{std::string(TrimBlanks(source.setId, kSpacesTabsLineEnds)),
-          std::string(TrimBlanks(source.personFilter, kSpacesTabsLineEnds)),
-          std::string(TrimBlanks(source.condition, kSpacesTabsLineEnds)),
-          !scope.personJoin.empty()};
-  if (key_ != key) {
-    key_.reset();
-    stamp_.reset();
-    order_ = ReadOrder(connection, scope);
-    key_ = std::move(key);
-  }
-
-  // The picked records, and for each person with any the first of them and how many.
-  struct Picked {
-    std::size_t person, first, count;
-  };
-  std::vector<std::int64_t> records;
-  std::vector<Picked> picks;
-  std::size_t begin = 0;
-  for (std::size_t i = 0; i < order_.persons.size(); begin = order_.persons[i++].end) {
-    const std::size_t end = order_.persons[i].end;
-    const auto n = static_cast<std::int64_t>(end - begin);
-    const std::int64_t last = pick.last ? std::min(*pick.last, n) : n;
-    if (pick.first > last) continue;
-    picks.push_back({i, records.size(), static_cast<std::size_t>(last - pick.first + 1)});
-    for (std::int64_t position = pick.first; position <= last; ++position) {
-      records.push_back(pick.descending ? order_.records[end - position]
-                                        : order_.records[begin + position - 1]);
-    }
-  }
-  std::vector<DbValue> values = ValuesOnRecords(connection, scope, expr, records, pickTable_);
-  std::vector<PersonValue> result;
-  result.reserve(picks.size());
-  auto lastId = order_.lastIds.begin();
-  for (const Picked& p : picks) {
-    const std::string* id = &order_.persons[p.person].id;
-    if (pick.descending) {
-      // The descending order meets a person's latest record first.
-      while (lastId != order_.lastIds.end() && lastId->first < p.person) ++lastId;
-      if (lastId != order_.lastIds.end() && lastId->first == p.person) id = &lastId->second;
-    }
-    result.push_back({*id, JoinValues(std::span(values).subspan(p.first, p.count), reverse)});
-  }
-  return result;
-}
-
-namespace {
-
 // The items of one pass over a source: all need their persons' columns joined, or none does.
 void ReadOnePass(Connection& connection, const HistorySource& source,
                  std::span<const HistoryItemRequest> items, const std::vector<std::string>& exprs,
@@ -464,22 +249,22 @@ void ReadOnePass(Connection& connection, const HistorySource& source,
     for (std::size_t k = 0; k < pass.size(); ++k) {
       const HistoryItemRequest& item = items[pass[k]];
       const HistoryPick& pick = *item.pick;
-      const std::int64_t lastPosition = pick.last ? std::min(*pick.last, n) : n;
-      if (pick.first > lastPosition) continue;
+      const PickRange range = RangeOf(pick, n);
+      if (range.Empty()) continue;
       const std::size_t column = columnOf[k];
       // A value that only this item reads is handed over, others are copied.
       auto take = [&](std::int64_t position) -> DbValue {
-        const auto record = static_cast<std::size_t>(pick.descending ? n - position : position - 1);
+        const auto record = static_cast<std::size_t>(RecordAt(pick, n, position));
         DbValue& value = records[record * width + column];
         if (uses[column] == 1) return std::move(value);
         return value;
       };
-      if (pick.first == lastPosition) {
-        out[pass[k]].rows.push_back({person, take(pick.first)});
+      if (range.Count() == 1) {
+        out[pass[k]].rows.push_back({person, take(range.first)});
         continue;
       }
       picked.clear();
-      for (std::int64_t position = pick.first; position <= lastPosition; ++position)
+      for (std::int64_t position = range.first; position <= range.last; ++position)
         picked.push_back(take(position));
       out[pass[k]].rows.push_back({person, JoinValues(picked, item.reverse)});
     }
@@ -487,8 +272,8 @@ void ReadOnePass(Connection& connection, const HistorySource& source,
     if (last != first) persons->lastIds.emplace_back(person, std::move(last));
     persons->ids.push_back(std::move(first));
   };
-  // The rows come person by person, as the procedure counts persons: PersonIDs compare as
-  // texts do. A person the filter does not select is passed over.
+  // The rows come person by person: PersonIDs that compare equal as texts are one person. A
+  // person the filter does not select is passed over.
   std::string group;  // the first text of the rows' person
   bool kept = false;
   std::size_t nextSelected = 0;
@@ -524,8 +309,8 @@ void ReadOnePass(Connection& connection, const HistorySource& source,
       records.push_back(cursor->Value(static_cast<int>(c + 1)));
   }
   if (kept) closePerson();
-  // An aggregate in an expression turns the statement into one row over all records, which
-  // the procedure refuses; so does this, unless there is one record.
+  // An aggregate in an expression turns the statement into one row over all records: refused,
+  // unless there is one record.
   if (rowsRead == 1) {
     auto count = connection.Query("SELECT COUNT(*) " + from);
     if (!count->Next() || count->Value(0).AsInteger() != 1) {
@@ -559,26 +344,46 @@ SelectedPersons SelectPersons(Connection& connection, std::string_view personFil
   return std::make_shared<const std::vector<std::string>>(std::move(ids));
 }
 
-ItemsInOnePass ReadItemsInOnePass(Connection& connection, const HistorySource& source,
-                                  std::span<const HistoryItemRequest> items,
-                                  const SelectedPersons& selected) {
-  if (!connection.EmbeddedStore()) return std::nullopt;
+std::vector<HistoryItemValues> ReadHistoryItems(Connection& connection, const HistorySource& source,
+                                                std::span<const HistoryItemRequest> items,
+                                                const SelectedPersons& selected) {
+  EmbeddedStore(connection, "the history of a set");
   std::vector<HistoryItemValues> out(items.size());
   std::vector<std::string> exprs(items.size());
   // By whether the item's records need their persons' columns; items that pick nothing read
-  // nothing, as the procedure does.
+  // nothing and name no person.
   std::vector<std::size_t> passes[2];
+  const auto nobody = std::make_shared<const HistoryPersons>();
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (!items[i].pick) continue;
+    if (!items[i].pick) {
+      out[i].persons = nobody;
+      continue;
+    }
     exprs[i] = RequireExpression(items[i].expression);
     const RecordScope scope = BuildScope(connection, source, exprs[i]);
-    if (scope.unitSet) return std::nullopt;
     passes[scope.personJoin.empty() ? 0 : 1].push_back(i);
   }
   for (const auto& pass : passes) {
     if (!pass.empty()) ReadOnePass(connection, source, items, exprs, pass, selected, out);
   }
   return out;
+}
+
+std::vector<PersonValue> WorkTableRows(HistoryItemValues values) {
+  const HistoryPersons& persons = *values.persons;
+  std::vector<PersonValue> rows;
+  rows.reserve(values.rows.size());
+  for (auto& row : values.rows) {
+    const std::string* id = &persons.ids.at(row.person);
+    if (values.namedByLast) {
+      const auto last = std::lower_bound(
+          persons.lastIds.begin(), persons.lastIds.end(), row.person,
+          [](const auto& entry, std::uint32_t person) { return entry.first < person; });
+      if (last != persons.lastIds.end() && last->first == row.person) id = &last->second;
+    }
+    rows.push_back({*id, std::move(row.value)});
+  }
+  return rows;
 }
 
 std::vector<PersonValue> ReadAggregate(Connection& connection, const HistorySource& source,
@@ -593,15 +398,6 @@ std::vector<PersonValue> ReadAggregate(Connection& connection, const HistorySour
   auto cursor = connection.Query(sql);
   while (cursor->Next()) result.push_back({cursor->Value(0).AsText(), cursor->Value(1)});
   return result;
-}
-
-std::vector<PersonValue> JoinEach(std::vector<PersonValues> picked, bool reverse) {
-  std::vector<PersonValue> rows;
-  rows.reserve(picked.size());
-  for (auto& person : picked) {
-    rows.push_back({std::move(person.personId), JoinValues(person.values, reverse)});
-  }
-  return rows;
 }
 
 DbValue JoinValues(std::span<DbValue> values, bool reverse) {

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "platform/db/Connection.h"
+#include "platform/db/suite/HistoryPick.h"
 
-// The record reading behind the history procedures.
+// The history reader: the record reading of the fill and of the history procedures.
 //
 // A set's records are read per person: a person set (a table with PersonID) through its own
 // PersonID, a unit set (UnitID, no PersonID) through the person's unit code A01.B0001, and A01
@@ -27,95 +28,22 @@ struct HistorySource {
   std::string condition;     // predicate on each record; blank = every record
 };
 
-// Positions first..last (from 1, inclusive) of each person's records after ordering them by
-// DispOrder, ties by storage order (the record stored later counts as later). Descending
-// reverses that order, so position 1 is then the latest record.
-struct HistoryPick {
-  bool descending = false;
-  std::int64_t first = 1;
-  std::optional<std::int64_t> last;  // none: to the last record
-};
-
-struct PersonValues {
-  std::string personId;
-  std::vector<DbValue> values;  // in pick order
-};
-
 struct PersonValue {
   std::string personId;
   DbValue value;
+  bool operator==(const PersonValue&) const = default;
 };
 
-// The expression's value on each picked record, persons in PersonID order; persons without a
-// picked record are absent.
-std::vector<PersonValues> ReadPickedValues(Connection& connection, const HistorySource& source,
-                                           std::string_view expression, const HistoryPick& pick);
-
-// Each person's records of a set as their HisStoreOrder values, in pick order (DispOrder, ties
-// by storage order), persons in PersonID order. Persons whose PersonIDs compare equal are one,
-// known by the text of their first record (and, for descending picks, of their last).
-struct HistoryRecordOrder {
-  struct Person {
-    std::string id;       // of the first record
-    std::size_t end = 0;  // the person's records end here; they begin where the last ended
-  };
-  std::vector<Person> persons;
-  std::vector<std::int64_t> records;
-  // The few persons whose last record has another text of the PersonID: index and text.
-  std::vector<std::pair<std::size_t, std::string>> lastIds;
-};
-
-// ReadPickedValues for a run of calls on one connection. The records of a person set or A01
-// are ordered once for each set, person filter and condition, and that order is kept while the
-// database stays as it was: a later call of any pick mode and any expression on the same
-// records picks from it and reads its expression on the picked records alone. Unit sets are
-// read as ReadPickedValues reads them. The results are those of ReadPickedValues.
-class HistoryReadCache {
- public:
-  // First of all when a routine starts: forgets an order the database no longer matches.
-  void Check(Connection& connection);
-  // ReadPickedValues, each person's values joined by JoinValues.
-  std::vector<PersonValue> ReadJoinedValues(Connection& connection, const HistorySource& source,
-                                            std::string_view expression, const HistoryPick& pick,
-                                            bool reverse);
-  // The routine's own writes are done: a kept order matches the database as it is now.
-  void Confirm(Connection& connection);
-  // Whether dropping table `name` leaves a kept order true: a work table of the session
-  // (Connection::SetWorkTables) that the order's statement does not name.
-  bool Unaffected(Connection& connection, std::string_view name) const;
-  // Lets go of what is kept, when it is of no more use.
-  void Forget(Connection& connection);
-
- private:
-  struct Stamp {
-    std::uint64_t opens = 0;
-    std::int64_t changes = 0, dataVersion = 0, schema = 0, tempSchema = 0;
-    bool operator==(const Stamp&) const = default;
-  };
-  struct Key {
-    std::string setId, personFilter, condition;
-    bool joinsPersons = false;
-    bool operator==(const Key&) const = default;
-  };
-  static Stamp TakeStamp(Connection& connection);
-
-  std::optional<Key> key_;
-  HistoryRecordOrder order_;
-  std::optional<Stamp> stamp_;  // none: not confirmed yet
-  // What the table of picked records holds while the kept order is true.
-  std::optional<std::vector<std::int64_t>> pickTable_;
-};
-
-// One history item of ReadItemsInOnePass: its expression, its pick (none: it picks nothing)
-// and whether several picked values join from the last to the first.
+// One history item to read: its expression, its pick (none: it picks nothing) and whether
+// several picked values join from the last to the first.
 struct HistoryItemRequest {
   std::string expression;
   std::optional<HistoryPick> pick;
   bool reverse = false;
 };
 
-// The persons of one pass in the order the history procedure writes them, each known by the
-// text of its first record; the few whose latest record has another text have it here too.
+// The persons of one read in PersonID order, each known by the text of its first record; the
+// few whose latest record has another text have it here too.
 struct HistoryPersons {
   std::vector<std::string> ids;
   std::vector<std::pair<std::uint32_t, std::string>> lastIds;  // by person, ascending
@@ -126,10 +54,9 @@ struct HistoryPersons {
   static constexpr std::uint32_t kUnlisted = UINT32_MAX;
 };
 
-// One item's work table as the history procedure leaves it and a read of it gives it back:
-// its rows in the table's order, each naming a person of `persons` (by the latest record's
-// text where that differs, when `namedByLast`), the values in the forms the value column
-// stores.
+// One item's values: a row for each person with a pick, naming a person of `persons` (by the
+// latest record's text where that differs, when `namedByLast`), the values in the forms a
+// work table's value column stores them.
 struct HistoryItemValues {
   struct Row {
     std::uint32_t person;
@@ -140,24 +67,27 @@ struct HistoryItemValues {
   std::vector<Row> rows;
 };
 
-// The persons that a person filter selects, as ReadItemsInOnePass meets them: their PersonIDs
-// in the order of their texts. Null when they are less than a quarter of A01's: a statement's
-// own filter then finds their records faster by searching the set for each.
+// The persons that a person filter selects, their PersonIDs in the order of their texts. Null
+// when they are less than a quarter of A01's: a statement's own filter then finds their records
+// faster by searching the set for each.
 using SelectedPersons = std::shared_ptr<const std::vector<std::string>>;
 SelectedPersons SelectPersons(Connection& connection, std::string_view personFilter);
 
-// What a run of history procedure calls over one source gives, each call followed by a read of
-// its work table, read without the work tables: one ordered pass over the source's records
-// (two when some expressions need the persons' columns and others do not) evaluates every
-// item's expression on each record as it streams by, and each person's picks are taken from
-// their records. `selected` is SelectPersons of the source's person filter on the database as
-// it is. None on a connection that is not the embedded store, and for a unit set, whose
-// records the procedure reads per pick. A failing statement raises, and so does an expression
-// that sums the records up (the procedure refuses it).
-using ItemsInOnePass = std::optional<std::vector<HistoryItemValues>>;
-ItemsInOnePass ReadItemsInOnePass(Connection& connection, const HistorySource& source,
-                                  std::span<const HistoryItemRequest> items,
-                                  const SelectedPersons& selected);
+// The history reader: the items' values over one source, for the fill directly and, followed by
+// WriteWorkTable, for the history routines as a one-item read. One ordered pass over the
+// source's records (two when some expressions need the persons' columns and others do not)
+// evaluates every item's expression on each record as it streams by; the records come person
+// by person (PersonIDs that compare equal as texts are one person) and each person's picks are
+// taken from that person's records. Persons without a picked record get no row. `selected` is
+// SelectPersons of the source's person filter on the database as it is. Only on the embedded
+// store. A failing statement raises, and so does an expression that sums the records up.
+std::vector<HistoryItemValues> ReadHistoryItems(Connection& connection, const HistorySource& source,
+                                                std::span<const HistoryItemRequest> items,
+                                                const SelectedPersons& selected);
+
+// An item's values as a work table holds them: one row a person, named by the text of the
+// person's first record (of the latest, for a pick from the latest).
+std::vector<PersonValue> WorkTableRows(HistoryItemValues values);
 
 enum class HistoryAggregate { Sum, Avg, Max, Min, Count };
 
@@ -170,8 +100,6 @@ std::vector<PersonValue> ReadAggregate(Connection& connection, const HistorySour
 // One value from several: a single value as it is; several joined by LF into one text (a NULL
 // joins as an empty line), in the given order or reversed.
 DbValue JoinValues(std::span<DbValue> values, bool reverse);
-// JoinValues for each person.
-std::vector<PersonValue> JoinEach(std::vector<PersonValues> picked, bool reverse);
 
 // Replaces `table` by a work table (PersonID, <valueColumn>) holding the rows. The value
 // column's type follows the values: INT or BIGINT when all are integers, FLOAT when all are

@@ -177,11 +177,22 @@ TEST(DialectValues, TextCollationOrder) {
       {"abcdefgh", "abcdefgh  ", 0},
       {"abcdefghi", "ABCDEFGH", 1},
       {"abcdefgh\t", "abcdefgh", -1},
+      // Characters code page 936 lacks keep their order among themselves; full-width letters
+      // have no case; a text that is no UTF-8 compares by its bytes, also against the UTF-8 of
+      // the characters that its bytes would be in code page 936.
+      {"\U0001F600", "\U0001F601", -1},
+      {"\U0001F600 ", "\U0001F600", 0},
+      {"ＡＢ", "ａｂ", -1},
+      {"\xD5\xC5", "张", -1},
+      {"\xD5\xC5 ", "\xD5\xC5", 0},
+      {"P\xFF", "p\xFF  ", 0},
   };
   for (const auto& c : cases) {
     const int r = CompareText(c.a, c.b);
     EXPECT_EQ((r > 0) - (r < 0), c.expected) << c.a << " vs " << c.b;
     EXPECT_EQ((CompareText(c.b, c.a) > 0) - (CompareText(c.b, c.a) < 0), -c.expected);
+    // The key of "the same text" agrees with the collation.
+    EXPECT_EQ(TextKey(c.a) == TextKey(c.b), c.expected == 0) << c.a << " vs " << c.b;
   }
 }
 

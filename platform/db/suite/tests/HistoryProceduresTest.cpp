@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <thread>
 
 #include "platform/db/dialect/Session.h"
 #include "platform/db/suite/HistoryProcedures.h"
@@ -165,13 +169,16 @@ TEST_F(HistoryProceduresTest, SingleValuesKeepTheirTypeAndJoinedOnesAreText) {
   EXPECT_EQ(rows[1][1], DbValue("5"));  // the column is text once any value is joined
 }
 
-// Reading several items in one pass gives, row for row and value for value, what each item's
-// call leaves in its work table: picks of every mode, values that the work table's column
-// turns into floats or texts, a person whose records carry PersonIDs that differ in case and
-// blanks, conditions, the person filter and items that need the persons' columns.
-TEST_F(HistoryProceduresTest, ReadingItemsInOnePassGivesWhatEachCallsWorkTableHolds) {
-  Db().Execute("INSERT INTO A04 VALUES ('p1 ', 4, '博士后', NULL)");
-  Db().Execute("INSERT INTO A04 VALUES ('P3', 1, NULL, NULL)");
+// The history reader against each person's records read one person at a time and picked here:
+// picks of every mode, values that the work table's column turns into floats or texts, a
+// person whose records carry PersonIDs that differ in case and blanks (named by the first
+// record, or by the latest for a pick from the latest), conditions, person filters of many and
+// of few persons, and items that need the persons' columns. The routine's work table holds
+// what the reader gives, value for value and type for type.
+TEST_F(HistoryProceduresTest, TheReaderPicksWhatEachPersonsRecordsGive) {
+  Db().Execute("INSERT INTO A04 VALUES ('p1 ', 4, '博士后', '2005-07-01')");
+  Db().Execute("INSERT INTO A04 VALUES ('P3', 1, NULL, '1990-01-01')");
+  Db().Execute("INSERT INTO A01 VALUES ('P5','01','U2','01',5,'钱七','1')");
   struct Item {
     const char* expression;
     const char* mode;
@@ -184,6 +191,9 @@ TEST_F(HistoryProceduresTest, ReadingItemsInOnePassGivesWhatEachCallsWorkTableHo
       {"A0405", "AscFromNToN", 2, 3, 1},
       {"A0405", "DescFromNToN", 2, 9, 0},
       {"A0405", "ASCN", -1, 0, 0},
+      {"A0405", "ASCPosN", 0, 0, 0},
+      {"A0405", "AscFromNToN", 3, 2, 0},
+      {"A0405", "DescPosN", 9, 0, 0},
       {"DispOrder", "DescPosN", 2, 0, 0},
       // An integer beside floats is a float; a float beside joined values is text.
       {"CASE WHEN DispOrder = 1 THEN 1234567890123456789 ELSE DispOrder + 0.5 END", "ASCN", 0, 0,
@@ -192,61 +202,102 @@ TEST_F(HistoryProceduresTest, ReadingItemsInOnePassGivesWhatEachCallsWorkTableHo
       {"NULL", "ASCN", 1, 0, 0},
       {"A0101 + A0405", "DescN", 2, 0, 0},
       {"PersonID", "DescN", 1, 0, 0},
+      {"PersonID", "ASCN", 1, 0, 0},
   };
-  // Persons that are many, everybody, and few against A01's (found by searching for each).
-  Db().Execute("INSERT INTO A01 VALUES ('P5','01','U2','01',5,'钱七','1')");
+  // A value as text, numbers by their value whatever column type holds them.
+  auto text = [](const DbValue& v) -> std::string {
+    if (v.IsNull()) return "<NULL>";
+    const std::string t = v.AsText();
+    char* end = nullptr;
+    const double number = std::strtod(t.c_str(), &end);
+    if (t.empty() || *end != '\0' || t.find('\n') != std::string::npos) return t;
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.15g", number);
+    return buffer;
+  };
+  // The records of one person (in the fixture no two records of a person tie on DispOrder
+  // and A0410 both), picked by positions as the modes define them.
+  auto expected = [&](const Item& item, const std::string& filter, const std::string& condition) {
+    Rows rows;
+    const auto pick = PickOf(*ModeNamed(item.mode), item.n, item.m);
+    const std::string persons = filter.empty() ? "1=1" : filter;
+    for (const auto& person : QueryAll(Db(), "SELECT PersonID FROM A01 WHERE " + persons).rows) {
+      std::vector<std::pair<std::string, DbValue>> records;  // PersonID text, value
+      for (auto& r : QueryAll(Db(),
+                              "SELECT A04.PersonID, (" + std::string(item.expression) +
+                                  ") FROM A04 INNER JOIN (SELECT PersonID AS PK, A0101, A0107, "
+                                  "B0001 FROM A01) AS A01 ON A01.PK = A04.PersonID WHERE "
+                                  "A04.PersonID = :p" +
+                                  (condition.empty() ? "" : " AND (" + condition + ")") +
+                                  " ORDER BY A04.DispOrder, A04.A0410",
+                              {person.at(0)})
+                         .rows)
+        records.emplace_back(r.at(0).AsText(), r.at(1));
+      if (!pick || records.empty()) continue;
+      if (pick->descending) std::reverse(records.begin(), records.end());
+      std::vector<DbValue> picked;
+      for (std::int64_t p = pick->first;
+           p <= std::min<std::int64_t>(pick->last.value_or(records.size()), records.size()); ++p)
+        picked.push_back(records[p - 1].second);
+      if (picked.empty()) continue;
+      if (item.descending) std::reverse(picked.begin(), picked.end());
+      // One value keeps its own; several join as texts, a NULL as an empty line.
+      std::string joined = text(picked.front());
+      if (picked.size() > 1) {
+        joined.clear();
+        for (std::size_t i = 0; i < picked.size(); ++i)
+          joined += (i ? "\n" : "") + picked[i].AsText();
+      }
+      rows[records.front().first] = joined;
+    }
+    return rows;
+  };
   const char* filters[] = {kPersonTable, "", "A01.A0101 = '张三'"};
   const char* conditions[] = {"", "A0405 <> '硕士'", "A0107 = '1'"};
   for (const char* filter : filters)
     for (const char* condition : conditions) {
       SCOPED_TRACE(std::string(filter) + " / " + condition);
       std::vector<HistoryItemRequest> requests;
-      std::vector<std::vector<std::pair<std::string, DbValue>>> tables;
-      for (const Item& item : items) {
+      for (const Item& item : items)
         requests.push_back(
-            {item.expression, PickOfMode("test", item.mode, item.n, item.m), item.descending != 0});
-        Ex2("A04", item.expression, item.mode, item.n, item.m, condition, item.descending, filter);
-        auto& table = tables.emplace_back();
-        for (auto& row : QueryAll(Db(), "SELECT PersonID, ExprItem FROM Item").rows)
-          table.emplace_back(row.at(0).AsText(), row.at(1));
-      }
-      const auto read = ReadItemsInOnePass(Db(), {"A04", filter, condition}, requests,
-                                           SelectPersons(Db(), filter));
-      ASSERT_TRUE(read.has_value());
-      ASSERT_EQ(read->size(), std::size(items));
+            {item.expression, PickOf(*ModeNamed(item.mode), item.n, item.m), item.descending != 0});
+      auto read =
+          ReadHistoryItems(Db(), {"A04", filter, condition}, requests, SelectPersons(Db(), filter));
+      ASSERT_EQ(read.size(), std::size(items));
       int rows = 0;
       for (std::size_t i = 0; i < std::size(items); ++i) {
-        const HistoryItemValues& values = (*read)[i];
-        std::vector<std::pair<std::string, DbValue>> table;
-        for (const auto& row : values.rows) {
-          std::string id = values.persons->ids.at(row.person);
-          for (const auto& [person, last] : values.persons->lastIds)
-            if (values.namedByLast && person == row.person) id = last;
-          table.emplace_back(id, row.value);
-        }
-        EXPECT_EQ(table, tables[i]) << items[i].expression << " " << items[i].mode;
-        rows += static_cast<int>(table.size());
+        const Item& item = items[i];
+        SCOPED_TRACE(std::string(item.expression) + " " + item.mode + " " + std::to_string(item.n) +
+                     " " + std::to_string(item.m));
+        const auto got = WorkTableRows(std::move(read[i]));
+        Rows gotText;
+        for (const auto& row : got) gotText[row.personId] = text(row.value);
+        EXPECT_EQ(gotText, expected(item, filter, condition));
+        rows += static_cast<int>(got.size());
+        // The routine is the reader and a work table.
+        Ex2("A04", item.expression, item.mode, item.n, item.m, condition, item.descending, filter);
+        std::vector<std::pair<std::string, DbValue>> table, reader;
+        for (auto& row : QueryAll(Db(), "SELECT PersonID, ExprItem FROM Item").rows)
+          table.emplace_back(row.at(0).AsText(), row.at(1));
+        for (const auto& row : got) reader.emplace_back(row.personId, row.value);
+        EXPECT_EQ(table, reader);
       }
       EXPECT_GT(rows, 5);
     }
 
   // An aggregate sums every record up into one row, which the call refuses as well.
   const std::vector<HistoryItemRequest> sum = {{"Max(DispOrder)", HistoryPick{}, false}};
-  EXPECT_THROW(ReadItemsInOnePass(Db(), {"A04", "", ""}, sum, SelectPersons(Db(), "")), DbError);
+  EXPECT_THROW(ReadHistoryItems(Db(), {"A04", "", ""}, sum, SelectPersons(Db(), "")), DbError);
   EXPECT_THROW(Ex2("A04", "Max(DispOrder)", "ASCN", 0, 0), DbError);
-  // An expression that fails on a record no pick takes fails the pass, not the call: the
-  // caller then reads the items by their calls.
-  const std::vector<HistoryItemRequest> text = {
-      {"CASE WHEN DispOrder = 2 THEN 'x' ELSE 0.5 END", HistoryPick{true, 1, 1}, false}};
-  EXPECT_THROW(ReadItemsInOnePass(Db(), {"A04", "", ""}, text, SelectPersons(Db(), "")), DbError);
-  EXPECT_NO_THROW(Ex2("A04", text[0].expression, "DescPosN", 1, 0));
-  // Unit sets are read per call.
-  EXPECT_FALSE(ReadItemsInOnePass(Db(), {"B05", "", ""}, sum, SelectPersons(Db(), "")).has_value());
+  // Unit sets are read by the same reader.
+  const std::vector<HistoryItemRequest> unit = {{"B0505", HistoryPick{true, 1, 1}, false}};
+  const auto units = ReadHistoryItems(Db(), {"B05", "", ""}, unit, SelectPersons(Db(), ""));
+  EXPECT_EQ(units.at(0).rows.size(), 5u);
 }
 
-// A set read on a connection of its own gives what the connection itself reads; it is not read
-// apart where the connection has a table of its own that the texts name, or a transaction
-// under way.
+// A set read apart gives what the connection itself reads; it is not read apart where the
+// connection has a table of its own that the texts name, or a transaction under way, or where
+// its persons were not selected beforehand.
 TEST_F(HistoryProceduresTest, ASetReadApartReadsWhatTheConnectionReads) {
   Db().Execute("INSERT INTO A04 VALUES ('p1 ', 4, '博士后', NULL)");
   const std::vector<HistoryItemRequest> items = {
@@ -256,27 +307,44 @@ TEST_F(HistoryProceduresTest, ASetReadApartReadsWhatTheConnectionReads) {
   const HistorySource source{"A04", kPersonTable, "A0405 <> '大专'"};
   const SelectedPersons selected = SelectPersons(Db(), kPersonTable);
   ASSERT_NE(selected, nullptr);
-  const std::vector<std::string_view> texts = {"A04", "A0405", "A0101 + A0405", "A01"};
-  ASSERT_TRUE(ReadsAlikeOnOwnConnection(Db(), texts));
-  const auto apart = ReadItemsInOnePassApart(Db().File(), source, items, selected, 60);
-  const auto here = ReadItemsInOnePass(Db(), source, items, selected);
-  ASSERT_TRUE(apart && here);
+  std::vector<HistoryItemValues> apart;
+  auto read = HistoryReadApart::Start(Db(), source, items, selected, 60,
+                                      [&](std::vector<HistoryItemValues>& v) { apart = v; });
+  ASSERT_NE(read, nullptr);
+  read->Wait();
+  const auto here = ReadHistoryItems(Db(), source, items, selected);
+  ASSERT_EQ(apart.size(), here.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
-    auto rows = [](const HistoryItemValues& v) {
-      std::vector<std::pair<std::string, DbValue>> out;
-      for (const auto& row : v.rows) out.emplace_back(v.persons->ids.at(row.person), row.value);
-      return out;
-    };
-    EXPECT_EQ(rows((*apart)[i]), rows((*here)[i])) << items[i].expression;
-    EXPECT_FALSE(rows((*here)[i]).empty());
+    EXPECT_EQ(WorkTableRows(apart[i]), WorkTableRows(here[i])) << items[i].expression;
+    EXPECT_FALSE(here[i].rows.empty());
   }
 
+  EXPECT_EQ(HistoryReadApart::Start(Db(), source, items, nullptr, 60, {}), nullptr);
   Db().ExecuteNativeSqlite("CREATE TEMP TABLE A0101 (x INT)");
-  EXPECT_FALSE(ReadsAlikeOnOwnConnection(Db(), texts));
+  EXPECT_EQ(HistoryReadApart::Start(Db(), source, items, selected, 60, {}), nullptr);
   EXPECT_TRUE(ReadsAlikeOnOwnConnection(Db(), {"A04", "A0405"}));
   Db().BeginTransaction();
   EXPECT_FALSE(ReadsAlikeOnOwnConnection(Db(), {"A04", "A0405"}));
   Db().Rollback();
+}
+
+// A read apart that its owner lets go of stops at once: its statement is interrupted rather
+// than run to its end.
+TEST_F(HistoryProceduresTest, ALetGoReadApartStopsItsStatement) {
+  // An expression that takes minutes on every record.
+  const std::string slow =
+      "(SELECT COUNT(*) FROM A04 a, A04 b, A04 c, A04 d, A04 e, A04 f, A04 g, A04 h, A04 i)";
+  for (int i = 0; i < 4; ++i) Db().Execute("INSERT INTO A04 SELECT * FROM A04");
+  const std::vector<HistoryItemRequest> items = {{slow, HistoryPick{}, false}};
+  // Were it not stopped, the test would wait for the statement and time out.
+  bool finished = false;
+  {
+    auto read = HistoryReadApart::Start(Db(), {"A04", "", ""}, items, SelectPersons(Db(), ""), 1200,
+                                        [&](std::vector<HistoryItemValues>&) { finished = true; });
+    ASSERT_NE(read, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  EXPECT_FALSE(finished);
 }
 
 TEST_F(HistoryProceduresTest, UnitSetsReachPersonsThroughTheirUnitAndA01HasOneRecord) {
