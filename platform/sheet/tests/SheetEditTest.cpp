@@ -485,7 +485,8 @@ TEST(SheetSizing, FitWidthsMeasureWhatEachCellShowsOnce) {
     for (int col = 1; col <= static_cast<int>(std::size(cases)); ++col) {
       int row = 0;
       for (std::string_view entry : cases[col - 1].rows) {
-        sheet.SetSelection(++row, col, row, col);
+        ++row;
+        sheet.SetSelection(row, col, row, col);
         if (entry.starts_with("b:")) sheet.ApplyFormat(Bold());
         if (entry.starts_with("f:")) sheet.SetNumberFormat("0.000");
         if (entry.size() > 1 && entry[1] == ':') entry.remove_prefix(2);
