@@ -7,11 +7,11 @@
 #include "foundation/seams/UiHost.h"
 #include "foundation/session/Log.h"
 #include "foundation/session/WideString.h"
+#include "include/Tolvaren.h"
 #include "platform/files/FileLock.h"
 #include "platform/sheet/SheetTypes.h"
 #include "platform/sheet/TF1Book6.h"
 #include "roster/exports/CallFrame.h"
-#include "include/Tolvaren.h"
 #include "roster/session/ModuleMode.h"
 #include "roster/session/RosterSession.h"
 #include "roster/ui/main/WindowCall.h"
@@ -106,6 +106,7 @@ void WriteDataFile(const char* exportName, const TTolvarenParam* record,
     CallFrame frame;
     if (!frame.Connect(param.Comm)) return;
     TRosterSession session;
+    const QtFontsCall fonts(session.F1Book());
     const RefreshResult result = session.OpenAndRefresh(param.MCID, param.PersonSource);
     if (result != RefreshResult::Filled) {
       // A partial or unfilled roster is never handed over as a filled one.

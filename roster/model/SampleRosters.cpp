@@ -109,7 +109,8 @@ void HistoryRoster(RosterBuilder& b) {
   b.History(6, 9, "[学历.毕业学校]", kHisLastN, 1, 1, HistoryCondition("A0415", "like", "大学"));
   b.History(6, 10, "[工资.工资额]", kHisLastPosN, 2);
   b.NumberFormat(6, 10, 6, 10, kMoney);
-  b.Text(8, 1, "说明：学历与职务按记录顺序排列");
+  // The note spans the footer row, so that it widens no column of its own.
+  b.Text(8, 1, "说明：学历与职务按记录顺序排列").Merge(8, 1, 8, 10);
 }
 
 void SalaryRoster(RosterBuilder& b) {

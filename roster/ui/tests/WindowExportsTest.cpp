@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -22,6 +25,8 @@
 #include "foundation/session/WideString.h"
 #include "include/Tolvaren.h"
 #include "platform/db/SqliteConnection.h"
+#include "platform/sheet/TF1Book6.h"
+#include "platform/sheet/view/QtTextMeasure.h"
 #include "platform/sheet/view/tests/TestApp.h"
 #include "roster/session/ModuleMode.h"
 #include "roster/ui/design/TolvarenDesignForm.h"
@@ -307,6 +312,54 @@ TEST_F(WindowExportsTest, PxDesignerOpensTheGivenRosterOrReturnsTheNewOnesId) {
   EXPECT_EQ(mcid, rows.rows[0][0].AsInteger());
   EXPECT_EQ(rows.rows[0][1].AsText(), "PXDavirEzozuzoUser");
   EXPECT_EQ(rows.rows[0][2].AsInteger(), 0);
+}
+
+// The data-file export fits columns (and rows) as the window's refresh does when the roster's
+// stored choices ask for it, which the sample rosters' defaults do: in the data file the host is
+// handed, every value on one line is as wide as the window's fonts measure it at most, within its
+// column or merged area. Wrapped texts wrap inside their cells instead.
+TEST_F(WindowExportsTest, TheDataFileHoldsEveryValueWithinItsColumns) {
+  std::vector<std::pair<int, std::string>> rosters;
+  {
+    db::SqliteConnection connection(info_->home / "data" / "demo.db");
+    for (const auto& row :
+         db::QueryAll(connection, "SELECT MCID, MCName FROM Pub_MCExInfo ORDER BY MCID").rows)
+      rosters.emplace_back(static_cast<int>(row.at(0).AsInteger()), row.at(1).AsText());
+  }
+  ASSERT_EQ(rosters.size(), 4u);
+  const QtTextMeasure& measure = QtTextMeasure::Instance();
+  for (const auto& [mcid, name] : rosters) {
+    SCOPED_TRACE(name);
+    record_.MCID = mcid;
+    int32_t maxRow = 0, maxCol = 0, fixedRows = 0;
+    TolvarenWideString fileName = nullptr;
+    ShowRefreshDataForm2(&record_, &maxRow, &maxCol, &fixedRows, &fileName);
+    const std::string path = wide::Read(fileName);
+    wide::Free(fileName);
+    ASSERT_GT(maxRow, 0);
+    TF1Book6 sheet;
+    sheet.Read(path);
+    int checked = 0;
+    for (int r = 1; r <= sheet.MaxRow(); ++r)
+      for (int c = 1; c <= sheet.MaxCol(); ++c) {
+        const auto area = sheet.MergedArea(r, c);
+        if (area && (area->row1 != r || area->col1 != c)) continue;
+        const CellStyle& style = sheet.StyleAt(r, c);
+        const std::string shown = sheet.FormattedText(r, c);
+        if (shown.empty() || style.wrap) continue;
+        int width = 0;
+        for (int k = c; k <= (area ? area->col2 : c); ++k) width += sheet.ColWidth(k);
+        const FontSpec font{style.fontName, style.fontSize, style.bold, style.italic};
+        for (std::size_t start = 0, end = 0; end != std::string::npos; start = end + 1) {
+          end = shown.find('\n', start);
+          const std::string line = shown.substr(start, end - start);
+          EXPECT_LE(measure.TextWidth(line, font), width)
+              << "row " << r << ", column " << c << ": " << line;
+          ++checked;
+        }
+      }
+    EXPECT_GT(checked, maxRow) << "too few values checked";
+  }
 }
 
 TEST_F(WindowExportsTest, AWorkingConnectionLoadsTheOperatorsRights) {
