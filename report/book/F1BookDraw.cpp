@@ -1,6 +1,7 @@
 // Drawing one page of the spreadsheet report: the blocks around the body, then the fixed cells
 // and the page's band cell by cell from the sheet's own formats.
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/sheet/TF1Book6.h"
 #include "report/base/Rounding.h"
@@ -205,7 +206,9 @@ void TvoF1BookReport::DrawPass(const Pass& pass, const TvoF1BookReportPage& page
         const int vAlign = style.vAlign == 2   ? kAlignMiddle
                            : style.vAlign == 3 ? kAlignBottom
                                                : kAlignTop;
-        DrawTextBlock(rect, text, std::move(font), style.wrap ? kTextWrap : 0, vAlign, hAlign);
+        const int type = std::abs(F1Book->CellType(r, c));
+        const int flags = type == kCellNumber ? kTextNumber : style.wrap ? kTextWrap : 0;
+        DrawTextBlock(rect, text, std::move(font), flags, vAlign, hAlign);
       }
 
       CellBorders borders;

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <QComboBox>
@@ -28,6 +29,10 @@
 #include "platform/sheet/TF1Book6.h"
 #include "platform/sheet/view/QtTextMeasure.h"
 #include "platform/sheet/view/tests/TestApp.h"
+#include "report/book/F1BookReport.h"
+#include "report/device/PrintDevice.h"
+#include "report/ui/QtPrintBackend.h"
+#include "report/ui/QtReportPainter.h"
 #include "roster/session/ModuleMode.h"
 #include "roster/ui/design/TolvarenDesignForm.h"
 #include "roster/ui/design/TolvarenOpenSaveForm.h"
@@ -314,11 +319,37 @@ TEST_F(WindowExportsTest, PxDesignerOpensTheGivenRosterOrReturnsTheNewOnesId) {
   EXPECT_EQ(rows.rows[0][2].AsInteger(), 0);
 }
 
+// Every text of every page of a sheet printed as --print-pdf prints it, with the printer's fonts.
+std::vector<TextItem> PrintedTexts(TF1Book6& sheet, const std::filesystem::path& pdf) {
+  TvoPrintDevice device(std::make_shared<QtPrintBackend>());
+  device.SetFileName(pdf.string());
+  TReportInfo info(device);
+  TvoF1BookReport report(info);
+  report.F1Book = &sheet;
+  const auto& setup = sheet.PrintSetup();
+  report.LoadPrintSettings(setup ? setup->reportSettings : std::string());
+  report.SetMaxRow(sheet.MaxRow());
+  report.SetMaxCol(sheet.MaxCol());
+  report.SetFixedRow(sheet.FixedRows());
+  info.Refresh();
+  report.CalcPages();
+  std::vector<TextItem> texts;
+  for (int page = 1; page <= report.PageCount(); ++page) {
+    ReportCanvas& canvas = device.Canvas();
+    canvas.Clear();
+    report.DrawPage(canvas, page, kDrawTargetPrinter);
+    for (const auto& item : canvas.List().items)
+      if (const auto* text = std::get_if<TextItem>(&item)) texts.push_back(*text);
+  }
+  return texts;
+}
+
 // The data-file export fits columns (and rows) as the window's refresh does when the roster's
 // stored choices ask for it, which the sample rosters' defaults do: in the data file the host is
 // handed, every value on one line is as wide as the window's fonts measure it at most, within its
-// column or merged area. Wrapped texts wrap inside their cells instead.
-TEST_F(WindowExportsTest, TheDataFileHoldsEveryValueWithinItsColumns) {
+// column or merged area (wrapped texts wrap inside their cells instead); and its print draws
+// every text whole within its cell, no number as marks.
+TEST_F(WindowExportsTest, TheDataFileAndItsPrintHoldEveryValueWhole) {
   std::vector<std::pair<int, std::string>> rosters;
   {
     db::SqliteConnection connection(info_->home / "data" / "demo.db");
@@ -359,6 +390,16 @@ TEST_F(WindowExportsTest, TheDataFileHoldsEveryValueWithinItsColumns) {
         }
       }
     EXPECT_GT(checked, maxRow) << "too few values checked";
+
+    const std::vector<TextItem> printed = PrintedTexts(sheet, info_->home / "roster.pdf");
+    const QtTextMeasurer printer(QtPrintBackend::kFileDpi, QtPrintBackend::kFileDpi);
+    int whole = 0;
+    for (const TextItem& t : printed) {
+      EXPECT_LE(t.x + printer.TextWidth(t.text, t.font), t.clip.right) << t.text;
+      EXPECT_NE(t.text.find_first_not_of('#'), std::string::npos) << "a number shown as marks";
+      whole += t.x + printer.TextWidth(t.text, t.font) <= t.clip.right;
+    }
+    EXPECT_GT(whole, maxRow) << "too few texts printed";
   }
 }
 
