@@ -57,7 +57,12 @@ std::string TvoF1BookReport::GetCellText(int row, int col) const {
 
 int TvoF1BookReport::NullRowCount(const TvoF1BookReportPage& page) const {
   if (AutoCalcRowCount() || !DrawNullRow()) return 0;
-  return std::max(0, RowCountPerPage() - fixedRow_ - (page.EndRow - page.StartRow + 1));
+  const int wanted = RowCountPerPage() - fixedRow_ - (page.EndRow - page.StartRow + 1);
+  const int height = RowHeight01mm(page.EndRow);
+  if (wanted <= 0 || height <= 0) return 0;
+  int used = FixedHeight();
+  for (int r = page.StartRow; r <= page.EndRow; ++r) used += RowHeight01mm(r);
+  return std::clamp((availableHeight_ - used) / height, 0, wanted);
 }
 
 int TvoF1BookReport::BodyWidth(const TvoF1BookReportPage& page) const {
