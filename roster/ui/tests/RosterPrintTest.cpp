@@ -37,6 +37,10 @@ class RosterPrint : public testing::UiDemoFixture {
     UiDemoFixture::SetUp();
     SetPrintBackend(std::make_shared<QtPrintBackend>());
   }
+  int LargeRoster() {
+    return std::stoi(
+        Rows("SELECT MCID FROM Pub_MCExInfo WHERE MCName = N'人员信息总表（30列）'").at(0));
+  }
   void TearDown() override {
     PrintDevice().SetFileName("");
     SetPrintBackend(nullptr);
@@ -46,8 +50,7 @@ class RosterPrint : public testing::UiDemoFixture {
 
 TEST_F(RosterPrint, EveryPageCarriesTheBlocksAndTheFixedRowsInsideThePaper) {
   TRosterSession session;
-  const int mcid =
-      std::stoi(Rows("SELECT MCID FROM Pub_MCExInfo WHERE MCName = N'人员信息总表（30列）'").at(0));
+  const int mcid = LargeRoster();
   ASSERT_EQ(session.OpenAndRefresh(mcid, ""), RefreshResult::Filled);
   TF1Book6& sheet = session.F1Book();
   int headerRow = 0;
@@ -117,8 +120,7 @@ TEST_F(RosterPrint, EveryPageCarriesTheBlocksAndTheFixedRowsInsideThePaper) {
 // past the paper's body; a page takes fewer rows where they do not fit.
 TEST_F(RosterPrint, FixedRowsPerPageKeepEveryRowOnThePaper) {
   TRosterSession session;
-  const int mcid =
-      std::stoi(Rows("SELECT MCID FROM Pub_MCExInfo WHERE MCName = N'人员信息总表（30列）'").at(0));
+  const int mcid = LargeRoster();
   ASSERT_EQ(session.OpenAndRefresh(mcid, ""), RefreshResult::Filled);
   TvoF1BookReport& report = session.voRep();
   report.LoadPrintSettings(
