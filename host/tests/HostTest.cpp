@@ -314,6 +314,19 @@ TEST_F(HostFillTest, TheSalaryRostersExcelFileCarriesItsPageHeaderAndFooter) {
   EXPECT_NE(text.find("打印日期："), std::string::npos) << text;
 }
 
+// The characters of the CJK Radicals Supplement, Kangxi Radicals and CJK Strokes blocks in a
+// UTF-8 text.
+std::string RadicalsIn(const std::string& text) {
+  std::string found;
+  for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
+    if ((byte(0) & 0xF0) != 0xE0) continue;
+    const unsigned c = (byte(0) & 0x0Fu) << 12 | (byte(1) & 0x3Fu) << 6 | (byte(2) & 0x3Fu);
+    if ((c >= 0x2E80 && c <= 0x2FDF) || (c >= 0x31C0 && c <= 0x31EF)) found += text.substr(i, 3);
+  }
+  return found;
+}
+
 // --print-pdf prints each sample roster as its stored page setup says: the title, the header
 // row on every page, the page number in the footer.
 TEST_F(HostFillTest, PrintPdfPrintsEverySampleRoster) {
@@ -375,6 +388,9 @@ TEST_F(HostFillTest, PrintPdfPrintsEverySampleRoster) {
          start = end + 1)
       pages.push_back(text.substr(start, end - start));
     ASSERT_EQ(static_cast<int>(pages.size()), pageCount) << text;
+    // The text reads as the characters drawn, bold ones too, whichever CJK faces are installed:
+    // no radical or stroke stands for the ideograph it looks like.
+    EXPECT_EQ(RadicalsIn(text), "") << text.substr(0, 2000);
     // The wide roster is cut into several pages, each with its share of the header row.
     if (c.captions.size() == 30) EXPECT_GT(pageCount, 1);
     EXPECT_NE(pages[0].find(c.title), std::string::npos) << pages[0];

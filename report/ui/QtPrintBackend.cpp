@@ -12,6 +12,7 @@
 
 #include "platform/text/QtText.h"
 #include "report/device/PrintDevice.h"
+#include "report/ui/PdfRadicals.h"
 #include "report/ui/QtReportPainter.h"
 
 namespace tolvaren {
@@ -190,8 +191,11 @@ void QtPrintBackend::EndPage(const DisplayList& page) {
 }
 
 void QtPrintBackend::EndDoc() {
+  const std::string file = fileName_;
   if (painter_) painter_->end();
   CloseJob();
+  // A PDF's text reads as the characters drawn, whichever CJK face drew them.
+  if (!file.empty()) MendRadicalNames(file);
 }
 
 void QtPrintBackend::AbortDoc() {
