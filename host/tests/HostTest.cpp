@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -183,13 +184,14 @@ TEST_F(HostTest, AnUnwritableHomeIsSaidOnStandardError) {
 class HostFillTest : public HostTest {
  protected:
   static constexpr int kPersons = 20;
+  virtual int Persons() const { return kPersons; }
 
   void SetUp() override {
     HostTest::SetUp();
     database_ = home_ / "data" / "DPK.db";
     fs::create_directories(database_.parent_path());
     const std::string command = std::string("'") + TOLVAREN_DEMO_DB_BIN + "' --out '" +
-                                database_.string() + "' --persons " + std::to_string(kPersons) +
+                                database_.string() + "' --persons " + std::to_string(Persons()) +
                                 " --sample-rosters >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     sqlite3* db = nullptr;
@@ -244,7 +246,7 @@ TEST_F(HostFillTest, DataFileExportsFillEverySampleRoster) {
   };
   const Case cases[] = {
       {"人员名单", 2 + kPersons + 1, 6, false},
-      {"学历与职务变动情况", 2 + kPersons + 1, 10, false},
+      {"学历与职务变动情况", 2 + kPersons + 1, 10, true},
       {"工资统计表", 2 + kPersons + 7, 5, true},
       {"人员信息总表（30列）", 2 + kPersons + 1, 30, true},
   };
@@ -312,6 +314,47 @@ TEST_F(HostFillTest, TheSalaryRostersExcelFileCarriesItsPageHeaderAndFooter) {
       "pdftotext -layout '" + pdf.replace_extension(".pdf").string() + "' -");
   EXPECT_NE(text.find("第1页 共"), std::string::npos) << text;
   EXPECT_NE(text.find("打印日期："), std::string::npos) << text;
+}
+
+// Each sample roster's Excel file, as LibreOffice prints it, takes the pages of the roster's own
+// print within one: its widths are the print's, and a roster that fits one page width is written
+// fit to one page wide, whatever LibreOffice's default font makes of the widths.
+class HostPagesTest : public HostFillTest {
+ protected:
+  int Persons() const override { return 500; }
+};
+
+TEST_F(HostPagesTest, LibreOfficePrintsTheExcelFilesOnTheRostersPages) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "LibreOffice is not installed: no spreadsheet program to count the pages";
+  ASSERT_EQ(rosters_.size(), 4u);
+  const fs::path out = home_ / "out";
+  std::map<std::string, int> ours;
+  std::string excelFiles;
+  for (const auto& [name, mcid] : rosters_) {
+    const fs::path saved = out / (std::to_string(mcid) + ".vts");
+    const RunResult run = Fill("ShowRefreshDataForm2", name,
+                               "--save-as '" + saved.string() + "' --print-pdf '" +
+                                   (out / (std::to_string(mcid) + "-ours.pdf")).string() + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    ours[name] = std::stoi(run.values.at("Pages"));
+    excelFiles += " '" + (out / (std::to_string(mcid) + ".xlsx")).string() + "'";
+  }
+  const std::string convert = "cd '" + out.string() + "' && HOME='" + home_.string() +
+                              "' soffice --headless --convert-to pdf" + excelFiles +
+                              " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(convert.c_str()), 0);
+  for (const auto& [name, mcid] : rosters_) {
+    SCOPED_TRACE(name);
+    const std::string info = tolvaren::testing::CommandOutput(
+        "pdfinfo '" + (out / (std::to_string(mcid) + ".pdf")).string() + "'");
+    const auto at = info.find("Pages:");
+    ASSERT_NE(at, std::string::npos) << info;
+    const int theirs = std::stoi(info.substr(at + 6));
+    EXPECT_GT(ours[name], 1);
+    EXPECT_LE(std::abs(theirs - ours[name]), 1)
+        << "ours " << ours[name] << ", LibreOffice's " << theirs;
+  }
 }
 
 // The characters of the CJK Radicals Supplement, Kangxi Radicals and CJK Strokes blocks in a

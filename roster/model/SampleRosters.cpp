@@ -91,7 +91,8 @@ void PersonList(RosterBuilder& b) {
 
 void HistoryRoster(RosterBuilder& b) {
   b.Description("学历、职务和工资的历史记录：最近、最初、第N次与区间").Modules(kModules);
-  b.PrintSetup(PageSetup(false));
+  // Landscape: its ten columns, fitted to their values, pass an upright page's width.
+  b.PrintSetup(PageSetup(true));
   b.Layout(1, 3, 5, 7, 8, 10);
   Frame(b, "学历与职务变动情况", 10);
   const char* captions[] = {"序号",         "姓名",       "最高学历",     "第一学历",
