@@ -1,6 +1,7 @@
 #include "platform/sheet/view/WindowsFonts.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QStringList>
 
 namespace tolvaren {
@@ -60,12 +61,15 @@ void InstallWindowsFontSubstitutes() {
 }
 
 QStringList CellFontFamilies(const QString& windowsName, bool bold, bool italic) {
+  const QString name = windowsName.isEmpty() ? QString::fromUtf8("宋体") : windowsName;
+  // Without an application there are no fonts to ask about.
+  if (!QGuiApplication::instance())
+    return {name, QString::fromUtf8(kChineseFontFamily), QStringLiteral("Sans Serif")};
   // The installed families are read once: a process's fonts stay what they were at its start.
   static const QStringList installed = QFontDatabase::families();
   const auto has = [](const char* family) {
     return installed.contains(QString::fromUtf8(family), Qt::CaseInsensitive);
   };
-  const QString name = windowsName.isEmpty() ? QString::fromUtf8("宋体") : windowsName;
   // A Windows name that is not installed is left out rather than substituted: its substitute
   // would be taken before a face that has the style.
   QStringList families;
