@@ -243,12 +243,13 @@ TEST_F(HostFillTest, DataFileExportsFillEverySampleRoster) {
     const char* roster;
     int maxRow, maxCol;  // title, header, a row per person, footer
     bool landscape;      // as its stored page setup says
+    bool oneWidth;       // its print puts every column on one page width
   };
   const Case cases[] = {
-      {"人员名单", 2 + kPersons + 1, 6, false},
-      {"学历与职务变动情况", 2 + kPersons + 1, 10, true},
-      {"工资统计表", 2 + kPersons + 7, 5, true},
-      {"人员信息总表（30列）", 2 + kPersons + 1, 30, true},
+      {"人员名单", 2 + kPersons + 1, 6, false, true},
+      {"学历与职务变动情况", 2 + kPersons + 1, 10, true, true},
+      {"工资统计表", 2 + kPersons + 7, 5, true, true},
+      {"人员信息总表（30列）", 2 + kPersons + 1, 30, true, false},
   };
   ASSERT_EQ(rosters_.size(), std::size(cases));
   for (const Case& c : cases) {
@@ -272,6 +273,9 @@ TEST_F(HostFillTest, DataFileExportsFillEverySampleRoster) {
         << setup.substr(
                setup.find("<pageSetup") == std::string::npos ? 0 : setup.find("<pageSetup"), 200);
     EXPECT_NE(XlsxPart(excel, "xl/workbook.xml").find("_xlnm.Print_Titles"), std::string::npos)
+        << c.roster;
+    // A spreadsheet program prints what fits one page width here on one page width too.
+    EXPECT_EQ(setup.find("<pageSetUpPr fitToPage=\"1\"/>") != std::string::npos, c.oneWidth)
         << c.roster;
     // The page footer numbers the pages with Excel's own codes.
     EXPECT_NE(setup.find("<oddFooter>&amp;C第&amp;P页 共&amp;N页</oddFooter>"), std::string::npos)
