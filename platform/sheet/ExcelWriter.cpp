@@ -120,13 +120,13 @@ std::optional<int> PrintableWidth(const SheetPrintSetup& setup) {
 }
 
 // Whether every column prints on one page width, as the roster's print paginates them: each
-// width rounded to 0.1 mm on its own, no column break.
+// width rounded to 0.1 mm on its own (halves to even), no column break.
 bool FitsOnePageWidth(const TF1Book6& sheet, const SheetPrintSetup& setup) {
   const auto available = PrintableWidth(setup);
   if (!available || sheet.NextColPageBreak(2) > 0) return false;
   long total = 0;
   for (int col = 1; col <= sheet.MaxCol(); ++col)
-    if (!sheet.ColHidden(col)) total += std::lround(sheet.ColWidth(col) * 254.0 / 1440);
+    if (!sheet.ColHidden(col)) total += std::lrint(sheet.ColWidth(col) * 254.0 / 1440);
   return total <= *available;
 }
 
