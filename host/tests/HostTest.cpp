@@ -189,13 +189,14 @@ TEST_F(HostTest, AnUnwritableHomeIsSaidOnStandardError) {
 class HostFillTest : public HostTest {
  protected:
   static constexpr int kPersons = 20;
+  virtual int Persons() const { return kPersons; }
 
   void SetUp() override {
     HostTest::SetUp();
     database_ = home_ / "data" / "DPK.db";
     fs::create_directories(database_.parent_path());
     const std::string command = std::string("'") + TOLVAREN_DEMO_DB_BIN + "' --out '" +
-                                database_.string() + "' --persons " + std::to_string(kPersons) +
+                                database_.string() + "' --persons " + std::to_string(Persons()) +
                                 " --sample-rosters >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     sqlite3* db = nullptr;
@@ -247,12 +248,13 @@ TEST_F(HostFillTest, DataFileExportsFillEverySampleRoster) {
     const char* roster;
     int maxRow, maxCol;  // title, header, a row per person, footer
     bool landscape;      // as its stored page setup says
+    bool oneWidth;       // its print puts every column on one page width
   };
   const Case cases[] = {
-      {"人员名单", 2 + kPersons + 1, 6, false},
-      {"学历与职务变动情况", 2 + kPersons + 1, 10, false},
-      {"工资统计表", 2 + kPersons + 7, 5, true},
-      {"人员信息总表（30列）", 2 + kPersons + 1, 30, true},
+      {"人员名单", 2 + kPersons + 1, 6, false, true},
+      {"学历与职务变动情况", 2 + kPersons + 1, 10, true, true},
+      {"工资统计表", 2 + kPersons + 7, 5, true, true},
+      {"人员信息总表（30列）", 2 + kPersons + 1, 30, true, false},
   };
   ASSERT_EQ(rosters_.size(), std::size(cases));
   for (const Case& c : cases) {
@@ -276,6 +278,9 @@ TEST_F(HostFillTest, DataFileExportsFillEverySampleRoster) {
         << setup.substr(
                setup.find("<pageSetup") == std::string::npos ? 0 : setup.find("<pageSetup"), 200);
     EXPECT_NE(XlsxPart(excel, "xl/workbook.xml").find("_xlnm.Print_Titles"), std::string::npos)
+        << c.roster;
+    // A spreadsheet program prints what fits one page width here on one page width too.
+    EXPECT_EQ(setup.find("<pageSetUpPr fitToPage=\"1\"/>") != std::string::npos, c.oneWidth)
         << c.roster;
     // The page footer numbers the pages with Excel's own codes.
     EXPECT_NE(setup.find("<oddFooter>&amp;C第&amp;P页 共&amp;N页</oddFooter>"), std::string::npos)
@@ -318,6 +323,60 @@ TEST_F(HostFillTest, TheSalaryRostersExcelFileCarriesItsPageHeaderAndFooter) {
       "pdftotext -layout '" + pdf.replace_extension(".pdf").string() + "' -");
   EXPECT_NE(text.find("第1页 共"), std::string::npos) << text;
   EXPECT_NE(text.find("打印日期："), std::string::npos) << text;
+}
+
+// Each sample roster's Excel file, as LibreOffice prints it, takes the pages of the roster's own
+// print within one: its widths are the print's, and a roster that fits one page width is written
+// fit to one page wide, whatever LibreOffice's default font makes of the widths.
+class HostPagesTest : public HostFillTest {
+ protected:
+  int Persons() const override { return 500; }
+};
+
+TEST_F(HostPagesTest, LibreOfficePrintsTheExcelFilesOnTheRostersPages) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "LibreOffice is not installed: no spreadsheet program to count the pages";
+  ASSERT_EQ(rosters_.size(), 4u);
+  const fs::path out = home_ / "out";
+  std::map<std::string, int> ours;
+  std::string excelFiles;
+  for (const auto& [name, mcid] : rosters_) {
+    const fs::path saved = out / (std::to_string(mcid) + ".vts");
+    const RunResult run = Fill("ShowRefreshDataForm2", name,
+                               "--save-as '" + saved.string() + "' --print-pdf '" +
+                                   (out / (std::to_string(mcid) + "-ours.pdf")).string() + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    ours[name] = std::stoi(run.values.at("Pages"));
+    excelFiles += " '" + (out / (std::to_string(mcid) + ".xlsx")).string() + "'";
+  }
+  const std::string convert = "cd '" + out.string() + "' && HOME='" + home_.string() +
+                              "' soffice --headless --convert-to pdf" + excelFiles +
+                              " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(convert.c_str()), 0);
+  for (const auto& [name, mcid] : rosters_) {
+    SCOPED_TRACE(name);
+    const std::string info = tolvaren::testing::CommandOutput(
+        "pdfinfo '" + (out / (std::to_string(mcid) + ".pdf")).string() + "'");
+    const auto at = info.find("Pages:");
+    ASSERT_NE(at, std::string::npos) << info;
+    const int theirs = std::stoi(info.substr(at + 6));
+    EXPECT_GT(ours[name], 1);
+    EXPECT_LE(std::abs(theirs - ours[name]), 1)
+        << "ours " << ours[name] << ", LibreOffice's " << theirs;
+  }
+}
+
+// The characters of the CJK Radicals Supplement, Kangxi Radicals and CJK Strokes blocks in a
+// UTF-8 text.
+std::string RadicalsIn(const std::string& text) {
+  std::string found;
+  for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
+    if ((byte(0) & 0xF0) != 0xE0) continue;
+    const unsigned c = (byte(0) & 0x0Fu) << 12 | (byte(1) & 0x3Fu) << 6 | (byte(2) & 0x3Fu);
+    if ((c >= 0x2E80 && c <= 0x2FDF) || (c >= 0x31C0 && c <= 0x31EF)) found += text.substr(i, 3);
+  }
+  return found;
 }
 
 // --print-pdf prints each sample roster as its stored page setup says: the title, the header
@@ -381,6 +440,9 @@ TEST_F(HostFillTest, PrintPdfPrintsEverySampleRoster) {
          start = end + 1)
       pages.push_back(text.substr(start, end - start));
     ASSERT_EQ(static_cast<int>(pages.size()), pageCount) << text;
+    // The text reads as the characters drawn, bold ones too, whichever CJK faces are installed:
+    // no radical or stroke stands for the ideograph it looks like.
+    EXPECT_EQ(RadicalsIn(text), "") << text.substr(0, 2000);
     // The wide roster is cut into several pages, each with its share of the header row.
     if (c.captions.size() == 30) EXPECT_GT(pageCount, 1);
     EXPECT_NE(pages[0].find(c.title), std::string::npos) << pages[0];

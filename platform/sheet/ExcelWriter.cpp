@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -111,7 +112,36 @@ void Check(lxw_error rc, const std::string& path) {
     throw SheetError("cannot write the Excel file " + path + ": " + lxw_strerror(rc));
 }
 
-void WritePrintSetup(lxw_worksheet* ws, const SheetPrintSetup& setup, const std::string& path) {
+// The printable width of the setup's paper in 0.1 mm, or none for a paper of unknown size.
+std::optional<int> PrintableWidth(const SheetPrintSetup& setup) {
+  struct Paper {
+    int code, width, height;  // mm, upright
+  };
+  static constexpr Paper kPapers[] = {{8, 297, 420},  {9, 210, 297},  {11, 148, 210},
+                                      {12, 250, 354}, {13, 182, 257}, {39, 279, 378}};
+  for (const Paper& p : kPapers)
+    if (p.code == setup.paper)
+      return (setup.landscape ? p.height : p.width) * 10 -
+             static_cast<int>(std::lround((setup.marginLeft + setup.marginRight) * 254));
+  return std::nullopt;
+}
+
+// Whether every column prints on one page width, as the roster's print paginates them: each
+// width rounded to 0.1 mm on its own (halves to even), no column break.
+bool FitsOnePageWidth(const TF1Book6& sheet, const SheetPrintSetup& setup) {
+  const auto available = PrintableWidth(setup);
+  if (!available || sheet.NextColPageBreak(2) > 0) return false;
+  long total = 0;
+  for (int col = 1; col <= sheet.MaxCol(); ++col)
+    if (!sheet.ColHidden(col)) total += std::lrint(sheet.ColWidth(col) * 254.0 / 1440);
+  return total <= *available;
+}
+
+void WritePrintSetup(lxw_worksheet* ws, const TF1Book6& sheet, const SheetPrintSetup& setup,
+                     const std::string& path) {
+  // A spreadsheet program measures widths with its own default font, which can make the
+  // columns wider than ours: what fits one page width here is scaled to fit there too.
+  if (FitsOnePageWidth(sheet, setup)) worksheet_fit_to_pages(ws, 1, 0);
   if (setup.landscape)
     worksheet_set_landscape(ws);
   else
@@ -183,7 +213,7 @@ void WriteExcel(const TF1Book6& sheet, const std::string& path) {
   try {
     lxw_worksheet* ws = workbook_add_worksheet(raw, nullptr);
     if (!ws) throw SheetError("cannot write the Excel file " + path);
-    if (sheet.PrintSetup()) WritePrintSetup(ws, *sheet.PrintSetup(), path);
+    if (sheet.PrintSetup()) WritePrintSetup(ws, sheet, *sheet.PrintSetup(), path);
     std::vector<lxw_format*> formats(c.styles.Size(), nullptr);
     auto format = [&](std::uint32_t id) {
       if (!formats[id]) formats[id] = MakeFormat(raw, c.styles.Get(id));

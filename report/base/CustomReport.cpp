@@ -84,6 +84,16 @@ void TvoBaseReport::Shrink(const std::vector<std::string>& lines, int width, int
     --canvas.font.size;
 }
 
+std::vector<std::string> TvoBaseReport::NumberLines(std::vector<std::string> lines,
+                                                    int width) const {
+  const ReportCanvas& canvas = RequireCanvas();
+  if (std::all_of(lines.begin(), lines.end(),
+                  [&](const std::string& line) { return canvas.TextWidth(line) <= width; }))
+    return lines;
+  const int mark = std::max(1, canvas.TextWidth("#"));
+  return {std::string(static_cast<std::size_t>(std::max(1, width / mark)), '#')};
+}
+
 void TvoBaseReport::DrawTextBlock(const ReportRect& rect, std::vector<std::string> lines,
                                   ReportFont font, int flags, int vAlign, int hAlign) {
   ReportCanvas& canvas = RequireCanvas();
@@ -95,7 +105,9 @@ void TvoBaseReport::DrawTextBlock(const ReportRect& rect, std::vector<std::strin
 
   const ReportFont kept = canvas.font;
   canvas.font = std::move(font);
-  if (flags & kTextWrap)
+  if (flags & kTextNumber)
+    lines = NumberLines(std::move(lines), right - left);
+  else if (flags & kTextWrap)
     lines = Wrap(lines, right - left);
   else if (flags & kTextShrink)
     Shrink(lines, right - left, bottom - top);

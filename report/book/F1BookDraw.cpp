@@ -1,6 +1,7 @@
 // Drawing one page of the spreadsheet report: the blocks around the body, then the fixed cells
 // and the page's band cell by cell from the sheet's own formats.
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/sheet/TF1Book6.h"
 #include "report/base/Rounding.h"
@@ -56,7 +57,12 @@ std::string TvoF1BookReport::GetCellText(int row, int col) const {
 
 int TvoF1BookReport::NullRowCount(const TvoF1BookReportPage& page) const {
   if (AutoCalcRowCount() || !DrawNullRow()) return 0;
-  return std::max(0, RowCountPerPage() - fixedRow_ - (page.EndRow - page.StartRow + 1));
+  const int wanted = RowCountPerPage() - fixedRow_ - (page.EndRow - page.StartRow + 1);
+  const int height = RowHeight01mm(page.EndRow);
+  if (wanted <= 0 || height <= 0) return 0;
+  int used = FixedHeight();
+  for (int r = page.StartRow; r <= page.EndRow; ++r) used += RowHeight01mm(r);
+  return std::clamp((availableHeight_ - used) / height, 0, wanted);
 }
 
 int TvoF1BookReport::BodyWidth(const TvoF1BookReportPage& page) const {
@@ -205,7 +211,9 @@ void TvoF1BookReport::DrawPass(const Pass& pass, const TvoF1BookReportPage& page
         const int vAlign = style.vAlign == 2   ? kAlignMiddle
                            : style.vAlign == 3 ? kAlignBottom
                                                : kAlignTop;
-        DrawTextBlock(rect, text, std::move(font), style.wrap ? kTextWrap : 0, vAlign, hAlign);
+        const int type = std::abs(F1Book->CellType(r, c));
+        const int flags = type == kCellNumber ? kTextNumber : style.wrap ? kTextWrap : 0;
+        DrawTextBlock(rect, text, std::move(font), flags, vAlign, hAlign);
       }
 
       CellBorders borders;

@@ -186,25 +186,38 @@ std::vector<int> TvoF1BookReport::SizeBands(bool rows, int available) const {
   return ends;
 }
 
-std::vector<int> TvoF1BookReport::CountBands() const {
+std::vector<int> TvoF1BookReport::CountBands(int available) const {
   const int perPage = RowCountPerPage();
+  const int fixedHeight = FixedHeight();
   std::vector<int> ends;
   int start = fixedRow_;
   bool forcedSeen = false;
   bool pending = false;
+  int running = fixedHeight;  // the band's height so far
   for (int r = fixedRow_ + 1; r <= maxRow_; ++r) {
+    const int height = RowHeight01mm(r);
     if (PageBreaks.IsRowBreak(r)) {
       ends.push_back(r - 1);
       start = r;
       forcedSeen = true;
       pending = r == maxRow_;
+      running = fixedHeight + height;
     } else {
+      // The count says how many rows a page takes at most: a row that would reach past the
+      // paper's body opens the next band, which counts from it.
+      if (running > fixedHeight && running + height > available) {
+        ends.push_back(r - 1);
+        start = forcedSeen ? r : r - 1;
+        running = fixedHeight;
+      }
+      running += height;
       pending = true;
       if ((r - start) + fixedRow_ == perPage) {
         // After a forced break start is the band's first row, so r opens the next band.
         ends.push_back(forcedSeen ? r - 1 : r);
         start = r;
         pending = forcedSeen && r == maxRow_;
+        running = forcedSeen ? fixedHeight + height : fixedHeight;
       }
     }
   }
@@ -243,11 +256,12 @@ void TvoF1BookReport::CalcPages() {
   if (fixedCol_ > maxCol_) fixedCol_ = 0;
 
   const int availableWidth = Info().ExtentWidth - Margin.Left - Margin.Right;
-  const int availableHeight = Info().ExtentHeight - Margin.TopSpace() - Margin.BottomSpace();
+  availableHeight_ = Info().ExtentHeight - Margin.TopSpace() - Margin.BottomSpace();
 
   const auto colBands = BandsOf(SizeBands(false, availableWidth), fixedCol_ + 1);
   const auto rowBands =
-      BandsOf(AutoCalcRowCount() ? SizeBands(true, availableHeight) : CountBands(), fixedRow_ + 1);
+      BandsOf(AutoCalcRowCount() ? SizeBands(true, availableHeight_) : CountBands(availableHeight_),
+              fixedRow_ + 1);
 
   pages_.Clear();
   if (RowAfterCol()) {

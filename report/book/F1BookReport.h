@@ -144,7 +144,8 @@ class TvoF1BookReport : public TvoCustomReport {
   // Width and height (0.1 mm) of a page's body with its fixed cells and null rows.
   int BodyWidth(const TvoF1BookReportPage& page) const;
   int BodyHeight(const TvoF1BookReportPage& page) const;
-  // Empty rows drawn below a page's band to fill it up to RowCountPerPage.
+  // Empty rows drawn below a page's band to fill it up to RowCountPerPage, as many as the body
+  // of the paper holds.
   int NullRowCount(const TvoF1BookReportPage& page) const;
 
   // Paginates and shows the preview window.
@@ -186,9 +187,12 @@ class TvoF1BookReport : public TvoCustomReport {
   void SetFlag(std::string_view key, bool value);
   void CollectSheetPageBreaks();
   std::vector<int> SizeBands(bool rows, int available) const;
-  std::vector<int> CountBands() const;
+  // Bands of RowCountPerPage rows, fewer where their heights pass available.
+  std::vector<int> CountBands(int available) const;
 
   TvoF1BookReportPages pages_;
+  // The body's height on the paper at the last pagination, 0.1 mm.
+  int availableHeight_ = 0;
   int fixedRow_ = 0;
   int fixedCol_ = 0;
   int maxRow_ = 10;

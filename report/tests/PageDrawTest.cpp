@@ -304,6 +304,44 @@ TEST_F(PageDraw, NullRowsFrameAndZeroes) {
                        {"bottom", kColorBlack}, {"left", kColorBlack}, {"top", kColorWhite}}));
 }
 
+// A number never prints cut, which would read as another number: one that does not fit its
+// cell prints as "#" marks filling it, on one line even in a wrapped cell (dates are numbers
+// too). A number that fits prints as itself; a text too wide is cut at the edge.
+TEST_F(PageDraw, ANumberTooWideForItsCellPrintsAsMarks) {
+  // One character of the fake measure is 10 pixels at 10 points; the narrow cells are 100 wide.
+  for (int c : {1, 3, 4, 5}) sheet.SetColWidth(c, kColTwips / 2);
+  sheet.SetNumber(1, 1, 27825770.16);
+  sheet.SetNumber(1, 2, 27825770.16);
+  sheet.SetNumber(1, 3, 1129424730.24);
+  Format(sheet, 1, 3, 1, 3, [](CellFormat& f) { f.wrap.Set(true); });
+  sheet.SetNumber(1, 4, 32917);
+  Format(sheet, 1, 4, 1, 4, [](CellFormat& f) { f.numberFormat.Set("yyyy-mm-dd"); });
+  Format(sheet, 1, 5, 1, 5, [](CellFormat& f) { f.numberFormat.Set("@"); });
+  sheet.SetText(1, 5, "27825770.16");
+  sheet.SetFormula(1, 6, "SUM(A1:B1)");
+  sheet.SetColWidth(6, kColTwips / 2);
+  report->SetMaxRow(1);
+  report->SetMaxCol(6);
+  report->CalcPages();
+  std::vector<TextItem> drawn;
+  for (const auto& item : Draw(1).items)
+    if (const auto* t = std::get_if<TextItem>(&item)) drawn.push_back(*t);
+  ASSERT_EQ(drawn.size(), 6u);
+  for (int i : {0, 2, 3, 5}) {
+    SCOPED_TRACE(i);
+    const TextItem& t = drawn[static_cast<std::size_t>(i)];
+    EXPECT_EQ(t.text.find_first_not_of('#'), std::string::npos) << t.text;
+    const int room = t.clip.right - t.x;
+    EXPECT_LE(10 * static_cast<int>(t.text.size()), room);
+    EXPECT_GT(10 * static_cast<int>(t.text.size() + 1), room) << "the marks fill the cell";
+    EXPECT_TRUE(t.fits);
+  }
+  EXPECT_EQ(drawn[1].text, "27825770.16");
+  EXPECT_TRUE(drawn[1].fits);
+  EXPECT_EQ(drawn[4].text, "27825770.16");
+  EXPECT_FALSE(drawn[4].fits);
+}
+
 TEST_F(PageDraw, ThePrinterTargetShiftsByTheUnprintableEdge) {
   Fill(1, 1);
   backend->metrics.physicalOffsetX = 30;

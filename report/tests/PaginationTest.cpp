@@ -178,6 +178,75 @@ TEST_F(Pagination, RowsPerPage) {
   }
 }
 
+// A page takes at most RowCountPerPage rows, and fewer where their heights would reach past the
+// body of the paper: the next band then counts from its own first row. Null rows fill only the
+// room that is left.
+TEST_F(Pagination, RowsPerPageStayInsideThePaper) {
+  struct HeightCase {
+    const char* name;
+    int perPage;
+    int fixedRow;
+    std::vector<int> heights;  // 0.1 mm, from row 1
+    std::vector<int> breaks;
+    Bands expected;
+  };
+  const HeightCase cases[] = {
+      {"tall rows end the page before the count",
+       20,
+       1,
+       {100, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200},
+       {},
+       {{2, 5}, {6, 9}, {10, 11}}},
+      {"the count, then the height, then the count from the page's first row",
+       4,
+       1,
+       {100, 100, 100, 100, 500, 500, 100, 100, 100},
+       {},
+       {{2, 4}, {5, 5}, {6, 8}, {9, 9}}},
+      {"after a forced break",
+       4,
+       0,
+       {100, 100, 100, 100, 950, 100, 100, 100},
+       {3},
+       {{1, 2}, {3, 4}, {5, 5}, {6, 8}}},
+      {"a row taller than the paper has a page of its own",
+       20,
+       0,
+       {100, 1500, 100},
+       {},
+       {{1, 1}, {2, 2}, {3, 3}}},
+  };
+  SetAvailableHeight(1000);
+  report.SetAutoCalcRowCount(false);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TF1Book6 fresh;
+    report.F1Book = &fresh;
+    for (std::size_t i = 0; i < c.heights.size(); ++i)
+      fresh.SetRowHeight(static_cast<int>(i) + 1, c.heights[i] * 1440 / 254);
+    for (int row : c.breaks) fresh.SetRowPageBreak(row);
+    report.SetRowCountPerPage(c.perPage);
+    report.SetMaxCol(1);
+    report.SetMaxRow(static_cast<int>(c.heights.size()));
+    report.SetFixedCol(0);
+    report.SetFixedRow(c.fixedRow);
+    report.CalcPages();
+    EXPECT_EQ(RowBands(), c.expected);
+  }
+  // Null rows up to the count, as many as the paper still holds.
+  for (int r = 1; r <= 5; ++r) sheet.SetRowHeight(r, 567);  // 100
+  report.F1Book = &sheet;
+  report.SetRowCountPerPage(10);
+  report.SetFixedRow(0);
+  report.SetMaxRow(5);
+  report.SetDrawNullRow(true);
+  SetAvailableHeight(800);
+  report.CalcPages();
+  ASSERT_EQ(report.PageCount(), 1);
+  EXPECT_EQ(report.NullRowCount(*report.Pages().Get(0)), 3);
+  EXPECT_EQ(report.BodyHeight(*report.Pages().Get(0)), 800);
+}
+
 TEST_F(Pagination, PageOrder) {
   for (int c = 1; c <= 3; ++c) sheet.SetColWidth(c, 1440);
   for (int r = 1; r <= 2; ++r) sheet.SetRowHeight(r, 1440);

@@ -14,6 +14,7 @@
 #include "platform/text/QtText.h"
 #include "report/device/PrintDevice.h"
 #include "report/ui/PdfCheck.h"
+#include "report/ui/PdfRadicals.h"
 #include "report/ui/QtReportPainter.h"
 
 namespace tolvaren {
@@ -198,8 +199,16 @@ void QtPrintBackend::EndDoc() {
   CloseJob();  // the file is closed with its printer
   if (file.empty()) return;
   // Qt's PDF output says nothing of a write the disk refused: the file itself is looked at.
-  const std::string damage = ended && !failed ? PdfDamage(file) : std::string("not ended");
-  if (damage.empty()) return;
+  std::string damage = ended && !failed ? PdfDamage(file) : std::string("not ended");
+  if (damage.empty()) {
+    try {
+      // A PDF's text reads as the characters drawn, whichever CJK face drew them.
+      MendRadicalNames(file);
+      return;
+    } catch (const Error& e) {
+      damage = e.what();
+    }
+  }
   std::error_code ignored;
   std::filesystem::remove(file, ignored);
   LogMessage("the PDF file " + file + " was not written whole: " + damage);

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPen>
 
+#include "platform/sheet/view/WindowsFonts.h"
 #include "platform/text/QtText.h"
 
 namespace tolvaren {
@@ -37,16 +38,8 @@ Qt::PenStyle QtPenStyle(PenStyle style) {
 
 QFont MakeQFont(const ReportFont& font, int dpi) {
   QFont qfont;
-  QStringList families{ToQString(font.name)};
-  // The substitute for the Windows faces has no bold or italic face, and Qt's imitation of one
-  // is a stroke a fortieth of an em wide, hardly seen on paper. A bold or italic text takes the
-  // faces that have the style where the system has them: a CJK one, then one for the other
-  // scripts; the characters they lack come from the substitute.
-  if (font.bold || font.italic)
-    families << QStringLiteral("Noto Sans CJK SC") << QStringLiteral("Source Han Sans SC")
-             << QStringLiteral("DejaVu Sans");
-  families << QStringLiteral("WenQuanYi Micro Hei") << QStringLiteral("Sans Serif");
-  qfont.setFamilies(families);
+  // The faces the sheet measures and shows the cell with, so that what fits there fits here.
+  qfont.setFamilies(CellFontFamilies(ToQString(font.name), font.bold, font.italic));
   qfont.setPixelSize(std::max(1, static_cast<int>(std::lround(font.size * dpi / 72.0))));
   qfont.setBold(font.bold);
   qfont.setItalic(font.italic);

@@ -15,8 +15,8 @@ class QPainter;
 
 namespace tolvaren {
 
-// The Qt font of a report font at a device resolution. The Windows names fall back to
-// WenQuanYi Micro Hei, which has the Chinese glyphs.
+// The Qt font of a report font at a device resolution, in the families the sheet shows it with
+// (CellFontFamilies).
 QFont MakeQFont(const ReportFont& font, int dpi);
 // A Windows colour value (0x00BBGGRR).
 QColor MakeQColor(std::int32_t color);

@@ -111,6 +111,7 @@ void WriteDataFile(const char* exportName, const TTolvarenParam* record,
     CallFrame frame;
     if (!frame.Connect(param.Comm)) return;
     TRosterSession session;
+    const QtFontsCall fonts(session.F1Book());
     const RefreshResult result = session.OpenAndRefresh(param.MCID, param.PersonSource);
     if (result != RefreshResult::Filled) {
       // A partial or unfilled roster is never handed over as a filled one.

@@ -91,7 +91,8 @@ void PersonList(RosterBuilder& b) {
 
 void HistoryRoster(RosterBuilder& b) {
   b.Description("学历、职务和工资的历史记录：最近、最初、第N次与区间").Modules(kModules);
-  b.PrintSetup(PageSetup(false));
+  // Landscape: its ten columns, fitted to their values, pass an upright page's width.
+  b.PrintSetup(PageSetup(true));
   b.Layout(1, 3, 5, 7, 8, 10);
   Frame(b, "学历与职务变动情况", 10);
   const char* captions[] = {"序号",         "姓名",       "最高学历",     "第一学历",
@@ -109,7 +110,8 @@ void HistoryRoster(RosterBuilder& b) {
   b.History(6, 9, "[学历.毕业学校]", kHisLastN, 1, 1, HistoryCondition("A0415", "like", "大学"));
   b.History(6, 10, "[工资.工资额]", kHisLastPosN, 2);
   b.NumberFormat(6, 10, 6, 10, kMoney);
-  b.Text(8, 1, "说明：学历与职务按记录顺序排列");
+  // The note spans the footer row, so that it widens no column of its own.
+  b.Text(8, 1, "说明：学历与职务按记录顺序排列").Merge(8, 1, 8, 10);
 }
 
 void SalaryRoster(RosterBuilder& b) {

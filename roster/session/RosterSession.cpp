@@ -302,14 +302,14 @@ RefreshResult TRosterSession::FillRoster(TTolvarenRefreshParam& param) {
   const RefreshResult result = FillFromParam(param);
   AutoAdjustColWidth = param.IsAutoAdjustWidth;
   AutoAdjustRowHeight = param.AutoAdjustLineHeight;
-  FitAfterFill();
+  FitAfterFill(AutoAdjustRowHeight, AutoAdjustColWidth);
   return result;
 }
 
-void TRosterSession::FitAfterFill() {
+void TRosterSession::FitAfterFill(bool rowHeights, bool colWidths) {
   TRosterFill fill = Fill();
-  if (AutoAdjustRowHeight) fill.AutoAdjustRowHeights();
-  if (AutoAdjustColWidth) fill.AutoAdjustColWidths();
+  if (rowHeights) fill.AutoAdjustRowHeights();
+  if (colWidths) fill.AutoAdjustColWidths();
 }
 
 RefreshResult TRosterSession::RefreshWithSource(const std::string& text) {
@@ -320,12 +320,12 @@ RefreshResult TRosterSession::RefreshWithSource(const std::string& text) {
   const ProgressPanel panel;
   if (!CheckRosterItems(nullptr)) return RefreshResult::Stopped;
   const RefreshResult result = FillFromText(text);
-  // Row heights are fitted as the roster's stored source asks, as after a refresh in the
-  // window, so that values of several lines get the height they need in every file. Column
-  // widths keep the layout's.
+  // Rows and columns are fitted as the roster's stored refresh choices ask, as after a refresh
+  // in the window, so that the data file, its Excel and HTML files and its print show every
+  // value whole as the window does. The window's check states stay as they are.
   TTolvarenRefreshParam stored;
   stored.LoadFromText(StoredPersonSource(info_.MCID).value_or(""));
-  if (stored.AutoAdjustLineHeight) Fill().AutoAdjustRowHeights();
+  FitAfterFill(stored.AutoAdjustLineHeight, stored.IsAutoAdjustWidth);
   return result;
 }
 

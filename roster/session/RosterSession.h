@@ -154,7 +154,7 @@ class TRosterSession : public TFillWindow {
   RefreshResult FillFromParam(TTolvarenRefreshParam& param);
   // Builds the person table with build (false: it said why, nothing is filled), then fills.
   RefreshResult FillPersons(const std::function<bool(TPersonTable&, const std::string&)>& build);
-  void FitAfterFill();
+  void FitAfterFill(bool rowHeights, bool colWidths);
   bool LoadPrintSetupOf(int mcid);
 
   TF1Book6 layout_;

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/sheet/view/SheetGeometry.h"
 #include "platform/sheet/view/UntouchedGlyphs.h"
 #include "platform/sheet/view/WindowsFonts.h"
 
@@ -20,17 +19,6 @@ namespace tolvaren {
 namespace {
 QFont FontOf(const FontSpec& spec) {
   return SheetFont(QString::fromStdString(spec.name), spec.size, spec.bold, spec.italic, 96);
-}
-
-// A paint device of exactly 96 pixels per inch, whatever the screen.
-const QImage& Device96() {
-  static const QImage image = [] {
-    QImage i(1, 1, QImage::Format_ARGB32);
-    i.setDotsPerMeterX(3780);
-    i.setDotsPerMeterY(3780);
-    return i;
-  }();
-  return image;
 }
 
 // Characters of numbers, dates and identity numbers: script-neutral, never mirrored.
@@ -73,7 +61,7 @@ class QtFontMeasure : public FontMeasure {
   // Without plain advances every text is shaped (a single measure is not worth reading the
   // font's layout tables).
   QtFontMeasure(const FontSpec& spec, const PlainAdvances* plain)
-      : metrics_(FontOf(spec), &Device96()) {
+      : metrics_(FontOf(spec), &MeasureDevice()) {
     if (plain) {
       plainAdvance_ = *plain;
     } else {
@@ -93,12 +81,10 @@ class QtFontMeasure : public FontMeasure {
       }
       pixels += advance;
     }
-    return static_cast<int>(std::ceil(pixels * kTwipsPerPixel));
+    return static_cast<int>(std::ceil(pixels));
   }
 
-  int LineHeight() const override {
-    return static_cast<int>(std::ceil(metrics_.lineSpacing() * kTwipsPerPixel));
-  }
+  int LineHeight() const override { return static_cast<int>(std::ceil(metrics_.lineSpacing())); }
 
   bool Summed(std::string_view utf8) const override {
     return std::all_of(utf8.begin(), utf8.end(), [this](char c) {
@@ -129,7 +115,7 @@ std::unique_ptr<FontMeasure> QtTextMeasure::ForFont(const FontSpec& font) const 
     auto known = std::find_if(plainAdvances_.begin(), plainAdvances_.end(),
                               [&](const auto& entry) { return entry->first == font; });
     if (known == plainAdvances_.end()) {
-      const QFontMetricsF metrics(FontOf(font), &Device96());
+      const QFontMetricsF metrics(FontOf(font), &MeasureDevice());
       plainAdvances_.push_back(std::make_unique<std::pair<FontSpec, PlainAdvances>>(
           font, ReadPlainAdvances(font, metrics)));
       known = std::prev(plainAdvances_.end());
@@ -137,6 +123,17 @@ std::unique_ptr<FontMeasure> QtTextMeasure::ForFont(const FontSpec& font) const 
     plain = &(*known)->second;
   }
   return std::make_unique<QtFontMeasure>(font, plain);
+}
+
+const QImage& MeasureDevice() {
+  static const QImage image = [] {
+    QImage i(1, 1, QImage::Format_ARGB32);
+    // Dots per metre are whole numbers: 56693 reads back as 1440 dots per inch.
+    i.setDotsPerMeterX(56693);
+    i.setDotsPerMeterY(56693);
+    return i;
+  }();
+  return image;
 }
 
 const QtTextMeasure& QtTextMeasure::Instance() {

@@ -264,6 +264,7 @@ std::optional<TF1BookView::CellTextLook> TF1BookView::TextLook(int row, int col)
   if (look.text.isEmpty()) return std::nullopt;
   const int t = type < 0 ? -type : type;
   look.isText = t == kCellText;
+  look.isNumber = t == kCellNumber;
   const CellStyle& style = m_sheet.StyleAt(row, col);
   look.font = SheetFont(ToQString(style.fontName), style.fontSize, style.bold, style.italic,
                         viewport()->logicalDpiY());
@@ -307,9 +308,26 @@ void TF1BookView::DrawCellText(QPainter& p, const CellTextLook& look, const QRec
   p.setFont(look.font);
   p.setPen(look.color);
   p.setClipRect(shown, Qt::IntersectClip);
+  const QRect room = cell.adjusted(kTextMargin, 1, -kTextMargin, -1);
+  if (look.isNumber) {
+    // A number keeps to one line, and a cut one would read as another number.
+    const QFontMetrics metrics(look.font);
+    int flags = look.flags & ~Qt::TextWordWrap;
+    QString text = look.text;
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+      widest = std::max(widest, metrics.horizontalAdvance(line));
+    if (widest > room.width()) {
+      const int marks = std::max(1, room.width() / std::max(1, metrics.horizontalAdvance('#')));
+      text = QString(marks, QLatin1Char('#'));
+      flags = (flags & ~Qt::AlignHorizontal_Mask) | Qt::AlignLeft;
+    }
+    p.drawText(room, flags | Qt::TextDontClip, text);
+    p.restore();
+    return;
+  }
   // Placed by the cell's alignment; what does not fit runs on and is cut by the shown area.
-  p.drawText(cell.adjusted(kTextMargin, 1, -kTextMargin, -1), look.flags | Qt::TextDontClip,
-             look.text);
+  p.drawText(room, look.flags | Qt::TextDontClip, look.text);
   p.restore();
 }
 

@@ -85,10 +85,12 @@ class TF1BookView : public QAbstractScrollArea {
     QFont font;
     QColor color;
     int flags = 0;
-    bool isText = false;  // text rather than a number, logical or error value
+    bool isText = false;    // text rather than a number, logical or error value
+    bool isNumber = false;  // a number (dates too), never cut: "#" marks when it does not fit
   };
   std::optional<CellTextLook> TextLook(int row, int col) const;
-  // The text aligned in cell and cut to shown.
+  // The text aligned in cell and cut to shown; a number that does not fit the cell shows as
+  // "#" marks filling it.
   void DrawCellText(QPainter& p, const CellTextLook& look, const QRect& cell, const QRect& shown);
   // The area a cell's text is shown in: the cell, or with text on one line that does not fit,
   // the cell and the empty neighbours its alignment runs it into (those are added to covered,

@@ -1,6 +1,7 @@
 #include "platform/sheet/view/WindowsFonts.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QStringList>
 
 namespace tolvaren {
@@ -59,9 +60,32 @@ void InstallWindowsFontSubstitutes() {
   (void)installed;
 }
 
+QStringList CellFontFamilies(const QString& windowsName, bool bold, bool italic) {
+  const QString name = windowsName.isEmpty() ? QString::fromUtf8("宋体") : windowsName;
+  // Without an application there are no fonts to ask about.
+  if (!QGuiApplication::instance())
+    return {name, QString::fromUtf8(kChineseFontFamily), QStringLiteral("Sans Serif")};
+  // The installed families are read once: a process's fonts stay what they were at its start.
+  static const QStringList installed = QFontDatabase::families();
+  const auto has = [](const char* family) {
+    return installed.contains(QString::fromUtf8(family), Qt::CaseInsensitive);
+  };
+  // A Windows name that is not installed is left out rather than substituted: its substitute
+  // would be taken before a face that has the style.
+  QStringList families;
+  if (installed.contains(name, Qt::CaseInsensitive)) families << name;
+  if (bold)
+    for (const char* cjk : {"Noto Sans CJK SC", "Source Han Sans SC"})
+      if (has(cjk)) families << QString::fromUtf8(cjk);
+  if ((bold || italic) && has("DejaVu Sans")) families << QStringLiteral("DejaVu Sans");
+  families << QString::fromUtf8(kChineseFontFamily) << QStringLiteral("Sans Serif");
+  return families;
+}
+
 QFont SheetFont(const QString& windowsName, double points, bool bold, bool italic, int logicalDpi) {
   InstallWindowsFontSubstitutes();
-  QFont font(windowsName.isEmpty() ? QString::fromUtf8("宋体") : windowsName);
+  QFont font;
+  font.setFamilies(CellFontFamilies(windowsName, bold, italic));
   font.setStyleStrategy(QFont::PreferAntialias);
   const double dpi = logicalDpi > 0 ? logicalDpi : 96;
   font.setPointSizeF(std::max(1.0, points) * 96.0 / dpi);

@@ -13,6 +13,8 @@
 #include "foundation/seams/UiHost.h"
 #include "foundation/session/Log.h"
 #include "platform/Error.h"
+#include "platform/sheet/TF1Book6.h"
+#include "platform/sheet/view/QtTextMeasure.h"
 #include "qtui/QtChineseTexts.h"
 #include "qtui/QtUiHost.h"
 #include "report/base/PrintWait.h"
@@ -115,6 +117,27 @@ QtWindowCall::~QtWindowCall() {
   SetCurrentUiHost(previousHost_);
   hostHandle_.reset();
   chinese_.reset();
+}
+
+QtFontsCall::QtFontsCall(TF1Book6& sheet) : sheet_(sheet) {
+  if (QCoreApplication* existing = QCoreApplication::instance()) {
+    if (!qobject_cast<QGuiApplication*>(existing)) {
+      LogMessage("the host's application object has no fonts: widths and heights are estimated");
+      return;
+    }
+  } else {
+    static int argc = 3;
+    static char name[] = "tolvaren";
+    static char platformOption[] = "-platform";
+    static char platform[] = "offscreen";
+    static char* argv[] = {name, platformOption, platform, nullptr};
+    application_ = std::make_unique<QGuiApplication>(argc, argv);
+  }
+  sheet_.SetTextMeasure(&QtTextMeasure::Instance());
+}
+
+QtFontsCall::~QtFontsCall() {
+  sheet_.SetTextMeasure(nullptr);
 }
 
 void QtWindowCall::Own(QWidget& window) {

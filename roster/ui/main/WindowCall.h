@@ -7,6 +7,7 @@
 #include "foundation/session/CommParam.h"
 
 class QApplication;
+class QGuiApplication;
 class QWidget;
 class QWindow;
 
@@ -14,7 +15,24 @@ namespace tolvaren {
 
 class QtChineseTexts;
 class SiblingDialogs;
+class TF1Book6;
 class UiHost;
+
+// Qt's fonts for a data-file export, which shows no window: the host's application object, or
+// an offscreen one made for the call when there is none. The sheet measures with them while
+// the call lasts, so that it is fitted as the window fits it. With an application object
+// without fonts the sheet keeps its approximation (logged).
+class QtFontsCall {
+ public:
+  explicit QtFontsCall(TF1Book6& sheet);
+  ~QtFontsCall();
+  QtFontsCall(const QtFontsCall&) = delete;
+  QtFontsCall& operator=(const QtFontsCall&) = delete;
+
+ private:
+  TF1Book6& sheet_;
+  std::unique_ptr<QGuiApplication> application_;
+};
 
 // Qt for one call of a window export: the host's application object, or one made for the
 // call when there is none; the desktop UiHost, the sibling dialogs and the printers for the

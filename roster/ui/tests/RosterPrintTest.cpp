@@ -37,6 +37,10 @@ class RosterPrint : public testing::UiDemoFixture {
     UiDemoFixture::SetUp();
     SetPrintBackend(std::make_shared<QtPrintBackend>());
   }
+  int LargeRoster() {
+    return std::stoi(
+        Rows("SELECT MCID FROM Pub_MCExInfo WHERE MCName = N'人员信息总表（30列）'").at(0));
+  }
   void TearDown() override {
     PrintDevice().SetFileName("");
     SetPrintBackend(nullptr);
@@ -46,8 +50,7 @@ class RosterPrint : public testing::UiDemoFixture {
 
 TEST_F(RosterPrint, EveryPageCarriesTheBlocksAndTheFixedRowsInsideThePaper) {
   TRosterSession session;
-  const int mcid =
-      std::stoi(Rows("SELECT MCID FROM Pub_MCExInfo WHERE MCName = N'人员信息总表（30列）'").at(0));
+  const int mcid = LargeRoster();
   ASSERT_EQ(session.OpenAndRefresh(mcid, ""), RefreshResult::Filled);
   TF1Book6& sheet = session.F1Book();
   int headerRow = 0;
@@ -111,6 +114,35 @@ TEST_F(RosterPrint, EveryPageCarriesTheBlocksAndTheFixedRowsInsideThePaper) {
     EXPECT_TRUE(ink);
     EXPECT_FALSE(inkAtEdge);
   }
+}
+
+// "指定每页" 20 rows on the 30-column roster, whose rows are several lines high: no page reaches
+// past the paper's body; a page takes fewer rows where they do not fit.
+TEST_F(RosterPrint, FixedRowsPerPageKeepEveryRowOnThePaper) {
+  TRosterSession session;
+  const int mcid = LargeRoster();
+  ASSERT_EQ(session.OpenAndRefresh(mcid, ""), RefreshResult::Filled);
+  TvoF1BookReport& report = session.voRep();
+  report.LoadPrintSettings(
+      Rows("SELECT PrintSetup FROM Pub_MCExInfo WHERE MCID = " + std::to_string(mcid)).at(0));
+  session.SetReportRanges();
+  report.SetAutoCalcRowCount(false);
+  report.SetRowCountPerPage(20);
+  report.CalcPages();
+  const int available =
+      report.Info().ExtentHeight - report.Margin.TopSpace() - report.Margin.BottomSpace();
+  const int bodyRows = 20 - session.F1Book().FixedRows();
+  ASSERT_GT(report.PageCount(), 1);
+  int shortPages = 0;
+  for (int p = 0; p < report.PageCount(); ++p) {
+    const TvoF1BookReportPage& page = *report.Pages().Get(p);
+    SCOPED_TRACE(p + 1);
+    EXPECT_LE(report.BodyHeight(page), available);
+    EXPECT_LE(page.EndRow - page.StartRow + 1, bodyRows);
+    if (page.EndRow < session.F1Book().MaxRow() && page.EndRow - page.StartRow + 1 < bodyRows)
+      ++shortPages;
+  }
+  EXPECT_GT(shortPages, 0) << "no page was limited by the height of its rows";
 }
 
 }  // namespace

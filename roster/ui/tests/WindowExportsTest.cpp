@@ -3,6 +3,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -22,7 +26,13 @@
 #include "foundation/session/WideString.h"
 #include "include/Tolvaren.h"
 #include "platform/db/SqliteConnection.h"
+#include "platform/sheet/TF1Book6.h"
+#include "platform/sheet/view/QtTextMeasure.h"
 #include "platform/sheet/view/tests/TestApp.h"
+#include "report/book/F1BookReport.h"
+#include "report/device/PrintDevice.h"
+#include "report/ui/QtPrintBackend.h"
+#include "report/ui/QtReportPainter.h"
 #include "roster/session/ModuleMode.h"
 #include "roster/ui/design/TolvarenDesignForm.h"
 #include "roster/ui/design/TolvarenOpenSaveForm.h"
@@ -307,6 +317,90 @@ TEST_F(WindowExportsTest, PxDesignerOpensTheGivenRosterOrReturnsTheNewOnesId) {
   EXPECT_EQ(mcid, rows.rows[0][0].AsInteger());
   EXPECT_EQ(rows.rows[0][1].AsText(), "PXDavirEzozuzoUser");
   EXPECT_EQ(rows.rows[0][2].AsInteger(), 0);
+}
+
+// Every text of every page of a sheet printed as --print-pdf prints it, with the printer's fonts.
+std::vector<TextItem> PrintedTexts(TF1Book6& sheet, const std::filesystem::path& pdf) {
+  TvoPrintDevice device(std::make_shared<QtPrintBackend>());
+  device.SetFileName(pdf.string());
+  TReportInfo info(device);
+  TvoF1BookReport report(info);
+  report.F1Book = &sheet;
+  const auto& setup = sheet.PrintSetup();
+  report.LoadPrintSettings(setup ? setup->reportSettings : std::string());
+  report.SetMaxRow(sheet.MaxRow());
+  report.SetMaxCol(sheet.MaxCol());
+  report.SetFixedRow(sheet.FixedRows());
+  info.Refresh();
+  report.CalcPages();
+  std::vector<TextItem> texts;
+  for (int page = 1; page <= report.PageCount(); ++page) {
+    ReportCanvas& canvas = device.Canvas();
+    canvas.Clear();
+    report.DrawPage(canvas, page, kDrawTargetPrinter);
+    for (const auto& item : canvas.List().items)
+      if (const auto* text = std::get_if<TextItem>(&item)) texts.push_back(*text);
+  }
+  return texts;
+}
+
+// The data-file export fits columns (and rows) as the window's refresh does when the roster's
+// stored choices ask for it, which the sample rosters' defaults do: in the data file the host is
+// handed, every value on one line is as wide as the window's fonts measure it at most, within its
+// column or merged area (wrapped texts wrap inside their cells instead); and its print draws
+// every text whole within its cell, no number as marks.
+TEST_F(WindowExportsTest, TheDataFileAndItsPrintHoldEveryValueWhole) {
+  std::vector<std::pair<int, std::string>> rosters;
+  {
+    db::SqliteConnection connection(info_->home / "data" / "demo.db");
+    for (const auto& row :
+         db::QueryAll(connection, "SELECT MCID, MCName FROM Pub_MCExInfo ORDER BY MCID").rows)
+      rosters.emplace_back(static_cast<int>(row.at(0).AsInteger()), row.at(1).AsText());
+  }
+  ASSERT_EQ(rosters.size(), 4u);
+  const QtTextMeasure& measure = QtTextMeasure::Instance();
+  for (const auto& [mcid, name] : rosters) {
+    SCOPED_TRACE(name);
+    record_.MCID = mcid;
+    int32_t maxRow = 0, maxCol = 0, fixedRows = 0;
+    TolvarenWideString fileName = nullptr;
+    ShowRefreshDataForm2(&record_, &maxRow, &maxCol, &fixedRows, &fileName);
+    const std::string path = wide::Read(fileName);
+    wide::Free(fileName);
+    ASSERT_GT(maxRow, 0);
+    TF1Book6 sheet;
+    sheet.Read(path);
+    int checked = 0;
+    for (int r = 1; r <= sheet.MaxRow(); ++r)
+      for (int c = 1; c <= sheet.MaxCol(); ++c) {
+        const auto area = sheet.MergedArea(r, c);
+        if (area && (area->row1 != r || area->col1 != c)) continue;
+        const CellStyle& style = sheet.StyleAt(r, c);
+        const std::string shown = sheet.FormattedText(r, c);
+        if (shown.empty() || style.wrap) continue;
+        int width = 0;
+        for (int k = c; k <= (area ? area->col2 : c); ++k) width += sheet.ColWidth(k);
+        const FontSpec font{style.fontName, style.fontSize, style.bold, style.italic};
+        for (std::size_t start = 0, end = 0; end != std::string::npos; start = end + 1) {
+          end = shown.find('\n', start);
+          const std::string line = shown.substr(start, end - start);
+          EXPECT_LE(measure.TextWidth(line, font), width)
+              << "row " << r << ", column " << c << ": " << line;
+          ++checked;
+        }
+      }
+    EXPECT_GT(checked, maxRow) << "too few values checked";
+
+    const std::vector<TextItem> printed = PrintedTexts(sheet, info_->home / "roster.pdf");
+    const QtTextMeasurer printer(QtPrintBackend::kFileDpi, QtPrintBackend::kFileDpi);
+    int whole = 0;
+    for (const TextItem& t : printed) {
+      EXPECT_LE(t.x + printer.TextWidth(t.text, t.font), t.clip.right) << t.text;
+      EXPECT_NE(t.text.find_first_not_of('#'), std::string::npos) << "a number shown as marks";
+      whole += t.x + printer.TextWidth(t.text, t.font) <= t.clip.right;
+    }
+    EXPECT_GT(whole, maxRow) << "too few texts printed";
+  }
 }
 
 TEST_F(WindowExportsTest, AWorkingConnectionLoadsTheOperatorsRights) {

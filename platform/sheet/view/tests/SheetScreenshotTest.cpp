@@ -3,6 +3,9 @@
 #include <QImage>
 #include <QPalette>
 
+#include <string>
+#include <vector>
+
 #include "platform/sheet/TF1Book6.h"
 #include "platform/sheet/view/TF1BookView.h"
 #include "platform/sheet/view/tests/TestApp.h"
@@ -54,18 +57,24 @@ void BuildSample(TF1Book6& sheet) {
   sheet.SetActiveCell(3, 2);
 }
 
+// The view's cells at the size given, without frame or scroll bars, kept as a screenshot.
+QImage Shoot(TF1BookView& view, int width, int height, const char* fileName) {
+  view.setFrameShape(QFrame::NoFrame);
+  view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view.resize(width, height);
+  view.show();
+  const QImage image = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  testing::SaveScreenshot(image, fileName);
+  return image;
+}
+
 TEST(SheetScreenshot, RendersMergesBordersAndChineseTextOnTheGrid) {
   testing::TestApp();
   TF1Book6 sheet;
   BuildSample(sheet);
   TF1BookView view(sheet);
-  view.setFrameShape(QFrame::NoFrame);
-  view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  view.resize(460, 230);
-  view.show();
-  const QImage image = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  testing::SaveScreenshot(image, "sheet-view.png");
+  const QImage image = Shoot(view, 460, 230, "sheet-view.png");
   ASSERT_EQ(image.size(), QSize(460, 230));
 
   const SheetGeometry g = view.Geometry();
@@ -146,13 +155,7 @@ TEST(SheetScreenshot, LongTextRunsIntoEmptyNeighbours) {
   sheet.SetActiveCell(9, 9);
 
   TF1BookView view(sheet);
-  view.setFrameShape(QFrame::NoFrame);
-  view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  view.resize(480, 240);
-  view.show();
-  const QImage image = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  testing::SaveScreenshot(image, "sheet-overflow.png");
+  const QImage image = Shoot(view, 480, 240, "sheet-overflow.png");
 
   const SheetGeometry g = view.Geometry();
   const QRgb gridColor = qRgb(0xC0, 0xC0, 0xC0);
@@ -192,6 +195,62 @@ TEST(SheetScreenshot, LongTextRunsIntoEmptyNeighbours) {
   // The bottom grid line of an overflowing row stays.
   EXPECT_EQ(image.pixel(g.ColSpan(2)->pos + 5, g.RowSpan(1)->pos + g.RowSpan(1)->size - 1),
             gridColor);
+}
+
+// A number that does not fit its cell shows as "#" marks filling it, never cut: cut, it would
+// read as another number. Dates are numbers too. A number that fits shows as itself.
+TEST(SheetScreenshot, ANumberTooWideForItsCellShowsAsMarks) {
+  testing::TestApp();
+  TF1Book6 sheet;
+  constexpr int kMarkRows = 16;
+  for (int row = 1; row <= kMarkRows; ++row) sheet.SetRowHeight(row, 300);
+  sheet.SetColWidth(1, 900);  // narrow: 60 pixels
+  sheet.SetColWidth(2, 900);
+  sheet.SetColWidth(3, 3000);
+  sheet.SetColWidth(4, 3000);
+  sheet.SetNumber(1, 1, 27825770.16);
+  sheet.SetNumber(2, 1, 32917);  // 1990-02-14 as a date
+  sheet.SetSelection(2, 1, 2, 1);
+  sheet.SetNumberFormat("yyyy-mm-dd");
+  sheet.SetNumber(1, 3, 27825770.16);
+  sheet.SetSelection(1, 4, 1, 4);
+  sheet.SetNumberFormat("@");
+  sheet.SetText(1, 4, "27825770.16");
+  // Column B: texts of 1 to kMarkRows marks, to find the one the number shows as.
+  for (int k = 1; k <= kMarkRows; ++k) sheet.SetText(k, 2, std::string(k, '#'));
+  CellFormat left;
+  left.hAlign.Set(2);
+  sheet.SetSelection(1, 1, kMarkRows, 4);
+  sheet.ApplyFormat(left);
+  sheet.SetActiveCell(20, 8);
+
+  TF1BookView view(sheet);
+  const QImage image = Shoot(view, 560, 400, "sheet-number-marks.png");
+  const SheetGeometry g = view.Geometry();
+  // Whether two cells of one size look alike inside their grid lines, and hold ink.
+  auto alike = [&](int row1, int col1, int row2, int col2) {
+    const auto r1 = g.RowSpan(row1), r2 = g.RowSpan(row2);
+    const auto c1 = g.ColSpan(col1), c2 = g.ColSpan(col2);
+    int ink = 0;
+    for (int y = 0; y < r1->size - 1; ++y)
+      for (int x = 0; x < c1->size - 1; ++x) {
+        const QRgb a = image.pixel(c1->pos + x, r1->pos + y);
+        if (a != image.pixel(c2->pos + x, r2->pos + y)) return false;
+        ink += qGray(a) < 128;
+      }
+    return ink > 10;
+  };
+  // As many marks as fit the cell (a 60-pixel cell of a 10-point font takes several), for the
+  // amount and the date alike.
+  std::vector<int> marks;
+  for (int row : {1, 2}) {
+    marks.push_back(0);
+    for (int k = 1; k <= kMarkRows; ++k)
+      if (alike(row, 1, k, 2)) marks.back() = k;
+  }
+  EXPECT_GE(marks[0], 4) << "the number is not shown as marks filling its cell";
+  EXPECT_EQ(marks[1], marks[0]) << "the date";
+  EXPECT_TRUE(alike(1, 3, 1, 4)) << "a number that fits shows as itself";
 }
 
 }  // namespace

@@ -298,24 +298,18 @@ TEST(QtTextMeasure, MeasuresRealGlyphsAndFitsColumns) {
   EXPECT_LT(sheet.ColWidth(2), sheet.ColWidth(1) / 3);
 }
 
-// Shapes every text through Qt as the window paints it, at the sheet view's 96 pixels per inch.
+// Shapes every text through Qt, in twips (pixels of the measuring device).
 struct ShapingEveryText : TextMeasure {
   static QFontMetricsF Metrics(const FontSpec& f) {
-    static const QImage device = [] {
-      QImage image(1, 1, QImage::Format_ARGB32);
-      image.setDotsPerMeterX(3780);
-      image.setDotsPerMeterY(3780);
-      return image;
-    }();
     return QFontMetricsF(SheetFont(QString::fromStdString(f.name), f.size, f.bold, f.italic, 96),
-                         &device);
+                         &MeasureDevice());
   }
   int TextWidth(std::string_view t, const FontSpec& f) const override {
     const QString text = QString::fromUtf8(t.data(), static_cast<int>(t.size()));
-    return static_cast<int>(std::ceil(Metrics(f).horizontalAdvance(text) * 15));
+    return static_cast<int>(std::ceil(Metrics(f).horizontalAdvance(text)));
   }
   int LineHeight(const FontSpec& f) const override {
-    return static_cast<int>(std::ceil(Metrics(f).lineSpacing() * 15));
+    return static_cast<int>(std::ceil(Metrics(f).lineSpacing()));
   }
 };
 
