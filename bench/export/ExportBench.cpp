@@ -22,13 +22,14 @@
 //
 // Measured (8 cores shared with other builds, load 30-80), two runs: Chromium took 205.9 and
 // 248.3 s for the plain table, 6.9 and 3.8 s for the blocks (load_ratio 0.033 and 0.015), the
-// screenshots the same, 31.7 bytes a cell. Peak memory 180.5 MB without --save-as and 185.1 MB with it (1.03); before the files were
-// streamed, 198.7 and 357.8 MB (1.80).
+// screenshots the same, 31.7 bytes a cell. Peak memory 180.5 MB without --save-as and 185.1 MB with
+// it (1.03); before the files were streamed, 198.7 and 357.8 MB (1.80).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -49,7 +50,6 @@ namespace fs = std::filesystem;
 using namespace tolvaren;
 
 constexpr int kPersons = 20000;
-constexpr int kSaveAsPersons = 50000;
 
 fs::path BenchDir() {
   auto dir = fs::temp_directory_path() / "tolvaren-bench-export";
@@ -218,15 +218,30 @@ fs::path Self() {
   return fs::read_symlink("/proc/self/exe");
 }
 
-void BM_SaveAsPeakMemory(benchmark::State& state) {
-  // The build keeps programs in bin/, benchmarks in bench/<name>/.
+// The middle of values.
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double LoadAverage() {
+  double load[1] = {0};
+  return ::getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+void BM_SaveAs(benchmark::State& state) {
+  // The build keeps programs in bin/, benchmarks in bench/<name>/; TOLVAREN_HOST names another
+  // (an older build, for a before and after in one run of this program).
   fs::path host = Self().parent_path() / "tolvaren-host";
   if (!fs::exists(host)) host = Self().parent_path() / ".." / ".." / "bin" / "tolvaren-host";
+  if (const char* other = std::getenv("TOLVAREN_HOST")) host = other;
   if (!fs::exists(host)) {
     state.SkipWithError("no tolvaren-host in the build (bin/) of this benchmark");
     return;
   }
-  const fs::path database = bench::KeptDemoDatabase(BenchDir(), kSaveAsPersons);
+  const int persons = static_cast<int>(state.range(0));
+  const fs::path database = bench::KeptDemoDatabase(BenchDir(), persons);
   int mcid = 0;
   {
     const bench::BenchCall call(BenchDir() / "home", database, "demo");
@@ -239,15 +254,30 @@ void BM_SaveAsPeakMemory(benchmark::State& state) {
                                         "--mcid",      std::to_string(mcid)};
   std::vector<std::string> saving = job;
   saving.insert(saving.end(), {"--save-as", (BenchDir() / "saved" / "roster.vts").string()});
-  ChildRun without, with;
+  // The two take turns, so that a change of the machine's load falls on both alike.
+  constexpr int kRounds = 5;
+  const double load = LoadAverage();
+  std::vector<double> withoutSeconds, withSeconds, withoutMb, withMb;
   for (auto _ : state) {
-    without = RunQuietly(job, environment);
-    with = RunQuietly(saving, environment);
+    for (int round = 0; round < kRounds; ++round) {
+      const ChildRun without = RunQuietly(job, environment);
+      const ChildRun with = RunQuietly(saving, environment);
+      withoutSeconds.push_back(without.seconds);
+      withSeconds.push_back(with.seconds);
+      withoutMb.push_back(without.peakMb);
+      withMb.push_back(with.peakMb);
+    }
   }
-  state.counters["peak_mb"] = without.peakMb;
-  state.counters["save_as_peak_mb"] = with.peakMb;
-  state.counters["memory_ratio"] = with.peakMb / without.peakMb;
-  state.counters["save_as_extra_s"] = with.seconds - without.seconds;
+  const double without = Median(withoutSeconds), with = Median(withSeconds);
+  const double peak = *std::max_element(withoutMb.begin(), withoutMb.end());
+  const double savingPeak = *std::max_element(withMb.begin(), withMb.end());
+  state.counters["without_s"] = without;
+  state.counters["with_s"] = with;
+  state.counters["time_ratio"] = with / without;
+  state.counters["peak_mb"] = peak;
+  state.counters["save_as_peak_mb"] = savingPeak;
+  state.counters["memory_ratio"] = savingPeak / peak;
+  state.counters["load"] = (load + LoadAverage()) / 2;
 }
 
 }  // namespace
@@ -255,5 +285,5 @@ void BM_SaveAsPeakMemory(benchmark::State& state) {
 BENCHMARK(BM_WriteHtml)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WriteExcel)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HtmlLoadInChromium)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_SaveAsPeakMemory)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_SaveAs)->Unit(benchmark::kSecond)->Iterations(1)->Arg(10000)->Arg(60000);
 BENCHMARK_MAIN();
