@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -178,6 +179,37 @@ double Screenshot(const std::string& chromium, const fs::path& page, const fs::p
       .seconds;
 }
 
+// Whether the page in blocks shows what the plain table shows, line of pixels for line. Where
+// the fonts make rows a fraction of a pixel taller than the file asks, each table of a block is
+// placed on whole pixels by itself while the one table adds the fractions up: a block may then
+// start a pixel above or below the same row of the plain table. So the blocks page may move
+// against the plain one by a pixel at a time, at most once per block boundary; shifts says how
+// often it did. Anything else that differs makes them not the same.
+bool SameBesideBlockShifts(const QImage& blocks, const QImage& plain, int boundaries, int& shifts) {
+  shifts = 0;
+  if (blocks.size() != plain.size()) return false;
+  const auto bytes = static_cast<std::size_t>(blocks.bytesPerLine());
+  const auto same = [&](int y, int plainY) {
+    return plainY >= 0 && plainY < plain.height() &&
+           std::memcmp(blocks.constScanLine(y), plain.constScanLine(plainY), bytes) == 0;
+  };
+  int offset = 0;
+  for (int y = 0; y < blocks.height(); ++y) {
+    if (y + offset >= plain.height()) break;  // moved past the plain page's last line
+    if (same(y, y + offset)) continue;
+    if (shifts == boundaries) return false;
+    if (same(y, y + offset + 1)) {
+      ++offset;
+    } else if (same(y, y + offset - 1)) {
+      --offset;
+    } else {
+      return false;
+    }
+    ++shifts;
+  }
+  return true;
+}
+
 void BM_HtmlLoadInChromium(benchmark::State& state) {
   const std::string chromium = Chromium();
   if (chromium.empty()) {
@@ -209,8 +241,15 @@ void BM_HtmlLoadInChromium(benchmark::State& state) {
   state.counters["plain_s"] = plainSeconds - startUp;
   state.counters["blocks_s"] = blockSeconds - startUp;
   state.counters["load_ratio"] = (blockSeconds - startUp) / (plainSeconds - startUp);
-  state.counters["same_screenshot"] = plainShot.convertToFormat(QImage::Format_RGB32) ==
-                                      blockShot.convertToFormat(QImage::Format_RGB32);
+  const std::string page = ReadText(blocks);
+  int boundaries = -1;
+  for (std::size_t at = 0; (at = page.find("<div class=\"b\"", at)) != std::string::npos; ++at)
+    ++boundaries;
+  int shifts = 0;
+  state.counters["same_screenshot"] =
+      SameBesideBlockShifts(blockShot.convertToFormat(QImage::Format_RGB32),
+                            plainShot.convertToFormat(QImage::Format_RGB32), boundaries, shifts);
+  state.counters["block_shifts"] = shifts;
   state.counters["bytes_per_cell"] = bytes / FilledCells(sheet);
 }
 
