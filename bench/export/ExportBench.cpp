@@ -13,17 +13,38 @@
 // loaded by headless Chromium until its first screenshot; the start-up (an empty page) is taken
 // off both. Goal: "load_ratio" (blocks over plain) at most 0.5, the two screenshots the same
 // ("same_screenshot" 1; the window, 8,000 pixels tall, holds the first block boundary), under 35
-// bytes a filled cell. Without Chromium on the PATH it says so and measures nothing.
+// bytes a filled cell. Where the fonts make rows a fraction of a pixel taller than the file
+// asks (Noto Sans CJK beside WenQuanYi), a block starts a pixel off the plain table's row; the
+// screenshots still count as the same, and "block_shifts" says how many boundaries moved. Without
+// Chromium on the PATH it says so and measures nothing.
 //
-// BM_SaveAsPeakMemory: tolvaren-host filling the roster for 50,000 persons through the data-file
-// export, with and without --save-as (which writes the roster again as .vts, .xlsx and .html),
-// each a child process whose peak resident memory is read. Goal: "memory_ratio" (with over
-// without) at most 1.25.
+// BM_SaveAs/N: tolvaren-host filling the roster for N persons (10,000 and 60,000) through the
+// data-file export, without and with --save-as (the data file placed as .vts, the sheet written
+// as .xlsx and .html), five times each in turns; each a child process whose wall time and peak
+// resident memory are read. "time_ratio" is the median with over the median without; goal at
+// most 2.5 at 60,000 persons. "memory_ratio" is the largest peak with over the largest without;
+// goal at most 1.25. TOLVAREN_HOST names another tolvaren-host to measure (an older build).
 //
 // Measured (8 cores shared with other builds, load 30-80), two runs: Chromium took 205.9 and
 // 248.3 s for the plain table, 6.9 and 3.8 s for the blocks (load_ratio 0.033 and 0.015), the
 // screenshots the same, 31.7 bytes a cell. Peak memory 180.5 MB without --save-as and 185.1 MB with
 // it (1.03); before the files were streamed, 198.7 and 357.8 MB (1.80).
+//
+// Measured with Chromium 156 (load 11-15): plain table 67.3 s, blocks 1.8-2.1 s (load_ratio
+// 0.026-0.031); with WenQuanYi alone the screenshots are equal, with Noto Sans CJK added to
+// Chromium's fonts they are equal but for one block shifted by a pixel (the plain comparison
+// gave 0 there).
+//
+// BM_SaveAs, the files written one after another and the data file written again (before), and
+// the data file copied with .xlsx and .html written side by side (after), each pair in one run
+// of this program (load 9-11), time_ratio (with / without seconds) and memory_ratio:
+//   10,000 before 5.03 (0.84 / 0.17 s), 4.14 (0.81 / 0.20 s); memory 0.99, 1.01
+//   10,000 after  3.37 (0.66 / 0.20 s), 3.80 (0.55 / 0.14 s); memory 1.03, 1.02
+//   60,000 before 4.55 (4.24 / 0.93 s), 5.45 (4.38 / 0.80 s); memory 0.98, 1.02
+//   60,000 after  3.62 (3.57 / 0.99 s), 4.03 (3.25 / 0.81 s); memory 0.97, 1.01
+// The goal of 2.5 is not reached: the .xlsx alone takes about 2.4 times the fill at 60,000
+// persons, half of it in deflate at the level libxlsxwriter 1.1.4 fixes (Z_DEFAULT_COMPRESSION;
+// it has no setting for it), the rest in its writing of the sheet's XML, one thread per workbook.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
