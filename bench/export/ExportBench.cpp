@@ -32,8 +32,8 @@
 //
 // Measured with Chromium 156 (load 11-15): plain table 67.3 s, blocks 1.8-2.1 s (load_ratio
 // 0.026-0.031); with WenQuanYi alone the screenshots are equal, with Noto Sans CJK added to
-// Chromium's fonts they are equal but for one block shifted by a pixel (the plain comparison
-// gave 0 there).
+// Chromium's fonts they are equal but for one block shifted by a pixel (block_shifts 1, where
+// an exact comparison gives 0).
 //
 // BM_SaveAs, the files written one after another and the data file written again (before), and
 // the data file copied with .xlsx and .html written side by side (after), each pair in one run
