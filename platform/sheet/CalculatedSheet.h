@@ -15,8 +15,8 @@ class TF1Book6;
 // A sheet whose formulas are calculated, for readers on any number of threads: none of its reads
 // calculates or writes anything, so readers cannot race each other. The only calculation is done
 // by the constructor, on the thread that makes the view, before it is handed on. The sheet must
-// not change while the view is read; a read that finds it changed throws SheetError rather than
-// show stale or half-calculated values.
+// not change while the view is read; a read of a cell that finds it changed throws SheetError
+// rather than show stale or half-calculated values.
 class CalculatedSheet {
  public:
   explicit CalculatedSheet(const TF1Book6& sheet);
