@@ -4,6 +4,7 @@
 // Excel and HTML, as a host shows a filled roster.
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -21,8 +22,10 @@
 #include "include/Tolvaren.h"
 #include "platform/files/Leftovers.h"
 #include "platform/files/WholeFile.h"
+#include "platform/sheet/CalculatedSheet.h"
 #include "platform/sheet/SheetTypes.h"
 #include "platform/sheet/TF1Book6.h"
+#include "platform/sheet/WidthMemo.h"
 #include "platform/text/Utf.h"
 
 namespace {
@@ -97,12 +100,23 @@ bool SaveDataFile(const std::string& dataFile, const std::string& target) {
   try {
     if (path.has_parent_path()) fs::create_directories(path.parent_path());
     for (const auto& file : set) tolvaren::files::RemoveLeftoversBeside(file.file);
-    // Read first: the sheet is this call's even if another call replaces the data file now.
-    tolvaren::TF1Book6 sheet;
-    sheet.Read(dataFile);
     const tolvaren::files::ScratchFolder staging(path);
-    for (const auto& file : set)
-      sheet.Write((staging.Path() / file.file.filename()).string(), file.type);
+    // The data file is the workbook already: copied, not written again. The sheet is read from
+    // the copy, so the three hold this call's roster even if another call replaces the data
+    // file now.
+    const fs::path workbook = staging.Path() / path.filename();
+    tolvaren::files::WriteWhole(workbook, [&](const std::string& to) {
+      fs::copy_file(dataFile, to, fs::copy_options::overwrite_existing);
+    });
+    tolvaren::TF1Book6 sheet;
+    sheet.Read(workbook.string());
+    // The other two are written side by side from the finished sheet, which no thread changes.
+    const tolvaren::CalculatedSheet finished(sheet);
+    std::atomic<std::size_t> next{1};
+    tolvaren::RunOnThreads(std::size(set) - 1, [&] {
+      for (std::size_t i; (i = next++) < std::size(set);)
+        finished.Write((staging.Path() / set[i].file.filename()).string(), set[i].type);
+    });
     for (const auto& file : set) {
       staging.Place(file.file);
       placed.push_back(file.file.string());

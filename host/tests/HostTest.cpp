@@ -22,6 +22,8 @@
 
 #include "foundation/tests/CommandOutput.h"
 #include "platform/files/WholeFile.h"
+#include "platform/sheet/SheetTypes.h"
+#include "platform/sheet/TF1Book6.h"
 
 namespace {
 
@@ -595,6 +597,44 @@ TEST_F(HostFillTest, TheNextCallRemovesWhatDeadProcessesLeft) {
                                                 fs::path(live.Path()).filename().string()}));
   EXPECT_EQ(Names(home_ / "Recive"), std::set<std::string>{});
   EXPECT_EQ(Names(home_ / "Send"), std::set<std::string>{});
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// --save-as places the data file itself as the workbook, and writes the Excel and HTML files of
+// its sheet side by side: the same files the sheet model writes one after another.
+TEST_F(HostFillTest, SaveAsPlacesTheDataFileAndTheFilesItsSheetWrites) {
+  for (const char* roster : {"工资统计表", "人员信息总表（30列）"}) {
+    const fs::path saved = home_ / "out" / "roster.vts";
+    const RunResult run =
+        Fill("ShowRefreshDataForm2", roster, "--save-as '" + saved.string() + "'");
+    ASSERT_EQ(run.exitCode, 0) << roster << "\n" << run.output;
+    const std::string dataFile = run.values.at("FileName");
+    const std::string workbook = ReadAll(saved);
+    EXPECT_FALSE(workbook.empty()) << roster;
+    EXPECT_TRUE(workbook == ReadAll(dataFile)) << roster;
+
+    tolvaren::TF1Book6 sheet;
+    sheet.Read(dataFile);
+    const fs::path alone = home_ / "alone" / "roster";
+    fs::create_directories(alone.parent_path());
+    sheet.Write(alone.string() + ".html", tolvaren::kFileHtml);
+    sheet.Write(alone.string() + ".xlsx", tolvaren::kFileExcel);
+    fs::path html = saved, excel = saved;
+    EXPECT_TRUE(ReadAll(html.replace_extension(".html")) == ReadAll(alone.string() + ".html"))
+        << roster;
+    excel.replace_extension(".xlsx");
+    // Every part but docProps/core.xml, which holds the time of writing.
+    for (const char* part : {"[Content_Types].xml", "xl/workbook.xml", "xl/styles.xml",
+                             "xl/worksheets/sheet1.xml", "docProps/app.xml"}) {
+      const std::string written = XlsxPart(excel, part);
+      EXPECT_GT(written.size(), 100u) << roster << " " << part << "\n" << written;
+      EXPECT_EQ(written, XlsxPart(alone.string() + ".xlsx", part)) << roster << " " << part;
+    }
+  }
 }
 
 // The three files of --save-as are put in place together: a failure before that keeps the old

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/sheet/CalculatedSheet.h"
 #include "platform/sheet/NumberFormat.h"
 #include "platform/sheet/TF1Book6.h"
 #include "platform/sheet/WorkbookFile.h"
@@ -187,9 +188,8 @@ XlsxRowData FlushRows(lxw_worksheet* ws, const std::string& path) {
 
 }  // namespace
 
-void WriteExcel(const TF1Book6& sheet, const std::string& path) {
+void WriteExcel(const CalculatedSheet& sheet, const std::string& path) {
   const SheetContent& c = sheet.Content();
-  sheet.EnsureCalculated();
   const int rows = std::min(sheet.MaxRow(), c.LastUsedRow());
   const int cols = std::min(sheet.MaxCol(), std::max(c.LastUsedCol(), 1));
 

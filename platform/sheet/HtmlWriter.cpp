@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/files/WholeFile.h"
-#include "platform/sheet/TF1Book6.h"
+#include "platform/sheet/CalculatedSheet.h"
 #include "platform/sheet/WorkbookFile.h"
 #include "platform/text/Cp936.h"
 #include "platform/text/Utf.h"
@@ -226,7 +226,7 @@ struct Block {
 // table would draw it.
 class SheetWalk {
  public:
-  explicit SheetWalk(const TF1Book6& sheet)
+  explicit SheetWalk(const CalculatedSheet& sheet)
       : sheet_(sheet),
         content_(sheet.Content()),
         rows_(std::min(sheet.MaxRow(), content_.LastUsedRow())),
@@ -315,7 +315,7 @@ class SheetWalk {
     return line;
   }
 
-  const TF1Book6& sheet_;
+  const CalculatedSheet& sheet_;
   const SheetContent& content_;
   const int rows_, cols_;
   std::vector<int> reach_;  // by row: the last row of the merged areas starting there
@@ -324,8 +324,7 @@ class SheetWalk {
 
 }  // namespace
 
-void WriteHtml(const TF1Book6& sheet, files::StreamedFile& out, const std::string& title) {
-  sheet.EnsureCalculated();
+void WriteHtml(const CalculatedSheet& sheet, files::StreamedFile& out, const std::string& title) {
   StyleSheet styles(sheet.Content());
   SheetWalk walk(sheet);
   walk.Walk([&](int row) { styles.RowClass(sheet.RowHeight(row) / 15); },

@@ -171,15 +171,20 @@ void TF1Book6::SetText(int row, int col, std::string_view text) {
 std::string TF1Book6::FormattedText(int row, int col) const {
   CheckCell(row, col);
   const Cell* c = content_.FindCell(row, col);
-  if (!c || c->kind == CellKind::Empty) return {};
-  const std::string& fmt = content_.styles.Get(c->style).numberFormat;
+  if (!c) return {};
   if (c->kind == CellKind::Formula) EnsureCalculated();
-  bool numeric = c->kind == CellKind::Number ||
-                 (c->kind == CellKind::Formula && c->result == FormulaValue::Kind::Number);
-  bool error = c->kind == CellKind::Formula && c->result == FormulaValue::Kind::Error;
-  if (numeric) return ShownNumber(c->number, fmt);
-  if (error) return c->text;
-  return ShownText(c->text, fmt);
+  return ShownOf(*c);
+}
+
+std::string TF1Book6::ShownOf(const Cell& c) const {
+  if (c.kind == CellKind::Empty) return {};
+  const std::string& fmt = content_.styles.Get(c.style).numberFormat;
+  bool numeric = c.kind == CellKind::Number ||
+                 (c.kind == CellKind::Formula && c.result == FormulaValue::Kind::Number);
+  bool error = c.kind == CellKind::Formula && c.result == FormulaValue::Kind::Error;
+  if (numeric) return ShownNumber(c.number, fmt);
+  if (error) return c.text;
+  return ShownText(c.text, fmt);
 }
 
 std::string TF1Book6::ShownText(const std::string& text, const std::string& format) {
@@ -202,14 +207,19 @@ std::string TF1Book6::ShownNumber(double number, const std::string& format) {
 std::optional<std::uint32_t> TF1Book6::FormattedColor(int row, int col) const {
   CheckCell(row, col);
   const Cell* c = content_.FindCell(row, col);
-  if (!c || c->kind == CellKind::Empty) return std::nullopt;
-  const std::string& fmt = content_.styles.Get(c->style).numberFormat;
-  if (fmt.empty() || !numfmt::IsValid(fmt)) return std::nullopt;
+  if (!c) return std::nullopt;
   if (c->kind == CellKind::Formula) EnsureCalculated();
-  bool numeric = c->kind == CellKind::Number ||
-                 (c->kind == CellKind::Formula && c->result == FormulaValue::Kind::Number);
-  return numeric ? numfmt::FormatNumber(c->number, fmt).color
-                 : numfmt::FormatText(c->text, fmt).color;
+  return ColorOf(*c);
+}
+
+std::optional<std::uint32_t> TF1Book6::ColorOf(const Cell& c) const {
+  if (c.kind == CellKind::Empty) return std::nullopt;
+  const std::string& fmt = content_.styles.Get(c.style).numberFormat;
+  if (fmt.empty() || !numfmt::IsValid(fmt)) return std::nullopt;
+  bool numeric = c.kind == CellKind::Number ||
+                 (c.kind == CellKind::Formula && c.result == FormulaValue::Kind::Number);
+  return numeric ? numfmt::FormatNumber(c.number, fmt).color
+                 : numfmt::FormatText(c.text, fmt).color;
 }
 
 void TF1Book6::SetFormula(int row, int col, std::string_view text) {
@@ -234,13 +244,15 @@ double TF1Book6::Number(int row, int col) const {
   CheckCell(row, col);
   const Cell* c = content_.FindCell(row, col);
   if (!c) return 0;
-  if (c->kind == CellKind::Formula) {
-    EnsureCalculated();
-    return c->result == FormulaValue::Kind::Number ? c->number : 0;
-  }
-  if (c->kind == CellKind::Number) return c->number;
+  if (c->kind == CellKind::Formula) EnsureCalculated();
+  return NumberOf(*c);
+}
+
+double TF1Book6::NumberOf(const Cell& c) {
+  if (c.kind == CellKind::Formula) return c.result == FormulaValue::Kind::Number ? c.number : 0;
+  if (c.kind == CellKind::Number) return c.number;
   double v = 0;
-  if (c->kind == CellKind::Text && formula::ParseNumber(c->text, v)) return v;
+  if (c.kind == CellKind::Text && formula::ParseNumber(c.text, v)) return v;
   return 0;
 }
 
@@ -255,7 +267,12 @@ int TF1Book6::CellType(int row, int col) const {
   CheckCell(row, col);
   const Cell* c = content_.FindCell(row, col);
   if (!c) return kCellEmpty;
-  switch (c->kind) {
+  if (c->kind == CellKind::Formula) EnsureCalculated();
+  return TypeOf(*c);
+}
+
+int TF1Book6::TypeOf(const Cell& c) {
+  switch (c.kind) {
     case CellKind::Empty:
       return kCellEmpty;
     case CellKind::Number:
@@ -263,8 +280,7 @@ int TF1Book6::CellType(int row, int col) const {
     case CellKind::Text:
       return kCellText;
     case CellKind::Formula:
-      EnsureCalculated();
-      switch (c->result) {
+      switch (c.result) {
         case FormulaValue::Kind::Text:
           return -kCellText;
         case FormulaValue::Kind::Error:

@@ -16,6 +16,7 @@
 
 namespace tolvaren {
 
+class CalculatedSheet;
 class TF1Book6;
 class WidthMemo;
 
@@ -302,11 +303,18 @@ class TF1Book6 {
 
   // For the files and the view: the stored content.
   const SheetContent& Content() const { return content_; }
-  // Values of formula cells are brought up to date.
-  void EnsureCalculated() const;
 
  private:
   friend class SheetFind;
+  friend class CalculatedSheet;
+  // Values of formula cells are brought up to date: the one read that writes. Threads read
+  // through a CalculatedSheet, which calls it once before they start.
+  void EnsureCalculated() const;
+  // Reads of one cell that never calculate: its formula, if any, is up to date.
+  std::string ShownOf(const Cell& cell) const;
+  std::optional<std::uint32_t> ColorOf(const Cell& cell) const;
+  static int TypeOf(const Cell& cell);
+  static double NumberOf(const Cell& cell);
   void CheckCell(int row, int col) const;
   CellRange Grow(CellRange r) const;
   // A block limited to the used part of the sheet (whole rows and columns are not walked to
@@ -331,7 +339,8 @@ class TF1Book6 {
   EditState edit_;
   const TextMeasure* measure_ = &HeadlessTextMeasure::Instance();
   // The cell's text as FormattedText shows it, in formatted when it must be made.
-  std::string_view Shown(const Cell& cell, int row, std::string& formatted) const;
+  static std::string_view Shown(const CalculatedSheet& sheet, const Cell& cell, int row,
+                                std::string& formatted);
   // A number or a text as format shows it; as it is (a number in the general form) when the
   // format is invalid. Any thread.
   static std::string ShownNumber(double number, const std::string& format);
@@ -339,7 +348,8 @@ class TF1Book6 {
   // The threads fitting the cells of r takes.
   std::size_t FitThreadsFor(const CellRange& r) const;
   // The height row needs for the cells of r, at least single.
-  int FitRowHeight(WidthMemo& memo, const CellRange& r, int row, int single) const;
+  static int FitRowHeight(const CalculatedSheet& sheet, WidthMemo& memo, const CellRange& r,
+                          int row, int single);
   int visibleRows_ = 20;
   int visibleCols_ = 8;
   friend class SheetFormulaContext;

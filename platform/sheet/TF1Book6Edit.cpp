@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/sheet/CalculatedSheet.h"
 #include "platform/sheet/NumberFormat.h"
 #include "platform/sheet/SheetClipboard.h"
 #include "platform/sheet/TF1Book6.h"
@@ -579,11 +580,12 @@ void TF1Book6::ApplyFormat(const CellFormat& format) {
 
 // ---------------------------------------------------------------- fitting
 
-std::string_view TF1Book6::Shown(const Cell& cell, int row, std::string& formatted) const {
+std::string_view TF1Book6::Shown(const CalculatedSheet& sheet, const Cell& cell, int row,
+                                 std::string& formatted) {
   // A text without a number format shows as it is: no copy, no second look-up.
-  if (cell.kind == CellKind::Text && content_.styles.Get(cell.style).numberFormat.empty())
+  if (cell.kind == CellKind::Text && sheet.Content().styles.Get(cell.style).numberFormat.empty())
     return cell.text;
-  formatted = FormattedText(row, cell.col);
+  formatted = sheet.FormattedText(row, cell.col);
   return formatted;
 }
 
@@ -599,25 +601,27 @@ void TF1Book6::FitColWidths(int row1, int col1, int row2, int col2) {
   CheckCell(row2, col2);
   CellRange r{std::min(row1, row2), std::min(col1, col2), std::max(row1, row2),
               std::max(col1, col2)};
-  EnsureCalculated();  // the fitting threads only read the sheet
-  const int lastRow = std::min<int>(r.row2, static_cast<int>(content_.rows.size()));
+  // The fitting threads read the sheet through this alone; the widths are set once they end.
+  const CalculatedSheet sheet(*this);
+  const SheetContent& content = sheet.Content();
+  const TextMeasure& measure = *measure_;
+  const int lastRow = std::min<int>(r.row2, static_cast<int>(content.rows.size()));
   std::vector<int> widest(r.Cols(), 0);
   std::mutex widestMutex;
   std::atomic<int> next{r.row1};
   // Each thread its own memo and font measures, over blocks of rows; the widest of each column
   // is the same whichever thread met it.
   RunOnThreads(FitThreadsFor(r), [&] {
-    WidthMemo memo(*measure_, content_.styles);
+    WidthMemo memo(measure, content.styles);
     std::vector<int> mine(r.Cols(), 0);
     // The cell this thread last met in each column: a roster repeats a value down a column.
     std::vector<const Cell*> above(r.Cols(), nullptr);
     for (int first; (first = next.fetch_add(kFitBlockRows)) <= lastRow;) {
       for (int row = first; row <= std::min(lastRow, first + kFitBlockRows - 1); ++row) {
-        const auto& cells = content_.rows[row - 1].cells;
+        const auto& cells = content.rows[row - 1].cells;
         for (auto it = LowerCol(cells, r.col1); it != cells.end() && it->col <= r.col2; ++it) {
           if (it->kind == CellKind::Empty) continue;
-          const CellRange* m =
-              content_.merges.Empty() ? nullptr : content_.merges.Find(row, it->col);
+          const CellRange* m = content.merges.Empty() ? nullptr : content.merges.Find(row, it->col);
           if (m && m->Cols() > 1) continue;  // a merged area spreads over several columns
           const Cell* before = std::exchange(above[it->col - r.col1], &*it);
           if (before && before->style == it->style && before->kind == it->kind &&
@@ -626,7 +630,7 @@ void TF1Book6::FitColWidths(int row1, int col1, int row2, int col2) {
                          std::bit_cast<std::uint64_t>(it->number)
                    : it->kind == CellKind::Text && before->text == it->text))
             continue;  // shown alike, so already counted
-          const std::string& format = content_.styles.Get(it->style).numberFormat;
+          const std::string& format = content.styles.Get(it->style).numberFormat;
           int w;
           if (it->kind == CellKind::Number) {
             w = memo.WidestLineOfNumber(it->number, it->style,
@@ -637,7 +641,8 @@ void TF1Book6::FitColWidths(int row1, int col1, int row2, int col2) {
             w = memo.WidestLineOfText(it->text, it->style,
                                       [&] { return ShownText(it->text, format); });
           } else {
-            w = memo.WidestLineOfCopy(FormattedText(row, it->col), memo.FontOfStyle(it->style));
+            w = memo.WidestLineOfCopy(sheet.FormattedText(row, it->col),
+                                      memo.FontOfStyle(it->style));
           }
           if (w >= 0) mine[it->col - r.col1] = std::max(mine[it->col - r.col1], w + kCellPaddingX);
         }
@@ -655,27 +660,35 @@ void TF1Book6::FitRowHeights(int row1, int col1, int row2, int col2) {
   CheckCell(row2, col2);
   CellRange r{std::min(row1, row2), std::min(col1, col2), std::max(row1, row2),
               std::max(col1, col2)};
-  EnsureCalculated();  // the fitting threads only read the sheet, and each sets its own rows
+  // The fitting threads read the sheet through this alone and each fills its own rows' slots;
+  // the heights are set once they end.
+  const CalculatedSheet sheet(*this);
+  const TextMeasure& measure = *measure_;
   const int lastRow = std::min<int>(r.row2, static_cast<int>(content_.rows.size()));
+  std::vector<int> heights(static_cast<std::size_t>(std::max(0, lastRow - r.row1 + 1)));
   std::atomic<int> next{r.row1};
   RunOnThreads(FitThreadsFor(r), [&] {
-    WidthMemo memo(*measure_, content_.styles);
+    WidthMemo memo(measure, sheet.Content().styles);
     const int single = memo.LineHeight(memo.FontOfStyle(0)) + kCellPaddingY;
     for (int first; (first = next.fetch_add(kFitBlockRows)) <= lastRow;) {
       for (int row = first; row <= std::min(lastRow, first + kFitBlockRows - 1); ++row)
-        content_.rows[row - 1].height = std::min(FitRowHeight(memo, r, row, single), 32767);
+        heights[row - r.row1] = std::min(FitRowHeight(sheet, memo, r, row, single), 32767);
     }
   });
+  for (int row = r.row1; row <= lastRow; ++row)
+    content_.rows[row - 1].height = heights[row - r.row1];
 }
 
-int TF1Book6::FitRowHeight(WidthMemo& memo, const CellRange& r, int row, int single) const {
+int TF1Book6::FitRowHeight(const CalculatedSheet& sheet, WidthMemo& memo, const CellRange& r,
+                           int row, int single) {
+  const SheetContent& content = sheet.Content();
   int height = single;
-  const auto& cells = content_.rows[row - 1].cells;
+  const auto& cells = content.rows[row - 1].cells;
   for (auto it = LowerCol(cells, r.col1); it != cells.end() && it->col <= r.col2; ++it) {
     if (it->kind == CellKind::Empty) continue;
-    const CellRange* m = content_.merges.Empty() ? nullptr : content_.merges.Find(row, it->col);
+    const CellRange* m = content.merges.Empty() ? nullptr : content.merges.Find(row, it->col);
     if (m && m->Rows() > 1) continue;
-    const CellStyle& s = content_.styles.Get(it->style);
+    const CellStyle& s = content.styles.Get(it->style);
     const int font = memo.FontOfStyle(it->style);
     // A number shows on one line unless its format holds a line break: no need to format it.
     if (!s.wrap && it->kind == CellKind::Number && s.numberFormat.find('\n') == std::string::npos) {
@@ -684,14 +697,14 @@ int TF1Book6::FitRowHeight(WidthMemo& memo, const CellRange& r, int row, int sin
     }
     int width = 0;
     if (m) {
-      for (int c = m->col1; c <= m->col2; ++c) width += ColHidden(c) ? 0 : ColWidth(c);
+      for (int c = m->col1; c <= m->col2; ++c) width += sheet.ColHidden(c) ? 0 : sheet.ColWidth(c);
     } else {
-      width = ColWidth(it->col);
+      width = sheet.ColWidth(it->col);
     }
     int room = std::max(1, width - kCellPaddingX);
     int lines = 0;
     std::string formatted;
-    ForEachLine(Shown(*it, row, formatted), [&](std::string_view line) {
+    ForEachLine(Shown(sheet, *it, row, formatted), [&](std::string_view line) {
       if (!s.wrap || line.empty()) {
         ++lines;
         return;

@@ -9,7 +9,7 @@ namespace tolvaren {
 namespace files {
 class StreamedFile;
 }
-class TF1Book6;
+class CalculatedSheet;
 
 // Our own workbook (file type 12, ".vts").
 //
@@ -53,10 +53,10 @@ void WriteWorkbook(const SheetContent& content, const std::string& path);
 SheetContent ReadWorkbook(const std::string& path);
 
 // Excel (file type 11, Office Open XML through libxlsxwriter): the shown rows and columns.
-void WriteExcel(const TF1Book6& sheet, const std::string& path);
+void WriteExcel(const CalculatedSheet& sheet, const std::string& path);
 
 // HTML (file type 9): the shown rows as tables of the same columns, UTF-8, the page titled
 // title, streamed into out.
-void WriteHtml(const TF1Book6& sheet, files::StreamedFile& out, const std::string& title);
+void WriteHtml(const CalculatedSheet& sheet, files::StreamedFile& out, const std::string& title);
 
 }  // namespace tolvaren
