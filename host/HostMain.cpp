@@ -20,6 +20,7 @@
 #include "host/HostArgs.h"
 #include "host/PrintPdf.h"
 #include "include/Tolvaren.h"
+#include "platform/files/FileLock.h"
 #include "platform/files/Leftovers.h"
 #include "platform/files/WholeFile.h"
 #include "platform/sheet/CalculatedSheet.h"
@@ -138,6 +139,15 @@ bool SaveDataFile(const std::string& dataFile, const std::string& target) {
   }
 }
 
+// The data file has one name per home, and the module's own turn on it ends with the call:
+// hosts of one home take turns from the call until they have kept or printed the file, so that
+// another host's call cannot replace it in between.
+std::unique_ptr<tolvaren::files::FileLock> DataFileTurn() {
+  const std::filesystem::path temp = tolvaren::RealSysInfo().HomeDir() / "Temp";
+  std::filesystem::create_directories(temp);
+  return std::make_unique<tolvaren::files::FileLock>(temp / "WRDPKHMCEx.vts.host.lock");
+}
+
 // What the module writes into its log during one call, to be said on standard error.
 class ModuleLog {
  public:
@@ -254,6 +264,7 @@ int main(int argc, char** argv) {
       // -1 marks an out argument the call left as the host put it.
       int32_t maxRow = -1, maxCol = -1, fixedRows = -1;
       char16_t* fileName = nullptr;
+      const auto turn = DataFileTurn();
       library.Get<DataFileFn>(name)(&param, &maxRow, &maxCol, &fixedRows, &fileName);
       std::cout << "MaxRow: " << maxRow << "\nMaxCol: " << maxCol << "\nFixedRows: " << fixedRows
                 << "\nFileName: " << Text(fileName)
@@ -267,6 +278,7 @@ int main(int argc, char** argv) {
     } else if (name == "ShowRefreshDataForm") {
       int32_t maxRow = -1, maxCol = -1;
       char16_t* fileName = nullptr;
+      const auto turn = DataFileTurn();
       library.Get<DataFile1Fn>(name)(&param, &maxRow, &maxCol, &fileName);
       std::cout << "MaxRow: " << maxRow << "\nMaxCol: " << maxCol
                 << "\nFileName: " << Text(fileName)

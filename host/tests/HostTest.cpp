@@ -550,7 +550,9 @@ TEST_F(HostFillTest, TwoHostsAtOnceEachKeepTheirOwnRoster) {
   }
   for (const auto& entry : fs::directory_iterator(home_ / "Temp")) {
     const std::string name = entry.path().filename().string();
-    EXPECT_TRUE(name == "WRDPKHMCEx.vts" || name == "WRDPKHMCEx.vts.lock") << name;
+    EXPECT_TRUE(name == "WRDPKHMCEx.vts" || name == "WRDPKHMCEx.vts.lock" ||
+                name == "WRDPKHMCEx.vts.host.lock")
+        << name;
   }
 }
 

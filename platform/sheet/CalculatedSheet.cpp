@@ -40,6 +40,9 @@ bool CalculatedSheet::RowHidden(int row) const {
 bool CalculatedSheet::ColHidden(int col) const {
   return sheet_.ColHidden(col);
 }
+int CalculatedSheet::NextColPageBreak(int col) const {
+  return sheet_.NextColPageBreak(col);
+}
 bool CalculatedSheet::ShowZeroValues() const {
   return sheet_.ShowZeroValues();
 }

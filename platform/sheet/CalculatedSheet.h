@@ -28,6 +28,7 @@ class CalculatedSheet {
   int ColWidth(int col) const;
   bool RowHidden(int row) const;
   bool ColHidden(int col) const;
+  int NextColPageBreak(int col) const;
   bool ShowZeroValues() const;
   const std::optional<SheetPrintSetup>& PrintSetup() const;
   const CellStyle& StyleAt(int row, int col) const;

@@ -129,7 +129,7 @@ std::optional<int> PrintableWidth(const SheetPrintSetup& setup) {
 
 // Whether every column prints on one page width, as the roster's print paginates them: each
 // width rounded to 0.1 mm on its own (halves to even), no column break.
-bool FitsOnePageWidth(const TF1Book6& sheet, const SheetPrintSetup& setup) {
+bool FitsOnePageWidth(const CalculatedSheet& sheet, const SheetPrintSetup& setup) {
   const auto available = PrintableWidth(setup);
   if (!available || sheet.NextColPageBreak(2) > 0) return false;
   long total = 0;
@@ -138,7 +138,7 @@ bool FitsOnePageWidth(const TF1Book6& sheet, const SheetPrintSetup& setup) {
   return total <= *available;
 }
 
-void WritePrintSetup(lxw_worksheet* ws, const TF1Book6& sheet, const SheetPrintSetup& setup,
+void WritePrintSetup(lxw_worksheet* ws, const CalculatedSheet& sheet, const SheetPrintSetup& setup,
                      const std::string& path) {
   // A spreadsheet program measures widths with its own default font, which can make the
   // columns wider than ours: what fits one page width here is scaled to fit there too.
