@@ -32,6 +32,10 @@ class ProgressPanel {
   ProgressPanel& operator=(const ProgressPanel&) = delete;
 };
 
+constexpr const char* kChangeStoredCondition =
+    "这个人员条件保存在花名册上，改正之前每次刷新都会停在这里：请按 F5 打开“刷新数据”，"
+    "点“查询...”改正后确定。";
+
 void ReportFailure(const std::exception& e) {
   CurrentUiHost().ShowMessage(std::string("刷新失败\n") + e.what(), "警告", MessageIcon::Warning);
 }
@@ -273,8 +277,10 @@ RefreshResult TRosterSession::FillFromText(const std::string& text) {
   });
 }
 
-RefreshResult TRosterSession::FillFromParam(TTolvarenRefreshParam& param) {
+RefreshResult TRosterSession::FillFromParam(TTolvarenRefreshParam& param, bool fromRoster) {
   return FillPersons([&](TPersonTable& persons, const std::string& table) {
+    // The condition is stored with the roster: every later refresh would stop on it.
+    if (fromRoster) persons.SetConditionHint(kChangeStoredCondition);
     return persons.BuildPersonTable(table, param);
   });
 }
@@ -298,8 +304,8 @@ RefreshResult TRosterSession::FillPersons(
   return fill.FillItems(table, info_.MCID) ? RefreshResult::Filled : RefreshResult::Failed;
 }
 
-RefreshResult TRosterSession::FillRoster(TTolvarenRefreshParam& param) {
-  const RefreshResult result = FillFromParam(param);
+RefreshResult TRosterSession::FillRoster(TTolvarenRefreshParam& param, bool fromRoster) {
+  const RefreshResult result = FillFromParam(param, fromRoster);
   AutoAdjustColWidth = param.IsAutoAdjustWidth;
   AutoAdjustRowHeight = param.AutoAdjustLineHeight;
   FitAfterFill();
@@ -335,7 +341,7 @@ RefreshResult TRosterSession::RefreshWithParamText(const std::string& text) {
   param.LoadFromText(text);
   const ProgressPanel panel;
   if (!CheckRosterItems(&param)) return RefreshResult::Stopped;
-  return FillRoster(param);
+  return FillRoster(param, /*fromRoster=*/false);
 }
 
 RefreshResult TRosterSession::OpenAndRefresh(int mcid, const std::string& text) {

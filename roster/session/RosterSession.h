@@ -112,8 +112,9 @@ class TRosterSession : public TFillWindow {
 
   // Every item the roster and the person source use exists and is built.
   bool CheckRosterItems(const TTolvarenRefreshParam* param);
-  // Builds the person table from param and fills; then the fitting options of param.
-  RefreshResult FillRoster(TTolvarenRefreshParam& param);
+  // Builds the person table from param and fills; then the fitting options of param. A source
+  // of the roster's (fromRoster) that cannot be used says where the operator changes it.
+  RefreshResult FillRoster(TTolvarenRefreshParam& param, bool fromRoster = true);
 
   // "修改": an administrator may change any roster, another operator only his own (in the PX
   // and ZP modes the mode owner's).
@@ -151,7 +152,7 @@ class TRosterSession : public TFillWindow {
  private:
   TRosterFill Fill();
   RefreshResult FillFromText(const std::string& text);
-  RefreshResult FillFromParam(TTolvarenRefreshParam& param);
+  RefreshResult FillFromParam(TTolvarenRefreshParam& param, bool fromRoster);
   // Builds the person table with build (false: it said why, nothing is filled), then fills.
   RefreshResult FillPersons(const std::function<bool(TPersonTable&, const std::string&)>& build);
   void FitAfterFill();
