@@ -14,6 +14,7 @@
 #include "roster/session/RosterDesigner.h"
 #include "roster/session/RosterSession.h"
 #include "roster/tests/RosterTestDb.h"
+#include "roster/wizard/RosterWizard.h"
 
 namespace tolvaren {
 namespace {
@@ -728,6 +729,52 @@ TEST_F(DesignerTest, SaveAsNamesAreCheckedAndAnExistingNameIsReplacedOnlyOnYes) 
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{"请选择需要打开的花名册"});
   EXPECT_TRUE(ConfirmOpen(record, list, 1));
   EXPECT_EQ(record.MCID, 8);
+}
+
+// Save-as, the property dialog and the wizard refuse the same names by the same rule (the
+// receive too, in its own tests): a tab, line break or other control character inside, and a
+// name of full-width blanks.
+TEST_F(DesignerTest, EveryPlaceThatNamesARosterRefusesControlCharactersAndBlanks) {
+  const struct Case {
+    std::string name;
+    const char* refusal;  // of save-as and the wizard; the property dialog says "名称..."
+  } cases[] = {
+      {"人员\t名单", "花名册名称不能含有制表符、换行等控制字符"},
+      {"人员\n名单", "花名册名称不能含有制表符、换行等控制字符"},
+      {"人员\r\n名单", "花名册名称不能含有制表符、换行等控制字符"},
+      {std::string("人员\x01名单"), "花名册名称不能含有制表符、换行等控制字符"},
+      {std::string("人员\x7F"), "花名册名称不能含有制表符、换行等控制字符"},
+      {"\u3000 \u3000", nullptr},  // blank: each place's own text
+      {"人员　名单", ""},          // a full-width blank inside is a name
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui_->Clear();
+    TRosterListRecord saveAs;
+    const bool saved = ConfirmSaveAs(saveAs, {}, c.name, true);
+    TRosterPropertyRecord property;
+    property.Name = c.name;
+    const bool kept = ConfirmProperty(property);
+    const std::string wizard = TRosterWizard::CheckName(c.name);
+    if (c.refusal && !*c.refusal) {
+      EXPECT_TRUE(saved);
+      EXPECT_TRUE(kept);
+      EXPECT_EQ(wizard, "");
+      EXPECT_TRUE(ui_->Events().empty());
+      continue;
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(kept);
+    ASSERT_EQ(MessageTexts().size(), 2u);
+    if (c.refusal) {
+      EXPECT_EQ(MessageTexts()[0], c.refusal);
+      EXPECT_EQ(MessageTexts()[1], std::string(c.refusal).substr(std::string("花名册").size()));
+      EXPECT_EQ(wizard, c.refusal);
+    } else {
+      EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"花名册名称不能为空", "名称不能为空"}));
+      EXPECT_EQ(wizard, "请输入花名册名称!");
+    }
+  }
 }
 
 TEST_F(DesignerTest, PropertyDialogRules) {
