@@ -136,7 +136,7 @@ TEST_F(SearchDialogTest, RefusesValuesTheItemCannotBeComparedWith) {
     const char* problem;  // null when accepted
   } cases[] = {
       {"A0111", "abc", 0, "日期指标 %1 的值“abc”无法识别"},
-      {"A0111", "2002-13", 0, "日期指标 %1 的值“2002-13”无法识别"},
+      {"A0111", "2002-13", 0, "日期指标 %1 的值“2002-13”不是存在的日期"},
       {"A0111", "三十", 8, "日期指标 %1 的值“三十”无法识别"},
       {"A0111", "2002-10-05", 0, nullptr},
       {"A0111", "当年", 0, nullptr},
