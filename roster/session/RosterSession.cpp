@@ -1,6 +1,7 @@
 #include "roster/session/RosterSession.h"
 
 #include <filesystem>
+#include <map>
 
 #include "foundation/rights/Privilege.h"
 #include "foundation/seams/UiHost.h"
@@ -10,6 +11,7 @@
 #include "foundation/utils/QXStrUtils.h"
 #include "platform/db/Connection.h"
 #include "platform/files/WholeFile.h"
+#include "platform/text/Ascii.h"
 #include "roster/model/LayoutFile.h"
 #include "roster/session/ModuleMode.h"
 #include "roster/session/PersonTable.h"
@@ -132,6 +134,27 @@ std::vector<TRosterListEntry> LoadRosterEntries(const std::string& listCondition
   for (const auto& row : rows.rows)
     list.push_back({static_cast<int>(row[0].AsInteger()), row[1].AsText()});
   return list;
+}
+
+std::vector<std::string> RosterListLabels(const std::vector<TRosterListEntry>& list) {
+  std::map<std::string, int> uses;
+  for (const auto& entry : list) ++uses[ascii::Lower(entry.MCName)];
+  std::vector<std::string> labels;
+  for (const auto& entry : list) {
+    std::string label = entry.MCName;
+    for (char& c : label)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    if (uses[ascii::Lower(entry.MCName)] > 1) {
+      const db::QueryResult owner =
+          db::QueryAll(DMConn().Connection(), "Select OwnerUser From Pub_MCEXInfo Where MCID = " +
+                                                  std::to_string(entry.MCID));
+      label += "（编号 " + std::to_string(entry.MCID);
+      if (!owner.rows.empty()) label += "，" + owner.rows.front()[0].AsText();
+      label += "）";
+    }
+    labels.push_back(std::move(label));
+  }
+  return labels;
 }
 
 std::string TRosterSession::RosterListStatement() const {

@@ -29,6 +29,10 @@ struct TRosterListEntry {
 // ones in the PX and ZP modes) that pass listCondition, in roster order.
 std::string RosterListStatement(const std::string& listCondition);
 std::vector<TRosterListEntry> LoadRosterEntries(const std::string& listCondition);
+// What a list shows for each entry: the name with control characters as blanks (a name stored
+// before the name rule), and for a name the list holds more than once (stored earlier,
+// received) the roster's id and owner, so that two rosters of one name can be told apart.
+std::vector<std::string> RosterListLabels(const std::vector<TRosterListEntry>& list);
 
 // How a refresh ended.
 enum class RefreshResult {

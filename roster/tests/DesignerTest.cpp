@@ -818,6 +818,29 @@ TEST_F(DesignerTest, PropertyDialogRules) {
   record.Name = " 名 ";
   EXPECT_TRUE(ConfirmProperty(record));
   EXPECT_EQ(record.Name, "名");
+
+  // A stored roster renamed to the name of another listed one keeps it only on yes; an unchanged
+  // name is not asked about, nor is a roster not stored yet (its save asks).
+  for (int id : {1, 2})
+    DMConn().Connection().Execute(
+        "INSERT INTO Pub_MCExInfo (OwnerUser, MCID, MCOrder, MCName, ClsID, IsPublic) VALUES "
+        "(:O, :I, :I, :N, '01', 1)",
+        {db::DbValue(Pub().UserName), db::DbValue(id),
+         db::DbValue(std::string("名册") + std::to_string(id))});
+  ui_->Clear();
+  ui_->ScriptAnswers({false, true});
+  record.MCID = 1;
+  record.Name = "名册2";
+  EXPECT_FALSE(ConfirmProperty(record, "名册1"));
+  EXPECT_TRUE(ConfirmProperty(record, "名册1"));
+  record.Name = "名册1";
+  EXPECT_TRUE(ConfirmProperty(record, "名册1"));
+  record.MCID = -1;
+  record.Name = "名册2";
+  EXPECT_TRUE(ConfirmProperty(record, "未命名名册"));
+  ASSERT_EQ(ui_->Events().size(), 2u);
+  EXPECT_EQ(ui_->Events()[0].text,
+            "已有名为“名册2”的花名册，两个花名册将同名，只能靠编号区分。仍使用这个名称吗?");
 }
 
 }  // namespace

@@ -606,8 +606,10 @@ void TfrmTolvarenMain::EnableByRights() {
 void TfrmTolvarenMain::ShowRosterList() {
   m_syncingList = true;
   m_cboVUV->clear();
-  for (const TRosterListEntry& entry : m_session->RosterList())
-    m_cboVUV->addItem(EditListIcon(EditImage::Roster), ToQString(entry.MCName), entry.MCID);
+  const std::vector<TRosterListEntry>& list = m_session->RosterList();
+  const std::vector<std::string> labels = RosterListLabels(list);
+  for (std::size_t i = 0; i < list.size(); ++i)
+    m_cboVUV->addItem(EditListIcon(EditImage::Roster), ToQString(labels[i]), list[i].MCID);
   m_cboVUV->setCurrentIndex(m_cboVUV->findData(m_session->CurrentMCID()));
   m_syncingList = false;
 }

@@ -203,6 +203,48 @@ TEST_F(WizardCondDefTest, TheNewRosterWizardInTheDesignerMakesARosterOfThreeItem
   EXPECT_NE(form->Session().F1Book().FormattedText(3, 1).find("先生"), std::string::npos);
 }
 
+// A new roster named as one that exists is saved only over it, and only when the user says to
+// replace it; "否" keeps the wizard open to change the name.
+TEST_F(WizardCondDefTest, TheWizardAsksBeforeItSavesOverARosterOfTheSameName) {
+  auto form = std::make_unique<TfrmTolvarenMain>();
+  form->SetListCondition("1=1");
+  // Runs the wizard to its last page with name; finishes it as often as finishes says.
+  const auto runWizard = [&](const QString& name, int finishes) {
+    bool done = false;
+    testing::WhenShown<THMCWizardForm>([&](THMCWizardForm& wizard) {
+      TQXWizard* bar = wizard.wizVUV();
+      Choose(wizard, QStringLiteral("A01 基本情况"), {"A0101"});
+      bar->NextButton()->click();
+      bar->NextButton()->click();
+      ASSERT_EQ(bar->GetPageIndex(), 2);
+      testing::Child<TQXEdit>(&wizard, "edtVUVName")->setText(name);
+      for (int i = 1; i < finishes; ++i) {
+        bar->NextButton()->click();
+        EXPECT_TRUE(wizard.isVisible());
+        EXPECT_EQ(bar->GetPageIndex(), 2);
+      }
+      testing::WhenShown<TfrmTolvarenDesign>(
+          [](TfrmTolvarenDesign& designer) { designer.close(); });
+      done = true;
+      bar->NextButton()->click();
+    });
+    form->Action("actVUVNewWiz")->trigger();
+    EXPECT_TRUE(done);
+  };
+  runWizard(QStringLiteral("向导名册"), 1);
+  const List first = Rows("SELECT MCID, MCName FROM Pub_MCExInfo");
+  ASSERT_EQ(first.size(), 1u);
+
+  host_->Clear();
+  host_->ScriptAnswers({false, true});
+  runWizard(QStringLiteral("向导名册"), 2);
+  List asked;
+  for (const auto& event : host_->Events())
+    if (event.kind == HeadlessUiHost::Event::Kind::Question) asked.push_back(event.text);
+  EXPECT_EQ(asked, (List{"花名册已经存在，要替换吗?", "花名册已经存在，要替换吗?"}));
+  EXPECT_EQ(Rows("SELECT MCID, MCName FROM Pub_MCExInfo"), first);
+}
+
 // The cell dialog keeps one size on every page and for every history choice; it stays where it
 // is from cell to cell, except that it never covers the cell it defines; a new one (after a
 // roster was left) opens where the last one stood.
