@@ -13,6 +13,7 @@
 #include "platform/files/WholeFile.h"
 #include "platform/text/Ascii.h"
 #include "roster/model/LayoutFile.h"
+#include "roster/model/RosterStore.h"
 #include "roster/session/ModuleMode.h"
 #include "roster/session/PersonTable.h"
 #include "roster/session/RefreshParam.h"
@@ -417,6 +418,12 @@ bool TRosterSession::Save() {
   // The sheet belongs to the roster it was opened from. When that roster is gone (deleted, or
   // not opened) the list selects another one, and this sheet must never be stored over it.
   if (mcid < 0 || info_.MCID != mcid) return false;
+  // Deleted by another operator since it was listed: the filled sheet can still be output.
+  if (!RosterExists(mcid)) {
+    CurrentUiHost().ShowMessage(RosterGoneText(CurrentMCName(), "输出..."), "提示",
+                                MessageIcon::Information);
+    return false;
+  }
   return SaveRosterData(visible_, mcid);
 }
 

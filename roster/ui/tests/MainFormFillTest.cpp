@@ -202,6 +202,19 @@ TEST_F(MainFormFillTest, AStoredConditionWithAnImpossibleDayIsNamedWithWhereToCh
   EXPECT_EQ(text.find("Conversion"), std::string::npos) << text;
 }
 
+// A roster deleted by another operator while its filled sheet is shown is not saved, and the
+// operator is told why and how the sheet can still be kept.
+TEST_F(MainFormFillTest, SavingARosterDeletedMeanwhileSaysItIsGone) {
+  auto form = Window("人员名单");
+  form->Session().PersonSourceText = PersonList(2);
+  form->actVUVReFillExecute();
+  Exec("DELETE FROM Pub_MCExInfo WHERE MCName = '人员名单'");
+  host_->Clear();
+  form->Action("actFileSave")->trigger();
+  EXPECT_EQ(Messages(), (List{"提示:保存失败：花名册“人员名单”已经不存在（可能已被删除）。\n"
+                              "用“输出...”可以保留现在的内容。"}));
+}
+
 TEST_F(MainFormFillTest, OutputsExcelAndHtmlWhereTheSaveDialogSays) {
   auto form = Window("工资统计表");
   form->Session().PersonSourceText = PersonList(4);
