@@ -1024,9 +1024,17 @@ std::string TfrmTolvarenMain::HelpFileName() {
 }
 
 void OpenHelpContent() {
-  const std::string path = TfrmTolvarenMain::HelpFileName();
-  if (!CurrentUiHost().OpenInViewer(path))
-    CurrentUiHost().ShowMessage("不能打开帮助文件 " + path, kCaption, MessageIcon::Information);
+  OpenHelpFile(TfrmTolvarenMain::HelpFileName());
+}
+
+void OpenHelpFile(const std::string& path) {
+  if (CurrentUiHost().OpenInViewer(path)) return;
+  std::error_code error;
+  CurrentUiHost().ShowMessage(
+      std::filesystem::is_regular_file(path, error)
+          ? "没有能打开帮助文件的浏览器。帮助文件在 " + path + "，可以用浏览器打开它。"
+          : "找不到帮助文件 " + path,
+      kCaption, MessageIcon::Information);
 }
 
 void TfrmTolvarenMain::actHelpContentExecute() {

@@ -168,11 +168,12 @@ void RunMainWindow(const TolvarenParam& param, bool personSourceIsParam, QtWindo
   } catch (const std::exception& e) {
     // Said in the operator's words when the host's condition is at fault, not the database.
     if (!HostConditionAtFault(param.Condition)) throw;
+    // The database's own words go to the log only.
     const std::string text =
-        "主程序给出的花名册条件“" + param.Condition + "”无法执行，不能列出花名册。\n" + e.what();
+        "主程序给出的花名册条件“" + param.Condition + "”无法执行，不能列出花名册。";
     busy.reset();
     CurrentUiHost().ShowMessage(text, "提示", MessageIcon::Warning);
-    throw Error(text);
+    throw Error(text + "\n" + e.what());
   }
   session.PersonSourceText = param.PersonSource;
   session.AutoRefresh = param.AutoRefresh;

@@ -171,8 +171,8 @@ TEST_F(WindowExportsTest, TheHostsListConditionBlankOrUnparsable) {
     box->close();
   });
   ShowTolvarenMainForm(&record_);
-  EXPECT_TRUE(said.startsWith(QStringLiteral("主程序给出的花名册条件“MCName = ”无法执行")))
-      << said.toStdString();
+  // In the operator's words alone; the database's are logged.
+  EXPECT_EQ(said.toStdString(), "主程序给出的花名册条件“MCName = ”无法执行，不能列出花名册。");
 }
 
 // The host's window owns every window of a call: the main window, and a message shown before
