@@ -7,6 +7,7 @@
 #include "foundation/seams/UiHost.h"
 #include "foundation/session/DMConn.h"
 #include "foundation/session/Log.h"
+#include "foundation/session/OtherFun.h"
 #include "foundation/session/PublicVars.h"
 #include "foundation/utils/QXStrUtils.h"
 #include "platform/db/Connection.h"
@@ -292,7 +293,12 @@ bool TRosterSession::CheckRosterItems(const TTolvarenRefreshParam* param) {
     }
     TQXStrUtils().RemoveDuplicates(list, true);
   }
-  return fill.CheckItemIDs(list);
+  if (list.empty()) return true;
+  // An item of the sort order is seen nowhere on the sheet: the report says where it is used.
+  std::map<std::string, std::string> notes;
+  for (const std::string& id : SortFieldItemIDs(info_.SortFields))
+    notes[id] = "（花名册的人员顺序使用此指标，可在设计器的“名册属性”中修改人员顺序）";
+  return TvoOtherFun().CheckItemIDs(list, false, notes);
 }
 
 RefreshResult TRosterSession::FillFromText(const std::string& text) {
