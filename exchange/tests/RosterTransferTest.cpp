@@ -476,15 +476,16 @@ TEST_F(RosterTransferTest, ABadSourceRowStopsBeforeThatRoster) {
        "UPDATE Pub_MCEXInfo SET MCName = N'" + longest + "' WHERE MCName = N'工资统计表'"},
       {"text layout", "UPDATE Pub_MCEXInfo SET Range = 'abc' WHERE MCName = '工资统计表'",
        "文件格式错误\n花名册 工资统计表 接收失败", "", "its layout is not binary data"},
-      // Refused as a fault of the file: the box names the roster, the log says why.
+      // The name rule of every other place that names a roster.
       {"NUL in the name",
        "UPDATE Pub_MCEXInfo SET MCName = '工资' || char(0) || '表' WHERE MCName = '工资统计表'",
-       "文件格式错误\n花名册 ", "", "control character (0)"},
+       "花名册名称不能含有制表符、换行等控制字符", ""},
       {"control character in the name",
        "UPDATE Pub_MCEXInfo SET MCName = '工资' || char(27) WHERE MCName = '工资统计表'",
-       "文件格式错误\n花名册 ", "", "control character (27)"},
+       "花名册名称不能含有制表符、换行等控制字符", ""},
       {"only blanks", "UPDATE Pub_MCEXInfo SET MCName = ' 　 ' WHERE MCName = '工资统计表'",
-       "文件格式错误\n花名册 ", "", "only blanks"},
+       "花名册名称不能为空", ""},
+      // Refused as a fault of the file: the box names the roster, the log says why.
       {"layout of another program",
        "UPDATE Pub_MCEXInfo SET Range = X'504B030414000000' WHERE MCName = '工资统计表'",
        "文件格式错误\n花名册 工资统计表 接收失败", "", "not a workbook of this system"},

@@ -42,25 +42,6 @@ const db::DbValue& Field(const ExchangeRow& row, std::string_view name) {
   return row[RosterColumn(name)];
 }
 
-// A name the lists and messages can show: no NUL or other control character, not only blanks
-// (half- or full-width).
-void CheckName(const std::string& name) {
-  if (name.empty()) throw BadSourceRow("its name is empty");
-  for (unsigned char c : name)
-    if (c < 0x20 || c == 0x7F)
-      throw BadSourceRow("its name holds a control character (" + std::to_string(c) + ")");
-  std::string_view rest = name;
-  while (!rest.empty()) {
-    if (rest.front() == ' ')
-      rest.remove_prefix(1);
-    else if (rest.starts_with("\u3000"))
-      rest.remove_prefix(3);
-    else
-      return;
-  }
-  throw BadSourceRow("its name is only blanks");
-}
-
 // Null, or an integer from 0 to limit: the sheet holds no more.
 void CheckSize(const ExchangeRow& row, std::string_view column, int limit) {
   const db::DbValue& value = Field(row, column);
@@ -89,7 +70,6 @@ void CheckSourceRow(const ExchangeRow& row) {
           RosterNameRefusal(Field(row, "MCName").AsText(), "花名册名称不能为空");
       !refusal.empty())
     throw RefusedRoster(refusal);
-  CheckName(Field(row, "MCName").AsText());
   CheckSize(row, "MaxRow", kSheetMaxRows);
   CheckSize(row, "DataMaxRow", kSheetMaxRows);
   CheckSize(row, "MaxCol", kSheetMaxCols);

@@ -4,6 +4,8 @@
 #include <exception>
 
 #include <QDir>
+#include <filesystem>
+
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -45,8 +47,9 @@ FolderDialogFn SetDefaultFolderDialog(FolderDialogFn dialog) {
 
 TExchangeWizardForm::TExchangeWizardForm(const QString& caption, const QString& firstHeading,
                                          const QString& secondHeading, int folderPage,
-                                         QWidget* parent)
-    : TFormDlgEsc(parent), m_folder(QDir::homePath().toStdString()) {
+                                         const std::string& startFolder, QWidget* parent)
+    : TFormDlgEsc(parent),
+      m_folder(std::filesystem::path(startFolder).lexically_normal().parent_path().string()) {
   setWindowTitle(caption);
   m_folderDialog = DefaultFolderDialog();
   if (!m_folderDialog)
@@ -189,7 +192,8 @@ void TExchangeWizardForm::Guarded(const char* failure, const std::function<void(
 TfrmTolvarenSend::TfrmTolvarenSend(QWidget* parent)
     : TExchangeWizardForm(QStringLiteral("发送名册"),
                           QStringLiteral("第一步： 选择你需要发送的花名册"),
-                          QStringLiteral("第二步： 选择你要发送的目标盘"), 1, parent),
+                          QStringLiteral("第二步： 选择你要发送的目标盘"), 1,
+                          PublicVar().GetSendDir(), parent),
       m_send(PublicVar().GetSendDir()) {
   setObjectName(QStringLiteral("frmTolvarenSend"));
   voWizard()->OnNextClick = [this](bool& allowChange) {
@@ -212,7 +216,8 @@ void TfrmTolvarenSend::LoadRosterList() {
 TfrmTolvarenRecive::TfrmTolvarenRecive(QWidget* parent)
     : TExchangeWizardForm(QStringLiteral("接收名册"),
                           QStringLiteral("第一步： 选择接收文件所在的文件夹"),
-                          QStringLiteral("第二步： 选择你需要接收的花名册"), 0, parent),
+                          QStringLiteral("第二步： 选择你需要接收的花名册"), 0,
+                          PublicVar().GetReciveDir(), parent),
       m_receive(PublicVar().GetReciveDir()) {
   setObjectName(QStringLiteral("frmTolvarenRecive"));
   voWizard()->OnNextClick = [this](bool& allowChange) {

@@ -51,9 +51,10 @@ class TExchangeWizardForm : public TFormDlgEsc {
 
  protected:
   // The page with the folder (0 or 1); the other shows the tree. For the send wizard, the rosters
-  // come first; for the receive wizard, the folder.
+  // come first; for the receive wizard, the folder. The folder starts as startFolder.
   TExchangeWizardForm(const QString& caption, const QString& firstHeading,
-                      const QString& secondHeading, int folderPage, QWidget* parent);
+                      const QString& secondHeading, int folderPage,
+                      const std::string& startFolder, QWidget* parent);
 
   void ShowRosters(TvoDCTree* tree, const std::vector<exchange::ExchangeRosterEntry>& rosters);
   // Runs a handler so that nothing it throws reaches Qt: the user sees failure, the log the

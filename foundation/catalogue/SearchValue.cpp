@@ -49,20 +49,60 @@ bool IsNumberLiteral(std::string_view s) {
   return i == s.size();
 }
 
-bool IsReadableDateValue(std::string_view v, int flag) {
-  if (flag == 8 || flag == 9 || flag == 10) return IsDigits(v);
-  if (v == "当年" || v == "当月" || v == "数字开始日期" || v == "数字截止日期") return true;
-  if (v.size() == 4) return IsDigits(v);
+namespace {
+
+enum class DateFault { None, Unreadable, NoSuchDay, OutOfRange };
+
+int Number(std::string_view digits) {
+  int n = 0;
+  for (char c : digits) n = n * 10 + (c - '0');
+  return n;
+}
+
+// Days of month m (1..12) of year y; of a leap year when y is 0 (a date of any year).
+int DaysInMonth(int y, int m) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = y == 0 || (y % 4 == 0 && (y % 100 != 0 || y % 400 == 0));
+  return m == 2 && leap ? 29 : kDays[m - 1];
+}
+
+bool IsMonth(std::string_view m) {
+  return m.size() == 2 && IsDigits(m) && Number(m) >= 1 && Number(m) <= 12;
+}
+
+// The server compares a whole date as a datetime, which holds the years 1753 to 9999 and only
+// days their months have; the other forms compare years, months and days as numbers.
+DateFault CheckDateValue(std::string_view v, int flag) {
+  if (flag == 8 || flag == 9 || flag == 10)
+    return IsDigits(v) ? DateFault::None : DateFault::Unreadable;
+  if (v == "当年" || v == "当月" || v == "数字开始日期" || v == "数字截止日期")
+    return DateFault::None;
+  if (v.size() == 4) return IsDigits(v) ? DateFault::None : DateFault::Unreadable;
   if (v.size() == 7 && v[4] == '-') {
     const std::string_view y = v.substr(0, 4), m = v.substr(5, 2);
-    return (IsDigits(y) || y == "????") && DigitsBelow(m, 13);
+    if (!(IsDigits(y) || y == "????") || !IsDigits(m)) return DateFault::Unreadable;
+    return IsMonth(m) ? DateFault::None : DateFault::NoSuchDay;
   }
   if (v.size() == 10 && v[4] == '-' && v[7] == '-') {
     const std::string_view y = v.substr(0, 4), m = v.substr(5, 2), d = v.substr(8, 2);
-    if (y == "????" && m == "??") return DigitsBelow(d, 32);
-    return (IsDigits(y) || y == "????") && DigitsBelow(m, 13) && DigitsBelow(d, 32);
+    const bool anyYear = y == "????";
+    if (!(IsDigits(y) || anyYear) || !(IsDigits(m) || (anyYear && m == "??")) || !IsDigits(d))
+      return DateFault::Unreadable;
+    if (m == "??")
+      return Number(d) >= 1 && Number(d) <= 31 ? DateFault::None : DateFault::NoSuchDay;
+    const int year = anyYear ? 0 : Number(y);
+    if (!IsMonth(m) || Number(d) < 1 || Number(d) > DaysInMonth(year, Number(m)))
+      return DateFault::NoSuchDay;
+    if (!anyYear && (year < 1753 || year > 9999)) return DateFault::OutOfRange;
+    return DateFault::None;
   }
-  return false;
+  return DateFault::Unreadable;
+}
+
+}  // namespace
+
+bool IsReadableDateValue(std::string_view v, int flag) {
+  return CheckDateValue(v, flag) == DateFault::None;
 }
 
 std::string SearchValueProblem(const TvoField& field, std::string_view value, int flag) {
@@ -71,8 +111,18 @@ std::string SearchValueProblem(const TvoField& field, std::string_view value, in
   const std::string type = ascii::Upper(field.ItemType);
   if (type == "N" && !IsNumberLiteral(TrimmedBlanks(value)))
     return "查询条件中指标 " + name + " 的值“" + std::string(value) + "”不是数字";
-  if (type == "D" && !IsReadableDateValue(value, flag))
-    return "查询条件中日期指标 " + name + " 的值“" + std::string(value) + "”无法识别";
+  if (type != "D") return {};
+  const std::string prefix = "查询条件中日期指标 " + name + " 的值“" + std::string(value) + "”";
+  switch (CheckDateValue(value, flag)) {
+    case DateFault::None:
+      return {};
+    case DateFault::Unreadable:
+      return prefix + "无法识别";
+    case DateFault::NoSuchDay:
+      return prefix + "不是存在的日期";
+    case DateFault::OutOfRange:
+      return prefix + "超出日期范围 1753-01-01 至 9999-12-31";
+  }
   return {};
 }
 

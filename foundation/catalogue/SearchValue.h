@@ -18,7 +18,8 @@ bool DigitsBelow(std::string_view s, int limit);
 bool IsNumberLiteral(std::string_view s);
 // A date value the condition can compare a date with under the date mode flag (0 a date, 8, 9
 // and 10 an age): 1990, 1990-05, 1990-05-01, ????-05, ????-05-01, ????-??-01, 当年, 当月,
-// 数字开始日期, 数字截止日期; an age is a whole number.
+// 数字开始日期, 数字截止日期; an age is a whole number. A month is 01 to 12 and a day one its month
+// has (29 February of any year when the year is ????); a whole date lies in 1753 to 9999.
 bool IsReadableDateValue(std::string_view value, int flag);
 // Why value cannot be compared with the item, naming the item by its name; empty when it can
 // (an empty value always can).

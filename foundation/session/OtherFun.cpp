@@ -108,7 +108,13 @@ std::string ReportText(const std::vector<std::string>& lines, const std::string&
 
 }  // namespace
 
-bool TvoOtherFun::CheckItemIDs(std::vector<std::string>& ids, bool returnNotBuilt) const {
+bool TvoOtherFun::CheckItemIDs(std::vector<std::string>& ids, bool returnNotBuilt,
+                               const std::map<std::string, std::string>& notes) const {
+  const auto noted = [&](std::string line, const std::string& id) {
+    for (const auto& [code, note] : notes)
+      if (ascii::EqualsNoCase(code, id)) return line + "  " + note;
+    return line;
+  };
   if (ids.empty()) return true;
   const db::QueryResult found =
       db::QueryAll(DMConn().Connection(), catalogue_sql::CheckItemIDsStatement(ids));
@@ -127,7 +133,7 @@ bool TvoOtherFun::CheckItemIDs(std::vector<std::string>& ids, bool returnNotBuil
   std::vector<std::string> report;
   if (!missing.empty()) {
     report.insert(report.end(), {"以下指标不存在", "************************"});
-    report.insert(report.end(), missing.begin(), missing.end());
+    for (const auto& id : missing) report.push_back(noted(id, id));
   }
 
   if (returnNotBuilt) ids.clear();
@@ -140,8 +146,9 @@ bool TvoOtherFun::CheckItemIDs(std::vector<std::string>& ids, bool returnNotBuil
     }
     const std::string itemID = row[kItemID].AsText();
     if (returnNotBuilt && !HoldsNoCase(ids, itemID)) ids.push_back(itemID);
-    report.push_back(row[kSetName].AsText() + "(" + row[kSetID].AsText() + ")  " +
-                     row[kItemName].AsText() + "(" + itemID + ")");
+    report.push_back(noted(row[kSetName].AsText() + "(" + row[kSetID].AsText() + ")  " +
+                               row[kItemName].AsText() + "(" + itemID + ")",
+                           itemID));
   }
 
   if (report.empty()) return true;

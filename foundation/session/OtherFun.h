@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,10 @@ class TvoOtherFun {
                   bool unitSets) const;
   // True when every code exists and is built. Otherwise the missing and the unbuilt items are
   // written to the view folder's "ItemErr.txt", which is shown, and the result is false. With
-  // returnNotBuilt, ids is left holding the codes that exist but are not built.
-  bool CheckItemIDs(std::vector<std::string>& ids, bool returnNotBuilt) const;
+  // returnNotBuilt, ids is left holding the codes that exist but are not built. notes says,
+  // by code, where an item is used, after the item's line.
+  bool CheckItemIDs(std::vector<std::string>& ids, bool returnNotBuilt,
+                    const std::map<std::string, std::string>& notes = {}) const;
 };
 
 }  // namespace tolvaren

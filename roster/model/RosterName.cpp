@@ -5,8 +5,26 @@
 
 namespace tolvaren {
 
+namespace {
+
+bool HasControlCharacter(std::string_view name) {
+  for (unsigned char c : name)
+    if (c < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
+// Only blanks, the full-width blank "　" among them.
+bool OnlyBlanks(std::string_view name) {
+  std::string_view rest = TrimBlanks(name);
+  while (rest.starts_with("\u3000")) rest = TrimBlanks(rest.substr(3));
+  return rest.empty();
+}
+
+}  // namespace
+
 RosterNameFault CheckRosterName(std::string_view name) {
-  if (IsBlank(name)) return RosterNameFault::Blank;
+  if (OnlyBlanks(name)) return RosterNameFault::Blank;
+  if (HasControlCharacter(name)) return RosterNameFault::ControlCharacter;
   if (cp936::ByteLength(name) > kRosterNameMaxBytes) return RosterNameFault::TooLong;
   return RosterNameFault::None;
 }
@@ -21,6 +39,8 @@ std::string RosterNameRefusal(std::string_view name, std::string_view blankText,
   switch (CheckRosterName(name)) {
     case RosterNameFault::Blank:
       return std::string(blankText);
+    case RosterNameFault::ControlCharacter:
+      return std::string(what) + "不能含有制表符、换行等控制字符";
     case RosterNameFault::TooLong:
       return RosterNameTooLongText(what);
     case RosterNameFault::None:

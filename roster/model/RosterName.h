@@ -10,15 +10,18 @@ namespace tolvaren {
 inline constexpr std::size_t kRosterNameMaxBytes = 100;
 
 // The one rule for a roster's name, wherever a name is given or made (save-as, the property
-// dialog, the wizard, a received roster and its "(id)" rename): not blank, and within the name
-// column. The name column would cut a longer one, so it is refused instead.
-enum class RosterNameFault { None, Blank, TooLong };
+// dialog, the wizard, a received roster and its "(id)" rename): not blank (full-width blanks
+// count as blanks), no control characters (a tab or line break splits the lists that show the
+// name, and the receive of another installation refuses it), and within the name column, which
+// would cut a longer one.
+enum class RosterNameFault { None, Blank, ControlCharacter, TooLong };
 RosterNameFault CheckRosterName(std::string_view name);
 
 // what + "太长，不能超过 100 个字节（50 个汉字）".
 std::string RosterNameTooLongText(std::string_view what = "花名册名称");
 
-// The refusal of name, or empty: blankText for a blank name, the text above for a long one.
+// The refusal of name, or empty: blankText for a blank name, the texts of the rule for the
+// others.
 std::string RosterNameRefusal(std::string_view name, std::string_view blankText,
                               std::string_view what = "花名册名称");
 

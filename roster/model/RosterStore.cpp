@@ -63,6 +63,12 @@ Resolved NewRosterId(const std::string& clsID) {
       NewRosterID()};
 }
 
+// The roster saved under its own id is no longer stored: another operator deleted it.
+class RosterGone : public Error {
+ public:
+  using Error::Error;
+};
+
 Resolved Resolve(const StoreTarget& target) {
   switch (target.kind) {
     case StoreTarget::Kind::Given:
@@ -74,7 +80,8 @@ Resolved Resolve(const StoreTarget& target) {
                        "SELECT ClsID, MCOrder, MCName, ClsID, IsPublic FROM Pub_MCExInfo WHERE "
                        "MCID = " +
                            Id(target.mcid));
-      if (found.rows.empty()) throw Error("roster " + Id(target.mcid) + " is no longer stored");
+      if (found.rows.empty())
+        throw RosterGone("roster " + Id(target.mcid) + " is no longer stored");
       return {found.rows[0][0].AsText(), static_cast<int>(found.rows[0][1].AsInteger()),
               target.mcid};
     }
@@ -174,7 +181,9 @@ bool Store(TMCExInfo& info, const StoreTarget& target, const std::string& mcName
     info.MCName = nameBefore;
     info.MCID = mcidBefore;
     info.IsPublic = publicBefore;
-    ui.ShowMessage("保存失败", "提示", MessageIcon::Information);
+    ui.ShowMessage(dynamic_cast<const RosterGone*>(&e) ? RosterGoneText(nameBefore, "另存为")
+                                                       : std::string("保存失败"),
+                   "提示", MessageIcon::Information);
     return false;
   }
   info.Modified = false;
@@ -183,6 +192,11 @@ bool Store(TMCExInfo& info, const StoreTarget& target, const std::string& mcName
 }
 
 }  // namespace
+
+std::string RosterGoneText(const std::string& name, const std::string& keep) {
+  return "保存失败：花名册“" + name + "”已经不存在（可能已被删除）。\n用“" + keep +
+         "”可以保留现在的内容。";
+}
 
 int NewRosterID() {
   return DMConn().GetSQLInteger("SELECT MAX(MCID) FROM Pub_MCExInfo WITH (UPDLOCK, HOLDLOCK)") + 1;

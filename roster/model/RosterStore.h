@@ -33,7 +33,11 @@ bool SaveRoster(TMCExInfo& info, const std::string& clsID, const std::string& mc
 bool SaveRosterAs(TMCExInfo& info, const std::string& mcName, bool isPublic, int overwriteMCID);
 
 // Save of an opened roster under its own id, with its stored class and order. A roster that is
-// no longer stored (deleted meanwhile) is not saved: "保存失败", false.
+// no longer stored (deleted meanwhile) is not saved: RosterGoneText with "另存为", false.
 bool SaveExistingRoster(TMCExInfo& info);
+
+// A save of roster name that is no longer stored: it says so and which command (keep) keeps
+// the work.
+std::string RosterGoneText(const std::string& name, const std::string& keep);
 
 }  // namespace tolvaren

@@ -16,8 +16,9 @@ bool TRosterDeletion::DeleteAt(int index) {
     ui.ShowMessage("请选择需要删除的花名册", "提示", MessageIcon::Information);
     return false;
   }
-  if (!ui.AskYesNo("删除花名册“" + entries_[index].MCName + "”。\n此操作不可恢复，要继续吗？",
-                   "提示"))
+  if (!ui.AskYesNo(
+          "删除花名册“" + RosterListLabels(entries_)[index] + "”。\n此操作不可恢复，要继续吗？",
+          "提示"))
     return false;
   const std::string id = std::to_string(entries_[index].MCID);
   const bool deleted = RunInTransaction([&] {

@@ -13,6 +13,7 @@ namespace tolvaren {
 namespace {
 
 constexpr const char* kCaption = "提示";
+constexpr const char* kAskReplace = "花名册已经存在，要替换吗?";
 
 void Say(const std::string& text) {
   CurrentUiHost().ShowMessage(text, kCaption, MessageIcon::Information);
@@ -52,7 +53,7 @@ bool ConfirmSaveAs(TRosterListRecord& record, const std::vector<TRosterListEntry
   }
   const int found = FindRosterEntry(list, name);
   if (found >= 0) {
-    if (!CurrentUiHost().AskYesNo("花名册已经存在，要替换吗?", kCaption)) return false;
+    if (!CurrentUiHost().AskYesNo(kAskReplace, kCaption)) return false;
     record.SaveMCID = list[found].MCID;
     record.Overwrite = true;
   }
@@ -99,14 +100,33 @@ std::string SortDescription(std::string_view sortText) {
   return sortText.empty() ? "默认人员顺序" : "指定的人员顺序";
 }
 
-bool ConfirmProperty(TRosterPropertyRecord& record) {
+bool ConfirmProperty(TRosterPropertyRecord& record, std::string_view previousName) {
   record.Name = std::string(TrimBlanks(record.Name));
   if (const std::string refusal = RosterNameRefusal(record.Name, "名称不能为空", "名称");
       !refusal.empty()) {
     CurrentUiHost().ShowMessage(refusal, "错误", MessageIcon::Error);
     return false;
   }
+  // A roster not stored yet is asked about when it is saved.
+  return record.MCID < 1 || MayShareRosterName(previousName, record.Name);
+}
+
+bool MayShareRosterName(std::string_view previousName, std::string_view name) {
+  // The roster's own entry has the previous name; an unchanged name was shared before.
+  if (ascii::EqualsNoCase(TrimBlanks(previousName), TrimBlanks(name))) return true;
+  if (FindRosterEntry(LoadDesignRosterList(), TrimBlanks(name)) >= 0)
+    return CurrentUiHost().AskYesNo(
+        "已有名为“" + std::string(TrimBlanks(name)) +
+            "”的花名册，两个花名册将同名，只能靠编号区分。仍使用这个名称吗?",
+        kCaption);
   return true;
+}
+
+int AskReplaceRoster(std::string_view name) {
+  const std::vector<TRosterListEntry> list = LoadDesignRosterList();
+  const int found = FindRosterEntry(list, TrimBlanks(name));
+  if (found < 0) return 0;
+  return CurrentUiHost().AskYesNo(kAskReplace, kCaption) ? list[found].MCID : -1;
 }
 
 int& PropertyPageMemory() {

@@ -22,6 +22,7 @@ struct TRosterListRecord {
 
 // What the roster property dialog ("花名册属性") exchanges with the designer.
 struct TRosterPropertyRecord {
+  int MCID = -1;  // in: the roster edited, below 1 when it is not stored yet
   std::string Name;
   std::string Descript;
   int MaxRow = 8;
@@ -73,8 +74,17 @@ std::string ComposeUseModal(const std::vector<std::string>& ticked);
 std::string SortTextOf(const SortChoice& choice);
 // "默认人员顺序" or "指定的人员顺序".
 std::string SortDescription(std::string_view sortText);
-// "确定": a name that is blank after trimming gets "名称不能为空" and keeps the dialog open.
-bool ConfirmProperty(TRosterPropertyRecord& record);
+// "确定": a name that is blank after trimming gets "名称不能为空" and keeps the dialog open, as
+// any name the name rule refuses; a stored roster renamed to the name of another listed roster
+// keeps the dialog open unless the user says to share it.
+bool ConfirmProperty(TRosterPropertyRecord& record, std::string_view previousName = {});
+
+// A stored roster renamed from previousName to name, where another listed roster has that name:
+// true only when the user says to share it. True without asking otherwise.
+bool MayShareRosterName(std::string_view previousName, std::string_view name);
+// A new roster to be stored as name (the wizard): the id of the listed roster of that name when
+// the user says to replace it, 0 when none has the name, -1 when the user says no.
+int AskReplaceRoster(std::string_view name);
 
 // Rows of a roster: at least 5, at most a sheet's rows. Columns: 1 to a sheet's columns.
 inline constexpr int kPropertyMinRows = 5;

@@ -244,10 +244,15 @@ std::vector<std::string> TPersonTable::PersonTableStatements(const std::string& 
       where += " AND A01.PersonID IN (SELECT PersonID FROM " + result + ")";
       closing.push_back(DropTable(result));
     } else {
-      where +=
-          " AND A01.PersonID IN (Select T999.PersonID From (" +
-          ConditionTextToPersonSQL(param.Condition, catalogue_.Fields(), true, param.IsSearchHis) +
-          ") AS T999)";
+      std::string persons;
+      try {
+        persons =
+            ConditionTextToPersonSQL(param.Condition, catalogue_.Fields(), true, param.IsSearchHis);
+      } catch (const ConditionError& e) {
+        if (conditionHint_.empty()) throw;
+        throw ConditionError(std::string(e.what()) + "\n" + conditionHint_);
+      }
+      where += " AND A01.PersonID IN (Select T999.PersonID From (" + persons + ") AS T999)";
     }
   }
 

@@ -43,6 +43,10 @@ class TPersonTable {
                                                  const TTolvarenRefreshParam& param);
   std::vector<std::string> TextTableStatements(const std::string& tableName, std::string_view text);
 
+  // Said after the message of a search condition that cannot be used: where the operator
+  // changes it.
+  void SetConditionHint(std::string hint) { conditionHint_ = std::move(hint); }
+
   // The work tables of the caller's session (Connection::SetWorkTables); a script condition
   // adds its own to them while it runs.
   void SetSessionWorkTables(std::vector<std::string> names) {
@@ -66,6 +70,7 @@ class TPersonTable {
   TRosterCatalogue& catalogue_;
   std::string sortFields_;
   std::vector<std::string> sessionWorkTables_;
+  std::string conditionHint_;
   // The script condition of the statements built last, and where they stand in the list.
   std::optional<TPersonScript> script_;
   std::size_t scriptBegin_ = 0;

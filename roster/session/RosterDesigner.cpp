@@ -178,7 +178,8 @@ bool TRosterDesigner::SaveAs() {
                       record.Overwrite ? record.SaveMCID : kNewRosterID);
 }
 
-bool TRosterDesigner::SaveNew(const std::string& name, bool isPublic) {
+bool TRosterDesigner::SaveNew(const std::string& name, bool isPublic, int replaceMCID) {
+  if (replaceMCID > 0) return SaveRosterAs(info_, name, isPublic, replaceMCID);
   return SaveRoster(info_, "01", name, isPublic, 0, kNewRosterID);
 }
 
@@ -416,6 +417,7 @@ void TRosterDesigner::ClearAll() {
 
 TRosterPropertyRecord TRosterDesigner::PropertyRecord() const {
   TRosterPropertyRecord record;
+  record.MCID = info_.MCID;
   record.Name = info_.MCName;
   record.Descript = info_.Descript;
   record.MaxRow = info_.MaxRow;

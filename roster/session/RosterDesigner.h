@@ -87,8 +87,9 @@ class TRosterDesigner {
   bool Save();
   bool SaveExisting();
   bool SaveAs();
-  // A new roster as the wizard names it.
-  bool SaveNew(const std::string& name, bool isPublic);
+  // A new roster as the wizard names it; over roster replaceMCID when that is above 0 (the user
+  // said to replace the roster of that name).
+  bool SaveNew(const std::string& name, bool isPublic, int replaceMCID = 0);
 
   // ---- Layout ----
   void InsertRow();

@@ -1,16 +1,20 @@
 #include "roster/session/RosterSession.h"
 
 #include <filesystem>
+#include <map>
 
 #include "foundation/rights/Privilege.h"
 #include "foundation/seams/UiHost.h"
 #include "foundation/session/DMConn.h"
 #include "foundation/session/Log.h"
+#include "foundation/session/OtherFun.h"
 #include "foundation/session/PublicVars.h"
 #include "foundation/utils/QXStrUtils.h"
 #include "platform/db/Connection.h"
 #include "platform/files/WholeFile.h"
+#include "platform/text/Ascii.h"
 #include "roster/model/LayoutFile.h"
+#include "roster/model/RosterStore.h"
 #include "roster/session/ModuleMode.h"
 #include "roster/session/PersonTable.h"
 #include "roster/session/RefreshParam.h"
@@ -31,6 +35,10 @@ class ProgressPanel {
   ProgressPanel(const ProgressPanel&) = delete;
   ProgressPanel& operator=(const ProgressPanel&) = delete;
 };
+
+constexpr const char* kChangeStoredCondition =
+    "这个人员条件保存在花名册上，改正之前每次刷新都会停在这里：请按 F5 打开“刷新数据”，"
+    "点“查询...”改正后确定。";
 
 void ReportFailure(const std::exception& e) {
   CurrentUiHost().ShowMessage(std::string("刷新失败\n") + e.what(), "警告", MessageIcon::Warning);
@@ -128,6 +136,27 @@ std::vector<TRosterListEntry> LoadRosterEntries(const std::string& listCondition
   for (const auto& row : rows.rows)
     list.push_back({static_cast<int>(row[0].AsInteger()), row[1].AsText()});
   return list;
+}
+
+std::vector<std::string> RosterListLabels(const std::vector<TRosterListEntry>& list) {
+  std::map<std::string, int> uses;
+  for (const auto& entry : list) ++uses[ascii::Lower(entry.MCName)];
+  std::vector<std::string> labels;
+  for (const auto& entry : list) {
+    std::string label = entry.MCName;
+    for (char& c : label)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    if (uses[ascii::Lower(entry.MCName)] > 1) {
+      const db::QueryResult owner =
+          db::QueryAll(DMConn().Connection(), "Select OwnerUser From Pub_MCEXInfo Where MCID = " +
+                                                  std::to_string(entry.MCID));
+      label += "（编号 " + std::to_string(entry.MCID);
+      if (!owner.rows.empty()) label += "，" + owner.rows.front()[0].AsText();
+      label += "）";
+    }
+    labels.push_back(std::move(label));
+  }
+  return labels;
 }
 
 std::string TRosterSession::RosterListStatement() const {
@@ -264,7 +293,12 @@ bool TRosterSession::CheckRosterItems(const TTolvarenRefreshParam* param) {
     }
     TQXStrUtils().RemoveDuplicates(list, true);
   }
-  return fill.CheckItemIDs(list);
+  if (list.empty()) return true;
+  // An item of the sort order is seen nowhere on the sheet: the report says where it is used.
+  std::map<std::string, std::string> notes;
+  for (const std::string& id : SortFieldItemIDs(info_.SortFields))
+    notes[id] = "（花名册的人员顺序使用此指标，可在设计器的“名册属性”中修改人员顺序）";
+  return TvoOtherFun().CheckItemIDs(list, false, notes);
 }
 
 RefreshResult TRosterSession::FillFromText(const std::string& text) {
@@ -273,8 +307,10 @@ RefreshResult TRosterSession::FillFromText(const std::string& text) {
   });
 }
 
-RefreshResult TRosterSession::FillFromParam(TTolvarenRefreshParam& param) {
+RefreshResult TRosterSession::FillFromParam(TTolvarenRefreshParam& param, bool fromRoster) {
   return FillPersons([&](TPersonTable& persons, const std::string& table) {
+    // The condition is stored with the roster: every later refresh would stop on it.
+    if (fromRoster) persons.SetConditionHint(kChangeStoredCondition);
     return persons.BuildPersonTable(table, param);
   });
 }
@@ -298,8 +334,8 @@ RefreshResult TRosterSession::FillPersons(
   return fill.FillItems(table, info_.MCID) ? RefreshResult::Filled : RefreshResult::Failed;
 }
 
-RefreshResult TRosterSession::FillRoster(TTolvarenRefreshParam& param) {
-  const RefreshResult result = FillFromParam(param);
+RefreshResult TRosterSession::FillRoster(TTolvarenRefreshParam& param, bool fromRoster) {
+  const RefreshResult result = FillFromParam(param, fromRoster);
   AutoAdjustColWidth = param.IsAutoAdjustWidth;
   AutoAdjustRowHeight = param.AutoAdjustLineHeight;
   FitAfterFill(AutoAdjustRowHeight, AutoAdjustColWidth);
@@ -335,7 +371,7 @@ RefreshResult TRosterSession::RefreshWithParamText(const std::string& text) {
   param.LoadFromText(text);
   const ProgressPanel panel;
   if (!CheckRosterItems(&param)) return RefreshResult::Stopped;
-  return FillRoster(param);
+  return FillRoster(param, /*fromRoster=*/false);
 }
 
 RefreshResult TRosterSession::OpenAndRefresh(int mcid, const std::string& text) {
@@ -388,6 +424,12 @@ bool TRosterSession::Save() {
   // The sheet belongs to the roster it was opened from. When that roster is gone (deleted, or
   // not opened) the list selects another one, and this sheet must never be stored over it.
   if (mcid < 0 || info_.MCID != mcid) return false;
+  // Deleted by another operator since it was listed: the filled sheet can still be output.
+  if (!RosterExists(mcid)) {
+    CurrentUiHost().ShowMessage(RosterGoneText(CurrentMCName(), "输出..."), "提示",
+                                MessageIcon::Information);
+    return false;
+  }
   return SaveRosterData(visible_, mcid);
 }
 

@@ -29,6 +29,10 @@ struct TRosterListEntry {
 // ones in the PX and ZP modes) that pass listCondition, in roster order.
 std::string RosterListStatement(const std::string& listCondition);
 std::vector<TRosterListEntry> LoadRosterEntries(const std::string& listCondition);
+// What a list shows for each entry: the name with control characters as blanks (a name stored
+// before the name rule), and for a name the list holds more than once (stored earlier,
+// received) the roster's id and owner, so that two rosters of one name can be told apart.
+std::vector<std::string> RosterListLabels(const std::vector<TRosterListEntry>& list);
 
 // How a refresh ended.
 enum class RefreshResult {
@@ -112,8 +116,9 @@ class TRosterSession : public TFillWindow {
 
   // Every item the roster and the person source use exists and is built.
   bool CheckRosterItems(const TTolvarenRefreshParam* param);
-  // Builds the person table from param and fills; then the fitting options of param.
-  RefreshResult FillRoster(TTolvarenRefreshParam& param);
+  // Builds the person table from param and fills; then the fitting options of param. A source
+  // of the roster's (fromRoster) that cannot be used says where the operator changes it.
+  RefreshResult FillRoster(TTolvarenRefreshParam& param, bool fromRoster = true);
 
   // "修改": an administrator may change any roster, another operator only his own (in the PX
   // and ZP modes the mode owner's).
@@ -151,7 +156,7 @@ class TRosterSession : public TFillWindow {
  private:
   TRosterFill Fill();
   RefreshResult FillFromText(const std::string& text);
-  RefreshResult FillFromParam(TTolvarenRefreshParam& param);
+  RefreshResult FillFromParam(TTolvarenRefreshParam& param, bool fromRoster);
   // Builds the person table with build (false: it said why, nothing is filled), then fills.
   RefreshResult FillPersons(const std::function<bool(TPersonTable&, const std::string&)>& build);
   void FitAfterFill(bool rowHeights, bool colWidths);

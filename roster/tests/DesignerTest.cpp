@@ -14,6 +14,7 @@
 #include "roster/session/RosterDesigner.h"
 #include "roster/session/RosterSession.h"
 #include "roster/tests/RosterTestDb.h"
+#include "roster/wizard/RosterWizard.h"
 
 namespace tolvaren {
 namespace {
@@ -730,6 +731,52 @@ TEST_F(DesignerTest, SaveAsNamesAreCheckedAndAnExistingNameIsReplacedOnlyOnYes) 
   EXPECT_EQ(record.MCID, 8);
 }
 
+// Save-as, the property dialog and the wizard refuse the same names by the same rule (the
+// receive too, in its own tests): a tab, line break or other control character inside, and a
+// name of full-width blanks.
+TEST_F(DesignerTest, EveryPlaceThatNamesARosterRefusesControlCharactersAndBlanks) {
+  const struct Case {
+    std::string name;
+    const char* refusal;  // of save-as and the wizard; the property dialog says "名称..."
+  } cases[] = {
+      {"人员\t名单", "花名册名称不能含有制表符、换行等控制字符"},
+      {"人员\n名单", "花名册名称不能含有制表符、换行等控制字符"},
+      {"人员\r\n名单", "花名册名称不能含有制表符、换行等控制字符"},
+      {std::string("人员\x01名单"), "花名册名称不能含有制表符、换行等控制字符"},
+      {std::string("人员\x7F"), "花名册名称不能含有制表符、换行等控制字符"},
+      {"\u3000 \u3000", nullptr},  // blank: each place's own text
+      {"人员　名单", ""},          // a full-width blank inside is a name
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui_->Clear();
+    TRosterListRecord saveAs;
+    const bool saved = ConfirmSaveAs(saveAs, {}, c.name, true);
+    TRosterPropertyRecord property;
+    property.Name = c.name;
+    const bool kept = ConfirmProperty(property);
+    const std::string wizard = TRosterWizard::CheckName(c.name);
+    if (c.refusal && !*c.refusal) {
+      EXPECT_TRUE(saved);
+      EXPECT_TRUE(kept);
+      EXPECT_EQ(wizard, "");
+      EXPECT_TRUE(ui_->Events().empty());
+      continue;
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(kept);
+    ASSERT_EQ(MessageTexts().size(), 2u);
+    if (c.refusal) {
+      EXPECT_EQ(MessageTexts()[0], c.refusal);
+      EXPECT_EQ(MessageTexts()[1], std::string(c.refusal).substr(std::string("花名册").size()));
+      EXPECT_EQ(wizard, c.refusal);
+    } else {
+      EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"花名册名称不能为空", "名称不能为空"}));
+      EXPECT_EQ(wizard, "请输入花名册名称!");
+    }
+  }
+}
+
 TEST_F(DesignerTest, PropertyDialogRules) {
   struct Tick {
     const char* useModal;
@@ -771,6 +818,29 @@ TEST_F(DesignerTest, PropertyDialogRules) {
   record.Name = " 名 ";
   EXPECT_TRUE(ConfirmProperty(record));
   EXPECT_EQ(record.Name, "名");
+
+  // A stored roster renamed to the name of another listed one keeps it only on yes; an unchanged
+  // name is not asked about, nor is a roster not stored yet (its save asks).
+  for (int id : {1, 2})
+    DMConn().Connection().Execute(
+        "INSERT INTO Pub_MCExInfo (OwnerUser, MCID, MCOrder, MCName, ClsID, IsPublic) VALUES "
+        "(:O, :I, :I, :N, '01', 1)",
+        {db::DbValue(Pub().UserName), db::DbValue(id),
+         db::DbValue(std::string("名册") + std::to_string(id))});
+  ui_->Clear();
+  ui_->ScriptAnswers({false, true});
+  record.MCID = 1;
+  record.Name = "名册2";
+  EXPECT_FALSE(ConfirmProperty(record, "名册1"));
+  EXPECT_TRUE(ConfirmProperty(record, "名册1"));
+  record.Name = "名册1";
+  EXPECT_TRUE(ConfirmProperty(record, "名册1"));
+  record.MCID = -1;
+  record.Name = "名册2";
+  EXPECT_TRUE(ConfirmProperty(record, "未命名名册"));
+  ASSERT_EQ(ui_->Events().size(), 2u);
+  EXPECT_EQ(ui_->Events()[0].text,
+            "已有名为“名册2”的花名册，两个花名册将同名，只能靠编号区分。仍使用这个名称吗?");
 }
 
 }  // namespace

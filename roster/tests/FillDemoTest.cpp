@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -29,6 +30,7 @@
 #include "roster/session/RosterSession.h"
 #include "roster/tests/FillDemoFixture.h"
 #include "roster/tests/RosterTestDb.h"
+#include "roster/wizard/WizardLaunch.h"
 
 namespace tolvaren {
 namespace {
@@ -669,6 +671,22 @@ TEST_F(FillDemoTest, AnItemThatIsNotBuiltStopsTheRefreshBeforeAnything) {
   EXPECT_EQ(session->OpenAndRefresh(RosterID("人员名单"), ""), RefreshResult::Stopped);
   EXPECT_EQ(session->F1Book().MaxRow(), 8);
   EXPECT_TRUE(std::filesystem::exists(info_->home / "View" / "ItemErr.txt"));
+}
+
+// An item that only the roster's sort order names is reported as the sort order's: the sheet
+// shows it nowhere.
+TEST_F(FillDemoTest, TheItemCheckSaysThatTheSortOrderNamesAMissingItem) {
+  sqlite_->Execute("UPDATE Pub_MCExInfo SET SortFields = '" +
+                   SortFieldsText({"A0101", "A0199"}, {"ASC", "DESC"}) +
+                   "' WHERE MCName = '人员名单'");
+  auto session = Session();
+  EXPECT_EQ(session->OpenAndRefresh(RosterID("人员名单"), ""), RefreshResult::Stopped);
+  std::ifstream in(info_->home / "View" / "ItemErr.txt");
+  const std::string report((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(report.find("以下指标不存在\n************************\nA0199  "
+                        "（花名册的人员顺序使用此指标，可在设计器的“名册属性”中修改人员顺序）\n"),
+            std::string::npos)
+      << report;
 }
 
 // Stored definitions are read as found: a damaged one stops the refresh with its reason,

@@ -289,7 +289,9 @@ TEST_F(RosterStoreTest, ARosterDeletedMeanwhileIsNotSavedSilently) {
   ui_->Clear();
   builder->Info().Modified = true;
   EXPECT_FALSE(SaveExistingRoster(builder->Info()));
-  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"保存失败"});
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{
+                                "保存失败：花名册“" + builder->Info().MCName +
+                                "”已经不存在（可能已被删除）。\n用“另存为”可以保留现在的内容。"});
   EXPECT_TRUE(builder->Info().Modified);
   EXPECT_TRUE(StoredRosters().rows.empty());
 }

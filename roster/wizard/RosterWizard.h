@@ -25,6 +25,8 @@ class TTolvarenNewParam {
   int Spare = 0;
   std::string Name = "未命名花名册";
   bool IsPublic = true;
+  // A new roster: the listed roster of the same name the user said to replace, else 0.
+  int ReplaceMCID = 0;
   TvoFields* Fields = nullptr;  // not owned
 
   void Assign(const TTolvarenNewParam& source) { *this = source; }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QTest>
 
 #include "foundation/catalogue/VoFields.h"
 #include "foundation/texts/QXParamVarList.h"
@@ -134,7 +136,7 @@ TEST_F(SearchDialogTest, RefusesValuesTheItemCannotBeComparedWith) {
     const char* problem;  // null when accepted
   } cases[] = {
       {"A0111", "abc", 0, "日期指标 %1 的值“abc”无法识别"},
-      {"A0111", "2002-13", 0, "日期指标 %1 的值“2002-13”无法识别"},
+      {"A0111", "2002-13", 0, "日期指标 %1 的值“2002-13”不是存在的日期"},
       {"A0111", "三十", 8, "日期指标 %1 的值“三十”无法识别"},
       {"A0111", "2002-10-05", 0, nullptr},
       {"A0111", "当年", 0, nullptr},
@@ -282,6 +284,36 @@ TEST_F(SearchDialogTest, ACodedItemTakesANameAndStoresItsCode) {
   const auto again = dialogs.OneSetSearch("A04", text);
   ASSERT_TRUE(again.ok);
   EXPECT_EQ(again.condition, text);
+}
+
+// A name picked with the mouse from a coded item's list is taken, as one picked with the keys.
+TEST_F(SearchDialogTest, ACodeNamePickedWithTheMouseIsTaken) {
+  SearchDialog dialog(fields_, tables_, "A04", false, nullptr);
+  dialog.SetCodeSource([](const std::string&) {
+    return std::vector<SearchDialog::CodeEntry>{
+        {"11", "研究生"}, {"21", "大学本科"}, {"31", "大学专科"}};
+  });
+  ASSERT_TRUE(dialog.Load(""));
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  auto* table = dialog.findChild<QTableWidget*>("conditionRows");
+  const int r = dialog.AddRow();
+  auto* field = qobject_cast<QComboBox*>(table->cellWidget(r, 1));
+  field->setCurrentIndex(field->findData(QStringLiteral("A0405")));
+  auto* value = qobject_cast<QComboBox*>(table->cellWidget(r, 3));
+  ASSERT_NE(value, nullptr);
+  value->showPopup();
+  QAbstractItemView* list = value->view();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+  const QModelIndex index = list->model()->index(value->findText(QStringLiteral("大学本科")), 0);
+  const QPoint at = list->visualRect(index).center();
+  QTest::mouseMove(list->viewport(), at);
+  QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+  QTest::qWait(50);
+  EXPECT_FALSE(list->window()->isVisible());
+  EXPECT_EQ(value->currentText(), QStringLiteral("大学本科"));
+  EXPECT_EQ(dialog.Condition().rows.at(0).value, "21");
 }
 
 TEST(SearchBridge, WithoutADatabaseTheSearchIsACancelledDialog) {

@@ -97,7 +97,8 @@ TEST_F(ExchangeWizardTest, SendWizardChecksRostersPicksAFolderAndSends) {
   form.voWizard()->NextButton()->click();
   ASSERT_EQ(form.voWizard()->GetPageIndex(), 1);
   EXPECT_EQ(form.voWizard()->NextButton()->text(), QStringLiteral("完成"));
-  const std::string home = QDir::homePath().toStdString();
+  // It starts in the module's Send folder, as the README says.
+  const std::string home = (home_ / "Send").string();
   EXPECT_EQ(form.FolderLabel()->toolTip().toStdString(), home);
   // A cancelled folder dialog keeps the folder; a chosen one shows.
   form.FolderButton()->click();
@@ -138,7 +139,8 @@ TEST_F(ExchangeWizardTest, ReceiveWizardReadsTheFileAsksAndImports) {
   EXPECT_EQ(form.windowTitle(), QStringLiteral("接收名册"));
   EXPECT_EQ(form.RosterTree(0), nullptr);
 
-  // The home folder holds no exchange file.
+  // It starts in the module's Recive folder, which holds no exchange file.
+  EXPECT_EQ(form.Folder(), (home_ / "Recive").string());
   form.voWizard()->NextButton()->click();
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{"找不到接收的文件!"});
   EXPECT_EQ(form.voWizard()->GetPageIndex(), 0);

@@ -98,6 +98,8 @@ class CellEditor : public QPlainTextEdit {
     setTabChangesFocus(false);
     document()->setDocumentMargin(1);
   }
+  // The text starts gap pixels down, where the cell shows it.
+  void SetTopGap(int gap) { setViewportMargins(0, gap, 0, 0); }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
@@ -397,7 +399,10 @@ void TF1BookView::PaintObjects(QPainter& p, const SheetGeometry& g) {
 
 void TF1BookView::PaintSelection(QPainter& p, const SheetGeometry& g) {
   const int show = m_sheet.ShowSelections();
-  if (show == 0 || (show == 1 && !hasFocus() && !(m_editor && m_editor->hasFocus()))) return;
+  // "Only with focus" means the focus within the sheet's window: a find dialog of its own that
+  // has the keyboard leaves the hit it found framed.
+  const QWidget* focused = window()->focusWidget();
+  if (show == 0 || (show == 1 && focused != this && !(m_editor && focused == m_editor))) return;
   QColor fill = palette().color(QPalette::Highlight);
   fill.setAlpha(48);
   const auto active = g.RangeRect(AreaOf(m_sheet.Row(), m_sheet.Col()));
@@ -1020,7 +1025,9 @@ void TF1BookView::OpenEditor() {
   m_editor->setPlainText(ToQString(e.text));
   m_editor->moveCursor(QTextCursor::End);
   connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
-    if (m_editor && IsEditing()) m_sheet.SetEditText(m_editor->toPlainText().toStdString());
+    if (!m_editor || !IsEditing()) return;
+    m_sheet.SetEditText(m_editor->toPlainText().toStdString());
+    PlaceEditor();  // a line more or less moves the text
   });
   PlaceEditor();
   m_editor->show();
@@ -1046,7 +1053,16 @@ void TF1BookView::PlaceEditor() {
     m_editor->setGeometry(-1000, -1000, 10, 10);  // scrolled out; keeps its text and focus
     return;
   }
-  m_editor->setGeometry(r.x, r.y, std::max(r.width - 1, 20), std::max(r.height - 1, 12));
+  // Inside the frame of the active cell, which stays visible around it.
+  const QRect area(r.x + 1, r.y + 1, std::max(r.width - 3, 20), std::max(r.height - 3, 12));
+  m_editor->setGeometry(area);
+  // The text stays where the cell shows it (at the bottom or the centre), not at the top.
+  const int lines = std::max(1, m_editor->document()->blockCount());
+  const int textHeight = lines * m_editor->fontMetrics().lineSpacing() +
+                         2 * static_cast<int>(m_editor->document()->documentMargin());
+  const int room = std::max(0, area.height() - textHeight);
+  const int vAlign = m_sheet.StyleAt(e.row, e.col).vAlign;
+  m_editor->SetTopGap(vAlign == 3 ? room : vAlign == 2 ? room / 2 : 0);
 }
 
 // ---------------------------------------------------------------- clipboard

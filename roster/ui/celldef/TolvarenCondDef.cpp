@@ -60,6 +60,8 @@ TfrmTolvarenCondDef::TfrmTolvarenCondDef(QWidget* parent)
       m_pcMain(new QTabWidget(this)),
       m_pnlSave(new QFrame(this)) {
   setObjectName(QStringLiteral("frmTolvarenCondDef"));
+  m_frameTimer.setInterval(50);
+  connect(&m_frameTimer, &QTimer::timeout, this, [this] { CheckFrame(); });
   setModal(false);
   // Every item type but memo, built and unbuilt sets and items of every kind, as the operator
   // may pick them.
@@ -396,6 +398,43 @@ QPoint PlaceClear(const QRect& frame, const QRect& avoid, const QRect& screen) {
   return candidates[0];
 }
 
+void TfrmTolvarenCondDef::PlaceClearOf(const QRect& cell) {
+  m_cell = cell;
+  PlaceClearOfCell();
+  // The window manager frames a new window some time after it is shown, and says so by no event
+  // of its own: the frame is looked for a while and the window placed again by it.
+  m_frameChecks = frameGeometry() == geometry() ? kFrameChecks : 0;
+  if (m_frameChecks > 0) m_frameTimer.start();
+}
+
+QRect TfrmTolvarenCondDef::ExpectedFrame() const {
+  const QRect frame = frameGeometry();
+  if (frame != geometry() || !parentWidget()) return frame;
+  const QWidget* owner = parentWidget()->window();
+  const QRect outer = owner->frameGeometry();
+  const QRect inner = owner->geometry();
+  return frame.marginsAdded(QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                                     outer.right() - inner.right(),
+                                     outer.bottom() - inner.bottom()));
+}
+
+void TfrmTolvarenCondDef::PlaceClearOfCell() {
+  const QRect frame = ExpectedFrame();
+  const QRect screenArea = screen() ? screen()->availableGeometry() : QRect();
+  const QPoint place = PlaceClear(frame, m_cell, screenArea);
+  // move() places the frame's corner, also before the window manager has drawn the frame.
+  if (place != frame.topLeft()) move(place);
+}
+
+void TfrmTolvarenCondDef::CheckFrame() {
+  if (frameGeometry() != geometry()) {
+    m_frameTimer.stop();
+    PlaceClearOfCell();
+  } else if (--m_frameChecks <= 0) {
+    m_frameTimer.stop();  // no window manager frames it
+  }
+}
+
 // ---------------------------------------------------------------- entry points
 
 namespace {
@@ -418,9 +457,7 @@ void ShowCondDef(int row, int col, TMCExInfo& info, TvoTables& tables, TvoFields
   if (made && LastPosition()) window.move(*LastPosition());
   // It stays where it is from cell to cell, unless it would cover the cell it defines: a click
   // meant for the sheet would land on the dialog.
-  const QRect screen = window.screen() ? window.screen()->availableGeometry() : QRect();
-  const QPoint place = PlaceClear(window.frameGeometry(), activeCell, screen);
-  if (place != window.frameGeometry().topLeft()) window.move(place);
+  window.PlaceClearOf(activeCell);
   LastPosition() = window.pos();
   window.raise();
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <QRect>
+#include <QTimer>
 
 #include "qtui/FormBase.h"
 #include "roster/celldef/CondDef.h"
@@ -62,7 +63,16 @@ class TfrmTolvarenCondDef : public TFormDlg {
   bool btSaveClick();
   void btnMinClick();
 
+  // Moves the window off cell (global coordinates) when it covers it, by the frame the window
+  // manager gives it: until that frame is known, one like its owner's; once known, once more.
+  void PlaceClearOf(const QRect& cell);
+
  private:
+  static constexpr int kFrameChecks = 40;  // every 50 ms: two seconds
+  void CheckFrame();
+  // The frame the window has, or, before the window manager added one, the frame it will get.
+  QRect ExpectedFrame() const;
+  void PlaceClearOfCell();
   void BuildFieldPage(QWidget* page);
   void BuildTotalPage(QWidget* page);
   void BuildParamPage(QWidget* page);
@@ -92,6 +102,9 @@ class TfrmTolvarenCondDef : public TFormDlg {
   bool m_compact = false;
   QRect m_normalBounds;
   int m_paramCount = -1;
+  QRect m_cell;
+  QTimer m_frameTimer;
+  int m_frameChecks = 0;
 };
 
 // Where a window with frame goes so that it leaves avoid (global coordinates) uncovered: where

@@ -508,11 +508,15 @@ void TfrmTolvarenDesign::LaunchWizard() {
   if (!d.Fields || !d.Tables) return;
   const bool stored = Info().MCID > 0;
   if (stored && !ModifyWizardWanted()) return;
-  if (!LaunchRosterWizard(Info(), *d.Fields, *d.Tables,
-                          [this](TRosterWizard& wizard) { return ShowRosterWizard(wizard, this); }))
+  int replaceMCID = 0;
+  if (!LaunchRosterWizard(Info(), *d.Fields, *d.Tables, [&](TRosterWizard& wizard) {
+        if (!ShowRosterWizard(wizard, this)) return false;
+        replaceMCID = wizard.Working().ReplaceMCID;
+        return true;
+      }))
     return;
   d.WriteColumnHeadings();
-  if (!stored) d.SaveNew(Info().MCName, Info().IsPublic);
+  if (!stored) d.SaveNew(Info().MCName, Info().IsPublic, replaceMCID);
   ShowDesigner();
 }
 

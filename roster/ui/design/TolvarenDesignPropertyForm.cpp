@@ -154,7 +154,7 @@ void TfrmTolvarenDesignProperty::ChooseSort() {
 void TfrmTolvarenDesignProperty::accept() {
   TRosterPropertyRecord answer = m_record;
   answer.Name = m_edtName->text().toStdString();
-  if (!ConfirmProperty(answer)) return;
+  if (!ConfirmProperty(answer, m_record.Name)) return;
   answer.Descript = m_mmDescript->toPlainText().toStdString();
   answer.MaxRow = m_udRow->value();
   answer.MaxCol = m_udCol->value();

@@ -56,7 +56,7 @@ TfrmTolvarenOpenSave::TfrmTolvarenOpenSave(TRosterListRecord& record, QWidget* p
   setFixedSize(340, 320);
 
   m_list = LoadDesignRosterList();
-  for (const TRosterListEntry& entry : m_list) m_lbItems->addItem(ToQString(entry.MCName));
+  for (const std::string& label : RosterListLabels(m_list)) m_lbItems->addItem(ToQString(label));
   if (!m_list.empty()) m_lbItems->setCurrentRow(0);
 
   const bool ownRosters = CurrentModuleMode() == ModuleMode::Roster;
@@ -65,8 +65,9 @@ TfrmTolvarenOpenSave::TfrmTolvarenOpenSave(TRosterListRecord& record, QWidget* p
     m_edtName->setText(ToQString(record.Name));
     m_cbxPublic->setChecked(ownRosters && record.IsPublic);
     m_cbxPublic->setVisible(ownRosters);
-    connect(m_lbItems, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { m_edtName->setText(item->text()); });
+    connect(m_lbItems, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+      m_edtName->setText(ToQString(m_list.at(m_lbItems->row(item)).MCName));
+    });
   } else {
     setWindowTitle(QStringLiteral("打开名册"));
     m_cbxPublic->hide();

@@ -606,8 +606,10 @@ void TfrmTolvarenMain::EnableByRights() {
 void TfrmTolvarenMain::ShowRosterList() {
   m_syncingList = true;
   m_cboVUV->clear();
-  for (const TRosterListEntry& entry : m_session->RosterList())
-    m_cboVUV->addItem(EditListIcon(EditImage::Roster), ToQString(entry.MCName), entry.MCID);
+  const std::vector<TRosterListEntry>& list = m_session->RosterList();
+  const std::vector<std::string> labels = RosterListLabels(list);
+  for (std::size_t i = 0; i < list.size(); ++i)
+    m_cboVUV->addItem(EditListIcon(EditImage::Roster), ToQString(labels[i]), list[i].MCID);
   m_cboVUV->setCurrentIndex(m_cboVUV->findData(m_session->CurrentMCID()));
   m_syncingList = false;
 }
@@ -1022,9 +1024,17 @@ std::string TfrmTolvarenMain::HelpFileName() {
 }
 
 void OpenHelpContent() {
-  const std::string path = TfrmTolvarenMain::HelpFileName();
-  if (!CurrentUiHost().OpenInViewer(path))
-    CurrentUiHost().ShowMessage("不能打开帮助文件 " + path, kCaption, MessageIcon::Information);
+  OpenHelpFile(TfrmTolvarenMain::HelpFileName());
+}
+
+void OpenHelpFile(const std::string& path) {
+  if (CurrentUiHost().OpenInViewer(path)) return;
+  std::error_code error;
+  CurrentUiHost().ShowMessage(
+      std::filesystem::is_regular_file(path, error)
+          ? "没有能打开帮助文件的浏览器。帮助文件在 " + path + "，可以用浏览器打开它。"
+          : "找不到帮助文件 " + path,
+      kCaption, MessageIcon::Information);
 }
 
 void TfrmTolvarenMain::actHelpContentExecute() {

@@ -177,5 +177,8 @@ class TfrmTolvarenMain : public TFormBase {
 
 // "帮助" → "内容": the user guide in the desktop's viewer, or a message saying why not.
 void OpenHelpContent();
+// The help file path in the desktop's viewer; a missing file, or no viewer to start, is said
+// with the file's place.
+void OpenHelpFile(const std::string& path);
 
 }  // namespace tolvaren

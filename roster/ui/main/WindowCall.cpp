@@ -75,6 +75,38 @@ std::unique_ptr<QWindow> HostWindow(std::uint64_t id) {
   return window;
 }
 
+// Qt writes WM_TRANSIENT_FOR only for dialogs and other transient kinds, and deletes it at
+// every showing of a main window (Qt::Window): the host's window, when activated, would then
+// come above our modal window. So it is written again once the window is shown.
+class TransientForHost : public QObject {
+ public:
+  TransientForHost(QWindow& window, WId host) : QObject(&window), host_(host) {
+    window.installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) pending_ = true;
+    if (event->type() == QEvent::Expose && pending_) {
+      pending_ = false;
+      Write(static_cast<QWindow&>(*watched));
+    }
+    return false;
+  }
+
+ private:
+  void Write(QWindow& window) const {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) return;
+    const auto owner = static_cast<xcb_window_t>(host_);
+    xcb_change_property(x11->connection(), XCB_PROP_MODE_REPLACE,
+                        static_cast<xcb_window_t>(window.winId()), XCB_ATOM_WM_TRANSIENT_FOR,
+                        XCB_ATOM_WINDOW, 32, 1, &owner);
+    xcb_flush(x11->connection());
+  }
+
+  WId host_;
+  bool pending_ = false;
+};
+
 }  // namespace
 
 QtWindowCall::QtWindowCall(std::uint64_t hostWindow) : hostWindow_(hostWindow) {
@@ -143,7 +175,10 @@ QtFontsCall::~QtFontsCall() {
 void QtWindowCall::Own(QWidget& window) {
   if (!hostHandle_) return;
   window.winId();  // the native window, so that it can have a transient parent
-  if (QWindow* handle = window.windowHandle()) handle->setTransientParent(hostHandle_.get());
+  QWindow* handle = window.windowHandle();
+  if (!handle) return;
+  handle->setTransientParent(hostHandle_.get());
+  if (handle->type() == Qt::Window) new TransientForHost(*handle, hostHandle_->winId());
 }
 
 void RunMainWindow(const TolvarenParam& param, bool personSourceIsParam, QtWindowCall& call) {
@@ -156,11 +191,12 @@ void RunMainWindow(const TolvarenParam& param, bool personSourceIsParam, QtWindo
   } catch (const std::exception& e) {
     // Said in the operator's words when the host's condition is at fault, not the database.
     if (!HostConditionAtFault(param.Condition)) throw;
+    // The database's own words go to the log only.
     const std::string text =
-        "主程序给出的花名册条件“" + param.Condition + "”无法执行，不能列出花名册。\n" + e.what();
+        "主程序给出的花名册条件“" + param.Condition + "”无法执行，不能列出花名册。";
     busy.reset();
     CurrentUiHost().ShowMessage(text, "提示", MessageIcon::Warning);
-    throw Error(text);
+    throw Error(text + "\n" + e.what());
   }
   session.PersonSourceText = param.PersonSource;
   session.AutoRefresh = param.AutoRefresh;

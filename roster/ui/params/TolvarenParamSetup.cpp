@@ -219,9 +219,10 @@ TfrmTolvarenDelete::TfrmTolvarenDelete(const std::string& listCondition, QWidget
   setObjectName(QStringLiteral("frmTolvarenDelete"));
   setWindowTitle(QStringLiteral("删除名册"));
   m_lbMC->setObjectName(QStringLiteral("lbMC"));
-  for (const TRosterListEntry& entry : m_deletion.Entries()) {
-    auto* item = new QListWidgetItem(ToQString(entry.MCName), m_lbMC);
-    item->setData(Qt::UserRole, entry.MCID);
+  const std::vector<std::string> labels = RosterListLabels(m_deletion.Entries());
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    auto* item = new QListWidgetItem(ToQString(labels[i]), m_lbMC);
+    item->setData(Qt::UserRole, m_deletion.Entries()[i].MCID);
   }
   auto* group = new QGroupBox(QStringLiteral("名册列表"), this);
   auto* groupLayout = new QVBoxLayout(group);
@@ -243,7 +244,11 @@ TfrmTolvarenDelete::TfrmTolvarenDelete(const std::string& listCondition, QWidget
 void TfrmTolvarenDelete::btnDeleteClick() {
   QListWidgetItem* item = m_lbMC->currentItem();
   const int row = item && item->isSelected() ? m_lbMC->row(item) : -1;
-  if (m_deletion.DeleteAt(row)) delete m_lbMC->takeItem(row);
+  if (!m_deletion.DeleteAt(row)) return;
+  delete m_lbMC->takeItem(row);
+  // The list would select the next roster: a second "删除" must not take it unchosen.
+  m_lbMC->clearSelection();
+  m_lbMC->setCurrentItem(nullptr);
 }
 
 // ---------------------------------------------------------------- entry points

@@ -180,6 +180,43 @@ TEST_F(MainFormFillTest, TheAutomaticRefreshFillsOnceAfterShowing) {
   form->close();
 }
 
+// A condition stored with the roster that the server could not run (stored before its values
+// were checked) stops the automatic refresh with a message that says what is wrong and where
+// to change it; nothing of the server's own text reaches the operator.
+TEST_F(MainFormFillTest, AStoredConditionWithAnImpossibleDayIsNamedWithWhereToChangeIt) {
+  const int mcid = RosterId("人员名单");
+  TTolvarenRefreshParam stored;
+  stored.Condition = "<~condrowcount=~1~><~field0=~A0111~><~compare0=~=~><~value0=~1990-02-30~>";
+  stored.IsAutoAdjustWidth = false;
+  stored.AutoAdjustLineHeight = false;
+  Exec("UPDATE Pub_MCExInfo SET PersonSource = '" + stored.SaveToText() +
+       "' WHERE MCID = " + std::to_string(mcid));
+  auto form = Window("人员名单");
+  TRosterSession& session = form->Session();
+  session.AutoRefresh = true;
+  session.StartMCID = mcid;
+  host_->Clear();
+  EXPECT_EQ(session.RunAutoRefresh(), RefreshResult::Stopped);
+  ASSERT_EQ(host_->Messages().size(), 1u) << ::testing::PrintToString(Messages());
+  const std::string text = host_->Messages()[0].text;
+  EXPECT_NE(text.find("出生日期 的值“1990-02-30”不是存在的日期"), std::string::npos) << text;
+  EXPECT_NE(text.find("点“查询...”改正"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Conversion"), std::string::npos) << text;
+}
+
+// A roster deleted by another operator while its filled sheet is shown is not saved, and the
+// operator is told why and how the sheet can still be kept.
+TEST_F(MainFormFillTest, SavingARosterDeletedMeanwhileSaysItIsGone) {
+  auto form = Window("人员名单");
+  form->Session().PersonSourceText = PersonList(2);
+  form->actVUVReFillExecute();
+  Exec("DELETE FROM Pub_MCExInfo WHERE MCName = '人员名单'");
+  host_->Clear();
+  form->Action("actFileSave")->trigger();
+  EXPECT_EQ(Messages(), (List{"提示:保存失败：花名册“人员名单”已经不存在（可能已被删除）。\n"
+                              "用“输出...”可以保留现在的内容。"}));
+}
+
 TEST_F(MainFormFillTest, OutputsExcelAndHtmlWhereTheSaveDialogSays) {
   auto form = Window("工资统计表");
   form->Session().PersonSourceText = PersonList(4);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -257,6 +258,18 @@ TEST_F(MainFormTest, HelpOpensTheGuideBesideTheModuleAndAboutShowsTheSiblingBox)
   EXPECT_TRUE(opened.text.ends_with("/guide/index.html"));
   form->Action("actHelpAbout")->trigger();
   EXPECT_EQ(siblings_->calls, 1);
+
+  // Without a browser the file is there all the same: where it is, not that it cannot be opened.
+  const std::filesystem::path guide = info_->home / "index.html";
+  std::ofstream(guide) << "<html></html>";
+  host_->SetViewerResult(false);
+  host_->Clear();
+  OpenHelpFile(guide.string());
+  OpenHelpFile((info_->home / "gone.html").string());
+  EXPECT_EQ(Messages(), (std::vector<std::string>{
+                            "提示:没有能打开帮助文件的浏览器。帮助文件在 " + guide.string() +
+                                "，可以用浏览器打开它。",
+                            "提示:找不到帮助文件 " + (info_->home / "gone.html").string()}));
 }
 
 TEST_F(MainFormTest, TheProgressPanelShowsTheRefreshSteps) {

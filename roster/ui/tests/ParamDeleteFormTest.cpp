@@ -12,6 +12,8 @@
 
 #include "controls/edits/VoEdit.h"
 #include "controls/tree/TreeView.h"
+#include "foundation/session/DMConn.h"
+#include "platform/db/Connection.h"
 #include "platform/sheet/TF1Book6.h"
 #include "qtui/ModuleImages.h"
 #include "roster/model/RosterBuilder.h"
@@ -106,6 +108,54 @@ TEST_F(ParamDeleteFormTest, ARosterDeletedInTheDialogLeavesTheListAndTheTables) 
   EXPECT_EQ(Rows("SELECT MCName FROM Pub_MCExInfo"), List{"乙表"});
   EXPECT_EQ(testing::ComboTexts(form->cboVUV()), List{"乙表"});
   EXPECT_EQ(form->Session().CurrentMCID(), second);
+}
+
+// Two rosters of one name (stored before names were checked, or received) are told apart by id
+// and owner wherever they are listed, and the deletion's question says which; a name with a
+// line break shows on one line. After a deletion no roster is left chosen.
+TEST_F(ParamDeleteFormTest, RostersOfOneNameAreToldApartAndNothingStaysChosenAfterADeletion) {
+  const int first = StoreRoster("人员名单");
+  const int second = StoreRoster("甲表");
+  const int third = StoreRoster("乙表");
+  Exec("UPDATE Pub_MCExInfo SET MCName = '人员名单', OwnerUser = 'demo' WHERE MCID = " +
+       std::to_string(second));
+  DMConn().Connection().Execute("UPDATE Pub_MCExInfo SET MCName = :N WHERE MCID = :I",
+                                {db::DbValue("乙\n表"), db::DbValue(third)});
+  const std::string owner =
+      Rows("SELECT OwnerUser FROM Pub_MCExInfo WHERE MCID = " + std::to_string(first)).at(0);
+  const List labels = {"人员名单（编号 " + std::to_string(first) + "，" + owner + "）",
+                       "人员名单（编号 " + std::to_string(second) + "，demo）", "乙 表"};
+  auto form = Window();
+  EXPECT_EQ(testing::ComboTexts(form->cboVUV()), labels);
+
+  host_->Clear();
+  host_->ScriptAnswers({true});
+  bool shown = false;
+  testing::WhenShown<TfrmTolvarenDelete>([&](TfrmTolvarenDelete& dialog) {
+    shown = true;
+    QListWidget* list = dialog.lbMC();
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->item(1)->text().toStdString(), labels[1]);
+    list->setCurrentRow(1);
+    testing::Child<QPushButton>(&dialog, "btnDelete")->click();
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->currentItem(), nullptr);
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    // A second "删除" deletes nothing it was not told to.
+    testing::Child<QPushButton>(&dialog, "btnDelete")->click();
+    EXPECT_EQ(list->count(), 2);
+    testing::Child<QPushButton>(&dialog, "btnClose")->click();
+  });
+  form->Action("actVUVDelete")->trigger();
+  ASSERT_TRUE(shown);
+  List asked;
+  for (const auto& event : host_->Events())
+    if (event.kind != HeadlessUiHost::Event::Kind::StepProgress) asked.push_back(event.text);
+  EXPECT_EQ(asked, (List{"删除花名册“" + labels[1] + "”。\n此操作不可恢复，要继续吗？",
+                         "请选择需要删除的花名册"}));
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM Pub_MCExInfo"), List{"2"});
+  // One of the name left: no id needed any more.
+  EXPECT_EQ(testing::ComboTexts(form->cboVUV()), (List{"人员名单", "乙 表"}));
 }
 
 TEST_F(ParamDeleteFormTest, TheTreePickerShowsBuiltSetsOneOpenAtATime) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <filesystem>
 #include <fstream>
@@ -180,8 +181,8 @@ TEST_F(WindowExportsTest, TheHostsListConditionBlankOrUnparsable) {
     box->close();
   });
   ShowTolvarenMainForm(&record_);
-  EXPECT_TRUE(said.startsWith(QStringLiteral("主程序给出的花名册条件“MCName = ”无法执行")))
-      << said.toStdString();
+  // In the operator's words alone; the database's are logged.
+  EXPECT_EQ(said.toStdString(), "主程序给出的花名册条件“MCName = ”无法执行，不能列出花名册。");
 }
 
 // The host's window owns every window of a call: the main window, and a message shown before
@@ -201,13 +202,32 @@ TEST_F(WindowExportsTest, TheHostsWindowOwnsTheCallsWindows) {
     QWindow* parent = w->windowHandle() ? w->windowHandle()->transientParent() : nullptr;
     return parent ? parent->winId() : 0;
   };
+  // What the window manager reads (and xprop shows): WM_TRANSIENT_FOR of the window once shown.
+  auto xOwner = [](QWidget* w) -> WId {
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+    QTest::qWait(50);
+    xcb_connection_t* x = qApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(x,
+                               xcb_get_property(x, 0, static_cast<xcb_window_t>(w->winId()),
+                                                XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1),
+                               nullptr);
+    WId found = 0;
+    if (reply && xcb_get_property_value_length(reply) == 4)
+      found = *static_cast<xcb_window_t*>(xcb_get_property_value(reply));
+    std::free(reply);
+    return found;
+  };
   WId mainOwner = 0;
+  WId mainXOwner = 0;
   testing::WhenModal([&](QWidget* w) {
     mainOwner = owner(w);
+    mainXOwner = xOwner(w);
     w->close();
   });
   ShowTolvarenMainForm(&record_);
   EXPECT_EQ(mainOwner, id);
+  EXPECT_EQ(mainXOwner, id);
 
   record_.Condition = wide::Allocate("MCName = ");
   WId boxOwner = 0;
@@ -218,10 +238,21 @@ TEST_F(WindowExportsTest, TheHostsWindowOwnsTheCallsWindows) {
   ShowTolvarenMainForm(&record_);
   EXPECT_EQ(boxOwner, id);
 
-  const auto log = info_->home / "tolvaren.log";
-  std::filesystem::remove(log);
+  // The designer is a main window too.
   wide::Free(record_.Condition);
   record_.Condition = nullptr;
+  WId designerXOwner = 0;
+  testing::WhenModal([&](QWidget* w) {
+    designerXOwner = xOwner(w);
+    w->close();
+  });
+  int32_t mcid = 1;
+  EXPECT_TRUE(ShowPXTolvarenForm(&record_.CommParam, &mcid));
+  EXPECT_EQ(designerXOwner, id);
+  SetModuleMode(ModuleMode::Roster);
+
+  const auto log = info_->home / "tolvaren.log";
+  std::filesystem::remove(log);
   record_.CommParam.AppHandle = 0x7ffffff0;
   WId strayOwner = 1;
   testing::WhenModal([&](QWidget* w) {

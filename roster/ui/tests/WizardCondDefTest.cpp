@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,12 +12,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextCursor>
@@ -203,6 +208,48 @@ TEST_F(WizardCondDefTest, TheNewRosterWizardInTheDesignerMakesARosterOfThreeItem
   EXPECT_NE(form->Session().F1Book().FormattedText(3, 1).find("先生"), std::string::npos);
 }
 
+// A new roster named as one that exists is saved only over it, and only when the user says to
+// replace it; "否" keeps the wizard open to change the name.
+TEST_F(WizardCondDefTest, TheWizardAsksBeforeItSavesOverARosterOfTheSameName) {
+  auto form = std::make_unique<TfrmTolvarenMain>();
+  form->SetListCondition("1=1");
+  // Runs the wizard to its last page with name; finishes it as often as finishes says.
+  const auto runWizard = [&](const QString& name, int finishes) {
+    bool done = false;
+    testing::WhenShown<THMCWizardForm>([&](THMCWizardForm& wizard) {
+      TQXWizard* bar = wizard.wizVUV();
+      Choose(wizard, QStringLiteral("A01 基本情况"), {"A0101"});
+      bar->NextButton()->click();
+      bar->NextButton()->click();
+      ASSERT_EQ(bar->GetPageIndex(), 2);
+      testing::Child<TQXEdit>(&wizard, "edtVUVName")->setText(name);
+      for (int i = 1; i < finishes; ++i) {
+        bar->NextButton()->click();
+        EXPECT_TRUE(wizard.isVisible());
+        EXPECT_EQ(bar->GetPageIndex(), 2);
+      }
+      testing::WhenShown<TfrmTolvarenDesign>(
+          [](TfrmTolvarenDesign& designer) { designer.close(); });
+      done = true;
+      bar->NextButton()->click();
+    });
+    form->Action("actVUVNewWiz")->trigger();
+    EXPECT_TRUE(done);
+  };
+  runWizard(QStringLiteral("向导名册"), 1);
+  const List first = Rows("SELECT MCID, MCName FROM Pub_MCExInfo");
+  ASSERT_EQ(first.size(), 1u);
+
+  host_->Clear();
+  host_->ScriptAnswers({false, true});
+  runWizard(QStringLiteral("向导名册"), 2);
+  List asked;
+  for (const auto& event : host_->Events())
+    if (event.kind == HeadlessUiHost::Event::Kind::Question) asked.push_back(event.text);
+  EXPECT_EQ(asked, (List{"花名册已经存在，要替换吗?", "花名册已经存在，要替换吗?"}));
+  EXPECT_EQ(Rows("SELECT MCID, MCName FROM Pub_MCExInfo"), first);
+}
+
 // The cell dialog keeps one size on every page and for every history choice; it stays where it
 // is from cell to cell, except that it never covers the cell it defines; a new one (after a
 // roster was left) opens where the last one stood.
@@ -273,6 +320,62 @@ TEST(CellDialogPlace, BelowAboveOrBesideTheCellWithinTheScreen) {
 }
 
 // The PX and ZP modules store private rosters: their wizard shows no "公用" to tick.
+// The window manager frames the cell dialog after it is shown. A cell just above where the
+// dialog first opens is left uncovered by that frame too. Runs under a window manager on X (the
+// CellDialogFrameOnX11 run of these tests); elsewhere windows get no frame.
+TEST_F(WizardCondDefTest, TheCellDialogsFrameLeavesTheCellUncovered) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    GTEST_SKIP() << "needs an X display with a window manager: run by CellDialogFrameOnX11";
+  // A window mapped before the window manager runs may never learn its frame.
+  const auto windowManagerRunning = [] {
+    xcb_connection_t* x = qApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    const char name[] = "_NET_SUPPORTING_WM_CHECK";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, sizeof name - 1, name), nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+    xcb_get_property_reply_t* check = xcb_get_property_reply(
+        x, xcb_get_property(x, 0, root, atom ? atom->atom : 0, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    const bool running = check && xcb_get_property_value_length(check) == 4;
+    std::free(atom);
+    std::free(check);
+    return running;
+  };
+  ASSERT_TRUE(QTest::qWaitFor(windowManagerRunning, 10000)) << "no window manager";
+  QWidget owner;
+  owner.setWindowTitle(QStringLiteral("设计器"));
+  owner.setGeometry(40, 60, 900, 700);
+  owner.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return owner.frameGeometry() != owner.geometry(); }, 5000))
+      << "no window manager frames the windows";
+  TF1Book6 layout;
+  TMCExInfo info(&layout);
+  info.NewRoster();
+  TRosterCatalogue catalogue;
+  TMCTextParamList params;
+  // Where the dialog opens: centred on the screen, at the size its layout gives it.
+  QSize size;
+  {
+    TfrmTolvarenCondDef probe;
+    probe.Bind(info, catalogue.Tables(), catalogue.Fields(), params);
+    probe.LoadCell(6, 1);
+    probe.layout()->setSizeConstraint(QLayout::SetFixedSize);
+    probe.adjustSize();
+    size = probe.size();
+  }
+  const QRect screen = owner.screen()->availableGeometry();
+  const QPoint opens = screen.center() - QRect(QPoint(0, 0), size).center();
+  // A cell that the dialog's client area leaves free and its title bar would cover.
+  const QRect cell(opens.x() + 40, opens.y() - 12, 72, 10);
+  ShowCondDef(6, 1, info, catalogue.Tables(), catalogue.Fields(), params, &owner, cell);
+  TfrmTolvarenCondDef* dialog = CondDefWindow();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->frameGeometry() != dialog->geometry(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->frameGeometry().intersects(cell); }, 3000))
+      << "frame " << dialog->frameGeometry().y() << "+" << dialog->frameGeometry().height()
+      << ", cell " << cell.y() << "+" << cell.height();
+  testing::SaveScreenshot(owner.screen()->grabWindow(0).toImage(), "cell-dialog-frame.png");
+}
+
 TEST_F(WizardCondDefTest, OnlyTheRosterModulesWizardOffersPublic) {
   TF1Book6 layout;
   TMCExInfo info(&layout);

@@ -26,6 +26,7 @@
 #include "foundation/seams/SiblingDialogs.h"
 #include "foundation/seams/UiHost.h"
 #include "qtui/HandlerGuard.h"
+#include "roster/session/DesignDialogs.h"
 #include "roster/sql/SqlText.h"
 #include "roster/ui/UiText.h"
 #include "roster/ui/celldef/HistoryControls.h"
@@ -318,7 +319,16 @@ void THMCWizardForm::FinishClick() {
     CurrentUiHost().ShowMessage(refusal, kCaption, MessageIcon::Information);
     return;
   }
-  m_wizard.Working().Name = TrimBlanks(ToStdString(m_edtVUVName->text()));
+  const std::string name(TrimBlanks(ToStdString(m_edtVUVName->text())));
+  TTolvarenNewParam& working = m_wizard.Working();
+  if (working.IsModify) {
+    if (!MayShareRosterName(working.Name, name)) return;
+  } else {
+    const int replace = AskReplaceRoster(name);
+    if (replace < 0) return;
+    working.ReplaceMCID = replace;
+  }
+  m_wizard.Working().Name = name;
   m_wizard.Working().IsPublic = TRosterWizard::PublicOffered() && m_chkPublic->isChecked();
   WriteModifyWizard(m_chkNextShow->isChecked());
   m_lock = 999;

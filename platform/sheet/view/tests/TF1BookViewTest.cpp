@@ -204,6 +204,38 @@ TEST_F(ViewTest, ArrowKeysLeaveOnlyEditsStartedByTyping) {
   view.EndEdit();
 }
 
+// A cell edited in place (as a find hit is) shows its text where the cell does, at the bottom,
+// and keeps the active cell's frame, also while a window of its own (the find dialog) has the
+// keyboard.
+TEST_F(ViewTest, AnEditedCellKeepsItsTextPlaceAndFrameWhileItsFindDialogHasTheKeys) {
+  sheet.SetRowHeight(2, 900);
+  sheet.SetText(2, 2, "查找");
+  sheet.SetActiveCell(2, 2);
+  view.StartEdit(false, true, true);
+  ASSERT_NE(view.Editor(), nullptr);
+  QWidget find(&view, Qt::Tool);
+  find.show();
+  QApplication::setActiveWindow(&find);
+  find.setFocus();
+  QApplication::processEvents();
+  ASSERT_NE(QApplication::focusWidget(), view.Editor());
+
+  const auto r = view.Geometry().RangeRect({2, 2, 2, 2});
+  const QImage shot = view.grab().toImage();
+  const QPoint origin = view.viewport()->mapTo(&view, QPoint(0, 0));
+  const QColor frame = view.palette().color(QPalette::Highlight);
+  for (const QPoint& p : {QPoint(r.x, r.y + r.height / 2), QPoint(r.x + r.width / 2, r.y),
+                          QPoint(r.x + r.width - 2, r.y + r.height / 2),
+                          QPoint(r.x + r.width / 2, r.y + r.height - 2)})
+    EXPECT_EQ(shot.pixelColor(p + origin), frame) << p.x() << "," << p.y();
+  // The caret's line lies in the lower half of the cell, as the text does when not edited.
+  const QRect caret = view.Editor()->cursorRect();
+  const QPoint caretInView = view.Editor()->viewport()->mapTo(view.viewport(), caret.topLeft());
+  EXPECT_GT(caretInView.y(), r.y + r.height / 2)
+      << caretInView.y() << " in " << r.y << "+" << r.height;
+  view.EndEdit();
+}
+
 TEST_F(ViewTest, EventsReachTheModelsHandlers) {
   std::vector<std::pair<int, int>> keys;
   sheet.OnKeyDown = [&](int& key, int shift) {
