@@ -142,10 +142,16 @@ bool SaveDataFile(const std::string& dataFile, const std::string& target) {
 // The data file has one name per home, and the module's own turn on it ends with the call:
 // hosts of one home take turns from the call until they have kept or printed the file, so that
 // another host's call cannot replace it in between.
+// A home where no lock can be taken gets no turn: the call itself then fails and says why.
 std::unique_ptr<tolvaren::files::FileLock> DataFileTurn() {
-  const std::filesystem::path temp = tolvaren::RealSysInfo().HomeDir() / "Temp";
-  std::filesystem::create_directories(temp);
-  return std::make_unique<tolvaren::files::FileLock>(temp / "WRDPKHMCEx.vts.host.lock");
+  try {
+    const std::filesystem::path temp = tolvaren::RealSysInfo().HomeDir() / "Temp";
+    std::filesystem::create_directories(temp);
+    return std::make_unique<tolvaren::files::FileLock>(temp / "WRDPKHMCEx.vts.host.lock");
+  } catch (const std::exception& e) {
+    std::cerr << "tolvaren-host: no turn on the data file: " << e.what() << "\n";
+    return nullptr;
+  }
 }
 
 // What the module writes into its log during one call, to be said on standard error.

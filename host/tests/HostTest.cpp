@@ -596,6 +596,7 @@ TEST_F(HostFillTest, TheNextCallRemovesWhatDeadProcessesLeft) {
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_EQ(Names(out), (std::set<std::string>{"x.vts", "x.xlsx", "x.html"}));
   EXPECT_EQ(Names(temp), (std::set<std::string>{"WRDPKHMCEx.vts", "WRDPKHMCEx.vts.lock",
+                                                "WRDPKHMCEx.vts.host.lock",
                                                 fs::path(live.Path()).filename().string()}));
   EXPECT_EQ(Names(home_ / "Recive"), std::set<std::string>{});
   EXPECT_EQ(Names(home_ / "Send"), std::set<std::string>{});
