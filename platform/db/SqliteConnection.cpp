@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <iterator>
+#include <thread>
 
 #include "platform/db/dialect/Session.h"
 #include "platform/db/dialect/Translator.h"
@@ -153,7 +155,8 @@ void SqliteConnection::Open() {
     sqlite3_close(db);
     throw DbError("cannot open database " + file_.string() + ": " + message);
   }
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  // Waits for another connection's lock as sqlite3_busy_timeout would, but a stop ends the wait.
+  sqlite3_busy_handler(db, &SqliteConnection::BusyHandler, this);
   sqlite3_extended_result_codes(db, 1);
   // A quoted name that names nothing must be an error, never a string.
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
@@ -184,18 +187,37 @@ sqlite3* SqliteConnection::Handle() {
   return db_;
 }
 
+bool SqliteConnection::StopAsked() {
+  if (stop_ && stop_->load(std::memory_order_relaxed)) stopped_ = true;
+  return stopped_;
+}
+
 int SqliteConnection::ProgressHandler(void* self) {
   auto* connection = static_cast<SqliteConnection*>(self);
-  if (connection->stop_ && connection->stop_->load(std::memory_order_relaxed)) {
-    connection->stopped_ = true;
-    return 1;
-  }
+  if (connection->StopAsked()) return 1;
   if (connection->clockPaused_) return 0;
   if (connection->timeoutSeconds_ > 0 && std::chrono::steady_clock::now() > connection->deadline_) {
     connection->timedOut_ = true;
     return 1;
   }
   return 0;
+}
+
+// SQLite's own back-off (its busy timeout's steps), in waits of at most 100 ms so that a stop is
+// seen soon; 0 gives up and the statement fails as busy (or as stopped).
+int SqliteConnection::BusyHandler(void* self, int count) {
+  static constexpr int kStepsMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+  constexpr int kSteps = static_cast<int>(std::size(kStepsMs));
+  auto* connection = static_cast<SqliteConnection*>(self);
+  if (connection->StopAsked()) return 0;
+  int waited = 0;
+  for (int i = 0; i < std::min(count, kSteps); ++i) waited += kStepsMs[i];
+  if (count > kSteps) waited += (count - kSteps) * kStepsMs[kSteps - 1];
+  const int step =
+      std::min(count < kSteps ? kStepsMs[count] : kStepsMs[kSteps - 1], kBusyTimeoutMs - waited);
+  if (step <= 0) return 0;
+  std::this_thread::sleep_for(std::chrono::milliseconds(step));
+  return 1;
 }
 
 void SqliteConnection::StartClock() {
@@ -205,7 +227,7 @@ void SqliteConnection::StartClock() {
 
 [[noreturn]] void SqliteConnection::ThrowStepError(int rc) {
   if (stopped_) throw DbError("statement stopped: its result is no longer wanted");
-  if (timedOut_) {
+  if (timedOut_ && (rc & 0xff) == SQLITE_INTERRUPT) {
     throw DbTimeout("statement stopped after the command timeout of " +
                     std::to_string(timeoutSeconds_) + " s");
   }
@@ -220,7 +242,7 @@ std::unique_ptr<SqliteConnection::Statement> SqliteConnection::Prepare(
   sqlite3_stmt* raw = nullptr;
   const int rc = sqlite3_prepare_v2(db_, text.data(), static_cast<int>(text.size()), &raw, nullptr);
   auto statement = std::make_unique<Statement>(raw);
-  if (rc != SQLITE_OK) throw DbError(std::string(sqlite3_errmsg(db_)));
+  if (rc != SQLITE_OK) ThrowStepError(rc);
   if (!raw) throw DbError("empty statement");
   for (std::size_t k = 0; k < order.size(); ++k) {
     const int i = static_cast<int>(k + 1);
@@ -255,12 +277,8 @@ void SqliteConnection::Bind(sqlite3_stmt* statement, int i, const DbValue& p, bo
 
 void SqliteConnection::RawExecute(const char* sql) {
   Open();
-  char* message = nullptr;
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-    std::string text = message ? message : sqlite3_errmsg(db_);
-    sqlite3_free(message);
-    throw DbError(text);
-  }
+  const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) ThrowStepError(rc);
 }
 
 void SqliteConnection::ExecuteNativeSqlite(const std::string& sqliteSql) {
@@ -290,7 +308,7 @@ void SqliteConnection::InsertNativeRows(const std::string& target, std::size_t w
     const int rc =
         sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr);
     auto statement = std::make_unique<Statement>(raw);
-    if (rc != SQLITE_OK) throw DbError(sqlite3_errmsg(db_));
+    if (rc != SQLITE_OK) ThrowStepError(rc);
     return statement;
   };
   const std::size_t rows = values.size() / width;

@@ -97,6 +97,8 @@ class SqliteConnection : public Connection {
   void StartClock();
   [[noreturn]] void ThrowStepError(int rc);
   static int ProgressHandler(void* self);
+  static int BusyHandler(void* self, int count);
+  bool StopAsked();
 
   std::filesystem::path file_;
   OpenMode mode_;

@@ -137,6 +137,23 @@ TEST_F(SqliteConnectionTest, CommandTimeoutStopsALongStatement) {
   EXPECT_THROW(connection.Execute("SELECT COUNT(*) FROM t a, t b, t c"), DbTimeout);
 }
 
+// A connection told to stop gives up waiting for another connection's lock at once, and says it
+// stopped, rather than wait out the busy timeout and report the lock.
+TEST_F(SqliteConnectionTest, AStopEndsTheWaitForAnotherConnectionsLock) {
+  SqliteConnection writer(dir_ / "x.db", SqliteConnection::OpenMode::CreateIfMissing);
+  writer.Execute("CREATE TABLE t (a INT)");
+  sqlite3_exec(writer.Handle(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+  SqliteConnection reader(dir_ / "x.db");
+  reader.SetStop(std::make_shared<const std::atomic<bool>>(true));
+  try {
+    reader.Query("SELECT COUNT(*) FROM t");
+    ADD_FAILURE() << "read under another connection's exclusive lock";
+  } catch (const DbError& e) {
+    EXPECT_NE(std::string(e.what()).find("stopped"), std::string::npos) << e.what();
+  }
+  sqlite3_exec(writer.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 TEST(ConnectionFactory, ChoosesTheEmbeddedFile) {
   const std::filesystem::path home = "/home/u/.local/share/tolvaren";
   struct Case {
