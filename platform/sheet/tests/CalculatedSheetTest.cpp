@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/sheet/TF1Book6.h"
+#include "platform/sheet/tests/XlsxFacts.h"
 
 namespace tolvaren {
 namespace {
@@ -61,22 +62,6 @@ TEST(CalculatedSheet, ReadsTheSheetCalculatedAndRefusesItChangedSince) {
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// Every part of an Excel file but the one holding its time of writing, as name and text.
-std::string XlsxParts(const fs::path& xlsx) {
-  const std::string command =
-      "/usr/bin/python3 -c \"import sys, zipfile\n"
-      "z = zipfile.ZipFile(sys.argv[1])\n"
-      "for n in sorted(z.namelist()):\n"
-      "  if n != 'docProps/core.xml': sys.stdout.write(n + '\\n' + z.read(n).decode() + '\\n')\" "
-      "'" +
-      xlsx.string() + "' 2>&1";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  std::string out;
-  char buf[65536];
-  while (pipe && fgets(buf, sizeof buf, pipe.get())) out += buf;
-  return out;
 }
 
 // The three files written at once from one view, each on a thread, are the files the sheet writes
@@ -129,10 +114,10 @@ TEST(CalculatedSheet, FilesWrittenSideBySideAreTheFilesWrittenOneAfterAnother) {
     EXPECT_FALSE(one.empty()) << name;
     EXPECT_TRUE(one == ReadAll(dir / "together" / name)) << name;
   }
-  const std::string parts = XlsxParts(dir / "apart" / "roster.xlsx");
+  const std::string parts = testing::XlsxParts(dir / "apart" / "roster.xlsx");
   EXPECT_NE(parts.find("xl/worksheets/sheet1.xml\n"), std::string::npos) << parts;
   EXPECT_NE(parts.find("<f>SUM(B2:B1500)</f>"), std::string::npos);
-  EXPECT_EQ(parts, XlsxParts(dir / "together" / "roster.xlsx"));
+  EXPECT_EQ(parts, testing::XlsxParts(dir / "together" / "roster.xlsx"));
   fs::remove_all(dir);
 }
 
