@@ -39,7 +39,21 @@ using testing::FailingConnection;
 using testing::HistoryColumn;
 using testing::kPersonListColumns;
 
-class FillDemoTest : public testing::FillDemoFixture {};
+class FillDemoTest : public testing::FillDemoFixture {
+ protected:
+  // In each history set the latest record of `blurred` carries its PersonID lower-cased and with
+  // trailing blanks, and every record of `evenOrder` the same DispOrder.
+  void BlurHistoryRecords(const std::string& blurred, const std::string& evenOrder) {
+    for (const char* set : {"A04", "A05", "A06"}) {
+      sqlite_->Execute(std::string("UPDATE ") + set + " SET PersonID = LOWER(PersonID) + '  ' " +
+                       "WHERE PersonID = '" + blurred +
+                       "' AND DispOrder = (SELECT MAX(DispOrder) " + "FROM " + set +
+                       " WHERE PersonID = '" + blurred + "')");
+      sqlite_->Execute(std::string("UPDATE ") + set + " SET DispOrder = 1 WHERE PersonID = '" +
+                       evenOrder + "'");
+    }
+  }
+};
 
 // A cell item's condition: the records whose column contains the text.
 std::string LikeCondition(const char* column, const char* text) {
@@ -300,13 +314,7 @@ TEST_F(FillDemoTest, ItemsOfOneSetUnderDifferentPicksKeepTheirOwnValues) {
 TEST_F(FillDemoTest, ReadingASetAtATimeFillsWhatEachItemsCallFills) {
   const std::vector<std::string> persons = Persons("PersonID");
   ASSERT_GE(persons.size(), 6u);
-  for (const char* set : {"A04", "A05", "A06"}) {
-    sqlite_->Execute(std::string("UPDATE ") + set + " SET PersonID = PersonID + '  ' WHERE " +
-                     "PersonID = '" + persons[1] + "' AND DispOrder = (SELECT MAX(DispOrder) " +
-                     "FROM " + set + " WHERE PersonID = '" + persons[1] + "')");
-    sqlite_->Execute(std::string("UPDATE ") + set + " SET DispOrder = 1 WHERE PersonID = '" +
-                     persons[2] + "'");
-  }
+  BlurHistoryRecords(persons[1], persons[2]);
   sqlite_->Execute("UPDATE A06 SET A0605 = NULL WHERE PersonID IN ('" + persons[3] + "', '" +
                    persons[4] + "')");
   sqlite_->Execute("UPDATE A05 SET A0505 = NULL WHERE PersonID = '" + persons[5] + "'");
@@ -483,14 +491,7 @@ TEST_F(FillDemoTest, InProcessThroughTheProcedureAndByTheReadBackJoinTheCellsAgr
   ui_->Clear();
 
   const std::vector<std::string> ids = Persons("PersonID");
-  for (const char* set : {"A04", "A05", "A06"}) {
-    // The latest record of one person in lower case with blanks; equal DispOrders for another.
-    sqlite_->Execute(std::string("UPDATE ") + set + " SET PersonID = LOWER(PersonID) + '  ' " +
-                     "WHERE PersonID = '" + ids[1] + "' AND DispOrder = (SELECT MAX(DispOrder) " +
-                     "FROM " + set + " WHERE PersonID = '" + ids[1] + "')");
-    sqlite_->Execute(std::string("UPDATE ") + set + " SET DispOrder = 1 WHERE PersonID = '" +
-                     ids[2] + "'");
-  }
+  BlurHistoryRecords(ids[1], ids[2]);
   // A person whose own PersonID ends in a blank, its records without it.
   const std::string blank = ids[3] + " ";
   sqlite_->Execute("UPDATE A01 SET PersonID = '" + blank + "' WHERE PersonID = '" + ids[3] + "'");
