@@ -483,6 +483,12 @@ TEST_F(RosterTransferTest, ABadSourceRowStopsBeforeThatRoster) {
       {"control character in the name",
        "UPDATE Pub_MCEXInfo SET MCName = '工资' || char(27) WHERE MCName = '工资统计表'",
        "花名册名称不能含有制表符、换行等控制字符", ""},
+      {"line separator in the name",
+       "UPDATE Pub_MCEXInfo SET MCName = '工资 表' WHERE MCName = '工资统计表'",
+       "花名册名称不能含有制表符、换行等控制字符", ""},
+      {"C1 control in the name",
+       "UPDATE Pub_MCEXInfo SET MCName = '工资' || char(133) WHERE MCName = '工资统计表'",
+       "花名册名称不能含有制表符、换行等控制字符", ""},
       {"only blanks", "UPDATE Pub_MCEXInfo SET MCName = ' 　 ' WHERE MCName = '工资统计表'",
        "花名册名称不能为空", ""},
       // Refused as a fault of the file: the box names the roster, the log says why.

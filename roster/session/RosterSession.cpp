@@ -14,6 +14,7 @@
 #include "platform/files/WholeFile.h"
 #include "platform/text/Ascii.h"
 #include "roster/model/LayoutFile.h"
+#include "roster/model/RosterName.h"
 #include "roster/model/RosterStore.h"
 #include "roster/session/ModuleMode.h"
 #include "roster/session/PersonTable.h"
@@ -143,9 +144,7 @@ std::vector<std::string> RosterListLabels(const std::vector<TRosterListEntry>& l
   for (const auto& entry : list) ++uses[ascii::Lower(entry.MCName)];
   std::vector<std::string> labels;
   for (const auto& entry : list) {
-    std::string label = entry.MCName;
-    for (char& c : label)
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    std::string label = RosterNameShown(entry.MCName);
     if (uses[ascii::Lower(entry.MCName)] > 1) {
       const db::QueryResult owner =
           db::QueryAll(DMConn().Connection(), "Select OwnerUser From Pub_MCEXInfo Where MCID = " +

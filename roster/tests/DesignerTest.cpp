@@ -732,8 +732,8 @@ TEST_F(DesignerTest, SaveAsNamesAreCheckedAndAnExistingNameIsReplacedOnlyOnYes) 
 }
 
 // Save-as, the property dialog and the wizard refuse the same names by the same rule (the
-// receive too, in its own tests): a tab, line break or other control character inside, and a
-// name of full-width blanks.
+// receive too, in its own tests): a tab, line break, line or paragraph separator or other
+// control character inside, and a name of full-width blanks.
 TEST_F(DesignerTest, EveryPlaceThatNamesARosterRefusesControlCharactersAndBlanks) {
   const struct Case {
     std::string name;
@@ -744,6 +744,14 @@ TEST_F(DesignerTest, EveryPlaceThatNamesARosterRefusesControlCharactersAndBlanks
       {"人员\r\n名单", "花名册名称不能含有制表符、换行等控制字符"},
       {std::string("人员\x01名单"), "花名册名称不能含有制表符、换行等控制字符"},
       {std::string("人员\x7F"), "花名册名称不能含有制表符、换行等控制字符"},
+      // Qt breaks lines at the separators; the C1 controls show as nothing or as boxes.
+      {"人员\u2028名单", "花名册名称不能含有制表符、换行等控制字符"},
+      {"人员\u2029名单", "花名册名称不能含有制表符、换行等控制字符"},
+      {"人员\u0085名单", "花名册名称不能含有制表符、换行等控制字符"},
+      {"人员\u0080", "花名册名称不能含有制表符、换行等控制字符"},
+      {"人员\u009F", "花名册名称不能含有制表符、换行等控制字符"},
+      {std::string("人员\xFF名单"), "花名册名称不能含有制表符、换行等控制字符"},  // no UTF-8
+      {"人员\u2027名单", ""},      // the hyphenation point beside them is a character
       {"\u3000 \u3000", nullptr},  // blank: each place's own text
       {"人员　名单", ""},          // a full-width blank inside is a name
   };
