@@ -675,6 +675,9 @@ TEST_F(DesignerTest, TheRosterListFollowsTheModuleMode) {
 
 TEST_F(DesignerTest, SaveAsNamesAreCheckedAndAnExistingNameIsReplacedOnlyOnYes) {
   const std::vector<TRosterListEntry> list = {{3, "Staff"}, {8, "工资表"}};
+  // The question names the roster as the lists do (no owner: roster 3 is not stored here).
+  const std::string kReplaceStaff =
+      "花名册“Staff（编号 3）”已经存在，要替换吗?\n替换后它原来的定义和保存的数据都不再保留。";
   struct Case {
     const char* typed;
     std::initializer_list<bool> answers;
@@ -687,8 +690,8 @@ TEST_F(DesignerTest, SaveAsNamesAreCheckedAndAnExistingNameIsReplacedOnlyOnYes) 
   const std::string tooLong(101, 'x');
   const Case cases[] = {
       {"  新表 ", {}, true, "", false, -1, "新表"},
-      {"STAFF", {true}, true, "花名册已经存在，要替换吗?", true, 3, "STAFF"},
-      {"staff", {false}, false, "花名册已经存在，要替换吗?", false, -1, ""},
+      {"STAFF", {true}, true, kReplaceStaff, true, 3, "STAFF"},
+      {"staff", {false}, false, kReplaceStaff, false, -1, ""},
       {"   ", {}, false, "花名册名称不能为空", false, -1, ""},
       {tooLong.c_str(),
        {},
@@ -783,6 +786,66 @@ TEST_F(DesignerTest, EveryPlaceThatNamesARosterRefusesControlCharactersAndBlanks
       EXPECT_EQ(wizard, "请输入花名册名称!");
     }
   }
+}
+
+// Where several rosters share the name, nothing is replaced that the user did not choose: the
+// save-as replaces the one selected in its list after a question naming it, or asks to pick one
+// or give another name; the wizard, which has no list, asks for another name. One roster of the
+// name is asked about by id and owner, also when another operator owns it.
+TEST_F(DesignerTest, ASaveReplacesOnlyTheRosterTheUserWasShown) {
+  auto insert = [](int id, const char* owner, const char* name) {
+    DMConn().Connection().Execute(
+        "INSERT INTO Pub_MCExInfo (OwnerUser, MCID, MCOrder, MCName, ClsID, IsPublic) VALUES "
+        "(:O, :I, :I, :N, '01', 1)",
+        {db::DbValue(owner), db::DbValue(id), db::DbValue(name)});
+  };
+  insert(5, "SA", "B历史测试");
+  insert(6, "demo", "B历史测试");
+  insert(7, "demo", "人员名单");
+  SetModuleMode(ModuleMode::Roster);
+  const std::vector<TRosterListEntry> list = LoadDesignRosterList();
+  // Messages and questions alike.
+  auto said = [&] {
+    std::vector<std::string> texts;
+    for (const auto& e : ui_->Events()) texts.push_back(e.text);
+    return texts;
+  };
+  ASSERT_EQ(list.size(), 3u);
+  const std::string lost = "”已经存在，要替换吗?\n替换后它原来的定义和保存的数据都不再保留。";
+  const std::string several =
+      "有 2 个花名册名为“B历史测试”：B历史测试（编号 5，SA）、B历史测试（编号 6，demo）。\n";
+  struct Case {
+    const char* typed;
+    int selected;
+    std::initializer_list<bool> answers;
+    std::string said;
+    int replaced;  // -1: nothing
+  };
+  const Case cases[] = {
+      {"B历史测试", -1, {}, several + "请在列表中点选要替换的一个，或另起一个名称。", -1},
+      {"B历史测试", 2, {}, several + "请在列表中点选要替换的一个，或另起一个名称。", -1},
+      {"B历史测试", 1, {true}, "花名册“B历史测试（编号 6，demo）" + lost, 6},
+      {"B历史测试", 0, {false}, "花名册“B历史测试（编号 5，SA）" + lost, -1},
+      {"人员名单", -1, {true}, "花名册“人员名单（编号 7，demo）" + lost, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " " + std::to_string(c.selected));
+    ui_->Clear();
+    ui_->ScriptAnswers(c.answers);
+    TRosterListRecord record;
+    record.IsSave = true;
+    EXPECT_EQ(ConfirmSaveAs(record, list, c.typed, true, c.selected), c.replaced > 0);
+    EXPECT_EQ(said(), std::vector<std::string>{c.said});
+    EXPECT_EQ(record.Overwrite ? record.SaveMCID : -1, c.replaced);
+  }
+
+  ui_->Clear();
+  EXPECT_EQ(AskReplaceRoster("B历史测试"), -1);
+  EXPECT_EQ(said(), std::vector<std::string>{several + "不能确定替换哪一个，请另起一个名称。"});
+  ui_->Clear();
+  ui_->ScriptAnswers({true});
+  EXPECT_EQ(AskReplaceRoster(" 人员名单 "), 7);
+  EXPECT_EQ(said(), std::vector<std::string>{"花名册“人员名单（编号 7，demo）" + lost});
 }
 
 TEST_F(DesignerTest, PropertyDialogRules) {

@@ -161,7 +161,11 @@ TEST_F(ExchangeWizardTest, ReceiveWizardReadsTheFileAsksAndImports) {
   form.voWizard()->NextButton()->click();
   ASSERT_FALSE(ui_->Events().empty());
   EXPECT_EQ(ui_->Events()[0].kind, HeadlessUiHost::Event::Kind::Question);
-  EXPECT_EQ(ui_->Events()[0].text, "花名册 " + Names(tree)[0] + " 已经存在，要覆盖吗?");
+  EXPECT_EQ(ui_->Events()[0].text.rfind("花名册 " + Names(tree)[0] + "（编号 ", 0), 0u)
+      << ui_->Events()[0].text;
+  EXPECT_NE(
+      ui_->Events()[0].text.find("已经存在，要覆盖吗?\n覆盖后它原来的定义和保存的数据都不再保留。"),
+      std::string::npos);
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{"接收完毕"});
   EXPECT_EQ(form.result(), QDialog::Accepted);
   EXPECT_TRUE(form.Received());

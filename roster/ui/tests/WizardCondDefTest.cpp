@@ -246,7 +246,10 @@ TEST_F(WizardCondDefTest, TheWizardAsksBeforeItSavesOverARosterOfTheSameName) {
   List asked;
   for (const auto& event : host_->Events())
     if (event.kind == HeadlessUiHost::Event::Kind::Question) asked.push_back(event.text);
-  EXPECT_EQ(asked, (List{"花名册已经存在，要替换吗?", "花名册已经存在，要替换吗?"}));
+  const std::string question =
+      "花名册“向导名册（编号 " + Rows("SELECT MCID FROM Pub_MCExInfo").at(0) +
+      "，SA）”已经存在，要替换吗?\n替换后它原来的定义和保存的数据都不再保留。";
+  EXPECT_EQ(asked, (List{question, question}));
   EXPECT_EQ(Rows("SELECT MCID, MCName FROM Pub_MCExInfo"), first);
 }
 
