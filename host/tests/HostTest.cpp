@@ -669,6 +669,33 @@ TEST_F(HostFillTest, SaveAsWritesTheSetWholeOrSaysItIsMixed) {
   EXPECT_EQ(Names(out), (std::set<std::string>{"x.vts", "x.xlsx", "x.html"}));
 }
 
+// Under a file size limit the host is not killed by SIGXFSZ: the writes past the limit fail, the
+// host says so in its lines and exit code, and the files of the previous call stay as they were.
+TEST_F(HostFillTest, AFileSizeLimitFailsTheWritesAndKeepsTheOldFiles) {
+  const fs::path out = home_ / "out";
+  const std::string keep =
+      "--save-as '" + (out / "r.vts").string() + "' --print-pdf '" + (out / "r.pdf").string() + "'";
+  ASSERT_EQ(Fill("ShowRefreshDataForm2", "人员信息总表（30列）", keep).exitCode, 0);
+  std::map<std::string, std::string> before;
+  for (const std::string& name : Names(out)) before[name] = ReadAll(out / name);
+  ASSERT_EQ(before.size(), 4u);
+  // Above the data file, below the HTML and PDF files, in the shell's blocks of 512 or 1024
+  // bytes; the database is larger and is not grown.
+  ASSERT_LT(fs::file_size(DataFile()), 8u * 1024);
+  ASSERT_GT(std::min(fs::file_size(out / "r.html"), fs::file_size(out / "r.pdf")), 16u * 1024);
+  RunResult limited = Run("ShowRefreshDataForm2 --user demo --mcid " +
+                              std::to_string(rosters_.at("人员信息总表（30列）")) + " " + keep,
+                          "ulimit -f 16; TOLVAREN_HOME='" + home_.string() + "' ");
+  EXPECT_EQ(limited.exitCode, 4) << limited.output;
+  EXPECT_EQ(limited.values["FileExists"], "true") << limited.output;
+  EXPECT_EQ(limited.values["SavedAs"], "(failed)") << limited.output;
+  EXPECT_EQ(limited.values["Printed"], "(failed)") << limited.output;
+  EXPECT_NE(limited.output.find("File too large"), std::string::npos) << limited.output;
+  std::map<std::string, std::string> after;
+  for (const std::string& name : Names(out)) after[name] = ReadAll(out / name);
+  EXPECT_TRUE(after == before) << "the previous files changed or temporaries were left";
+}
+
 // Runs command through the shell and kills it the moment a file whose name starts with prefix
 // appears in folder. False when it ended before.
 bool KillWhenWriting(const std::string& command, const fs::path& folder,
