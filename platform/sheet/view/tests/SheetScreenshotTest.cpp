@@ -198,7 +198,8 @@ TEST(SheetScreenshot, LongTextRunsIntoEmptyNeighbours) {
 }
 
 // A number that does not fit its cell shows as "#" marks filling it, never cut: cut, it would
-// read as another number. Dates are numbers too. A number that fits shows as itself.
+// read as another number. Dates are numbers too, also as the fill's date texts under a date
+// format, and so is an amount in words. A number that fits shows as itself.
 TEST(SheetScreenshot, ANumberTooWideForItsCellShowsAsMarks) {
   testing::TestApp();
   TF1Book6 sheet;
@@ -212,6 +213,10 @@ TEST(SheetScreenshot, ANumberTooWideForItsCellShowsAsMarks) {
   sheet.SetNumber(2, 1, 32917);  // 1990-02-14 as a date
   sheet.SetSelection(2, 1, 2, 1);
   sheet.SetNumberFormat("yyyy-mm-dd");
+  sheet.SetSelection(3, 1, 3, 1);
+  sheet.SetNumberFormat("yyyy-mm-dd");
+  sheet.SetText(3, 1, "1967-02-11");
+  sheet.SetText(4, 1, "壹拾肆元壹角捌分");
   sheet.SetNumber(1, 3, 27825770.16);
   sheet.SetSelection(1, 4, 1, 4);
   sheet.SetNumberFormat("@");
@@ -243,13 +248,15 @@ TEST(SheetScreenshot, ANumberTooWideForItsCellShowsAsMarks) {
   // As many marks as fit the cell (a 60-pixel cell of a 10-point font takes several), for the
   // amount and the date alike.
   std::vector<int> marks;
-  for (int row : {1, 2}) {
+  for (int row : {1, 2, 3, 4}) {
     marks.push_back(0);
     for (int k = 1; k <= kMarkRows; ++k)
       if (alike(row, 1, k, 2)) marks.back() = k;
   }
   EXPECT_GE(marks[0], 4) << "the number is not shown as marks filling its cell";
   EXPECT_EQ(marks[1], marks[0]) << "the date";
+  EXPECT_EQ(marks[2], marks[0]) << "the date text";
+  EXPECT_EQ(marks[3], marks[0]) << "the amount in words";
   EXPECT_TRUE(alike(1, 3, 1, 4)) << "a number that fits shows as itself";
 }
 
