@@ -26,6 +26,7 @@
 #include "report/book/F1BookReport.h"
 #include "report/device/PrintDevice.h"
 #include "report/ui/PdfCheck.h"
+#include "report/ui/PreviewForm.h"
 #include "report/ui/QtPrintBackend.h"
 #include "report/ui/QtReportPainter.h"
 #include "testsupport/CallScope.h"
@@ -298,6 +299,36 @@ TEST_F(QtPrint, TheWindowAndThePageShowANumberAlikeAtEveryWidth) {
   // The steps cross where each stops fitting.
   EXPECT_GT(wholeSeen, 10);
   EXPECT_GT(marksSeen, 10);
+}
+
+// The preview shows bold text bold, as the page does, also where the face has no bold weight
+// of its own and bold is imitated (a machine without Noto CJK): the page, drawn for a printer's
+// resolution, is scaled down to the preview's size.
+TEST_F(QtPrint, ThePreviewDrawsBoldTextBold) {
+  const std::string title = "江城市人事局工资统计表";
+  DisplayList page{600, 600, {}};
+  for (const bool bold : {false, true}) {
+    ReportFont font;
+    font.size = 14;
+    font.bold = bold;
+    page.items.push_back(TextItem{100, bold ? 600 : 100, {0, 0, 6000, 1200}, title, font, true});
+  }
+  TvoDrawPanel panel(nullptr);
+  panel.SetPage(&page, 6000, 1200);
+  int inks[2] = {0, 0};
+  // From a tenth of the page's size to a third: a 600 dpi page at the preview's zooms.
+  for (const int width : {600, 960, 1500, 2000}) {
+    SCOPED_TRACE("a preview " + std::to_string(width) + " pixels wide");
+    panel.resize(width, width / 5);
+    const QImage shot = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int half = 0; half < 2; ++half) {
+      inks[half] = 0;
+      for (int y = half * shot.height() / 2; y < (half + 1) * shot.height() / 2; ++y)
+        for (int x = 2; x < shot.width() - 2; ++x) inks[half] += 255 - qGray(shot.pixel(x, y));
+    }
+    ASSERT_GT(inks[0], 0) << "nothing drawn";
+    EXPECT_GT(inks[1], inks[0] * 1.15) << "regular " << inks[0] << ", bold " << inks[1];
+  }
 }
 
 TEST_F(QtPrint, AFileThatCannotBeWrittenIsReported) {
