@@ -335,6 +335,44 @@ class HostPagesTest : public HostFillTest {
   int Persons() const override { return 500; }
 };
 
+// With the columns left as designed (自动调整列宽 off, stored with the roster), the salary
+// roster prints its total in words whole: the same words as the data file holds, ending inside
+// the words cell's last column (the page is one point a 20 twips, from the caption of that column).
+TEST_F(HostPagesTest, UnfittedTheSalaryRosterPrintsItsAmountInWordsWhole) {
+  const int mcid = rosters_.at("工资统计表");
+  Sql("UPDATE Pub_MCExInfo SET PersonSource = 'IsAutoAdjustWidth=0' WHERE MCID = " +
+      std::to_string(mcid));
+  const fs::path pdf = home_ / "out" / "salary.pdf";
+  const RunResult run =
+      Fill("ShowRefreshDataForm2", "工资统计表", "--print-pdf '" + pdf.string() + "'");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  tolvaren::TF1Book6 sheet;
+  sheet.Read(run.values.at("FileName"));
+  std::string words;
+  for (int row = 1; row <= sheet.MaxRow(); ++row)
+    if (sheet.Text(row, 2) == "工资总额（大写）") words = sheet.Text(row, 3);
+  ASSERT_NE(words.find("元"), std::string::npos) << "no total in words in the data file";
+
+  // The last page: "<word xMin=.. yMin=.. xMax=.. yMax=..>text</word>" lines.
+  const std::string page = run.values.at("Pages");
+  const std::string boxes = tolvaren::testing::CommandOutput("pdftotext -bbox -f " + page + " -l " +
+                                                             page + " '" + pdf.string() + "' -");
+  auto find = [&](const std::string& ending) -> std::pair<double, double> {
+    const std::size_t end = boxes.find(ending + "</word>");
+    if (end == std::string::npos) return {-1, -1};
+    const std::size_t start = boxes.rfind("<word", end);
+    auto number = [&](const char* name) {
+      return std::stod(boxes.substr(boxes.find(name, start) + std::strlen(name)));
+    };
+    return {number("xMin=\""), number("xMax=\"")};
+  };
+  const auto [wordsLeft, wordsRight] = find(words);
+  ASSERT_GE(wordsLeft, 0) << "the words are not printed whole:\n" << boxes;
+  const auto [captionLeft, captionRight] = find(">工龄");
+  ASSERT_GE(captionLeft, 0) << boxes;
+  EXPECT_LE(wordsRight, captionLeft + sheet.ColWidth(5) / 20.0) << "the words run past their cell";
+}
+
 TEST_F(HostPagesTest, LibreOfficePrintsTheExcelFilesOnTheRostersPages) {
   if (std::system("command -v soffice >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "LibreOffice is not installed: no spreadsheet program to count the pages";
