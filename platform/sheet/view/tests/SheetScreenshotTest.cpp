@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/sheet/NumberShown.h"
 #include "platform/sheet/TF1Book6.h"
+#include "platform/sheet/view/QtTextMeasure.h"
 #include "platform/sheet/view/TF1BookView.h"
 #include "platform/sheet/view/tests/TestApp.h"
 
@@ -221,16 +223,23 @@ TEST(SheetScreenshot, ANumberTooWideForItsCellShowsAsMarks) {
   sheet.SetSelection(1, 4, 1, 4);
   sheet.SetNumberFormat("@");
   sheet.SetText(1, 4, "27825770.16");
+  // Columns E and F: the amount exactly as wide as E's room for text, and a twip wider than F's.
+  const int exact = QtTextMeasure::Instance().TextWidth("27825770.16", FontSpec{"宋体", 10}) +
+                    2 * kCellTextPaddingTwips;
+  sheet.SetColWidth(5, exact);
+  sheet.SetColWidth(6, exact - 1);
+  sheet.SetNumber(1, 5, 27825770.16);
+  sheet.SetNumber(1, 6, 27825770.16);
   // Column B: texts of 1 to kMarkRows marks, to find the one the number shows as.
   for (int k = 1; k <= kMarkRows; ++k) sheet.SetText(k, 2, std::string(k, '#'));
   CellFormat left;
   left.hAlign.Set(2);
-  sheet.SetSelection(1, 1, kMarkRows, 4);
+  sheet.SetSelection(1, 1, kMarkRows, 6);
   sheet.ApplyFormat(left);
   sheet.SetActiveCell(20, 8);
 
   TF1BookView view(sheet);
-  const QImage image = Shoot(view, 560, 400, "sheet-number-marks.png");
+  const QImage image = Shoot(view, 800, 400, "sheet-number-marks.png");
   const SheetGeometry g = view.Geometry();
   // Whether two cells of one size look alike inside their grid lines, and hold ink.
   auto alike = [&](int row1, int col1, int row2, int col2) {
@@ -258,6 +267,8 @@ TEST(SheetScreenshot, ANumberTooWideForItsCellShowsAsMarks) {
   EXPECT_EQ(marks[2], marks[0]) << "the date text";
   EXPECT_EQ(marks[3], marks[0]) << "the amount in words";
   EXPECT_TRUE(alike(1, 3, 1, 4)) << "a number that fits shows as itself";
+  EXPECT_TRUE(alike(1, 5, 1, 3)) << "a number exactly as wide as its room shows as itself";
+  EXPECT_FALSE(alike(1, 6, 1, 3)) << "a number a twip wider than its room shows as marks";
 }
 
 }  // namespace
