@@ -59,14 +59,15 @@ bool ReadsAsNumber(const TF1Book6& sheet, int row, int col) {
          (numfmt::IsDateFormat(sheet.StyleAt(row, col).numberFormat) && ReadDateText(text));
 }
 
+namespace {
+
+// Width of columns col1 to col2 as shown (hidden ones take none), twips.
 int ShownWidthTwips(const TF1Book6& sheet, int col1, int col2) {
   int width = 0;
   for (int col = col1; col <= col2; ++col)
     if (!sheet.ColHidden(col)) width += sheet.ColWidth(col);
   return width;
 }
-
-namespace {
 
 std::unique_ptr<FontMeasure> CellFontMeasure(const TF1Book6& sheet, int row, int col) {
   const CellStyle& style = sheet.StyleAt(row, col);

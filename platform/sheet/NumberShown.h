@@ -28,9 +28,6 @@ bool ReadsAsNumber(const TF1Book6& sheet, int row, int col);
 // The room a cell's text leaves on each side of its cell, twips (two pixels of the view).
 inline constexpr int kCellTextPaddingTwips = 30;
 
-// Width of columns col1 to col2 as shown (hidden ones take none), twips.
-int ShownWidthTwips(const TF1Book6& sheet, int col1, int col2);
-
 // Whether the lines of a value that reads as a number fit the cell (row, col1) spanning columns
 // col1 to col2, on one line each. Measured in twips with the sheet's text measure and the cell's
 // font, so that the window and the page decide alike at every width.
