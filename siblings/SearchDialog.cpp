@@ -61,10 +61,13 @@ SearchDialog::SearchDialog(const TvoFields& fields, const TvoTables& tables,
     const TvoTable* t = tables.FindByID(f->SetID);
     const std::string label = (t ? t->SetName : f->SetID) + "." + f->ItemName;
     m_labels.emplace(f->ItemID, label);
+    if (mayPick && !mayPick(f->SetID, f->ItemID)) {
+      m_outsideRights.insert(f->ItemID);
+      continue;
+    }
     if (!setId.empty() &&
         ToStdString(ToQString(f->SetID).toUpper()) != ToStdString(ToQString(setId).toUpper()))
       continue;
-    if (mayPick && !mayPick(f->SetID, f->ItemID)) continue;
     m_items.push_back({f->ItemID, label, ToQString(f->ItemType).toUpper() == "D", f});
   }
 
@@ -362,10 +365,9 @@ void SearchDialog::Accept() {
       return;
     }
   for (std::size_t i = 0; i < c.rows.size(); ++i) {
-    const auto known = m_labels.find(c.rows[i].field);
-    if (ItemOfRow(static_cast<int>(i)) || known == m_labels.end()) continue;
-    ShowMessageBox("第 " + std::to_string(i + 1) + " 行：" + ItemOutsideRightsText(known->second) +
-                       "，请另选指标。",
+    if (!m_outsideRights.count(c.rows[i].field)) continue;
+    ShowMessageBox("第 " + std::to_string(i + 1) + " 行：" +
+                       ItemOutsideRightsText(ItemLabel(c.rows[i].field)) + "，请另选指标。",
                    siblings::kCaption, {MsgButtons::Ok, MessageIcon::Information});
     m_table->setCurrentCell(static_cast<int>(i), kField);
     return;

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,8 @@ class SearchDialog : public TFormDlgEsc {
   std::vector<Item> m_items;
   // Set.item names of every item of the catalogue, offered or not, by item code.
   std::map<std::string, std::string> m_labels;
+  // The codes of the items the rule refuses.
+  std::set<std::string> m_outsideRights;
   CodeSource m_codeSource;
   mutable std::map<std::string, std::vector<CodeEntry>> m_codeSets;
   std::string m_original;

@@ -104,6 +104,18 @@ TEST_F(ItemRightsTest, TheSearchDialogsOfferAndTakeOnlyTheOperatorsItems) {
     dialog.reject();
   });
   EXPECT_FALSE(dialogs.SearchHistory(stored, 0, false).ok);
+
+  // A row on an item of another set that he may pick is no matter of rights: it stays.
+  ConditionText other;
+  other.rows = {{"and", "A0405", "=", "1", 0}};
+  testing::WhenShown<SearchDialog>([&](SearchDialog& dialog) {
+    dialog.SetRow(0, {"and", "A0405", "=", "2", 0});
+    dialog.findChild<QPushButton*>("ok")->click();
+    if (dialog.isVisible()) dialog.reject();  // refused
+  });
+  host_->Clear();
+  EXPECT_TRUE(dialogs.OneSetSearch("A01", other.Write("")).ok);
+  EXPECT_TRUE(host_->Messages().empty());
 }
 
 // The advanced query's 检查 refuses an item outside the operator's rights with its name and
