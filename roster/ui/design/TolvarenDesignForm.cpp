@@ -258,10 +258,8 @@ void TfrmTolvarenDesign::BuildToolbars() {
   Dock971()->BeginUpdate();
   m_toolbar971 = new TToolbar97(Dock971());
   m_toolbar971->setObjectName(QStringLiteral("Toolbar971"));
-  m_toolbar971->SetDockRow(0);
-  m_toolbar971->SetDockPos(0);
-  tbFormat()->SetDockRow(1);
-  tbFormat()->SetDockPos(0);
+  DockFixed(*m_toolbar971, 0);
+  DockFixed(*tbFormat(), 1);
 
   m_pmPaste = new QMenu(QStringLiteral("粘贴"), this);
   m_pmPaste->setObjectName(QStringLiteral("pmPaste"));
@@ -381,6 +379,7 @@ void TfrmTolvarenDesign::BuildMenus() {
 // ---------------------------------------------------------------- showing the designer
 
 void TfrmTolvarenDesign::ShowDesigner() {
+  if (IsCondDefVisible()) CondDefWindow()->FollowCell();
   Action(QStringLiteral("ActViewGridLine"))->setChecked(Info().ShowGridLine);
   Action(QStringLiteral("actViewZeroValue"))->setChecked(Info().ShowZeroValue);
   F1()->Refresh();
