@@ -74,6 +74,9 @@ class Parser {
   [[noreturn]] void FailAt(const std::string& what, std::size_t pos) const {
     throw DialectError(what + " " + Near(sql_, pos));
   }
+  [[noreturn]] void FailTooDeep(const std::string& what) const {
+    throw DbTooDeep(what + " nested too deeply " + Near(sql_, Peek().pos));
+  }
   [[noreturn]] void Unsupported(const std::string& what) const {
     Fail("not supported by the embedded database: " + what);
   }
@@ -633,7 +636,7 @@ class Parser {
   }
 
   TableRefPtr ParseTablePrimary() {
-    if (++depth_ > 200) Fail("FROM clause nested too deeply");
+    if (++depth_ > 200) FailTooDeep("FROM clause");
     TableRefPtr ref = ParseTablePrimaryInner();
     --depth_;
     return ref;
@@ -704,7 +707,7 @@ class Parser {
   }
 
   ExprPtr ParseExpr() {
-    if (++depth_ > 200) Fail("expression nested too deeply");
+    if (++depth_ > 200) FailTooDeep("expression");
     ExprPtr e = ParseOr();
     --depth_;
     return e;
@@ -731,7 +734,7 @@ class Parser {
   ExprPtr ParseNot() {
     if (Peek().IsWord("not")) {
       const std::size_t pos = Next().pos;
-      if (++depth_ > 200) Fail("expression nested too deeply");
+      if (++depth_ > 200) FailTooDeep("expression");
       auto e = Make(ExprKind::Not, pos);
       e->args.push_back(ParseNot());
       --depth_;
@@ -853,7 +856,7 @@ class Parser {
     if (t.IsSymbol("-") || t.IsSymbol("+") || t.IsSymbol("~")) {
       auto e = Make(ExprKind::Unary, t.pos);
       e->text = Next().text;
-      if (++depth_ > 200) Fail("expression nested too deeply");
+      if (++depth_ > 200) FailTooDeep("expression");
       e->args.push_back(ParseUnary());
       --depth_;
       return e;

@@ -357,10 +357,26 @@ TEST_F(DialectTest, TokenSoupNeverCrashes) {
 TEST_F(DialectTest, DeepNestingIsRefusedNotACrash) {
   SqliteConnection c(File(), SqliteConnection::OpenMode::CreateIfMissing);
   const std::string deep = "SELECT " + std::string(5000, '(') + "1" + std::string(5000, ')');
-  EXPECT_THROW(c.Execute(deep), DialectError);
+  EXPECT_THROW(c.Execute(deep), DbTooDeep);
   std::string minus = "SELECT ";
   for (int i = 0; i < 5000; ++i) minus += "- ";
-  EXPECT_THROW(c.Execute(minus + "1"), DialectError);
+  EXPECT_THROW(c.Execute(minus + "1"), DbTooDeep);
+  // Past our parser's bound but within SQLite's: SQLite's own refusal is named the same way.
+  std::string nested = "SELECT 1";
+  for (int i = 0; i < 60; ++i) nested = "SELECT 1+(" + nested.substr(7) + ")";
+  EXPECT_THROW(c.Execute(nested), DbTooDeep);
+  // A chain of one operator level is no nesting (SQLite counts its length as depth only past
+  // a thousand operators).
+  struct Chain {
+    std::string first, link, result;
+  };
+  for (const Chain& chain :
+       {Chain{"1", "+1", "401"}, Chain{"1", "-2+3", "401"}, Chain{"3", "*1", "3"},
+        Chain{"'x'", "+'a'", "x" + std::string(400, 'a')}}) {
+    std::string sql = "SELECT " + chain.first;
+    for (int i = 0; i < 400; ++i) sql += chain.link;
+    EXPECT_EQ(One(c, sql), chain.result) << chain.link;
+  }
   EXPECT_THROW(c.Execute("   "), DialectError);
   EXPECT_THROW(c.Execute("-- only a comment"), DialectError);
 }
