@@ -220,14 +220,29 @@ TEST_F(WindowExportsTest, TheHostsWindowOwnsTheCallsWindows) {
   };
   WId mainOwner = 0;
   WId mainXOwner = 0;
+  WId mainWindow = 0;
+  WId modifiedXOwner = 0;
   testing::WhenModal([&](QWidget* w) {
     mainOwner = owner(w);
     mainXOwner = xOwner(w);
+    mainWindow = w->winId();
+    // The designer that "修改" opens is the main window's.
+    testing::WhenModal([&](QWidget* designer) {
+      EXPECT_NE(qobject_cast<TfrmTolvarenDesign*>(designer), nullptr)
+          << designer->metaObject()->className();
+      modifiedXOwner = xOwner(designer);
+      designer->close();
+    });
+    auto* main = qobject_cast<TfrmTolvarenMain*>(w);
+    ASSERT_NE(main, nullptr);
+    main->Action(QStringLiteral("actVUVModify"))->trigger();
     w->close();
   });
   ShowTolvarenMainForm(&record_);
   EXPECT_EQ(mainOwner, id);
   EXPECT_EQ(mainXOwner, id);
+  EXPECT_NE(mainWindow, 0u);
+  EXPECT_EQ(modifiedXOwner, mainWindow);
 
   record_.Condition = wide::Allocate("MCName = ");
   WId boxOwner = 0;
