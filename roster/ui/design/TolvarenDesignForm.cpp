@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QShowEvent>
+#include <QTimer>
+#include <QWindow>
 
 #include "controls/toolbars/Dock97.h"
 #include "controls/toolbars/Toolbar97.h"
@@ -406,12 +408,46 @@ void TfrmTolvarenDesign::EnableActionsByRights() {
   m_designer.CanSave = allowed(kFuncSaveRoster);
 }
 
+namespace {
+
+// Runs once, when the window is first exposed; then goes.
+class OnFirstExpose : public QObject {
+ public:
+  OnFirstExpose(QWindow& window, std::function<void()> run)
+      : QObject(&window), run_(std::move(run)) {
+    window.installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+      watched->removeEventFilter(this);
+      run_();
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> run_;
+};
+
+}  // namespace
+
 void TfrmTolvarenDesign::showEvent(QShowEvent* event) {
   TfrmFDesignBase::showEvent(event);
   GuardHandler([this] { EnableActionsByRights(); });
   if (m_designer.ShowWizard && !m_wizardLaunched && !event->spontaneous()) {
     m_wizardLaunched = true;
-    GuardHandler([this] { LaunchWizard(); });
+    // The wizard and its "保存完毕" are placed over the designer: they wait until it is on the
+    // screen where the window manager put it, not where it was before it was mapped.
+    auto launch = [this] {
+      QTimer::singleShot(0, this, [this] { GuardHandler([this] { LaunchWizard(); }); });
+    };
+    QWindow* handle = windowHandle();
+    if (handle && !handle->isExposed()) {
+      new OnFirstExpose(*handle, launch);
+    } else {
+      launch();
+    }
   }
 }
 

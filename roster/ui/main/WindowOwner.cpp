@@ -29,8 +29,10 @@ class TransientForOwner : public QObject {
 
  private:
   void Write(QWindow& window) const {
+    // Other platforms (offscreen among them) may answer for X without a connection to it.
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11) return;
+    if (!x11 || !x11->connection()) return;
     const auto owner = static_cast<xcb_window_t>(owner_);
     xcb_change_property(x11->connection(), XCB_PROP_MODE_REPLACE,
                         static_cast<xcb_window_t>(window.winId()), XCB_ATOM_WM_TRANSIENT_FOR,

@@ -350,7 +350,7 @@ TEST_F(WindowExportsTest, PxDesignerOpensTheGivenRosterOrReturnsTheNewOnesId) {
 
   // A new roster, saved in the designer under a name; its id comes back. The wizard comes first
   // and is cancelled.
-  testing::WhenShown<THMCWizardForm>([](THMCWizardForm& wizard) {
+  testing::WhenShownOver<THMCWizardForm>([](THMCWizardForm& wizard) {
     testing::WhenModal(DesignAndSave);
     wizard.reject();
   });
@@ -467,7 +467,7 @@ TEST_F(WindowExportsTest, AWorkingConnectionLoadsTheOperatorsRights) {
 
 TEST_F(WindowExportsTest, TheAddExportsWizardMakesARosterOfThreeItems) {
   bool finished = false;
-  testing::WhenShown<THMCWizardForm>([&](THMCWizardForm& wizard) {
+  testing::WhenShownOver<THMCWizardForm>([&](THMCWizardForm& wizard) {
     EXPECT_EQ(wizard.windowTitle(), QStringLiteral("新建高级花名册向导"));
     TfamListField* picker = wizard.famAllItems();
     const auto choose = [&](const QString& set, const QStringList& codes) {
@@ -490,8 +490,12 @@ TEST_F(WindowExportsTest, TheAddExportsWizardMakesARosterOfThreeItems) {
     wizard.wizVUV()->NextButton()->click();
     wizard.findChild<QLineEdit*>(QStringLiteral("edtVUVName"))
         ->setText(QStringLiteral("导出向导名册"));
-    // "保存完毕", then the designer.
+    // "保存完毕" over the designer (where the window manager put it), then the designer.
     testing::WhenModal([](QWidget* box) {
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
+      QWidget* owner = box->parentWidget();
+      ASSERT_NE(qobject_cast<TfrmTolvarenDesign*>(owner), nullptr);
+      EXPECT_TRUE(owner->frameGeometry().contains(box->frameGeometry().center()));
       testing::WhenModal([](QWidget* designer) { designer->close(); });
       box->close();
     });

@@ -100,7 +100,7 @@ TEST_F(WizardCondDefTest, TheNewRosterWizardInTheDesignerMakesARosterOfThreeItem
   auto form = std::make_unique<TfrmTolvarenMain>();
   form->SetListCondition("1=1");
   bool finished = false;
-  testing::WhenShown<THMCWizardForm>([&](THMCWizardForm& wizard) {
+  testing::WhenShownOver<THMCWizardForm>([&](THMCWizardForm& wizard) {
     EXPECT_EQ(wizard.windowTitle(), QStringLiteral("新建高级花名册向导"));
     EXPECT_FALSE(testing::Child<QCheckBox>(&wizard, "chkNextShow")->isVisible());
     TQXWizard* bar = wizard.wizVUV();
@@ -216,7 +216,7 @@ TEST_F(WizardCondDefTest, TheWizardAsksBeforeItSavesOverARosterOfTheSameName) {
   // Runs the wizard to its last page with name; finishes it as often as finishes says.
   const auto runWizard = [&](const QString& name, int finishes) {
     bool done = false;
-    testing::WhenShown<THMCWizardForm>([&](THMCWizardForm& wizard) {
+    testing::WhenShownOver<THMCWizardForm>([&](THMCWizardForm& wizard) {
       TQXWizard* bar = wizard.wizVUV();
       Choose(wizard, QStringLiteral("A01 基本情况"), {"A0101"});
       bar->NextButton()->click();
@@ -757,7 +757,7 @@ TEST_F(WizardCondDefTest, TheModifyWizardShowsTheDataRowsItemsWhenTheIniAsksForI
 
   WriteModifyWizard(true);
   bool shown = false;
-  testing::WhenShown<THMCWizardForm>([&](THMCWizardForm& wizard) {
+  testing::WhenShownOver<THMCWizardForm>([&](THMCWizardForm& wizard) {
     shown = true;
     EXPECT_EQ(wizard.windowTitle(), QStringLiteral(" 高级花名册修改向导"));
     EXPECT_TRUE(testing::Child<QCheckBox>(&wizard, "chkNextShow")->isVisible());
