@@ -217,6 +217,7 @@ TEST_F(DesignerFormTest, TheToolbarsStayDockedAtFullWidth) {
     EXPECT_EQ(c.toolbar->DockRow(), c.row);
   }
   EXPECT_FALSE(form_->tbFormat()->ShowCaption());
+  testing::SaveScreenshot(form_->grab().toImage(), "designer-toolbars.png");
 }
 
 // Open a sample, copy a defined cell, start a new roster, type captions, paste everything into
@@ -434,6 +435,7 @@ TEST_F(DesignerFormTest, TheCellDialogShowsWhatAPasteOrAClearMadeOfItsCell) {
   ASSERT_NE(form_->Info().Items.Find(6, 5), nullptr);
   EXPECT_EQ(dialog->windowTitle(), QStringLiteral("定义条件 6 行, 5 列"));
   EXPECT_EQ(dialog->mmFieldExpr()->toPlainText(), copied);
+  testing::SaveScreenshot(dialog->grab().toImage(), "cell-dialog-after-paste.png");
 
   // A change that leaves the cell's definition as it was keeps what the dialog shows.
   dialog->mmFieldExpr()->setPlainText(QStringLiteral("[基本情况.姓名]"));

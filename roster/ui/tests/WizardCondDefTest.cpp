@@ -424,6 +424,7 @@ TEST_F(WizardCondDefTest, TheCellDialogKeepsTheTreesSelectionAndItsNumbersInRang
   const QImage shot = tree->viewport()->grab().toImage();
   EXPECT_EQ(QColor(shot.pixel(text.right() - 1, text.y() + 2)),
             ResolveColor(tree->InactiveSelectedColor(), tree->palette()));
+  testing::SaveScreenshot(dialog->grab().toImage(), "cell-dialog-tree-unfocused.png");
 
   tree->SetSelected(education);
   dialog->SelectItemExecute();
@@ -455,6 +456,7 @@ TEST_F(WizardCondDefTest, TheCellDialogKeepsTheTreesSelectionAndItsNumbersInRang
   }
   history.udHisFrom->setValue(3);
   history.udHisTo->setValue(998);
+  testing::SaveScreenshot(dialog->grab().toImage(), "cell-dialog-history-range.png");
   ASSERT_TRUE(dialog->btSaveClick());
   const auto* stored = dynamic_cast<const TMCConditionItem*>(info.Items.Find(6, 1));
   ASSERT_NE(stored, nullptr);
