@@ -77,6 +77,12 @@ class Parser {
   [[noreturn]] void FailTooDeep(const std::string& what) const {
     throw DbTooDeep(what + " nested too deeply " + Near(sql_, Peek().pos));
   }
+  // A chain of binary operators is read in a loop, but it becomes a tree as tall as the chain is
+  // long, which the translation walks recursively: the bound keeps that walk on the stack (of a
+  // worker thread, of a sanitizer build) with room to spare. SQLite's own bound is 1000.
+  void Taller() {
+    if (++height_ > kMaxHeight) FailTooDeep("expression");
+  }
   [[noreturn]] void Unsupported(const std::string& what) const {
     Fail("not supported by the embedded database: " + what);
   }
@@ -822,14 +828,17 @@ class Parser {
   }
 
   ExprPtr ParseAdditive() {
+    const int height = height_;
     ExprPtr left = ParseMultiplicative();
     for (;;) {
       const Token& t = Peek();
       if (!(t.IsSymbol("+") || t.IsSymbol("-") || t.IsSymbol("&") || t.IsSymbol("|") ||
             t.IsSymbol("^"))) {
+        height_ = height;
         return left;
       }
       if (t.IsSymbol("^")) Unsupported("the operator ^");
+      Taller();
       auto e = Make(ExprKind::Binary, t.pos);
       e->text = Next().text;
       e->args.push_back(std::move(left));
@@ -839,10 +848,15 @@ class Parser {
   }
 
   ExprPtr ParseMultiplicative() {
+    const int height = height_;
     ExprPtr left = ParseUnary();
     for (;;) {
       const Token& t = Peek();
-      if (!(t.IsSymbol("*") || t.IsSymbol("/") || t.IsSymbol("%"))) return left;
+      if (!(t.IsSymbol("*") || t.IsSymbol("/") || t.IsSymbol("%"))) {
+        height_ = height;
+        return left;
+      }
+      Taller();
       auto e = Make(ExprKind::Binary, t.pos);
       e->text = Next().text;
       e->args.push_back(std::move(left));
@@ -1094,6 +1108,8 @@ class Parser {
   std::vector<Token> tokens_;
   std::size_t index_ = 0;
   int depth_ = 0;
+  static constexpr int kMaxHeight = 500;
+  int height_ = 0;  // binary operators above the operand being read
   bool anyFunction_ = false;
 };
 

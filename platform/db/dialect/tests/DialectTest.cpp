@@ -365,18 +365,23 @@ TEST_F(DialectTest, DeepNestingIsRefusedNotACrash) {
   std::string nested = "SELECT 1";
   for (int i = 0; i < 60; ++i) nested = "SELECT 1+(" + nested.substr(7) + ")";
   EXPECT_THROW(c.Execute(nested), DbTooDeep);
-  // A chain of one operator level is no nesting (SQLite counts its length as depth only past
-  // a thousand operators).
+  // A chain of one operator level is no nesting: 400 operators run; one as tall as 5000 is
+  // refused before its tree is walked (it overflowed the stack).
   struct Chain {
-    std::string first, link, result;
+    std::string first, link;
+    int times;
+    std::string result;
   };
   for (const Chain& chain :
-       {Chain{"1", "+1", "401"}, Chain{"1", "-2+3", "401"}, Chain{"3", "*1", "3"},
-        Chain{"'x'", "+'a'", "x" + std::string(400, 'a')}}) {
+       {Chain{"1", "+1", 400, "401"}, Chain{"1", "-2+3", 200, "201"}, Chain{"3", "*1", 400, "3"},
+        Chain{"'x'", "+'a'", 400, "x" + std::string(400, 'a')}}) {
     std::string sql = "SELECT " + chain.first;
-    for (int i = 0; i < 400; ++i) sql += chain.link;
+    for (int i = 0; i < chain.times; ++i) sql += chain.link;
     EXPECT_EQ(One(c, sql), chain.result) << chain.link;
   }
+  std::string tall = "SELECT 1";
+  for (int i = 0; i < 5000; ++i) tall += "+1";
+  EXPECT_THROW(c.Execute(tall), DbTooDeep);
   EXPECT_THROW(c.Execute("   "), DialectError);
   EXPECT_THROW(c.Execute("-- only a comment"), DialectError);
 }
