@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "foundation/tests/CommandOutput.h"
+#include "platform/files/UniquePart.h"
 #include "platform/files/WholeFile.h"
 #include "platform/sheet/SheetTypes.h"
 #include "platform/sheet/TF1Book6.h"
@@ -580,7 +581,7 @@ TEST_F(HostFillTest, TheNextCallRemovesWhatDeadProcessesLeft) {
     new files::ScratchFile(home_ / "Send", "VUVExData", ".mdb");
     const auto* staging = new files::ScratchFolder(target);
     std::ofstream(staging->Path() / "x.html") << "half";
-    const std::string unique = files::UniqueNamePart();
+    const std::string unique = files::UniquePart::Fresh().Text();
     std::ofstream(temp / (".WRDPKHMCEx.vts." + unique + ".tmp")) << "half";
     std::ofstream(home_ / "Recive" / (".VUVExData.mdb." + unique + ".part")) << "half";
     std::ofstream(out / (".x.html." + unique + ".tmp")) << "half";
@@ -589,15 +590,21 @@ TEST_F(HostFillTest, TheNextCallRemovesWhatDeadProcessesLeft) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   const files::ScratchFile live(temp, "HMCEXOpen", ".vts");
-  ASSERT_EQ(Names(out).size(), 2u);
+  ASSERT_EQ(Names(out).size(), 3u);  // with the staging folder's lock
+  std::set<std::string> liveNames;
+  for (const std::string& name : Names(temp))
+    if (name.find("." + std::to_string(::getpid()) + "-") != std::string::npos)
+      liveNames.insert(name);
+  ASSERT_EQ(liveNames.size(), 2u);  // the file and its lock
 
   const RunResult run =
       Fill("ShowRefreshDataForm2", "人员名单", "--save-as '" + target.string() + "'");
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_EQ(Names(out), (std::set<std::string>{"x.vts", "x.xlsx", "x.html"}));
-  EXPECT_EQ(Names(temp), (std::set<std::string>{"WRDPKHMCEx.vts", "WRDPKHMCEx.vts.lock",
-                                                "WRDPKHMCEx.vts.host.lock",
-                                                fs::path(live.Path()).filename().string()}));
+  std::set<std::string> expected{"WRDPKHMCEx.vts", "WRDPKHMCEx.vts.lock",
+                                 "WRDPKHMCEx.vts.host.lock"};
+  expected.merge(liveNames);
+  EXPECT_EQ(Names(temp), expected);
   EXPECT_EQ(Names(home_ / "Recive"), std::set<std::string>{});
   EXPECT_EQ(Names(home_ / "Send"), std::set<std::string>{});
 }
