@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "foundation/tests/CommandOutput.h"
+#include "platform/files/FileLock.h"
 #include "platform/files/UniquePart.h"
 #include "platform/files/WholeFile.h"
 #include "platform/sheet/SheetTypes.h"
@@ -222,9 +223,10 @@ class HostFillTest : public HostTest {
   }
 
   RunResult Fill(const std::string& exportName, const std::string& roster,
-                 const std::string& more = "") {
-    return Run(exportName + " --user demo --mcid " + std::to_string(rosters_.at(roster)) + " " +
-               more);
+                 const std::string& more = "", const std::string& prefix = "") {
+    return Run(
+        exportName + " --user demo --mcid " + std::to_string(rosters_.at(roster)) + " " + more,
+        prefix);
   }
 
   std::string Log() {
@@ -555,6 +557,61 @@ TEST_F(HostFillTest, TwoHostsAtOnceEachKeepTheirOwnRoster) {
                 name == "WRDPKHMCEx.vts.host.lock")
         << name;
   }
+}
+
+// A host stopped while it holds the turn on the data file (here a process that takes the turn as
+// a host does and stops itself) keeps the next host waiting: that one says for whom, and gives
+// up after its bound without calling the export or writing anything.
+TEST_F(HostFillTest, AHostWaitingForAStoppedHostSaysSoAndGivesUp) {
+  const fs::path temp = home_ / "Temp", saved = home_ / "out" / "x.vts";
+  fs::create_directories(temp);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    const tolvaren::files::FileLock turn(temp / "WRDPKHMCEx.vts.host.lock");
+    (void)!::write(ready[1], "+", 1);
+    ::raise(SIGSTOP);
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ::close(ready[0]);
+  char machine[256] = {};
+  ::gethostname(machine, sizeof machine - 1);
+
+  // The outer bound only keeps a host that never gives up from hanging the test.
+  const RunResult waited =
+      Fill("ShowRefreshDataForm2", "人员名单", "--save-as '" + saved.string() + "'",
+           "TOLVAREN_HOST_WAIT=1 timeout 300 ");
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  EXPECT_EQ(waited.exitCode, 4) << waited.output;
+  const std::string holderName =
+      "process " + std::to_string(holder) + " on " + std::string(machine);
+  EXPECT_NE(waited.output.find("waiting for another call of this home (" + holderName +
+                               ") to finish with the data file; giving up after 1 s"),
+            std::string::npos)
+      << waited.output;
+  EXPECT_NE(waited.output.find("gave up after 1 s waiting for another call of this home (" +
+                               holderName + "); nothing was written"),
+            std::string::npos)
+      << waited.output;
+  EXPECT_NE(waited.output.find("ShowRefreshDataForm2 failed"), std::string::npos);
+  EXPECT_EQ(waited.values.count("returned"), 0u) << waited.output;
+  EXPECT_FALSE(fs::exists(DataFile()));
+  EXPECT_FALSE(fs::exists(saved.parent_path()));
+
+  // Once the holder is gone, the turn is there at once.
+  const RunResult next = Fill("ShowRefreshDataForm2", "人员名单",
+                              "--save-as '" + saved.string() + "'", "TOLVAREN_HOST_WAIT=1 ");
+  EXPECT_EQ(next.exitCode, 0) << next.output;
+  EXPECT_EQ(next.output.find("waiting"), std::string::npos) << next.output;
+  EXPECT_TRUE(fs::exists(saved));
+  // A bound that is not a number of seconds is a wrong command line.
+  EXPECT_EQ(Fill("ShowRefreshDataForm2", "人员名单", "", "TOLVAREN_HOST_WAIT=1s ").exitCode, 2);
 }
 
 std::set<std::string> Names(const fs::path& folder) {
