@@ -21,12 +21,19 @@ fs::path FolderBeside(const fs::path& path) {
   return path.has_parent_path() ? path.parent_path() : fs::path(".");
 }
 
+[[noreturn]] void CannotWrite(const std::string& path, int error) {
+  throw WriteError("cannot write " + path + ": " + std::generic_category().message(error), error);
+}
+
 // Creates the file of a unique part whose lock is held: no other call makes that name.
 fs::path CreateExclusive(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0)
-    throw Error("cannot create a file in " + FolderBeside(path).string() + ": " +
-                std::generic_category().message(errno));
+  if (fd < 0) {
+    const int error = errno;
+    throw WriteError("cannot create a file in " + FolderBeside(path).string() + ": " +
+                         std::generic_category().message(error),
+                     error);
+  }
   ::close(fd);
   return path;
 }
@@ -37,8 +44,7 @@ void SyncToDisk(const fs::path& path) {
   const int rc = ::fsync(fd);
   const int error = errno;
   ::close(fd);
-  if (rc != 0)
-    throw Error("cannot write " + path.string() + ": " + std::generic_category().message(error));
+  if (rc != 0) CannotWrite(path.string(), error);
 }
 
 // What a writer of the same target left when it died goes first: every writer of a target
@@ -76,9 +82,15 @@ namespace {
 constexpr std::size_t kStreamBuffer = 1 << 16;
 }
 
+WriteError::WriteError(const std::string& what, int error) : Error(what), errno_(error) {}
+
+bool WriteError::DiskFull() const {
+  return errno_ == ENOSPC || errno_ == EDQUOT;
+}
+
 StreamedFile::StreamedFile(const std::string& path) : path_(path) {
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd_ < 0) throw Error("cannot write " + path + ": " + std::generic_category().message(errno));
+  if (fd_ < 0) CannotWrite(path, errno);
   buffer_.reserve(kStreamBuffer);
 }
 
@@ -104,9 +116,7 @@ void StreamedFile::Flush() {
   while (done < buffer_.size()) {
     const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      throw Error("cannot write " + path_ + ": " +
-                  std::generic_category().message(n < 0 ? errno : EIO));
+    if (n <= 0) CannotWrite(path_, n < 0 ? errno : EIO);
     done += static_cast<std::size_t>(n);
   }
   buffer_.clear();
@@ -116,8 +126,7 @@ void StreamedFile::Close() {
   Flush();
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0)
-    throw Error("cannot write " + path_ + ": " + std::generic_category().message(errno));
+  if (::close(fd) != 0) CannotWrite(path_, errno);
 }
 
 void WriteWholeStreamed(const fs::path& target, const std::function<void(StreamedFile&)>& write) {
@@ -125,6 +134,28 @@ void WriteWholeStreamed(const fs::path& target, const std::function<void(Streame
     StreamedFile out(temporaryPath);
     write(out);
     out.Close();
+  });
+}
+
+void CopyWhole(const fs::path& source, const fs::path& target) {
+  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0)
+    throw Error("cannot read " + source.string() + ": " + std::generic_category().message(errno));
+  struct Closed {
+    int fd;
+    ~Closed() { ::close(fd); }
+  } closed{in};
+  WriteWholeStreamed(target, [&](StreamedFile& out) {
+    char buffer[kStreamBuffer];
+    for (;;) {
+      const ssize_t n = ::read(in, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0)
+        throw Error("cannot read " + source.string() + ": " +
+                    std::generic_category().message(errno));
+      if (n == 0) return;
+      out << std::string_view(buffer, static_cast<std::size_t>(n));
+    }
   });
 }
 

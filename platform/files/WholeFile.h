@@ -5,9 +5,22 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Error.h"
 #include "platform/files/UniquePartLock.h"
 
 namespace tolvaren::files {
+
+// A write that the file system refused, with the reason's errno: a full disk is something a
+// user can act on.
+class WriteError : public Error {
+ public:
+  WriteError(const std::string& what, int error);
+  int Errno() const { return errno_; }
+  bool DiskFull() const;
+
+ private:
+  int errno_;
+};
 
 // A file is never seen half written: it is written under a name of its own in the target's
 // folder and renamed over the target when complete. A process killed half way leaves the old
@@ -70,6 +83,10 @@ class StreamedFile {
 // to the disk and renamed over target when write returns.
 void WriteWholeStreamed(const std::filesystem::path& target,
                         const std::function<void(StreamedFile& out)>& write);
+
+// Copies source whole over target (WriteWhole): Error when source cannot be read, WriteError
+// when the copy cannot be written.
+void CopyWhole(const std::filesystem::path& source, const std::filesystem::path& target);
 
 // Removes the file when the scope ends, however it ends.
 class RemovedFile {
