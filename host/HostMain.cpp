@@ -168,9 +168,11 @@ std::chrono::seconds TurnWait() {
 }
 
 std::unique_ptr<tolvaren::files::FileLock> DataFileTurn(std::chrono::seconds bound) {
+  const auto whom = [](const std::string& holder) {
+    return "another call of this home" + (holder.empty() ? "" : " (" + holder + ")");
+  };
   const auto waiting = [&](const std::string& holder) {
-    std::cerr << "tolvaren-host: waiting for another call of this home"
-              << (holder.empty() ? "" : " (" + holder + ")")
+    std::cerr << "tolvaren-host: waiting for " << whom(holder)
               << " to finish with the data file; giving up after " << bound.count() << " s\n";
   };
   try {
@@ -179,9 +181,8 @@ std::unique_ptr<tolvaren::files::FileLock> DataFileTurn(std::chrono::seconds bou
     return std::make_unique<tolvaren::files::FileLock>(temp / "WRDPKHMCEx.vts.host.lock", bound,
                                                        waiting);
   } catch (const tolvaren::files::LockWaitExpired& e) {
-    throw TurnNotTaken("gave up after " + std::to_string(bound.count()) +
-                       " s waiting for another call of this home (" + e.what() +
-                       "); nothing was written");
+    throw TurnNotTaken("gave up after " + std::to_string(bound.count()) + " s waiting for " +
+                       whom(e.Holder()) + "; nothing was written");
   } catch (const std::exception& e) {
     std::cerr << "tolvaren-host: no turn on the data file: " << e.what() << "\n";
     return nullptr;

@@ -53,7 +53,7 @@ FileLock::FileLock(const std::filesystem::path& lockFile, std::chrono::milliseco
     told = true;
     if (std::chrono::steady_clock::now() >= deadline) {
       ::close(fd_);
-      throw LockWaitExpired(holder.empty() ? std::string("another holder") : holder);
+      throw LockWaitExpired(holder);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

@@ -12,7 +12,14 @@ namespace tolvaren::files {
 // The bound of a wait for a lock passed while another holder kept it.
 class LockWaitExpired : public Error {
  public:
-  using Error::Error;
+  explicit LockWaitExpired(std::string holder)
+      : Error("the lock is held" + (holder.empty() ? "" : " by " + holder)),
+        holder_(std::move(holder)) {}
+  // As FileLock tells it to waiting.
+  const std::string& Holder() const { return holder_; }
+
+ private:
+  std::string holder_;
 };
 
 // An advisory lock on a lock file (created when missing), held for the scope: calls of other
