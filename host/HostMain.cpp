@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "foundation/seams/SysInfo.h"
+#include "foundation/session/PublicVars.h"
 #include "host/HostArgs.h"
 #include "host/PrintPdf.h"
 #include "include/Tolvaren.h"
@@ -29,7 +30,7 @@
 #include "platform/sheet/CalculatedSheet.h"
 #include "platform/sheet/SheetTypes.h"
 #include "platform/sheet/TF1Book6.h"
-#include "platform/sheet/WidthMemo.h"
+#include "platform/sheet/RunOnThreads.h"
 #include "platform/text/Utf.h"
 
 namespace {
@@ -176,10 +177,8 @@ std::unique_ptr<tolvaren::files::FileLock> DataFileTurn(std::chrono::seconds bou
               << " to finish with the data file; giving up after " << bound.count() << " s\n";
   };
   try {
-    const std::filesystem::path temp = tolvaren::RealSysInfo().HomeDir() / "Temp";
-    std::filesystem::create_directories(temp);
-    return std::make_unique<tolvaren::files::FileLock>(temp / "WRDPKHMCEx.vts.host.lock", bound,
-                                                       waiting);
+    return std::make_unique<tolvaren::files::FileLock>(
+        tolvaren::PublicVar().GetDataFileName() + ".host.lock", bound, waiting);
   } catch (const tolvaren::files::LockWaitExpired& e) {
     throw TurnNotTaken("gave up after " + std::to_string(bound.count()) + " s waiting for " +
                        whom(e.Holder()) + "; nothing was written");

@@ -776,9 +776,13 @@ TEST_F(HostFillTest, KilledPrintsAndBuildsLeaveNothingAfterTheNextRun) {
       "env TOLVAREN_HOME='" + home_.string() + "' '" + TOLVAREN_HOST_BIN + "' " + print, out,
       ".x.pdf."));
   ASSERT_TRUE(KillWhenWriting(build, out, ".demo.db."));
-  const std::set<std::string> left = Names(out);
-  ASSERT_EQ(left.size(), 2u);
-  for (const std::string& name : left) EXPECT_TRUE(name.ends_with(".tmp")) << name;
+  // The two temporaries, with such of their lock files as were made when the kill came.
+  int temporaries = 0;
+  for (const std::string& name : Names(out)) {
+    temporaries += name.ends_with(".tmp");
+    EXPECT_TRUE(name.ends_with(".tmp") || name.ends_with(".lock")) << name;
+  }
+  ASSERT_EQ(temporaries, 2);
 
   EXPECT_EQ(Run(print).exitCode, 0);
   EXPECT_EQ(std::system((build + " >/dev/null").c_str()), 0);

@@ -6,6 +6,7 @@
 
 #include "foundation/seams/UiHost.h"
 #include "foundation/session/Log.h"
+#include "foundation/session/PublicVars.h"
 #include "foundation/session/WideString.h"
 #include "include/Tolvaren.h"
 #include "platform/files/FileLock.h"
@@ -94,7 +95,7 @@ void WriteDataFile(const char* exportName, const TTolvarenParam* record,
                    int32_t* fixedRows, TolvarenWideString* fileName) {
   Guarded(exportName, [&] {
     // The name goes back before anything else, also when the record proves unreadable.
-    const std::string dataFile = DataFileName();
+    const std::string dataFile = PublicVar().GetDataFileName();
     if (fileName) *fileName = wide::Allocate(dataFile);
     if (!record) throw Error("no parameter record");
     const TolvarenParam param = CopyIn(*record);
