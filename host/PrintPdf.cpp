@@ -11,6 +11,7 @@
 #include "platform/files/WholeFile.h"
 #include "platform/sheet/TF1Book6.h"
 #include "platform/sheet/view/CallApplication.h"
+#include "platform/sheet/view/QtTextMeasure.h"
 #include "report/book/F1BookReport.h"
 #include "report/device/PrintDevice.h"
 #include "report/info/ReportInfo.h"
@@ -56,6 +57,8 @@ bool PrintDataFileToPdf(const std::string& dataFile, const std::string& pdf) {
     const fs::path target(pdf);
     if (target.has_parent_path()) fs::create_directories(target.parent_path());
     const auto application = PrintApplication();
+    // Whether a number fits its cell is measured as the window measures it.
+    sheet.SetTextMeasure(&QtTextMeasure::Instance());
     int pages = 0;
     files::WriteWhole(target, [&](const std::string& temporary) {
       TvoPrintDevice device(std::make_shared<QtPrintBackend>());
