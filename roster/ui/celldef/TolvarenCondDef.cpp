@@ -225,6 +225,10 @@ void TfrmTolvarenCondDef::LoadCell(int row, int col) {
   ShowModel();
 }
 
+void TfrmTolvarenCondDef::FollowCell() {
+  if (m_model && m_model->CellChanged()) LoadCell(m_model->Row(), m_model->Col());
+}
+
 void TfrmTolvarenCondDef::ShowModel() {
   m_loading = true;
   m_mmFieldExpr->setPlainText(ToQString(m_model->Field.Expr));
