@@ -6,6 +6,8 @@
 #include <signal.h>
 
 #include <atomic>
+#include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,10 +16,12 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
 #include "foundation/seams/SysInfo.h"
+#include "foundation/session/PublicVars.h"
 #include "host/HostArgs.h"
 #include "host/PrintPdf.h"
 #include "include/Tolvaren.h"
@@ -27,7 +31,7 @@
 #include "platform/sheet/CalculatedSheet.h"
 #include "platform/sheet/SheetTypes.h"
 #include "platform/sheet/TF1Book6.h"
-#include "platform/sheet/WidthMemo.h"
+#include "platform/sheet/RunOnThreads.h"
 #include "platform/text/Utf.h"
 
 namespace {
@@ -144,15 +148,73 @@ bool SaveDataFile(const std::string& dataFile, const std::string& target) {
 // hosts of one home take turns from the call until they have kept or printed the file, so that
 // another host's call cannot replace it in between.
 // A home where no lock can be taken gets no turn: the call itself then fails and says why.
-std::unique_ptr<tolvaren::files::FileLock> DataFileTurn() {
+// A host that waits says for whom, and gives up after the bound of TOLVAREN_HOST_WAIT seconds
+// (kDefaultTurnWait without it): a host stopped while it holds the turn, or hung on a frozen
+// home, must not hold the others for ever.
+constexpr int kDefaultTurnWait = 600;
+
+class TurnNotTaken : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+std::chrono::seconds TurnWait() {
+  const char* text = std::getenv("TOLVAREN_HOST_WAIT");
+  if (!text || !*text) return std::chrono::seconds(kDefaultTurnWait);
+  int seconds = 0;
+  const char* end = text + std::strlen(text);
+  const auto [at, error] = std::from_chars(text, end, seconds);
+  if (error != std::errc() || at != end || seconds < 0)
+    throw std::runtime_error("TOLVAREN_HOST_WAIT is not a number of seconds: " + std::string(text));
+  return std::chrono::seconds(seconds);
+}
+
+std::unique_ptr<tolvaren::files::FileLock> DataFileTurn(std::chrono::seconds bound) {
+  const auto whom = [](const std::string& holder) {
+    return "another call of this home" + (holder.empty() ? "" : " (" + holder + ")");
+  };
+  const auto waiting = [&](const std::string& holder) {
+    std::cerr << "tolvaren-host: waiting for " << whom(holder)
+              << " to finish with the data file; giving up after " << bound.count() << " s\n";
+  };
   try {
-    const std::filesystem::path temp = tolvaren::RealSysInfo().HomeDir() / "Temp";
-    std::filesystem::create_directories(temp);
-    return std::make_unique<tolvaren::files::FileLock>(temp / "WRDPKHMCEx.vts.host.lock");
+    return std::make_unique<tolvaren::files::FileLock>(
+        tolvaren::PublicVar().GetDataFileName() + ".host.lock", bound, waiting);
+  } catch (const tolvaren::files::LockWaitExpired& e) {
+    throw TurnNotTaken("gave up after " + std::to_string(bound.count()) + " s waiting for " +
+                       whom(e.Holder()) + "; nothing was written");
   } catch (const std::exception& e) {
     std::cerr << "tolvaren-host: no turn on the data file: " << e.what() << "\n";
     return nullptr;
   }
+}
+
+// Calls a data-file export, prints its out arguments, and keeps and prints the file as the command
+// line asks. Whether the call handed back a file and all that was asked of it was done.
+bool CallDataFileExport(const Library& library, const std::string& name,
+                        const TTolvarenParam& param, const HostArgs& args,
+                        std::chrono::seconds turnWait) {
+  using DataFileFn = void (*)(const TTolvarenParam*, int32_t*, int32_t*, int32_t*, char16_t**);
+  using DataFile1Fn = void (*)(const TTolvarenParam*, int32_t*, int32_t*, char16_t**);
+  // -1 marks an out argument the call left as the host put it.
+  int32_t maxRow = -1, maxCol = -1, fixedRows = -1;
+  char16_t* fileName = nullptr;
+  const bool withFixedRows = name != "ShowRefreshDataForm";
+  const auto turn = DataFileTurn(turnWait);
+  if (withFixedRows)
+    library.Get<DataFileFn>(name)(&param, &maxRow, &maxCol, &fixedRows, &fileName);
+  else
+    library.Get<DataFile1Fn>(name)(&param, &maxRow, &maxCol, &fileName);
+  const std::string dataFile = Text(fileName);
+  bool handedBack = fileName && std::filesystem::exists(dataFile);
+  TolvarenFreeString(fileName);
+  std::cout << "MaxRow: " << maxRow << "\nMaxCol: " << maxCol;
+  if (withFixedRows) std::cout << "\nFixedRows: " << fixedRows;
+  std::cout << "\nFileName: " << dataFile << "\nFileExists: " << Bool(handedBack) << "\n";
+  if (!args.saveAs.empty()) handedBack = SaveDataFile(dataFile, args.saveAs);
+  if (!args.printPdf.empty())
+    handedBack = PrintDataFileToPdf(dataFile, args.printPdf) && handedBack;
+  return handedBack;
 }
 
 // What the module writes into its log during one call, to be said on standard error.
@@ -238,6 +300,14 @@ int main(int argc, char** argv) {
     return 3;
   }
 
+  std::chrono::seconds turnWait;
+  try {
+    turnWait = TurnWait();
+  } catch (const std::exception& e) {
+    std::cerr << "tolvaren-host: " << e.what() << "\n";
+    return 2;
+  }
+
   HostStrings strings;
   TCommParam comm{};
   comm.ServerName = strings.Make(args.server);
@@ -262,43 +332,21 @@ int main(int argc, char** argv) {
     // Data-file exports fail when they hand back no file; the others when the module logged the
     // call as failed.
     std::optional<bool> handedBack;
-    using DataFileFn = void (*)(const TTolvarenParam*, int32_t*, int32_t*, int32_t*, char16_t**);
-    using DataFile1Fn = void (*)(const TTolvarenParam*, int32_t*, int32_t*, char16_t**);
     using DesignerFn = bool (*)(const TCommParam*, int32_t*);
     if (!library.Get<void*>(name)) {
       std::cerr << "tolvaren-host: the library has no export " << name << "\n";
       return 3;
     }
     if (name == "OutZPDidaVarDataFile" || name == "OutPXDidaVarDataFile" ||
-        name == "ShowRefreshDataForm2") {
-      // -1 marks an out argument the call left as the host put it.
-      int32_t maxRow = -1, maxCol = -1, fixedRows = -1;
-      char16_t* fileName = nullptr;
-      const auto turn = DataFileTurn();
-      library.Get<DataFileFn>(name)(&param, &maxRow, &maxCol, &fixedRows, &fileName);
-      std::cout << "MaxRow: " << maxRow << "\nMaxCol: " << maxCol << "\nFixedRows: " << fixedRows
-                << "\nFileName: " << Text(fileName)
-                << "\nFileExists: " << Bool(fileName && std::filesystem::exists(Text(fileName)))
-                << "\n";
-      handedBack = fileName && std::filesystem::exists(Text(fileName));
-      if (!args.saveAs.empty()) handedBack = SaveDataFile(Text(fileName), args.saveAs);
-      if (!args.printPdf.empty())
-        handedBack = PrintDataFileToPdf(Text(fileName), args.printPdf) && *handedBack;
-      TolvarenFreeString(fileName);
-    } else if (name == "ShowRefreshDataForm") {
-      int32_t maxRow = -1, maxCol = -1;
-      char16_t* fileName = nullptr;
-      const auto turn = DataFileTurn();
-      library.Get<DataFile1Fn>(name)(&param, &maxRow, &maxCol, &fileName);
-      std::cout << "MaxRow: " << maxRow << "\nMaxCol: " << maxCol
-                << "\nFileName: " << Text(fileName)
-                << "\nFileExists: " << Bool(fileName && std::filesystem::exists(Text(fileName)))
-                << "\n";
-      handedBack = fileName && std::filesystem::exists(Text(fileName));
-      if (!args.saveAs.empty()) handedBack = SaveDataFile(Text(fileName), args.saveAs);
-      if (!args.printPdf.empty())
-        handedBack = PrintDataFileToPdf(Text(fileName), args.printPdf) && *handedBack;
-      TolvarenFreeString(fileName);
+        name == "ShowRefreshDataForm2" || name == "ShowRefreshDataForm") {
+      try {
+        handedBack = CallDataFileExport(library, name, param, args, turnWait);
+      } catch (const TurnNotTaken& e) {
+        std::cerr << "tolvaren-host: " << e.what() << "\n";
+        std::cerr << "tolvaren-host: " << name << " failed\n";
+        allDone = false;
+        continue;
+      }
     } else if (name == "ShowZPTolvarenForm" || name == "ShowPXTolvarenForm") {
       int32_t mcid = args.mcid;
       const bool result = library.Get<DesignerFn>(name)(&comm, &mcid);

@@ -4,12 +4,13 @@
 #include <iostream>
 #include <memory>
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 
 #include "foundation/seams/HeadlessUiHost.h"
 #include "platform/Error.h"
 #include "platform/files/WholeFile.h"
 #include "platform/sheet/TF1Book6.h"
+#include "platform/sheet/view/CallApplication.h"
 #include "platform/sheet/view/QtTextMeasure.h"
 #include "report/book/F1BookReport.h"
 #include "report/device/PrintDevice.h"
@@ -20,21 +21,11 @@ namespace {
 
 // Qt's fonts and PDF output for the time of one print. The module's calls leave no application
 // object behind, and a later window call must find none of ours; a PDF needs no display.
-class PrintApplication {
- public:
-  PrintApplication() {
-    if (!QCoreApplication::instance())
-      application_ = std::make_unique<QGuiApplication>(argc_, argv_);
-  }
-
- private:
-  char name_[14] = "tolvaren-host";
-  char platformOption_[10] = "-platform";
-  char platform_[10] = "offscreen";
-  char* argv_[4] = {name_, platformOption_, platform_, nullptr};
-  int argc_ = 3;
-  std::unique_ptr<QGuiApplication> application_;
-};
+std::unique_ptr<tolvaren::CallApplication> PrintApplication() {
+  if (QCoreApplication::instance()) return nullptr;
+  return std::make_unique<tolvaren::CallApplication>(
+      tolvaren::CallApplication::Kind::OffscreenFonts, "tolvaren-host");
+}
 
 // The messages the print said, one a line.
 std::string Said(const tolvaren::HeadlessUiHost& host) {
@@ -65,7 +56,7 @@ bool PrintDataFileToPdf(const std::string& dataFile, const std::string& pdf) {
     sheet.Read(dataFile);
     const fs::path target(pdf);
     if (target.has_parent_path()) fs::create_directories(target.parent_path());
-    const PrintApplication application;
+    const auto application = PrintApplication();
     // Whether a number fits its cell is measured as the window measures it.
     sheet.SetTextMeasure(&QtTextMeasure::Instance());
     int pages = 0;

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <thread>
 
 #include "demo/DemoDatabase.h"
 #include "foundation/seams/SysInfo.h"
@@ -207,6 +212,40 @@ TEST_F(DemoDatabaseTest, SampleRostersAreStoredWithoutTouchingTheUsersHome) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);  // demo.db only
   SqliteConnection db(dir_ / "demo.db");
   EXPECT_EQ(QueryAll(db, "SELECT COUNT(*) FROM Pub_MCExInfo").rows[0][0].AsInteger(), 4);
+}
+
+// A build killed while it stores the sample rosters leaves its temporary database with what it
+// made beside it (a journal, the folder of its own home); the next build sweeps them all.
+TEST_F(DemoDatabaseTest, WhatAKilledBuildLeftGoesWithTheNextBuild) {
+  const auto names = [&] {
+    std::set<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+      found.insert(entry.path().filename().string());
+    return found;
+  };
+  const auto inSampleRosters = [&] {
+    for (const std::string& name : names())
+      if (name.size() > 9 && name.compare(name.size() - 9, 9, ".tmp.home") == 0) return true;
+    return false;
+  };
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    BuildDemoDatabase(dir_ / "demo.db", Options(50, 1));
+    ::_exit(0);
+  }
+  bool caught = false;
+  while (!(caught = inSampleRosters()) && ::waitpid(child, nullptr, WNOHANG) == 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (caught) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  }
+  ASSERT_TRUE(caught) << "the build ended before its sample rosters could be seen";
+  ASSERT_GE(names().size(), 2u);  // the temporary database and the home beside it
+
+  BuildDemoDatabase(dir_ / "demo.db", Options(10, 1));
+  EXPECT_EQ(names(), std::set<std::string>{"demo.db"});
 }
 
 TEST_F(DemoDatabaseTest, NoPersonsStillGivesACompleteDatabase) {

@@ -827,8 +827,8 @@ std::optional<std::string> OnASmallDisk(const fs::path& folder, std::size_t size
   return said;
 }
 
-// A receive that runs out of disk while it unpacks says so, rather than that it cannot
-// overwrite, and leaves nothing in the folder.
+// A receive that runs out of disk while it copies the exchange file or unpacks it says so, rather
+// than that it cannot read or overwrite, and leaves nothing in the folder.
 TEST_F(RosterTransferTest, AReceiveOnAFullDiskSaysTheDiskIsFull) {
   Use(source_);
   ASSERT_TRUE(Send({RosterID("人员名单"), RosterID("工资统计表")}, folder_));
@@ -836,17 +836,35 @@ TEST_F(RosterTransferTest, AReceiveOnAFullDiskSaysTheDiskIsFull) {
   const auto unpacked = fs::file_size(UnpackSent());
   ASSERT_GT(unpacked, packed + 8192);
   fs::create_directories(ReceiveDir());
-  // Room for the copy of the exchange file, not for the database it unpacks to.
-  const auto said = OnASmallDisk(ReceiveDir(), (packed + 4095) / 4096 * 4096 + 4096, [&] {
-    ui_->Clear();
-    TRosterReceive receive(ReceiveDir());
-    if (receive.ReadExchangeFile(folder_)) return std::string("received");
-    std::string text;
-    for (const auto& m : ui_->Messages()) text += m.caption + ": " + m.text + "|";
-    return text + "left:" + std::to_string(FilesIn(ReceiveDir()).size());
-  });
-  if (!said) GTEST_SKIP() << "no tmpfs can be mounted here, not even in a namespace of our own";
-  EXPECT_EQ(*said, "警告: 解密失败\n磁盘空间不足|left:1");  // the folder's lock file
+  // Any file is copied before it is looked at: a large one, of which only a part fits.
+  const fs::path large = home_ / "large";
+  fs::create_directories(large);
+  std::ofstream(large / "VUVExData.GDT", std::ios::binary) << std::string(64 << 10, 'x');
+  const struct {
+    fs::path from;
+    std::uintmax_t room, filled;  // a file not ours fills part of the room
+    std::string said;
+  } cases[] = {
+      // Room for part of the copy of the exchange file.
+      {large, 64 << 10, 32 << 10,
+       "提示: 读取" + (large / "VUVExData.GDT").string() + "文件失败\n磁盘空间不足|left:1"},
+      // Room for the copy, not for the database it unpacks to.
+      {folder_, (packed + 4095) / 4096 * 4096 + 4096, 0,
+       "警告: 解密失败\n磁盘空间不足|left:1"},  // the folder's lock file
+  };
+  for (const auto& c : cases) {
+    const auto said = OnASmallDisk(ReceiveDir(), c.room, [&] {
+      if (c.filled) std::ofstream(ReceiveDir() / "filled") << std::string(c.filled, 'x');
+      ui_->Clear();
+      TRosterReceive receive(ReceiveDir());
+      if (receive.ReadExchangeFile(c.from)) return std::string("received");
+      std::string text;
+      for (const auto& m : ui_->Messages()) text += m.caption + ": " + m.text + "|";
+      return text + "left:" + std::to_string(FilesIn(ReceiveDir()).size());
+    });
+    if (!said) GTEST_SKIP() << "no tmpfs can be mounted here, not even in a namespace of our own";
+    EXPECT_EQ(*said, c.said) << c.room;
+  }
 }
 
 }  // namespace
@@ -950,15 +968,16 @@ TEST_F(ConcurrentReceiveTest, ADeadReceiveLeavesNothingBehindTheNextOne) {
   const std::string owner = "." + std::to_string(child) + "-";
   int left = 0;
   for (const std::string& name : ProcessNames()) left += name.find(owner) != std::string::npos;
-  ASSERT_EQ(left, 3) << ::testing::PrintToString(ProcessNames());  // copy, database, part
+  // The copy, the database and the part, each with its lock.
+  ASSERT_EQ(left, 6) << ::testing::PrintToString(ProcessNames());
 
   TRosterReceive live(ReceiveDir());
   ASSERT_TRUE(live.ReadExchangeFile(good));
   TRosterReceive next(ReceiveDir());
   ASSERT_TRUE(next.ReadExchangeFile(good));
-  // What is left is the live runs' own databases.
+  // What is left is the live runs' own databases, with their locks.
   const std::vector<std::string> names = ProcessNames();
-  ASSERT_EQ(names.size(), 2u) << ::testing::PrintToString(names);
+  ASSERT_EQ(names.size(), 4u) << ::testing::PrintToString(names);
   for (const std::string& name : names) EXPECT_EQ(name.find(owner), std::string::npos) << name;
 }
 

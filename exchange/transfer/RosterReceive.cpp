@@ -8,7 +8,6 @@
 
 #include "exchange/archive/ArchiveFormat.h"
 #include "exchange/archive/BackupFile.h"
-#include "exchange/transfer/ExchangeFiles.h"
 #include "exchange/transfer/RosterImport.h"
 #include "foundation/seams/UiHost.h"
 #include "foundation/session/Log.h"
@@ -74,12 +73,10 @@ void TRosterReceive::Unpack(const std::filesystem::path& sourceDir) {
   std::optional<files::ScratchFile> temp;
   try {
     temp.emplace(receiveDir_, kTempCopyStem, kTempCopyExtension);
-    CopyFileWhole(source, temp->Path());
-  } catch (const std::filesystem::filesystem_error& e) {
-    const bool full = e.code() == std::errc::no_space_on_device ||
-                      e.code() == std::error_code(EDQUOT, std::generic_category());
+    files::CopyWhole(source, temp->Path());
+  } catch (const files::WriteError& e) {
     throw ReceiveFailure(
-        "读取" + source.string() + "文件失败" + (full ? "\n" + std::string(kDiskFull) : ""),
+        "读取" + source.string() + "文件失败" + (e.DiskFull() ? "\n" + std::string(kDiskFull) : ""),
         e.what());
   } catch (const std::exception& e) {
     throw ReceiveFailure("读取" + source.string() + "文件失败", e.what());
@@ -133,7 +130,7 @@ void TRosterReceive::Unpack(const std::filesystem::path& sourceDir) {
   // Left in the folder as it always was; the run itself reads its own copy, so a copy that
   // cannot be made costs it nothing.
   try {
-    CopyFileWhole(own, database);
+    files::CopyWhole(own, database);
   } catch (const std::exception& e) {
     LogMessage(std::string("receive: cannot leave the database in the folder: ") + e.what());
   }

@@ -6,7 +6,6 @@
 
 #include "exchange/archive/BackupFile.h"
 #include "exchange/archive/StoredName.h"
-#include "exchange/transfer/ExchangeFiles.h"
 #include "foundation/seams/UiHost.h"
 #include "foundation/session/DMConn.h"
 #include "foundation/session/Log.h"
@@ -135,7 +134,7 @@ bool TRosterSend::Send(std::span<const int> mcids, const std::filesystem::path& 
       !CurrentUiHost().AskYesNo("目标盘中文件已经存在，要替换吗?", kCaption))
     return false;
   try {
-    CopyFileWhole(packedPath, target);
+    files::CopyWhole(packedPath, target);
   } catch (const std::exception& e) {
     LogMessage(std::string("send: not copied to the target: ") + e.what());
     Tell("发送失败!\n" + std::string(e.what()));

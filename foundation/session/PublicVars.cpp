@@ -80,6 +80,9 @@ std::string TvoPublicVar::GetTemplateDir() const {
 std::string TvoPublicVar::GetViewDir() const {
   return SubDir("View");
 }
+std::string TvoPublicVar::GetDataFileName() const {
+  return GetTempDir() + "WRDPKHMCEx.vts";
+}
 
 std::string TvoPublicVar::FilterName(std::string_view name) {
   return cp936::FilterNameCharacters(name, false);

@@ -43,6 +43,9 @@ class TvoPublicVar {
   std::string GetTempDir() const;
   std::string GetTemplateDir() const;
   std::string GetViewDir() const;
+  // Temp folder + "WRDPKHMCEx.vts": the workbook the data-file exports write for the host, one
+  // name per home.
+  std::string GetDataFileName() const;
 
   // Keeps double-byte characters (code page 936), digits, ASCII letters and "_".
   static std::string FilterName(std::string_view name);

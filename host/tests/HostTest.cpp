@@ -22,6 +22,8 @@
 
 #include "foundation/tests/CommandOutput.h"
 #include "host/HostArgs.h"
+#include "platform/files/FileLock.h"
+#include "platform/files/UniquePart.h"
 #include "platform/files/WholeFile.h"
 #include "platform/sheet/SheetTypes.h"
 #include "platform/sheet/TF1Book6.h"
@@ -277,9 +279,10 @@ class HostFillTest : public HostTest {
   }
 
   RunResult Fill(const std::string& exportName, const std::string& roster,
-                 const std::string& more = "") {
-    return Run(exportName + " --user demo --mcid " + std::to_string(rosters_.at(roster)) + " " +
-               more);
+                 const std::string& more = "", const std::string& prefix = "") {
+    return Run(
+        exportName + " --user demo --mcid " + std::to_string(rosters_.at(roster)) + " " + more,
+        prefix);
   }
 
   std::string Log() {
@@ -650,6 +653,61 @@ TEST_F(HostFillTest, TwoHostsAtOnceEachKeepTheirOwnRoster) {
   }
 }
 
+// A host stopped while it holds the turn on the data file (here a process that takes the turn as
+// a host does and stops itself) keeps the next host waiting: that one says for whom, and gives
+// up after its bound without calling the export or writing anything.
+TEST_F(HostFillTest, AHostWaitingForAStoppedHostSaysSoAndGivesUp) {
+  const fs::path temp = home_ / "Temp", saved = home_ / "out" / "x.vts";
+  fs::create_directories(temp);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    const tolvaren::files::FileLock turn(temp / "WRDPKHMCEx.vts.host.lock");
+    (void)!::write(ready[1], "+", 1);
+    ::raise(SIGSTOP);
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ::close(ready[0]);
+  char machine[256] = {};
+  ::gethostname(machine, sizeof machine - 1);
+
+  // The outer bound only keeps a host that never gives up from hanging the test.
+  const RunResult waited =
+      Fill("ShowRefreshDataForm2", "人员名单", "--save-as '" + saved.string() + "'",
+           "TOLVAREN_HOST_WAIT=1 timeout 300 ");
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  EXPECT_EQ(waited.exitCode, 4) << waited.output;
+  const std::string holderName =
+      "process " + std::to_string(holder) + " on " + std::string(machine);
+  EXPECT_NE(waited.output.find("waiting for another call of this home (" + holderName +
+                               ") to finish with the data file; giving up after 1 s"),
+            std::string::npos)
+      << waited.output;
+  EXPECT_NE(waited.output.find("gave up after 1 s waiting for another call of this home (" +
+                               holderName + "); nothing was written"),
+            std::string::npos)
+      << waited.output;
+  EXPECT_NE(waited.output.find("ShowRefreshDataForm2 failed"), std::string::npos);
+  EXPECT_EQ(waited.values.count("returned"), 0u) << waited.output;
+  EXPECT_FALSE(fs::exists(DataFile()));
+  EXPECT_FALSE(fs::exists(saved.parent_path()));
+
+  // Once the holder is gone, the turn is there at once.
+  const RunResult next = Fill("ShowRefreshDataForm2", "人员名单",
+                              "--save-as '" + saved.string() + "'", "TOLVAREN_HOST_WAIT=1 ");
+  EXPECT_EQ(next.exitCode, 0) << next.output;
+  EXPECT_EQ(next.output.find("waiting"), std::string::npos) << next.output;
+  EXPECT_TRUE(fs::exists(saved));
+  // A bound that is not a number of seconds is a wrong command line.
+  EXPECT_EQ(Fill("ShowRefreshDataForm2", "人员名单", "", "TOLVAREN_HOST_WAIT=1s ").exitCode, 2);
+}
+
 std::set<std::string> Names(const fs::path& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder))
@@ -674,7 +732,7 @@ TEST_F(HostFillTest, TheNextCallRemovesWhatDeadProcessesLeft) {
     new files::ScratchFile(home_ / "Send", "VUVExData", ".mdb");
     const auto* staging = new files::ScratchFolder(target);
     std::ofstream(staging->Path() / "x.html") << "half";
-    const std::string unique = files::UniqueNamePart();
+    const std::string unique = files::UniquePart::Fresh().Text();
     std::ofstream(temp / (".WRDPKHMCEx.vts." + unique + ".tmp")) << "half";
     std::ofstream(home_ / "Recive" / (".VUVExData.mdb." + unique + ".part")) << "half";
     std::ofstream(out / (".x.html." + unique + ".tmp")) << "half";
@@ -683,15 +741,21 @@ TEST_F(HostFillTest, TheNextCallRemovesWhatDeadProcessesLeft) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   const files::ScratchFile live(temp, "HMCEXOpen", ".vts");
-  ASSERT_EQ(Names(out).size(), 2u);
+  ASSERT_EQ(Names(out).size(), 3u);  // with the staging folder's lock
+  std::set<std::string> liveNames;
+  for (const std::string& name : Names(temp))
+    if (name.find("." + std::to_string(::getpid()) + "-") != std::string::npos)
+      liveNames.insert(name);
+  ASSERT_EQ(liveNames.size(), 2u);  // the file and its lock
 
   const RunResult run =
       Fill("ShowRefreshDataForm2", "人员名单", "--save-as '" + target.string() + "'");
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_EQ(Names(out), (std::set<std::string>{"x.vts", "x.xlsx", "x.html"}));
-  EXPECT_EQ(Names(temp), (std::set<std::string>{"WRDPKHMCEx.vts", "WRDPKHMCEx.vts.lock",
-                                                "WRDPKHMCEx.vts.host.lock",
-                                                fs::path(live.Path()).filename().string()}));
+  std::set<std::string> expected{"WRDPKHMCEx.vts", "WRDPKHMCEx.vts.lock",
+                                 "WRDPKHMCEx.vts.host.lock"};
+  expected.merge(liveNames);
+  EXPECT_EQ(Names(temp), expected);
   EXPECT_EQ(Names(home_ / "Recive"), std::set<std::string>{});
   EXPECT_EQ(Names(home_ / "Send"), std::set<std::string>{});
 }
@@ -833,9 +897,13 @@ TEST_F(HostFillTest, KilledPrintsAndBuildsLeaveNothingAfterTheNextRun) {
       "env TOLVAREN_HOME='" + home_.string() + "' '" + TOLVAREN_HOST_BIN + "' " + print, out,
       ".x.pdf."));
   ASSERT_TRUE(KillWhenWriting(build, out, ".demo.db."));
-  const std::set<std::string> left = Names(out);
-  ASSERT_EQ(left.size(), 2u);
-  for (const std::string& name : left) EXPECT_TRUE(name.ends_with(".tmp")) << name;
+  // The two temporaries, with such of their lock files as were made when the kill came.
+  int temporaries = 0;
+  for (const std::string& name : Names(out)) {
+    temporaries += name.ends_with(".tmp");
+    EXPECT_TRUE(name.ends_with(".tmp") || name.ends_with(".lock")) << name;
+  }
+  ASSERT_EQ(temporaries, 2);
 
   EXPECT_EQ(Run(print).exitCode, 0);
   EXPECT_EQ(std::system((build + " >/dev/null").c_str()), 0);

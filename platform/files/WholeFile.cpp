@@ -4,14 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <random>
 #include <system_error>
 
 #include "platform/Error.h"
 #include "platform/files/Leftovers.h"
+#include "platform/files/TemporaryName.h"
 
 namespace tolvaren::files {
 
@@ -23,19 +21,21 @@ fs::path FolderBeside(const fs::path& path) {
   return path.has_parent_path() ? path.parent_path() : fs::path(".");
 }
 
-// Creates the file exclusively under the first free name that make gives.
-fs::path CreateExclusive(const std::function<fs::path()>& make) {
-  for (int attempt = 0;; ++attempt) {
-    const fs::path path = make();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      ::close(fd);
-      return path;
-    }
-    if (errno != EEXIST || attempt == 100)
-      throw Error("cannot create a file in " + path.parent_path().string() + ": " +
-                  std::generic_category().message(errno));
+[[noreturn]] void CannotWrite(const std::string& path, int error) {
+  throw WriteError("cannot write " + path + ": " + std::generic_category().message(error), error);
+}
+
+// Creates the file of a unique part whose lock is held: no other call makes that name.
+fs::path CreateExclusive(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    const int error = errno;
+    throw WriteError("cannot create a file in " + FolderBeside(path).string() + ": " +
+                         std::generic_category().message(error),
+                     error);
   }
+  ::close(fd);
+  return path;
 }
 
 void SyncToDisk(const fs::path& path) {
@@ -44,60 +44,25 @@ void SyncToDisk(const fs::path& path) {
   const int rc = ::fsync(fd);
   const int error = errno;
   ::close(fd);
-  if (rc != 0)
-    throw Error("cannot write " + path.string() + ": " + std::generic_category().message(error));
+  if (rc != 0) CannotWrite(path.string(), error);
 }
-
-// A folder of ours made read-only while the file was written would keep it beside the target
-// for good: it is opened for the moment the removal takes and then put back as it was.
-void RemoveTemporary(const fs::path& temporary) {
-  std::error_code error;
-  fs::remove(temporary, error);
-  if (error != std::errc::permission_denied && error != std::errc::operation_not_permitted) return;
-  const fs::path folder = FolderBeside(temporary);
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) != 0 || st.st_uid != ::geteuid()) return;
-  if (::chmod(folder.c_str(), st.st_mode | S_IWUSR | S_IXUSR) != 0) return;
-  fs::remove(temporary, error);
-  ::chmod(folder.c_str(), st.st_mode & 07777);
-}
-
-}  // namespace
-
-fs::path TemporaryStemBeside(const fs::path& target) {
-  return FolderBeside(target) / ("." + target.filename().string().substr(0, 64) + ".");
-}
-
-// The process's start (clock ticks since boot) tells a live owner from a later process that
-// was given the same id.
-std::string UniqueNamePart() {
-  static std::atomic<unsigned> counter{0};
-  static const unsigned salt = std::random_device{}();
-  const long pid = static_cast<long>(::getpid());
-  char text[96];
-  std::snprintf(text, sizeof text, "%ld-%llu-%u-%08x", pid,
-                static_cast<unsigned long long>(ProcessStart(pid).value_or(0)), ++counter,
-                salt ^ static_cast<unsigned>(std::random_device{}()));
-  return text;
-}
-
-namespace {
 
 // What a writer of the same target left when it died goes first: every writer of a target
 // sweeps beside it, so no leftover outlives the next write.
-fs::path ReserveBeside(const fs::path& target) {
+UniquePartLock SweptBeside(const fs::path& target) {
   RemoveLeftoversBeside(target);
-  return CreateExclusive(
-      [&] { return fs::path(TemporaryStemBeside(target).string() + UniqueNamePart() + ".tmp"); });
+  return UniquePartLock(FolderBeside(target));
 }
 
 }  // namespace
 
 PendingWholeFile::PendingWholeFile(const fs::path& target)
-    : target_(target), temporary_(ReserveBeside(target)) {}
+    : target_(target),
+      hold_(SweptBeside(target)),
+      temporary_(CreateExclusive(TemporaryName(target).Of(hold_.Part()))) {}
 
 PendingWholeFile::~PendingWholeFile() {
-  if (!committed_) RemoveTemporary(temporary_);
+  if (!committed_) RemoveOwnEntry(temporary_);
 }
 
 void PendingWholeFile::Commit() {
@@ -117,9 +82,15 @@ namespace {
 constexpr std::size_t kStreamBuffer = 1 << 16;
 }
 
+WriteError::WriteError(const std::string& what, int error) : Error(what), errno_(error) {}
+
+bool WriteError::DiskFull() const {
+  return errno_ == ENOSPC || errno_ == EDQUOT;
+}
+
 StreamedFile::StreamedFile(const std::string& path) : path_(path) {
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd_ < 0) throw Error("cannot write " + path + ": " + std::generic_category().message(errno));
+  if (fd_ < 0) CannotWrite(path, errno);
   buffer_.reserve(kStreamBuffer);
 }
 
@@ -145,9 +116,7 @@ void StreamedFile::Flush() {
   while (done < buffer_.size()) {
     const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      throw Error("cannot write " + path_ + ": " +
-                  std::generic_category().message(n < 0 ? errno : EIO));
+    if (n <= 0) CannotWrite(path_, n < 0 ? errno : EIO);
     done += static_cast<std::size_t>(n);
   }
   buffer_.clear();
@@ -157,8 +126,7 @@ void StreamedFile::Close() {
   Flush();
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0)
-    throw Error("cannot write " + path_ + ": " + std::generic_category().message(errno));
+  if (::close(fd) != 0) CannotWrite(path_, errno);
 }
 
 void WriteWholeStreamed(const fs::path& target, const std::function<void(StreamedFile&)>& write) {
@@ -169,6 +137,28 @@ void WriteWholeStreamed(const fs::path& target, const std::function<void(Streame
   });
 }
 
+void CopyWhole(const fs::path& source, const fs::path& target) {
+  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0)
+    throw Error("cannot read " + source.string() + ": " + std::generic_category().message(errno));
+  struct Closed {
+    int fd;
+    ~Closed() { ::close(fd); }
+  } closed{in};
+  WriteWholeStreamed(target, [&](StreamedFile& out) {
+    char buffer[kStreamBuffer];
+    for (;;) {
+      const ssize_t n = ::read(in, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0)
+        throw Error("cannot read " + source.string() + ": " +
+                    std::generic_category().message(errno));
+      if (n == 0) return;
+      out << std::string_view(buffer, static_cast<std::size_t>(n));
+    }
+  });
+}
+
 RemovedFile::~RemovedFile() {
   std::error_code ignored;
   fs::remove(path_, ignored);
@@ -176,24 +166,19 @@ RemovedFile::~RemovedFile() {
 
 ScratchFile::ScratchFile(const fs::path& folder, const std::string& stem,
                          const std::string& extension)
-    : path_(CreateExclusive([&] {
-              return folder / (stem + "." + UniqueNamePart() + extension);
-            }).string()),
+    : hold_(folder),
+      path_(
+          CreateExclusive(folder / TemporaryName::Scratch(stem, hold_.Part(), extension)).string()),
       removal_(path_) {}
 
 ScratchFile::~ScratchFile() = default;
 
-ScratchFolder::ScratchFolder(const fs::path& besideTarget) {
-  RemoveLeftoversBeside(besideTarget);
-  const std::string stem = TemporaryStemBeside(besideTarget).string();
-  for (int attempt = 0;; ++attempt) {
-    path_ = stem + UniqueNamePart() + ".tmp";
-    std::error_code error;
-    if (fs::create_directory(path_, error)) return;
-    if (error || attempt == 100)
-      throw Error("cannot create a folder in " + path_.parent_path().string() + ": " +
-                  (error ? error.message() : "the name is taken"));
-  }
+ScratchFolder::ScratchFolder(const fs::path& besideTarget)
+    : hold_(SweptBeside(besideTarget)), path_(TemporaryName(besideTarget).Of(hold_.Part())) {
+  std::error_code error;
+  if (!fs::create_directory(path_, error))
+    throw Error("cannot create a folder in " + path_.parent_path().string() + ": " +
+                (error ? error.message() : "the name is taken"));
 }
 
 void ScratchFolder::Place(const fs::path& target) const {

@@ -5,20 +5,28 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Error.h"
+#include "platform/files/UniquePartLock.h"
+
 namespace tolvaren::files {
+
+// A write that the file system refused, with the reason's errno: a full disk is something a
+// user can act on.
+class WriteError : public Error {
+ public:
+  WriteError(const std::string& what, int error);
+  int Errno() const { return errno_; }
+  bool DiskFull() const;
+
+ private:
+  int errno_;
+};
 
 // A file is never seen half written: it is written under a name of its own in the target's
 // folder and renamed over the target when complete. A process killed half way leaves the old
-// file (or none) under the target's name.
-
-// The part of every temporary name that no other call, thread or process uses:
-// "<process id>-<process start>-<counter>-<random>". It names the owning process, so that a
-// later run can tell the leftovers of a process that died (Leftovers.h).
-std::string UniqueNamePart();
-
-// The hidden name of target's temporary files up to their unique part, "<folder>/.<name>.": the
-// name cut to 64 bytes, so that a long name still leaves room for the rest.
-std::filesystem::path TemporaryStemBeside(const std::filesystem::path& target);
+// file (or none) under the target's name. Every temporary name here holds a unique part whose
+// lock the writer holds while the temporary exists: what a killed writer left, the next writer
+// sweeps (Leftovers.h).
 
 // WriteWhole for a writer that keeps the file open across calls: a temporary path reserved beside
 // target (created empty), written by the caller and committed when complete: flushed to the disk
@@ -37,6 +45,7 @@ class PendingWholeFile {
 
  private:
   std::filesystem::path target_;
+  UniquePartLock hold_;
   std::filesystem::path temporary_;
   bool committed_ = false;
 };
@@ -75,6 +84,10 @@ class StreamedFile {
 void WriteWholeStreamed(const std::filesystem::path& target,
                         const std::function<void(StreamedFile& out)>& write);
 
+// Copies source whole over target (WriteWhole): Error when source cannot be read, WriteError
+// when the copy cannot be written.
+void CopyWhole(const std::filesystem::path& source, const std::filesystem::path& target);
+
 // Removes the file when the scope ends, however it ends.
 class RemovedFile {
  public:
@@ -101,6 +114,7 @@ class ScratchFile {
   const std::string& Path() const { return path_; }
 
  private:
+  UniquePartLock hold_;
   std::string path_;
   RemovedFile removal_;
 };
@@ -120,6 +134,7 @@ class ScratchFolder {
   void Place(const std::filesystem::path& target) const;
 
  private:
+  UniquePartLock hold_;
   std::filesystem::path path_;
 };
 

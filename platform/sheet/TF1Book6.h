@@ -348,6 +348,12 @@ class TF1Book6 {
   static std::string ShownText(const std::string& text, const std::string& format);
   // The threads fitting the cells of r takes.
   std::size_t FitThreadsFor(const CellRange& r) const;
+  // The widest of each column of r (in widest, from r.col1) over rows first to last, grown with
+  // what these rows need; above holds the cell last met in each column. A fitting thread's
+  // work: it reads the sheet through sheet alone.
+  static void FitColWidthsOfRows(const CalculatedSheet& sheet, WidthMemo& memo, const CellRange& r,
+                                 int first, int last, std::vector<const Cell*>& above,
+                                 std::vector<int>& widest);
   // The height row needs for the cells of r, at least single.
   static int FitRowHeight(const CalculatedSheet& sheet, WidthMemo& memo, const CellRange& r,
                           int row, int single);

@@ -9,6 +9,7 @@
 
 #include "platform/sheet/CalculatedSheet.h"
 #include "platform/sheet/NumberFormat.h"
+#include "platform/sheet/RunOnThreads.h"
 #include "platform/sheet/SheetClipboard.h"
 #include "platform/sheet/TF1Book6.h"
 #include "platform/sheet/WidthMemo.h"
@@ -616,43 +617,47 @@ void TF1Book6::FitColWidths(int row1, int col1, int row2, int col2) {
     std::vector<int> mine(r.Cols(), 0);
     // The cell this thread last met in each column: a roster repeats a value down a column.
     std::vector<const Cell*> above(r.Cols(), nullptr);
-    for (int first; (first = next.fetch_add(kFitBlockRows)) <= lastRow;) {
-      for (int row = first; row <= std::min(lastRow, first + kFitBlockRows - 1); ++row) {
-        const auto& cells = content.rows[row - 1].cells;
-        for (auto it = LowerCol(cells, r.col1); it != cells.end() && it->col <= r.col2; ++it) {
-          if (it->kind == CellKind::Empty) continue;
-          const CellRange* m = content.merges.Empty() ? nullptr : content.merges.Find(row, it->col);
-          if (m && m->Cols() > 1) continue;  // a merged area spreads over several columns
-          const Cell* before = std::exchange(above[it->col - r.col1], &*it);
-          if (before && before->style == it->style && before->kind == it->kind &&
-              (it->kind == CellKind::Number
-                   ? std::bit_cast<std::uint64_t>(before->number) ==
-                         std::bit_cast<std::uint64_t>(it->number)
-                   : it->kind == CellKind::Text && before->text == it->text))
-            continue;  // shown alike, so already counted
-          const std::string& format = content.styles.Get(it->style).numberFormat;
-          int w;
-          if (it->kind == CellKind::Number) {
-            w = memo.WidestLineOfNumber(it->number, it->style,
-                                        [&] { return ShownNumber(it->number, format); });
-          } else if (it->kind == CellKind::Text && format.empty()) {
-            w = memo.WidestLine(it->text, memo.FontOfStyle(it->style));
-          } else if (it->kind == CellKind::Text) {
-            w = memo.WidestLineOfText(it->text, it->style,
-                                      [&] { return ShownText(it->text, format); });
-          } else {
-            w = memo.WidestLineOfCopy(sheet.FormattedText(row, it->col),
-                                      memo.FontOfStyle(it->style));
-          }
-          if (w >= 0) mine[it->col - r.col1] = std::max(mine[it->col - r.col1], w + kCellPaddingX);
-        }
-      }
-    }
+    for (int first; (first = next.fetch_add(kFitBlockRows)) <= lastRow;)
+      FitColWidthsOfRows(sheet, memo, r, first, std::min(lastRow, first + kFitBlockRows - 1), above,
+                         mine);
     const std::lock_guard<std::mutex> lock(widestMutex);
     for (std::size_t c = 0; c < mine.size(); ++c) widest[c] = std::max(widest[c], mine[c]);
   });
   for (int c = r.col1; c <= r.col2; ++c)
     if (widest[c - r.col1] > 0) content_.cols[c - 1].width = std::min(widest[c - r.col1], 32767);
+}
+
+void TF1Book6::FitColWidthsOfRows(const CalculatedSheet& sheet, WidthMemo& memo, const CellRange& r,
+                                  int first, int last, std::vector<const Cell*>& above,
+                                  std::vector<int>& widest) {
+  const SheetContent& content = sheet.Content();
+  for (int row = first; row <= last; ++row) {
+    const auto& cells = content.rows[row - 1].cells;
+    for (auto it = LowerCol(cells, r.col1); it != cells.end() && it->col <= r.col2; ++it) {
+      if (it->kind == CellKind::Empty) continue;
+      const CellRange* m = content.merges.Empty() ? nullptr : content.merges.Find(row, it->col);
+      if (m && m->Cols() > 1) continue;  // a merged area spreads over several columns
+      const Cell* before = std::exchange(above[it->col - r.col1], &*it);
+      if (before && before->style == it->style && before->kind == it->kind &&
+          (it->kind == CellKind::Number ? std::bit_cast<std::uint64_t>(before->number) ==
+                                              std::bit_cast<std::uint64_t>(it->number)
+                                        : it->kind == CellKind::Text && before->text == it->text))
+        continue;  // shown alike, so already counted
+      const std::string& format = content.styles.Get(it->style).numberFormat;
+      int w;
+      if (it->kind == CellKind::Number) {
+        w = memo.WidestLineOfNumber(it->number, it->style,
+                                    [&] { return ShownNumber(it->number, format); });
+      } else if (it->kind == CellKind::Text && format.empty()) {
+        w = memo.WidestLine(it->text, memo.FontOfStyle(it->style));
+      } else if (it->kind == CellKind::Text) {
+        w = memo.WidestLineOfText(it->text, it->style, [&] { return ShownText(it->text, format); });
+      } else {
+        w = memo.WidestLineOfCopy(sheet.FormattedText(row, it->col), memo.FontOfStyle(it->style));
+      }
+      if (w >= 0) widest[it->col - r.col1] = std::max(widest[it->col - r.col1], w + kCellPaddingX);
+    }
+  }
 }
 
 void TF1Book6::FitRowHeights(int row1, int col1, int row2, int col2) {

@@ -1,9 +1,6 @@
 #include "platform/sheet/WidthMemo.h"
 
 #include <algorithm>
-#include <exception>
-#include <mutex>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -127,29 +124,6 @@ int WidthMemo::Measure(std::string_view text, int font) {
     start = end + 1;
   }
   return widest;
-}
-
-void RunOnThreads(std::size_t threads, const std::function<void()>& work) {
-  std::mutex failedMutex;
-  std::exception_ptr failed;
-  const auto guarded = [&] {
-    try {
-      work();
-    } catch (...) {
-      const std::lock_guard<std::mutex> lock(failedMutex);
-      if (!failed) failed = std::current_exception();
-    }
-  };
-  {
-    std::vector<std::jthread> helpers;
-    try {
-      for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(guarded);
-    } catch (const std::system_error&) {
-      // The threads that started share the work.
-    }
-    guarded();
-  }
-  if (failed) std::rethrow_exception(failed);
 }
 
 std::size_t FitThreads(const TextMeasure& measure, std::size_t cells) {

@@ -99,10 +99,6 @@ class WidthMemo {
   std::deque<std::string> copies_;
 };
 
-// Runs work on up to threads threads, the caller's among them, and returns when all have ended;
-// rethrows the first exception thrown on any of them. Fewer threads run when no more can start.
-void RunOnThreads(std::size_t threads, const std::function<void()>& work);
-
 // The threads a fit of cells cells takes with measure: several for a large fit when the measure
 // may be used on any thread, else one.
 std::size_t FitThreads(const TextMeasure& measure, std::size_t cells);

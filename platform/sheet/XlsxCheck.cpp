@@ -1,7 +1,5 @@
 #include "platform/sheet/XlsxCheck.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <array>
@@ -9,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/ReadOnlyFile.h"
 #include "platform/sheet/SheetTypes.h"
 
 namespace tolvaren {
@@ -17,36 +16,7 @@ namespace {
 
 constexpr std::size_t kChunk = 1 << 16;
 
-class ReadOnlyFile {
- public:
-  explicit ReadOnlyFile(const std::string& path)
-      : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  ~ReadOnlyFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  ReadOnlyFile(const ReadOnlyFile&) = delete;
-  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-  bool Open() const { return fd_ >= 0; }
-  // Exactly size bytes at offset, or false.
-  bool Read(std::uint64_t offset, void* data, std::size_t size) const {
-    auto* bytes = static_cast<char*>(data);
-    while (size > 0) {
-      const ssize_t n = ::pread(fd_, bytes, size, static_cast<off_t>(offset));
-      if (n <= 0) return false;
-      bytes += n;
-      offset += static_cast<std::uint64_t>(n);
-      size -= static_cast<std::size_t>(n);
-    }
-    return true;
-  }
-  std::uint64_t Size() const {
-    const off_t end = ::lseek(fd_, 0, SEEK_END);
-    return end < 0 ? 0 : static_cast<std::uint64_t>(end);
-  }
-
- private:
-  int fd_;
-};
+using files::ReadOnlyFile;
 
 std::uint32_t U16(const unsigned char* p) {
   return static_cast<std::uint32_t>(p[0] | (p[1] << 8));
@@ -240,7 +210,8 @@ std::vector<Member> Directory(const ReadOnlyFile& file, const std::string& path)
   const std::uint64_t size = file.Size();
   const std::size_t tail = static_cast<std::size_t>(std::min<std::uint64_t>(size, 22 + 65535));
   std::vector<unsigned char> end(tail);
-  if (tail < 22 || !file.Read(size - tail, end.data(), tail)) throw broken("no zip directory");
+  if (tail < 22 || file.Read(size - tail, end.data(), tail) != tail)
+    throw broken("no zip directory");
   std::size_t at = tail - 22 + 1;
   do {
     --at;
@@ -251,7 +222,7 @@ std::vector<Member> Directory(const ReadOnlyFile& file, const std::string& path)
   const std::uint64_t directoryAt = U32(&end[at + 16]);
   if (directoryAt + directorySize > size) throw broken("the zip directory lies outside the file");
   std::vector<unsigned char> directory(static_cast<std::size_t>(directorySize));
-  if (!file.Read(directoryAt, directory.data(), directory.size()))
+  if (file.Read(directoryAt, directory.data(), directory.size()) != directory.size())
     throw broken("the zip directory cannot be read");
   std::vector<Member> members;
   std::size_t p = 0;
@@ -286,7 +257,7 @@ void CheckXlsxWhole(const std::string& path, const XlsxRowData& rows) {
   std::vector<unsigned char> in(kChunk), out(kChunk);
   for (const Member& m : Directory(file, path)) {
     unsigned char local[30];
-    if (!file.Read(m.localHeader, local, sizeof local) || U32(local) != 0x04034b50)
+    if (file.Read(m.localHeader, local, sizeof local) != sizeof local || U32(local) != 0x04034b50)
       throw broken(m.name + " has no header");
     std::uint64_t at = m.localHeader + 30 + U16(local + 26) + U16(local + 28);
     const bool xml = m.name.ends_with(".xml") || m.name.ends_with(".rels");
@@ -305,7 +276,7 @@ void CheckXlsxWhole(const std::string& path, const XlsxRowData& rows) {
     if (m.method == 0) {
       while (left > 0) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk));
-        if (!file.Read(at, in.data(), n)) throw broken(m.name + " is cut short");
+        if (file.Read(at, in.data(), n) != n) throw broken(m.name + " is cut short");
         take(in.data(), n);
         at += n;
         left -= n;
@@ -322,7 +293,7 @@ void CheckXlsxWhole(const std::string& path, const XlsxRowData& rows) {
         if (z.avail_in == 0) {
           if (left == 0) throw broken(m.name + " is cut short");
           const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk));
-          if (!file.Read(at, in.data(), n)) throw broken(m.name + " is cut short");
+          if (file.Read(at, in.data(), n) != n) throw broken(m.name + " is cut short");
           at += n;
           left -= n;
           z.next_in = in.data();

@@ -1,46 +1,14 @@
 #include "report/ui/PdfCheck.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <charconv>
 #include <cstdint>
 #include <string_view>
 
+#include "platform/files/ReadOnlyFile.h"
+
 namespace tolvaren {
 
 namespace {
-
-class ReadOnly {
- public:
-  explicit ReadOnly(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  ~ReadOnly() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  ReadOnly(const ReadOnly&) = delete;
-  ReadOnly& operator=(const ReadOnly&) = delete;
-  bool Open() const { return fd_ >= 0; }
-  std::uint64_t Size() const {
-    const off_t end = ::lseek(fd_, 0, SEEK_END);
-    return end < 0 ? 0 : static_cast<std::uint64_t>(end);
-  }
-  // Up to size bytes at offset; fewer at the end of the file.
-  std::string Read(std::uint64_t offset, std::size_t size) const {
-    std::string bytes(size, '\0');
-    std::size_t done = 0;
-    while (done < size) {
-      const ssize_t n =
-          ::pread(fd_, bytes.data() + done, size - done, static_cast<off_t>(offset + done));
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    bytes.resize(done);
-    return bytes;
-  }
-
- private:
-  int fd_;
-};
 
 bool Space(char c) {
   return c == ' ' || c == '\r' || c == '\n' || c == '\t';
@@ -70,7 +38,7 @@ bool TakeWord(std::string_view& text, std::string_view word) {
 }  // namespace
 
 std::string PdfDamage(const std::string& path) {
-  const ReadOnly file(path);
+  const files::ReadOnlyFile file(path);
   if (!file.Open()) return "it cannot be read back";
   const std::uint64_t size = file.Size();
   const std::size_t tailSize = static_cast<std::size_t>(std::min<std::uint64_t>(size, 1024));

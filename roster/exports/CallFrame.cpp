@@ -26,8 +26,4 @@ void LogExportFailure(const char* exportName, const char* what) noexcept {
   LogMessage(std::string(exportName) + " failed: " + what);
 }
 
-std::string DataFileName() {
-  return PublicVar().GetTempDir() + "WRDPKHMCEx.vts";
-}
-
 }  // namespace tolvaren

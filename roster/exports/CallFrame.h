@@ -43,7 +43,4 @@ void Guarded(const char* exportName, Body&& body) noexcept {
   }
 }
 
-// Temp folder + "WRDPKHMCEx.vts": the workbook the data-file exports write for the host.
-std::string DataFileName();
-
 }  // namespace tolvaren

@@ -6,6 +6,7 @@
 
 #include "foundation/seams/UiHost.h"
 #include "foundation/session/Log.h"
+#include "foundation/session/PublicVars.h"
 #include "foundation/session/WideString.h"
 #include "include/Tolvaren.h"
 #include "platform/files/FileLock.h"
@@ -93,11 +94,12 @@ void WriteDataFile(const char* exportName, const TTolvarenParam* record,
                    std::optional<ModuleMode> mode, int32_t* maxRow, int32_t* maxCol,
                    int32_t* fixedRows, TolvarenWideString* fileName) {
   Guarded(exportName, [&] {
+    // The name goes back before anything else, also when the record proves unreadable.
+    const std::string dataFile = PublicVar().GetDataFileName();
+    if (fileName) *fileName = wide::Allocate(dataFile);
     if (!record) throw Error("no parameter record");
     const TolvarenParam param = CopyIn(*record);
     if (mode) SetModuleMode(*mode);
-    const std::string dataFile = DataFileName();
-    if (fileName) *fileName = wide::Allocate(dataFile);
 
     // The data file has one name per home: the data-file exports of all processes take turns
     // on it, so that one call's file is never written over by another's half way.

@@ -234,20 +234,22 @@ bool TRosterFill::FillItems(const std::string& personTable, int mcid) {
         for (std::size_t k = 0; k < items.Count(); ++k) {
           const TMCMemoryItem* item = items[k];
           const bool dataCell = item->Col > 0 && mapping.InDataBand(item->Row);
-          switch (item->MemoryType()) {
-            case kMemoryTotal:
-              continue;
-            case kMemoryHistory:
-              if (dataCell && !(k < placedAhead_.size() && placedAhead_[k]))
-                FillHistoryRun(personTable, items, k);
-              break;
-            case kMemoryExpression:
-              if (dataCell)
-                FillExpressionItem(personTable, static_cast<const TMCCalcExprItem&>(*item));
-              break;
-            case kMemoryParam:
-              FillParamItem(static_cast<const TMCParamItem&>(*item));
-              break;
+          if (const std::optional<MemoryKind> kind = item->Kind()) {
+            switch (*kind) {
+              case MemoryKind::Total:
+                continue;
+              case MemoryKind::History:
+                if (dataCell && !(k < placedAhead_.size() && placedAhead_[k]))
+                  FillHistoryRun(personTable, items, k);
+                break;
+              case MemoryKind::Expression:
+                if (dataCell)
+                  FillExpressionItem(personTable, static_cast<const TMCCalcExprItem&>(*item));
+                break;
+              case MemoryKind::Param:
+                FillParamItem(static_cast<const TMCParamItem&>(*item));
+                break;
+            }
           }
           StepProgress(step);
         }

@@ -74,6 +74,12 @@ std::optional<db::suite::HistoryPick> HistoryPickOf(const TMCConditionItem& item
   return db::suite::PickOf(HisTypeMode(item.HisType), item.HisPosValue, item.HisPosValue2);
 }
 
+std::optional<MemoryKind> TMCMemoryItem::Kind() const {
+  const int type = MemoryType();
+  if (type < kMemoryHistory || type > kMemoryParam) return std::nullopt;
+  return static_cast<MemoryKind>(type);
+}
+
 std::unique_ptr<TMCMemoryItem> NewMemoryItem(int memoryType) {
   switch (memoryType) {
     case kMemoryHistory:

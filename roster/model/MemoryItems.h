@@ -17,6 +17,15 @@ inline constexpr int kMemoryExpression = 1;  // TMCCalcExprItem
 inline constexpr int kMemoryTotal = 2;       // TMCTotalItem
 inline constexpr int kMemoryParam = 3;       // TMCParamItem
 
+// The same kinds for code that treats each in its own way: a switch over them names every kind,
+// and the compiler says when one is left out.
+enum class MemoryKind {
+  History = kMemoryHistory,
+  Expression = kMemoryExpression,
+  Total = kMemoryTotal,
+  Param = kMemoryParam,
+};
+
 // One cell definition of a roster. The four kinds are told apart by MemoryType, which is also
 // the "ExprType" column and the "MemoryType" key of the stored text.
 class TMCMemoryItem {
@@ -27,6 +36,8 @@ class TMCMemoryItem {
   virtual void Assign(const TMCMemoryItem& source);
   // The kind number; -1 for an item of no kind.
   virtual int MemoryType() const { return -1; }
+  // The kind; none for an item of no kind.
+  std::optional<MemoryKind> Kind() const;
 
   int Row = 0;
   int Col = 0;

@@ -202,20 +202,19 @@ bool TRosterSession::MayModifyRoster(int mcid) const {
 // ---------------------------------------------------------------- opening
 
 void TRosterSession::OpenRoster(int mcid) {
-  info_.LoadRosterInfo(mcid);
-  const std::string id = std::to_string(mcid);
-  const int unsaved = DMConn().GetSQLInteger(
-      "Select Count(*) From Pub_MCExInfo where MCID = " + id + " And DataRange is null");
-  if (unsaved < 1) {
-    const db::QueryResult data = db::QueryAll(
-        DMConn().Connection(), "Select DataRange From Pub_MCEXInfo Where MCID = " + id);
-    if (!data.rows.empty()) {
-      const files::ScratchFile scratch(PublicVar().GetTempDir(), "Pub_MCEXMainLInfo", ".vts");
-      WriteLayoutFile(scratch.Path(), data.rows.front()[0].AsBlob());
-      visible_.Read(scratch.Path());
-      visible_.SetMaxRow(info_.DataMaxRow);
-      visible_.SetMaxCol(info_.DataMaxCol);
-    }
+  // A roster gone from the database is refused, not shown with the previous one's definition.
+  if (!info_.LoadRosterInfo(mcid)) throw Error("花名册不存在");
+  // Its last filled sheet, when it was saved with one.
+  const db::QueryResult data =
+      db::QueryAll(DMConn().Connection(),
+                   "Select DataRange From Pub_MCEXInfo Where MCID = " + std::to_string(mcid));
+  if (data.rows.empty()) throw Error("花名册不存在");
+  if (!data.rows.front()[0].IsNull()) {
+    const files::ScratchFile scratch(PublicVar().GetTempDir(), "Pub_MCEXMainLInfo", ".vts");
+    WriteLayoutFile(scratch.Path(), data.rows.front()[0].AsBlob());
+    visible_.Read(scratch.Path());
+    visible_.SetMaxRow(info_.DataMaxRow);
+    visible_.SetMaxCol(info_.DataMaxCol);
   } else {
     visible_.ResetSheet(1, 1);
     visible_.ResetSheet(2, 1);

@@ -59,6 +59,44 @@ TEST_F(ExportsTest, ModeByteIsSetByPxAndZpAndNeverReset) {
   SetModuleMode(ModuleMode::Roster);
 }
 
+// A counted wide string holding a lone surrogate: UTF-16 that no UTF-8 text stands for.
+char16_t* LoneSurrogate() {
+  char16_t* text = wide::Allocate("ab");
+  text[1] = 0xD800;
+  return text;
+}
+
+// A record that cannot be read still gets the data file's name back, whichever string field is
+// broken, as the header promises: the name comes before anything else.
+TEST_F(ExportsTest, TheDataFileNameComesBackBeforeTheRecordIsRead) {
+  TTolvarenParam& r = record_;
+  TolvarenWideString* const fields[] = {&r.CommParam.UserName,
+                                        &r.Condition,
+                                        &r.PersonSource,
+                                        &r.MCIDList,
+                                        &r.ModuleList,
+                                        &r.CommParam.ServerName,
+                                        &r.CommParam.DatabaseName};
+  const std::string expected = (info_->home / "Temp" / "WRDPKHMCEx.vts").string();
+  for (TolvarenWideString* field : fields) {
+    char16_t* const kept = *field;
+    *field = LoneSurrogate();
+    for (const auto fn : {OutZPDidaVarDataFile, OutPXDidaVarDataFile, ShowRefreshDataForm2}) {
+      char16_t* fileName = nullptr;
+      fn(&record_, nullptr, nullptr, nullptr, &fileName);
+      EXPECT_EQ(fileName ? wide::Read(fileName) : "(none)", expected);
+      TolvarenFreeString(fileName);
+    }
+    char16_t* fileName = nullptr;
+    ShowRefreshDataForm(&record_, nullptr, nullptr, &fileName);
+    EXPECT_EQ(fileName ? wide::Read(fileName) : "(none)", expected);
+    TolvarenFreeString(fileName);
+    wide::Free(*field);
+    *field = kept;
+  }
+  SetModuleMode(ModuleMode::Roster);
+}
+
 TEST_F(ExportsTest, NullArgumentsNeverCrash) {
   int32_t mcid = 0;
   EXPECT_FALSE(ShowPXTolvarenForm(nullptr, &mcid));

@@ -966,6 +966,26 @@ TEST_F(FillDemoTest, ARosterWhoseLayoutCannotBeReadIsNamedAndTheOthersStayReacha
   }
 }
 
+// A roster of the list that is gone from the database by the time it is opened is refused and
+// said, not shown with the definition of the roster open before it.
+TEST_F(FillDemoTest, ARosterGoneFromTheDatabaseIsNotOpened) {
+  auto session = Session();
+  session->SetListCondition("1=1");
+  ASSERT_GE(session->RosterList().size(), 2u);
+  const TRosterListEntry open = session->RosterList().front();
+  const TRosterListEntry gone = session->RosterList().at(1);
+  ASSERT_EQ(session->Info().MCID, open.MCID);
+  sqlite_->Execute("DELETE FROM Pub_MCExInfo WHERE MCID = " + std::to_string(gone.MCID));
+  ui_->Clear();
+  session->SelectRoster(gone.MCID);
+  EXPECT_FALSE(session->OpenRosterOrReport(gone.MCID));
+  EXPECT_EQ(session->Info().MCID, -1);
+  const auto messages = ui_->Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].text.find("“" + gone.MCName + "”"), std::string::npos) << messages[0].text;
+  EXPECT_EQ(session->RefreshWithSource("'00000001'"), RefreshResult::Stopped);
+}
+
 TEST_F(FillDemoTest, ARosterIdThatDoesNotExistFillsNothing) {
   for (const int mcid : {999, -1}) {
     auto session = Session();

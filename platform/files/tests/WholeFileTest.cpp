@@ -157,8 +157,8 @@ TEST_F(WholeFileTest, AKilledWriterLeavesTheOldFile) {
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(Get(target_), "old");
   // The next writer of the target sweeps what the killed one left: a scratch folder beside it
-  // and a whole-file write alike.
-  ASSERT_EQ(Names().size(), 2u);
+  // and a whole-file write alike, with its lock file.
+  ASSERT_EQ(Names().size(), 3u);
   { const ScratchFolder next(target_); }
   EXPECT_EQ(Names(), (std::set<std::string>{"roster.vts"}));
   Put(dir_ / (".roster.vts." + std::to_string(child) + "-1-2-0a1b2c3d.tmp"), "half");

@@ -102,8 +102,10 @@ TEST(FullDisk, AWorkbookWithAPartCutOrHollowedIsRefused) {
       "src = zipfile.ZipFile(sys.argv[1]); sheet = src.read('xl/worksheets/sheet1.xml')\n"
       "a = sheet.index(b'<sheetData>') + 11; b = sheet.index(b'</sheetData>')\n"
       "print(b - a, zlib.crc32(sheet[a:b]))\n"
+      "v1 = sheet.index(b'<v>', a + 8192) + 4; v2 = sheet.index(b'<v>', a + 12288) + 4\n"
       "damage = {'cut-rows': lambda d: d[:a + 5000], 'hollow-rows': lambda d: d[:a + 8192] + d[a + "
       "12288:],\n"
+      "  'hollow-values': lambda d: d[:v1] + d[v2:],\n"
       "  'cut-end': lambda d: d[:-5], 'hollow-end': lambda d: d[:b + 4] + d[b + 30:]}\n"
       "for name, cut in damage.items():\n"
       "  with zipfile.ZipFile(sys.argv[2] + '/' + name + '.xlsx', 'w', zipfile.ZIP_DEFLATED) as "
@@ -126,13 +128,16 @@ TEST(FullDisk, AWorkbookWithAPartCutOrHollowedIsRefused) {
   ASSERT_GT(rows.size, 100000u);
   EXPECT_NO_THROW(CheckXlsxWhole(sound.string(), rows));
   int damaged = 0;
-  for (const char* name : {"cut-rows", "hollow-rows", "cut-end", "hollow-end", "theme-cut"}) {
+  // "hollow-values" lost a block that starts and ends inside the text of a <v>: its XML still
+  // nests, and only the rows as written tell it.
+  for (const char* name :
+       {"cut-rows", "hollow-rows", "hollow-values", "cut-end", "hollow-end", "theme-cut"}) {
     const fs::path file = root / (std::string(name) + ".xlsx");
     ASSERT_TRUE(fs::exists(file)) << name;
     ++damaged;
     EXPECT_THROW(CheckXlsxWhole(file.string(), rows), SheetError) << name;
   }
-  EXPECT_EQ(damaged, 5);
+  EXPECT_EQ(damaged, 6);
   // A file that is no zip at all, or a zip cut short.
   std::ofstream(root / "short.xlsx") << ReadAll(sound).substr(0, 3000);
   EXPECT_THROW(CheckXlsxWhole((root / "short.xlsx").string(), rows), SheetError);

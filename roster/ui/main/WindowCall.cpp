@@ -14,6 +14,7 @@
 #include "foundation/session/Log.h"
 #include "platform/Error.h"
 #include "platform/sheet/TF1Book6.h"
+#include "platform/sheet/view/CallApplication.h"
 #include "platform/sheet/view/QtTextMeasure.h"
 #include "qtui/QtChineseTexts.h"
 #include "qtui/QtUiHost.h"
@@ -90,10 +91,7 @@ QtWindowCall::QtWindowCall(std::uint64_t hostWindow) : hostWindow_(hostWindow) {
       LogMessage("no display: no window can be shown");
       return;
     }
-    static int argc = 1;
-    static char name[] = "tolvaren";
-    static char* argv[] = {name, nullptr};
-    application_ = std::make_unique<QApplication>(argc, argv);
+    application_ = std::make_unique<CallApplication>(CallApplication::Kind::Widgets, "tolvaren");
   }
   ready_ = true;
   // Without the translations installed Qt's own texts stay English; nothing else is lost.
@@ -127,12 +125,8 @@ QtFontsCall::QtFontsCall(TF1Book6& sheet) : sheet_(sheet) {
       return;
     }
   } else {
-    static int argc = 3;
-    static char name[] = "tolvaren";
-    static char platformOption[] = "-platform";
-    static char platform[] = "offscreen";
-    static char* argv[] = {name, platformOption, platform, nullptr};
-    application_ = std::make_unique<QGuiApplication>(argc, argv);
+    application_ =
+        std::make_unique<CallApplication>(CallApplication::Kind::OffscreenFonts, "tolvaren");
   }
   sheet_.SetTextMeasure(&QtTextMeasure::Instance());
 }

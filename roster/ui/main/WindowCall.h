@@ -6,13 +6,12 @@
 
 #include "foundation/session/CommParam.h"
 
-class QApplication;
-class QGuiApplication;
 class QWidget;
 class QWindow;
 
 namespace tolvaren {
 
+class CallApplication;
 class QtChineseTexts;
 class SiblingDialogs;
 class TF1Book6;
@@ -31,7 +30,7 @@ class QtFontsCall {
 
  private:
   TF1Book6& sheet_;
-  std::unique_ptr<QGuiApplication> application_;
+  std::unique_ptr<CallApplication> application_;
 };
 
 // Qt for one call of a window export: the host's application object, or one made for the
@@ -53,7 +52,7 @@ class QtWindowCall {
  private:
   std::uint64_t hostWindow_;
   bool ready_ = false;
-  std::unique_ptr<QApplication> application_;
+  std::unique_ptr<CallApplication> application_;
   std::unique_ptr<QtChineseTexts> chinese_;
   std::unique_ptr<QWindow> hostHandle_;
   std::shared_ptr<UiHost> previousHost_;
