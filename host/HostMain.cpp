@@ -3,6 +3,7 @@
 // one "name: value" line each. With --save-as it keeps each data file it is handed, also as
 // Excel and HTML, as a host shows a filled roster.
 #include <dlfcn.h>
+#include <signal.h>
 
 #include <atomic>
 #include <cstdint>
@@ -204,6 +205,9 @@ bool LoggedAsFailed(const std::string& said) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the file size limit then fails with EFBIG, which every writer reports as a
+  // failed file, instead of killing the host before it says what it did.
+  ::signal(SIGXFSZ, SIG_IGN);
   HostArgs args;
   try {
     args = ParseHostArgs(argc, argv);

@@ -10,6 +10,7 @@
 #include "platform/Error.h"
 #include "platform/files/WholeFile.h"
 #include "platform/sheet/TF1Book6.h"
+#include "platform/sheet/view/QtTextMeasure.h"
 #include "report/book/F1BookReport.h"
 #include "report/device/PrintDevice.h"
 #include "report/info/ReportInfo.h"
@@ -65,6 +66,8 @@ bool PrintDataFileToPdf(const std::string& dataFile, const std::string& pdf) {
     const fs::path target(pdf);
     if (target.has_parent_path()) fs::create_directories(target.parent_path());
     const PrintApplication application;
+    // Whether a number fits its cell is measured as the window measures it.
+    sheet.SetTextMeasure(&QtTextMeasure::Instance());
     int pages = 0;
     files::WriteWhole(target, [&](const std::string& temporary) {
       TvoPrintDevice device(std::make_shared<QtPrintBackend>());

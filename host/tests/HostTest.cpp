@@ -335,6 +335,44 @@ class HostPagesTest : public HostFillTest {
   int Persons() const override { return 500; }
 };
 
+// With the columns left as designed (自动调整列宽 off, stored with the roster), the salary
+// roster prints its total in words whole: the same words as the data file holds, ending inside
+// the words cell's last column (the page is one point a 20 twips, from the caption of that column).
+TEST_F(HostPagesTest, UnfittedTheSalaryRosterPrintsItsAmountInWordsWhole) {
+  const int mcid = rosters_.at("工资统计表");
+  Sql("UPDATE Pub_MCExInfo SET PersonSource = 'IsAutoAdjustWidth=0' WHERE MCID = " +
+      std::to_string(mcid));
+  const fs::path pdf = home_ / "out" / "salary.pdf";
+  const RunResult run =
+      Fill("ShowRefreshDataForm2", "工资统计表", "--print-pdf '" + pdf.string() + "'");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  tolvaren::TF1Book6 sheet;
+  sheet.Read(run.values.at("FileName"));
+  std::string words;
+  for (int row = 1; row <= sheet.MaxRow(); ++row)
+    if (sheet.Text(row, 2) == "工资总额（大写）") words = sheet.Text(row, 3);
+  ASSERT_NE(words.find("元"), std::string::npos) << "no total in words in the data file";
+
+  // The last page: "<word xMin=.. yMin=.. xMax=.. yMax=..>text</word>" lines.
+  const std::string page = run.values.at("Pages");
+  const std::string boxes = tolvaren::testing::CommandOutput("pdftotext -bbox -f " + page + " -l " +
+                                                             page + " '" + pdf.string() + "' -");
+  auto find = [&](const std::string& ending) -> std::pair<double, double> {
+    const std::size_t end = boxes.find(ending + "</word>");
+    if (end == std::string::npos) return {-1, -1};
+    const std::size_t start = boxes.rfind("<word", end);
+    auto number = [&](const char* name) {
+      return std::stod(boxes.substr(boxes.find(name, start) + std::strlen(name)));
+    };
+    return {number("xMin=\""), number("xMax=\"")};
+  };
+  const auto [wordsLeft, wordsRight] = find(words);
+  ASSERT_GE(wordsLeft, 0) << "the words are not printed whole:\n" << boxes;
+  const auto [captionLeft, captionRight] = find(">工龄");
+  ASSERT_GE(captionLeft, 0) << boxes;
+  EXPECT_LE(wordsRight, captionLeft + sheet.ColWidth(5) / 20.0) << "the words run past their cell";
+}
+
 TEST_F(HostPagesTest, LibreOfficePrintsTheExcelFilesOnTheRostersPages) {
   if (std::system("command -v soffice >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "LibreOffice is not installed: no spreadsheet program to count the pages";
@@ -667,6 +705,33 @@ TEST_F(HostFillTest, SaveAsWritesTheSetWholeOrSaysItIsMixed) {
       << mixed.output;
   EXPECT_NE(fs::last_write_time(target), before);
   EXPECT_EQ(Names(out), (std::set<std::string>{"x.vts", "x.xlsx", "x.html"}));
+}
+
+// Under a file size limit the host is not killed by SIGXFSZ: the writes past the limit fail, the
+// host says so in its lines and exit code, and the files of the previous call stay as they were.
+TEST_F(HostFillTest, AFileSizeLimitFailsTheWritesAndKeepsTheOldFiles) {
+  const fs::path out = home_ / "out";
+  const std::string keep =
+      "--save-as '" + (out / "r.vts").string() + "' --print-pdf '" + (out / "r.pdf").string() + "'";
+  ASSERT_EQ(Fill("ShowRefreshDataForm2", "人员信息总表（30列）", keep).exitCode, 0);
+  std::map<std::string, std::string> before;
+  for (const std::string& name : Names(out)) before[name] = ReadAll(out / name);
+  ASSERT_EQ(before.size(), 4u);
+  // Above the data file, below the HTML and PDF files, in the shell's blocks of 512 or 1024
+  // bytes; the database is larger and is not grown.
+  ASSERT_LT(fs::file_size(DataFile()), 8u * 1024);
+  ASSERT_GT(std::min(fs::file_size(out / "r.html"), fs::file_size(out / "r.pdf")), 16u * 1024);
+  RunResult limited = Run("ShowRefreshDataForm2 --user demo --mcid " +
+                              std::to_string(rosters_.at("人员信息总表（30列）")) + " " + keep,
+                          "ulimit -f 16; TOLVAREN_HOME='" + home_.string() + "' ");
+  EXPECT_EQ(limited.exitCode, 4) << limited.output;
+  EXPECT_EQ(limited.values["FileExists"], "true") << limited.output;
+  EXPECT_EQ(limited.values["SavedAs"], "(failed)") << limited.output;
+  EXPECT_EQ(limited.values["Printed"], "(failed)") << limited.output;
+  EXPECT_NE(limited.output.find("File too large"), std::string::npos) << limited.output;
+  std::map<std::string, std::string> after;
+  for (const std::string& name : Names(out)) after[name] = ReadAll(out / name);
+  EXPECT_TRUE(after == before) << "the previous files changed or temporaries were left";
 }
 
 // Runs command through the shell and kills it the moment a file whose name starts with prefix

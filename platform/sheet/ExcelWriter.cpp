@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +18,7 @@
 
 #include "platform/sheet/CalculatedSheet.h"
 #include "platform/sheet/NumberFormat.h"
+#include "platform/sheet/NumberShown.h"
 #include "platform/sheet/TF1Book6.h"
 #include "platform/sheet/WorkbookFile.h"
 #include "platform/sheet/XlsxCheck.h"
@@ -83,29 +83,8 @@ lxw_format* MakeFormat(lxw_workbook* wb, const CellStyle& s) {
   return f;
 }
 
-// A date text as the fill writes dates: "yyyy-MM-dd", "yyyy-MM-dd hh:mm" or
-// "yyyy-MM-dd hh:mm:ss"; nothing else reads as one.
-std::optional<lxw_datetime> ReadDate(const std::string& text) {
-  static constexpr std::string_view kShape = "dddd-dd-dd dd:dd:dd";
-  if (text.size() != 10 && text.size() != 16 && text.size() != 19) return std::nullopt;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const bool digit = text[i] >= '0' && text[i] <= '9';
-    if (kShape[i] == 'd' ? !digit : text[i] != kShape[i]) return std::nullopt;
-  }
-  auto number = [&](std::size_t at, std::size_t length) {
-    int value = 0;
-    for (std::size_t i = at; i < at + length; ++i) value = value * 10 + (text[i] - '0');
-    return value;
-  };
-  const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
-  const int hour = text.size() > 10 ? number(11, 2) : 0;
-  const int minute = text.size() > 10 ? number(14, 2) : 0;
-  const int second = text.size() > 16 ? number(17, 2) : 0;
-  const std::chrono::year_month_day date{std::chrono::year{year},
-                                         std::chrono::month(static_cast<unsigned>(month)),
-                                         std::chrono::day(static_cast<unsigned>(day))};
-  if (!date.ok() || year < 1900 || hour > 23 || minute > 59 || second > 59) return std::nullopt;
-  return lxw_datetime{year, month, day, hour, minute, static_cast<double>(second)};
+lxw_datetime LxwDate(const DateText& d) {
+  return lxw_datetime{d.year, d.month, d.day, d.hour, d.minute, static_cast<double>(d.second)};
 }
 
 void Check(lxw_error rc, const std::string& path) {
@@ -299,10 +278,10 @@ void WriteExcel(const CalculatedSheet& sheet, const std::string& path) {
           case CellKind::Text: {
             // A date text under a date format is a date to the reader, shown in that format.
             const auto date = numfmt::IsDateFormat(c.styles.Get(cell.style).numberFormat)
-                                  ? ReadDate(cell.text)
+                                  ? ReadDateText(cell.text)
                                   : std::nullopt;
             if (date) {
-              lxw_datetime dt = *date;
+              lxw_datetime dt = LxwDate(*date);
               Check(worksheet_write_datetime(ws, r, k, &dt, f), path);
             } else {
               const bool lines = cell.text.find('\n') != std::string::npos;

@@ -232,6 +232,7 @@ class TF1Book6 {
   void SetTextMeasure(const TextMeasure* measure) {
     measure_ = measure ? measure : &HeadlessTextMeasure::Instance();
   }
+  const TextMeasure& Measure() const { return *measure_; }
   // Formulas recalculate by themselves after each edit when read; this forces it.
   void Recalc();
 

@@ -84,16 +84,6 @@ void TvoBaseReport::Shrink(const std::vector<std::string>& lines, int width, int
     --canvas.font.size;
 }
 
-std::vector<std::string> TvoBaseReport::NumberLines(std::vector<std::string> lines,
-                                                    int width) const {
-  const ReportCanvas& canvas = RequireCanvas();
-  if (std::all_of(lines.begin(), lines.end(),
-                  [&](const std::string& line) { return canvas.TextWidth(line) <= width; }))
-    return lines;
-  const int mark = std::max(1, canvas.TextWidth("#"));
-  return {std::string(static_cast<std::size_t>(std::max(1, width / mark)), '#')};
-}
-
 void TvoBaseReport::DrawTextBlock(const ReportRect& rect, std::vector<std::string> lines,
                                   ReportFont font, int flags, int vAlign, int hAlign) {
   ReportCanvas& canvas = RequireCanvas();
@@ -105,11 +95,13 @@ void TvoBaseReport::DrawTextBlock(const ReportRect& rect, std::vector<std::strin
 
   const ReportFont kept = canvas.font;
   canvas.font = std::move(font);
-  if (flags & kTextNumber)
-    lines = NumberLines(std::move(lines), right - left);
-  else if (flags & kTextWrap)
+  // A fitted number may use the padding where this device's font is a little wider.
+  const bool number = flags & kTextNumber;
+  const int reachLeft = number ? ToDevice(rect.left) : left;
+  const int reachRight = number ? ToDevice(rect.right) : right;
+  if (!number && (flags & kTextWrap))
     lines = Wrap(lines, right - left);
-  else if (flags & kTextShrink)
+  else if (!number && (flags & kTextShrink))
     Shrink(lines, right - left, bottom - top);
 
   const int lineHeight = canvas.TextHeight("整") + 2;
@@ -121,7 +113,7 @@ void TvoBaseReport::DrawTextBlock(const ReportRect& rect, std::vector<std::strin
       x = (left + right - textWidth) / 2;
     else if (hAlign == kAlignRight)
       x = right - textWidth;
-    x = std::max(x, left);
+    x = std::max(x, reachLeft);
     int y = RoundHalfEven(i * lineHeight * 1.01);
     if (vAlign == kAlignMiddle)
       y += std::max(top, (top + bottom - blockHeight) / 2);
@@ -129,7 +121,7 @@ void TvoBaseReport::DrawTextBlock(const ReportRect& rect, std::vector<std::strin
       y += std::max(top, bottom - blockHeight);
     else
       y += top;
-    canvas.Text(x, y, DeviceRect{x, y, right, bottom}, lines[i]);
+    canvas.Text(x, y, DeviceRect{x, y, reachRight, bottom}, lines[i]);
   }
   canvas.font = kept;
 }

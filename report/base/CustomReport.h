@@ -26,8 +26,8 @@ struct ReportRect {
 // DrawTextBlock flags and alignments.
 inline constexpr int kTextWrap = 2;
 inline constexpr int kTextShrink = 4;
-// A number: never wrapped, and shown as "#" marks filling the width when it does not fit, since
-// a number cut at the edge reads as another number.
+// A number whose lines the caller has fitted to the cell (or made "#" marks, since a number cut
+// at the edge reads as another number): never wrapped, and not cut before the cell's edge.
 inline constexpr int kTextNumber = 8;
 inline constexpr int kAlignTop = 1, kAlignMiddle = 2, kAlignBottom = 3;
 inline constexpr int kAlignLeft = 1, kAlignCenter = 2, kAlignRight = 3;
@@ -81,8 +81,6 @@ class TvoBaseReport {
  private:
   std::vector<std::string> Wrap(const std::vector<std::string>& lines, int width) const;
   void Shrink(const std::vector<std::string>& lines, int width, int height) const;
-  // The lines of a number as they fit width: as they are, or one line of "#" marks.
-  std::vector<std::string> NumberLines(std::vector<std::string> lines, int width) const;
   void BorderLine(int x1, int y1, int x2, int y2, const ReportBorderSide& side);
 
   TReportInfo& info_;

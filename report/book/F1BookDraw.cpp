@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "foundation/utils/TextOps.h"
+#include "platform/sheet/NumberShown.h"
 #include "platform/sheet/TF1Book6.h"
 #include "report/base/Rounding.h"
 #include "report/book/F1BookReport.h"
@@ -211,9 +213,15 @@ void TvoF1BookReport::DrawPass(const Pass& pass, const TvoF1BookReportPage& page
         const int vAlign = style.vAlign == 2   ? kAlignMiddle
                            : style.vAlign == 3 ? kAlignBottom
                                                : kAlignTop;
-        const int type = std::abs(F1Book->CellType(r, c));
-        const int flags = type == kCellNumber ? kTextNumber : style.wrap ? kTextWrap : 0;
-        DrawTextBlock(rect, text, std::move(font), flags, vAlign, hAlign);
+        if (ReadsAsNumber(*F1Book, r, c)) {
+          // Decided as the window decides it, so that whole there is whole here.
+          std::vector<std::string> lines = textops::SplitLines(text);
+          if (!NumberFits(*F1Book, r, c, lastCol, lines))
+            lines = {NumberMarks(*F1Book, r, c, lastCol)};
+          DrawTextBlock(rect, std::move(lines), std::move(font), kTextNumber, vAlign, hAlign);
+        } else {
+          DrawTextBlock(rect, text, std::move(font), style.wrap ? kTextWrap : 0, vAlign, hAlign);
+        }
       }
 
       CellBorders borders;

@@ -304,42 +304,87 @@ TEST_F(PageDraw, NullRowsFrameAndZeroes) {
                        {"bottom", kColorBlack}, {"left", kColorBlack}, {"top", kColorWhite}}));
 }
 
-// A number never prints cut, which would read as another number: one that does not fit its
-// cell prints as "#" marks filling it, on one line even in a wrapped cell (dates are numbers
-// too). A number that fits prints as itself; a text too wide is cut at the edge.
-TEST_F(PageDraw, ANumberTooWideForItsCellPrintsAsMarks) {
-  // One character of the fake measure is 10 pixels at 10 points; the narrow cells are 100 wide.
-  for (int c : {1, 3, 4, 5}) sheet.SetColWidth(c, kColTwips / 2);
-  sheet.SetNumber(1, 1, 27825770.16);
-  sheet.SetNumber(1, 2, 27825770.16);
-  sheet.SetNumber(1, 3, 1129424730.24);
-  Format(sheet, 1, 3, 1, 3, [](CellFormat& f) { f.wrap.Set(true); });
-  sheet.SetNumber(1, 4, 32917);
-  Format(sheet, 1, 4, 1, 4, [](CellFormat& f) { f.numberFormat.Set("yyyy-mm-dd"); });
-  Format(sheet, 1, 5, 1, 5, [](CellFormat& f) { f.numberFormat.Set("@"); });
-  sheet.SetText(1, 5, "27825770.16");
-  sheet.SetFormula(1, 6, "SUM(A1:B1)");
-  sheet.SetColWidth(6, kColTwips / 2);
+// A value that reads as a number never prints cut, which would read as another value: one that
+// does not fit its cell prints as "#" marks filling it, on one line even in a wrapped cell.
+// Numbers, dates (stored as numbers, or as the fill's date texts under a date format) and
+// amounts in words read so; other texts are cut at the edge. The sheet's measure decides, as in
+// the window: headless here, a digit or "#" 100 twips at 10 points, a Chinese character 200,
+// and 30 twips of room on each side of the text.
+TEST_F(PageDraw, AValueThatReadsAsANumberPrintsWholeOrAsMarks) {
+  const std::string words = "壹拾肆元壹角捌分";  // 1600
+  struct Case {
+    const char* name;
+    std::function<void(int col)> put;
+    int twips;  // the cell's width (two columns for a merged one)
+    bool merged;
+    std::string shown;  // what prints; empty: marks
+  };
+  auto number = [&](double value, const char* format = nullptr, bool wrap = false) {
+    return [&, value, format, wrap](int col) {
+      sheet.SetNumber(1, col, value);
+      Format(sheet, 1, col, 1, col, [&](CellFormat& f) {
+        if (format) f.numberFormat.Set(format);
+        f.wrap.Set(wrap);
+      });
+    };
+  };
+  auto text = [&](std::string value, const char* format = nullptr) {
+    return [&, value, format](int col) {
+      if (format) Format(sheet, 1, col, 1, col, [&](CellFormat& f) { f.numberFormat.Set(format); });
+      sheet.SetText(1, col, value);
+    };
+  };
+  const Case cases[] = {
+      {"a number too wide", number(27825770.16), 567, false, ""},
+      {"a number exactly as wide as its room", number(27825770.16), 1160, false, "27825770.16"},
+      {"a number one twip wider than its room", number(27825770.16), 1159, false, ""},
+      {"a wrapped number", number(1129424730.24, nullptr, true), 567, false, ""},
+      {"a date stored as a number", number(32917, "yyyy-mm-dd"), 567, false, ""},
+      {"a date text under a date format", text("1967-02-11", "yyyy-mm-dd"), 1059, false, ""},
+      {"a date text that fits", text("1967-02-11", "yyyy-mm-dd"), 1060, false, "1967-02-11"},
+      {"a date text without a date format is a text", text("1967-02-11"), 567, false, "1967-02-11"},
+      {"a number under the text format is a text", text("27825770.16", "@"), 567, false,
+       "27825770.16"},
+      {"an amount in words", text(words), 1659, true, ""},
+      {"an amount in words that fits", text(words), 1660, true, words},
+      {"a total", [&](int col) { sheet.SetFormula(1, col, "SUM(A1:B1)"); }, 567, false, ""},
+  };
+  int col = 1;
+  std::vector<int> firstCols;
+  for (const Case& c : cases) {
+    firstCols.push_back(col);
+    if (c.merged) {
+      sheet.SetColWidth(col, c.twips / 2);
+      sheet.SetColWidth(col + 1, c.twips - c.twips / 2);
+      Format(sheet, 1, col, 1, col + 1, [](CellFormat& f) { f.merge.Set(true); });
+    } else {
+      sheet.SetColWidth(col, c.twips);
+    }
+    c.put(col);
+    col += c.merged ? 2 : 1;
+  }
   report->SetMaxRow(1);
-  report->SetMaxCol(6);
+  report->SetMaxCol(col - 1);
+  report->Margin.Left = report->Margin.Right = 0;  // every case on one page
   report->CalcPages();
+  ASSERT_EQ(report->PageCount(), 1);
   std::vector<TextItem> drawn;
   for (const auto& item : Draw(1).items)
     if (const auto* t = std::get_if<TextItem>(&item)) drawn.push_back(*t);
-  ASSERT_EQ(drawn.size(), 6u);
-  for (int i : {0, 2, 3, 5}) {
-    SCOPED_TRACE(i);
-    const TextItem& t = drawn[static_cast<std::size_t>(i)];
-    EXPECT_EQ(t.text.find_first_not_of('#'), std::string::npos) << t.text;
-    const int room = t.clip.right - t.x;
-    EXPECT_LE(10 * static_cast<int>(t.text.size()), room);
-    EXPECT_GT(10 * static_cast<int>(t.text.size() + 1), room) << "the marks fill the cell";
-    EXPECT_TRUE(t.fits);
+  ASSERT_EQ(drawn.size(), std::size(cases));
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const TextItem& t = drawn[i];
+    if (c.shown.empty()) {
+      EXPECT_EQ(t.text, std::string(static_cast<std::size_t>((c.twips - 60) / 100), '#'));
+      EXPECT_TRUE(t.fits);
+    } else {
+      EXPECT_EQ(t.text, c.shown);
+    }
   }
-  EXPECT_EQ(drawn[1].text, "27825770.16");
-  EXPECT_TRUE(drawn[1].fits);
-  EXPECT_EQ(drawn[4].text, "27825770.16");
-  EXPECT_FALSE(drawn[4].fits);
+  EXPECT_TRUE(drawn[1].fits) << "a number that fits prints whole";
+  EXPECT_FALSE(drawn[8].fits) << "a text too wide is cut";
 }
 
 TEST_F(PageDraw, ThePrinterTargetShiftsByTheUnprintableEdge) {

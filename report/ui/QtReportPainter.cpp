@@ -10,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
+#include <QTransform>
 
 #include "platform/sheet/view/WindowsFonts.h"
 #include "platform/text/QtText.h"
@@ -124,6 +125,11 @@ class LineBatch {
 }  // namespace
 
 void PaintDisplayList(QPainter& painter, const DisplayList& list) {
+  // A scaled painter (the preview's) draws texts unscaled in fonts of the scaled size: a font
+  // drawn large and scaled down loses the imitated bold of a face without a bold weight.
+  const QTransform world = painter.worldTransform();
+  const bool scaled = world.isScaling();
+  const int deviceDpi = std::max(1, painter.device()->logicalDpiY());
   // Fonts and pens change rarely between items; each change is made once.
   std::string fontKey;
   qreal ascent = 0;
@@ -140,7 +146,10 @@ void PaintDisplayList(QPainter& painter, const DisplayList& list) {
     } else if (const auto* text = std::get_if<TextItem>(&item)) {
       const std::string key = FontKey(text->font);
       if (key != fontKey) {
-        const QFont font = MakeQFont(text->font, list.dpiY);
+        QFont font = MakeQFont(text->font, list.dpiY);
+        if (scaled)
+          font.setPointSizeF(
+              std::max(0.1, font.pixelSize() * std::abs(world.m22()) * 72.0 / deviceDpi));
         painter.setFont(font);
         ascent = QFontMetricsF(font, painter.device()).ascent();
         fontKey = key;
@@ -150,18 +159,28 @@ void PaintDisplayList(QPainter& painter, const DisplayList& list) {
         penColor = text->font.color;
       }
       const QString shown = ToQString(text->text);
+      const QPointF at = scaled ? world.map(QPointF(text->x, text->y)) : QPointF(text->x, text->y);
       if (text->fits && !shown.contains(QLatin1Char('\t'))) {
-        painter.drawText(QPointF(text->x, text->y + ascent), shown);
+        if (scaled) {
+          painter.save();
+          painter.resetTransform();
+        }
+        painter.drawText(at + QPointF(0, ascent), shown);
+        if (scaled) painter.restore();
         continue;
       }
       const DeviceRect& clip = text->clip;
+      QRectF clipRect(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
+      QRectF room(text->x, text->y, clip.right - text->x + 100000, clip.bottom - text->y);
       painter.save();
-      painter.setClipRect(
-          QRect(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top),
-          Qt::IntersectClip);
-      painter.drawText(
-          QRect(text->x, text->y, clip.right - text->x + 100000, clip.bottom - text->y),
-          Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs | Qt::TextSingleLine, shown);
+      if (scaled) {
+        clipRect = world.mapRect(clipRect);
+        room = world.mapRect(room);
+        painter.resetTransform();
+      }
+      painter.setClipRect(clipRect, Qt::IntersectClip);
+      painter.drawText(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs | Qt::TextSingleLine,
+                       shown);
       painter.restore();
     }
   }

@@ -135,6 +135,9 @@ void SalaryRoster(RosterBuilder& b) {
     if (type != 4) b.Total(8 + type, 4, static_cast<std::uint8_t>(type));
   }
   b.Text(13, 2, "工资总额（大写）").Total(13, 3, 0, true).Merge(13, 3, 13, 5);
+  // Room for the totals, their words (twenty characters at 20,000 persons) and the words'
+  // caption also when the columns are not fitted.
+  b.ColWidth(2, 1800).ColWidth(3, 1500).ColWidth(4, 1800).ColWidth(5, 1200);
   b.Param(14, 1, "制表人：&[制表人]").Merge(14, 1, 14, 3);
   b.Borders(8, 1, 13, 5);
 }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <set>
 
+#include "platform/sheet/NumberShown.h"
 #include "platform/sheet/view/QtTextMeasure.h"
 #include "platform/sheet/view/WindowsFonts.h"
 #include "platform/sheet/view/WindowsKeys.h"
@@ -27,7 +28,8 @@ const QColor kGridColor(0xC0, 0xC0, 0xC0);
 const QColor kObjectColor(0x00, 0x00, 0xC0);
 constexpr int kResizeGrip = 3;
 // Blank pixels between a cell's edges and its text.
-constexpr int kTextMargin = 2;
+// Pixels of the view, 15 twips each.
+constexpr int kTextMargin = kCellTextPaddingTwips / 15;
 
 QColor Rgb(std::uint32_t rgb) {
   return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
@@ -265,8 +267,11 @@ std::optional<TF1BookView::CellTextLook> TF1BookView::TextLook(int row, int col)
   look.text = ToQString(m_sheet.FormattedText(row, col));
   if (look.text.isEmpty()) return std::nullopt;
   const int t = type < 0 ? -type : type;
-  look.isText = t == kCellText;
-  look.isNumber = t == kCellNumber;
+  look.isNumber = ReadsAsNumber(m_sheet, row, col);
+  look.isText = t == kCellText && !look.isNumber;
+  look.row = row;
+  look.col1 = look.col2 = col;
+  if (const auto area = m_sheet.MergedArea(row, col)) look.col2 = area->col2;
   const CellStyle& style = m_sheet.StyleAt(row, col);
   look.font = SheetFont(ToQString(style.fontName), style.fontSize, style.bold, style.italic,
                         viewport()->logicalDpiY());
@@ -312,16 +317,14 @@ void TF1BookView::DrawCellText(QPainter& p, const CellTextLook& look, const QRec
   p.setClipRect(shown, Qt::IntersectClip);
   const QRect room = cell.adjusted(kTextMargin, 1, -kTextMargin, -1);
   if (look.isNumber) {
-    // A number keeps to one line, and a cut one would read as another number.
-    const QFontMetrics metrics(look.font);
+    // A number keeps to one line, and a cut one would read as another number. Whether it fits
+    // is decided as the page decides it.
     int flags = look.flags & ~Qt::TextWordWrap;
     QString text = look.text;
-    int widest = 0;
-    for (const QString& line : text.split(QLatin1Char('\n')))
-      widest = std::max(widest, metrics.horizontalAdvance(line));
-    if (widest > room.width()) {
-      const int marks = std::max(1, room.width() / std::max(1, metrics.horizontalAdvance('#')));
-      text = QString(marks, QLatin1Char('#'));
+    std::vector<std::string> lines;
+    for (const QString& line : text.split(QLatin1Char('\n'))) lines.push_back(line.toStdString());
+    if (!NumberFits(m_sheet, look.row, look.col1, look.col2, lines)) {
+      text = ToQString(NumberMarks(m_sheet, look.row, look.col1, look.col2));
       flags = (flags & ~Qt::AlignHorizontal_Mask) | Qt::AlignLeft;
     }
     p.drawText(room, flags | Qt::TextDontClip, text);

@@ -86,7 +86,8 @@ class TF1BookView : public QAbstractScrollArea {
     QColor color;
     int flags = 0;
     bool isText = false;    // text rather than a number, logical or error value
-    bool isNumber = false;  // a number (dates too), never cut: "#" marks when it does not fit
+    bool isNumber = false;  // reads as a number (ReadsAsNumber): never cut, "#" marks instead
+    int row = 0, col1 = 0, col2 = 0;  // the cell, or its merged area's columns
   };
   std::optional<CellTextLook> TextLook(int row, int col) const;
   // The text aligned in cell and cut to shown; a number that does not fit the cell shows as

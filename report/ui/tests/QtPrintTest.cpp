@@ -20,10 +20,13 @@
 #include "platform/files/tests/SizeLimit.h"
 #include "platform/sheet/CellFormat.h"
 #include "platform/sheet/TF1Book6.h"
+#include "platform/sheet/view/SheetGeometry.h"
+#include "platform/sheet/view/TF1BookView.h"
 #include "report/base/CustomReport.h"
 #include "report/book/F1BookReport.h"
 #include "report/device/PrintDevice.h"
 #include "report/ui/PdfCheck.h"
+#include "report/ui/PreviewForm.h"
 #include "report/ui/QtPrintBackend.h"
 #include "report/ui/QtReportPainter.h"
 #include "testsupport/CallScope.h"
@@ -215,6 +218,117 @@ TEST_F(QtPrint, CellsPrintInTheirFormatsFont) {
       if (pixel.red() > 180 && pixel.green() < 80 && pixel.blue() < 80) ++red;
     }
   EXPECT_GT(red, 10);
+}
+
+// Whole in the window means whole on paper, and marks in one mean marks in the other: at every
+// width of a column stepped a pixel at a time, an amount and, in a merged cell over it, the
+// amount in words show in the window as they draw on the page the preview shows.
+TEST_F(QtPrint, TheWindowAndThePageShowANumberAlikeAtEveryWidth) {
+  const std::string amount = "2318814.18";
+  const std::string words = "贰佰叁拾壹万捌仟捌佰壹拾肆元壹角捌分";
+  TvoPrintDevice device(std::make_shared<QtPrintBackend>());
+  device.SetFileName((folder / "unused.pdf").string());
+  TReportInfo info(device);
+  info.Refresh();
+  const QtTextMeasurer measurer(info.LogPixelsX, info.LogPixelsY);
+  int wholeSeen = 0, marksSeen = 0;
+  for (int pixels = 55; pixels <= 95; ++pixels) {
+    SCOPED_TRACE("column A " + std::to_string(pixels) + " pixels");
+    TF1Book6 sheet;
+    sheet.SetColWidth(1, pixels * 15);
+    sheet.SetColWidth(2, 180 * 15);
+    sheet.SetColWidth(3, 400 * 15);
+    // The amount and the words, and beside them the same texts where they have room to spare.
+    sheet.SetNumber(1, 1, 2318814.18);
+    sheet.SetNumber(1, 3, 2318814.18);
+    sheet.SetText(2, 1, words);
+    sheet.SetText(2, 3, words);
+    sheet.SetSelection(2, 1, 2, 2);
+    CellFormat merged;
+    merged.merge.Set(true);
+    sheet.ApplyFormat(merged);
+    sheet.SetSelection(1, 1, 2, 3);
+    CellFormat left;
+    left.hAlign.Set(2);
+    sheet.ApplyFormat(left);
+    sheet.SetActiveCell(5, 5);
+
+    TF1BookView view(sheet);
+    view.setFrameShape(QFrame::NoFrame);
+    view.resize(900, 120);
+    view.show();
+    const QImage shot = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const SheetGeometry g = view.Geometry();
+    // Whole in the window: the cell's pixels are those of the same text where it has room.
+    auto wholeInWindow = [&](int row, int lastCol) {
+      const auto r = g.RowSpan(row);
+      const auto a = g.ColSpan(1), b = g.ColSpan(lastCol), room = g.ColSpan(3);
+      const int width = b->pos + b->size - a->pos - 1;
+      for (int y = 0; y < r->size - 1; ++y)
+        for (int x = 0; x < width; ++x)
+          if (shot.pixel(a->pos + x, r->pos + y) != shot.pixel(room->pos + x, r->pos + y))
+            return false;
+      return true;
+    };
+
+    TvoF1BookReport report(info);
+    report.F1Book = &sheet;
+    report.SetMaxRow(2);
+    report.SetMaxCol(3);
+    report.CalcPages();
+    ReportCanvas canvas(measurer, info.LogPixelsX, info.LogPixelsY);
+    report.DrawPage(canvas, 1, 2);
+    std::vector<TextItem> drawn;
+    for (const auto& item : canvas.List().items)
+      if (const auto* t = std::get_if<TextItem>(&item)) drawn.push_back(*t);
+    ASSERT_EQ(drawn.size(), 4u);
+    // On the page a text is whole when it lies inside its clip; otherwise it must be marks.
+    auto wholeOnPage = [&](const TextItem& t, const std::string& value) {
+      EXPECT_TRUE(t.fits) << t.text << " is cut";
+      EXPECT_TRUE(t.text == value || t.text.find_first_not_of('#') == std::string::npos) << t.text;
+      return t.text == value && t.fits;
+    };
+
+    const bool amountWhole = wholeOnPage(drawn[0], amount);
+    EXPECT_EQ(wholeInWindow(1, 1), amountWhole) << "the amount: " << drawn[0].text;
+    const bool wordsWhole = wholeOnPage(drawn[2], words);
+    EXPECT_EQ(wholeInWindow(2, 2), wordsWhole) << "the words: " << drawn[2].text;
+    wholeSeen += amountWhole + wordsWhole;
+    marksSeen += !amountWhole + !wordsWhole;
+  }
+  // The steps cross where each stops fitting.
+  EXPECT_GT(wholeSeen, 10);
+  EXPECT_GT(marksSeen, 10);
+}
+
+// The preview shows bold text bold, as the page does, also where the face has no bold weight
+// of its own and bold is imitated (a machine without Noto CJK): the page, drawn for a printer's
+// resolution, is scaled down to the preview's size.
+TEST_F(QtPrint, ThePreviewDrawsBoldTextBold) {
+  const std::string title = "江城市人事局工资统计表";
+  DisplayList page{600, 600, {}};
+  for (const bool bold : {false, true}) {
+    ReportFont font;
+    font.size = 14;
+    font.bold = bold;
+    page.items.push_back(TextItem{100, bold ? 600 : 100, {0, 0, 6000, 1200}, title, font, true});
+  }
+  TvoDrawPanel panel(nullptr);
+  panel.SetPage(&page, 6000, 1200);
+  int inks[2] = {0, 0};
+  // From a tenth of the page's size to a third: a 600 dpi page at the preview's zooms.
+  for (const int width : {600, 960, 1500, 2000}) {
+    SCOPED_TRACE("a preview " + std::to_string(width) + " pixels wide");
+    panel.resize(width, width / 5);
+    const QImage shot = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int half = 0; half < 2; ++half) {
+      inks[half] = 0;
+      for (int y = half * shot.height() / 2; y < (half + 1) * shot.height() / 2; ++y)
+        for (int x = 2; x < shot.width() - 2; ++x) inks[half] += 255 - qGray(shot.pixel(x, y));
+    }
+    ASSERT_GT(inks[0], 0) << "nothing drawn";
+    EXPECT_GT(inks[1], inks[0] * 1.15) << "regular " << inks[0] << ", bold " << inks[1];
+  }
 }
 
 TEST_F(QtPrint, AFileThatCannotBeWrittenIsReported) {

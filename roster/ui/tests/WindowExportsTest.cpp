@@ -27,8 +27,12 @@
 #include "foundation/session/WideString.h"
 #include "include/Tolvaren.h"
 #include "platform/db/SqliteConnection.h"
+#include "platform/sheet/NumberShown.h"
+#include "platform/sheet/SheetTypes.h"
 #include "platform/sheet/TF1Book6.h"
 #include "platform/sheet/view/QtTextMeasure.h"
+#include "platform/sheet/view/SheetGeometry.h"
+#include "platform/sheet/view/TF1BookView.h"
 #include "platform/sheet/view/tests/TestApp.h"
 #include "report/book/F1BookReport.h"
 #include "report/device/PrintDevice.h"
@@ -435,6 +439,76 @@ TEST_F(WindowExportsTest, TheDataFileAndItsPrintHoldEveryValueWhole) {
     }
     EXPECT_GT(whole, maxRow) << "too few texts printed";
   }
+}
+
+// The fill writes dates as text under a date format. Narrowed by ten pixels, the person list's
+// birth date column shows "#" marks, never a cut date, in the window and on the page (the
+// preview's and the PDF's): a date is a number to its reader, whatever its stored type.
+TEST_F(WindowExportsTest, ANarrowedDateColumnShowsMarksInTheWindowAndOnThePage) {
+  {
+    db::SqliteConnection connection(info_->home / "data" / "demo.db");
+    record_.MCID = static_cast<int>(
+        db::QueryAll(connection, "SELECT MCID FROM Pub_MCExInfo WHERE MCName = '人员名单'")
+            .rows.at(0)
+            .at(0)
+            .AsInteger());
+  }
+  int32_t maxRow = 0, maxCol = 0, fixedRows = 0;
+  TolvarenWideString fileName = nullptr;
+  ShowRefreshDataForm2(&record_, &maxRow, &maxCol, &fixedRows, &fileName);
+  const std::string path = wide::Read(fileName);
+  wide::Free(fileName);
+  TF1Book6 sheet;
+  sheet.Read(path);
+  int dateCol = 0, firstDate = 0;
+  for (int c = 1; c <= sheet.MaxCol(); ++c)
+    for (int r = 1; r <= sheet.MaxRow() && !dateCol; ++r)
+      if (sheet.Text(r, c) == "出生日期") dateCol = c;
+  ASSERT_GT(dateCol, 0);
+  std::vector<std::string> dates;
+  for (int r = 1; r <= sheet.MaxRow(); ++r) {
+    const std::string text = sheet.Text(r, dateCol);
+    if (sheet.CellType(r, dateCol) == kCellText && text.size() == 10 && text[4] == '-') {
+      if (dates.empty()) firstDate = r;
+      dates.push_back(text);
+    }
+  }
+  ASSERT_GT(dates.size(), 10u) << "no dates filled";
+  sheet.SetColWidth(dateCol, sheet.ColWidth(dateCol) - 150);
+
+  // The window: the first date's cell looks as the marks do, written as text over the next
+  // date.
+  TF1BookView view(sheet);
+  const int reference = firstDate + 1;
+  const std::string marks = NumberMarks(sheet, firstDate, dateCol, dateCol);
+  ASSERT_EQ(marks.find_first_not_of('#'), std::string::npos);
+  ASSERT_EQ(sheet.RowHeight(reference), sheet.RowHeight(firstDate));
+  sheet.SetText(reference, dateCol, marks);
+  sheet.SetActiveCell(1, 1);
+  sheet.SetTopRow(firstDate - 1);
+  view.setFrameShape(QFrame::NoFrame);
+  view.resize(1000, 2000);
+  view.show();
+  const QImage shot = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const SheetGeometry g = view.Geometry();
+  const auto col = g.ColSpan(dateCol), date = g.RowSpan(firstDate), ref = g.RowSpan(reference);
+  ASSERT_TRUE(col && date && ref) << "the cells are not in view";
+  int ink = 0;
+  for (int y = 0; y < date->size - 1; ++y)
+    for (int x = 0; x < col->size - 1; ++x) {
+      const QRgb a = shot.pixel(col->pos + x, date->pos + y);
+      ASSERT_EQ(a, shot.pixel(col->pos + x, ref->pos + y)) << "the date is not shown as marks";
+      ink += qGray(a) < 128;
+    }
+  EXPECT_GT(ink, 10);
+
+  // The page (the view has given the sheet the window's measure): every date as marks.
+  int marked = 0;
+  for (const TextItem& t : PrintedTexts(sheet, info_->home / "roster.pdf")) {
+    for (const std::string& d : dates) ASSERT_NE(t.text, d) << "a date printed in a cut cell";
+    marked += t.text == marks;
+  }
+  EXPECT_EQ(marked, static_cast<int>(dates.size()));
 }
 
 TEST_F(WindowExportsTest, AWorkingConnectionLoadsTheOperatorsRights) {

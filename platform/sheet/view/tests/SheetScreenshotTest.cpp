@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/sheet/NumberShown.h"
 #include "platform/sheet/TF1Book6.h"
+#include "platform/sheet/view/QtTextMeasure.h"
 #include "platform/sheet/view/TF1BookView.h"
 #include "platform/sheet/view/tests/TestApp.h"
 
@@ -198,7 +200,8 @@ TEST(SheetScreenshot, LongTextRunsIntoEmptyNeighbours) {
 }
 
 // A number that does not fit its cell shows as "#" marks filling it, never cut: cut, it would
-// read as another number. Dates are numbers too. A number that fits shows as itself.
+// read as another number. Dates are numbers too, also as the fill's date texts under a date
+// format, and so is an amount in words. A number that fits shows as itself.
 TEST(SheetScreenshot, ANumberTooWideForItsCellShowsAsMarks) {
   testing::TestApp();
   TF1Book6 sheet;
@@ -212,20 +215,31 @@ TEST(SheetScreenshot, ANumberTooWideForItsCellShowsAsMarks) {
   sheet.SetNumber(2, 1, 32917);  // 1990-02-14 as a date
   sheet.SetSelection(2, 1, 2, 1);
   sheet.SetNumberFormat("yyyy-mm-dd");
+  sheet.SetSelection(3, 1, 3, 1);
+  sheet.SetNumberFormat("yyyy-mm-dd");
+  sheet.SetText(3, 1, "1967-02-11");
+  sheet.SetText(4, 1, "壹拾肆元壹角捌分");
   sheet.SetNumber(1, 3, 27825770.16);
   sheet.SetSelection(1, 4, 1, 4);
   sheet.SetNumberFormat("@");
   sheet.SetText(1, 4, "27825770.16");
+  // Columns E and F: the amount exactly as wide as E's room for text, and a twip wider than F's.
+  const int exact = QtTextMeasure::Instance().TextWidth("27825770.16", FontSpec{"宋体", 10}) +
+                    2 * kCellTextPaddingTwips;
+  sheet.SetColWidth(5, exact);
+  sheet.SetColWidth(6, exact - 1);
+  sheet.SetNumber(1, 5, 27825770.16);
+  sheet.SetNumber(1, 6, 27825770.16);
   // Column B: texts of 1 to kMarkRows marks, to find the one the number shows as.
   for (int k = 1; k <= kMarkRows; ++k) sheet.SetText(k, 2, std::string(k, '#'));
   CellFormat left;
   left.hAlign.Set(2);
-  sheet.SetSelection(1, 1, kMarkRows, 4);
+  sheet.SetSelection(1, 1, kMarkRows, 6);
   sheet.ApplyFormat(left);
   sheet.SetActiveCell(20, 8);
 
   TF1BookView view(sheet);
-  const QImage image = Shoot(view, 560, 400, "sheet-number-marks.png");
+  const QImage image = Shoot(view, 800, 400, "sheet-number-marks.png");
   const SheetGeometry g = view.Geometry();
   // Whether two cells of one size look alike inside their grid lines, and hold ink.
   auto alike = [&](int row1, int col1, int row2, int col2) {
@@ -243,14 +257,18 @@ TEST(SheetScreenshot, ANumberTooWideForItsCellShowsAsMarks) {
   // As many marks as fit the cell (a 60-pixel cell of a 10-point font takes several), for the
   // amount and the date alike.
   std::vector<int> marks;
-  for (int row : {1, 2}) {
+  for (int row : {1, 2, 3, 4}) {
     marks.push_back(0);
     for (int k = 1; k <= kMarkRows; ++k)
       if (alike(row, 1, k, 2)) marks.back() = k;
   }
   EXPECT_GE(marks[0], 4) << "the number is not shown as marks filling its cell";
   EXPECT_EQ(marks[1], marks[0]) << "the date";
+  EXPECT_EQ(marks[2], marks[0]) << "the date text";
+  EXPECT_EQ(marks[3], marks[0]) << "the amount in words";
   EXPECT_TRUE(alike(1, 3, 1, 4)) << "a number that fits shows as itself";
+  EXPECT_TRUE(alike(1, 5, 1, 3)) << "a number exactly as wide as its room shows as itself";
+  EXPECT_FALSE(alike(1, 6, 1, 3)) << "a number a twip wider than its room shows as marks";
 }
 
 }  // namespace
