@@ -1,5 +1,7 @@
 #include "host/HostArgs.h"
 
+#include <charconv>
+#include <limits>
 #include <set>
 #include <stdexcept>
 
@@ -50,16 +52,18 @@ HostArgs ParseHostArgs(int argc, char** argv) {
       if (i + 1 >= argc) throw std::invalid_argument(arg + " needs a value");
       return argv[++i];
     };
-    auto number = [&]() -> long long {
+    // Decimal digits only (a leading "-" where the type is signed), within the type's range:
+    // "010" is ten; an octal or hexadecimal reading, or a cut to the type, would name another
+    // roster.
+    auto number = [&]<typename T>(T& target) {
       const std::string text = value();
-      try {
-        std::size_t used = 0;
-        const long long n = std::stoll(text, &used, 0);
-        if (used != text.size()) throw std::invalid_argument(text);
-        return n;
-      } catch (const std::exception&) {
-        throw std::invalid_argument(arg + " needs a number, not '" + text + "'");
-      }
+      T n{};
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n, 10);
+      if (text.empty() || error != std::errc{} || end != text.data() + text.size())
+        throw std::invalid_argument("bad number for " + arg + ": '" + text + "' (decimal digits, " +
+                                    std::to_string(std::numeric_limits<T>::min()) + " to " +
+                                    std::to_string(std::numeric_limits<T>::max()) + ")");
+      target = n;
     };
     // clang-format off
     if (arg == "--server") args.server = value();
@@ -70,11 +74,11 @@ HostArgs ParseHostArgs(int argc, char** argv) {
     else if (arg == "--condition") args.condition = value();
     else if (arg == "--person-source") args.personSource = value();
     else if (arg == "--auto-refresh") args.autoRefresh = true;
-    else if (arg == "--mcid") args.mcid = static_cast<std::int32_t>(number());
+    else if (arg == "--mcid") number(args.mcid);
     else if (arg == "--mcid-list") args.mcidList = value();
     else if (arg == "--module-list") args.moduleList = value();
     else if (arg == "--person-source-is-param") args.personSourceIsParam = true;
-    else if (arg == "--window") args.window = static_cast<std::uint64_t>(number());
+    else if (arg == "--window") number(args.window);
     else if (arg == "--library") args.library = value();
     else if (arg == "--save-as") args.saveAs = value();
     else if (arg == "--print-pdf") args.printPdf = value();

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "foundation/catalogue/VoFields.h"
+#include "foundation/rights/Privilege.h"
 #include "foundation/session/DMConn.h"
 #include "foundation/utils/Function.h"
 #include "platform/db/Connection.h"
@@ -51,7 +52,7 @@ SearchHistoryResult QtSiblingDialogs::SearchHistory(const std::string& condition
                                                     bool searchHistory) {
   if (!HasDMConn()) return {};
   const auto catalogue = LoadCatalogue();
-  SearchDialog dialog(catalogue->fields, catalogue->tables, {}, true, Owner());
+  SearchDialog dialog(catalogue->fields, catalogue->tables, {}, true, Owner(), OperatorMayPickItem);
   dialog.SetCodeSource(ReadCodeSet);
   if (!dialog.Load(condition)) return {};
   dialog.SetSearchHistory(searchHistory);
@@ -63,7 +64,8 @@ SearchResult QtSiblingDialogs::OneSetSearch(const std::string& setId,
                                             const std::string& condition) {
   if (!HasDMConn()) return {};
   const auto catalogue = LoadCatalogue();
-  SearchDialog dialog(catalogue->fields, catalogue->tables, setId, false, Owner());
+  SearchDialog dialog(catalogue->fields, catalogue->tables, setId, false, Owner(),
+                      OperatorMayPickItem);
   dialog.SetCodeSource(ReadCodeSet);
   if (!dialog.Load(condition) || dialog.exec() != QDialog::Accepted) return {};
   return {true, dialog.ResultText()};

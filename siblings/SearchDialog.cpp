@@ -15,6 +15,7 @@
 
 #include "foundation/catalogue/SearchValue.h"
 #include "foundation/catalogue/VoFields.h"
+#include "foundation/rights/Privilege.h"
 #include "foundation/utils/MessageBox.h"
 #include "siblings/SiblingCommon.h"
 
@@ -51,18 +52,23 @@ void SelectData(QComboBox* box, const QVariant& value, const QString& label) {
 }  // namespace
 
 SearchDialog::SearchDialog(const TvoFields& fields, const TvoTables& tables,
-                           const std::string& setId, bool askHistory, QWidget* parent)
+                           const std::string& setId, bool askHistory, QWidget* parent,
+                           ItemRule mayPick)
     : TFormDlgEsc(parent) {
   setWindowTitle(QStringLiteral("查询条件"));
   for (int i = 0; i < fields.Count(); ++i) {
     const TvoField* f = fields.Items(i);
+    const TvoTable* t = tables.FindByID(f->SetID);
+    const std::string label = (t ? t->SetName : f->SetID) + "." + f->ItemName;
+    m_labels.emplace(f->ItemID, label);
+    if (mayPick && !mayPick(f->SetID, f->ItemID)) {
+      m_outsideRights.insert(f->ItemID);
+      continue;
+    }
     if (!setId.empty() &&
         ToStdString(ToQString(f->SetID).toUpper()) != ToStdString(ToQString(setId).toUpper()))
       continue;
-    const TvoTable* t = tables.FindByID(f->SetID);
-    const std::string set = t ? t->SetName : f->SetID;
-    m_items.push_back(
-        {f->ItemID, set + "." + f->ItemName, ToQString(f->ItemType).toUpper() == "D", f});
+    m_items.push_back({f->ItemID, label, ToQString(f->ItemType).toUpper() == "D", f});
   }
 
   auto* layout = new QVBoxLayout(this);
@@ -129,8 +135,13 @@ SearchDialog::SearchDialog(const TvoFields& fields, const TvoTables& tables,
 
 void SearchDialog::AddItem(QComboBox* box, const std::string& code) const {
   for (const auto& item : m_items) box->addItem(ToQString(item.label), ToQString(item.code));
-  if (!code.empty())
-    SelectData(box, ToQString(code), ToQString(code));  // a code not in the catalogue stays
+  if (!code.empty()) SelectData(box, ToQString(code), ToQString(ItemLabel(code)));
+}
+
+std::string SearchDialog::ItemLabel(const std::string& code) const {
+  // A stored item that is not offered stays, under its name when the catalogue knows it.
+  const auto known = m_labels.find(code);
+  return known != m_labels.end() ? known->second : code;
 }
 
 int SearchDialog::AddRow() {
@@ -248,7 +259,7 @@ void SearchDialog::SetRow(int row, const ConditionRow& values) {
   if (values.field.empty()) {
     field->setCurrentIndex(-1);
   } else {
-    SelectData(field, ToQString(values.field), ToQString(values.field));
+    SelectData(field, ToQString(values.field), ToQString(ItemLabel(values.field)));
   }
   SelectData(Box(row, kCompare), ToQString(values.compare), ToQString(values.compare));
   UpdateRowState(row);
@@ -353,6 +364,14 @@ void SearchDialog::Accept() {
       m_table->setCurrentCell(static_cast<int>(i), kField);
       return;
     }
+  for (std::size_t i = 0; i < c.rows.size(); ++i) {
+    if (!m_outsideRights.count(c.rows[i].field)) continue;
+    ShowMessageBox("第 " + std::to_string(i + 1) + " 行：" +
+                       ItemOutsideRightsText(ItemLabel(c.rows[i].field)) + "，请另选指标。",
+                   siblings::kCaption, {MsgButtons::Ok, MessageIcon::Information});
+    m_table->setCurrentCell(static_cast<int>(i), kField);
+    return;
+  }
   for (int r = 0; r < m_table->rowCount(); ++r)
     if (const std::string problem = ValueProblem(r); !problem.empty()) {
       ShowMessageBox("第 " + std::to_string(r + 1) + " 行：" + problem + "。", siblings::kCaption,

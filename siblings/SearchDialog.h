@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,9 +38,14 @@ class SearchDialog : public TFormDlgEsc {
   // The entries of a code set, by its id.
   using CodeSource = std::function<std::vector<CodeEntry>(const std::string& codeID)>;
 
-  // The items offered: every item of the catalogue, or those of setId when it is not empty.
+  // Whether the operator may pick an item (by its set and item ids).
+  using ItemRule = std::function<bool(const std::string& setID, const std::string& itemID)>;
+
+  // The items offered: every item of the catalogue, or those of setId when it is not empty,
+  // that mayPick allows (all without a rule). A row of a stored condition keeps an item outside
+  // the rule while the condition is not changed; a changed condition with one is refused.
   SearchDialog(const TvoFields& fields, const TvoTables& tables, const std::string& setId,
-               bool askHistory, QWidget* parent = nullptr);
+               bool askHistory, QWidget* parent = nullptr, ItemRule mayPick = {});
 
   // Where code sets are read; without one, values are kept as typed. Set before Load.
   void SetCodeSource(CodeSource codes) { m_codeSource = std::move(codes); }
@@ -64,6 +70,7 @@ class SearchDialog : public TFormDlgEsc {
  private:
   void Accept();
   void AddItem(QComboBox* box, const std::string& code) const;
+  std::string ItemLabel(const std::string& code) const;
   void UpdateRowState(int row);
   void UpdateExpressionState();
   struct Item {
@@ -87,6 +94,10 @@ class SearchDialog : public TFormDlgEsc {
   std::string ShownValue(int row, const std::string& value) const;
 
   std::vector<Item> m_items;
+  // Set.item names of every item of the catalogue, offered or not, by item code.
+  std::map<std::string, std::string> m_labels;
+  // The codes of the items the rule refuses.
+  std::set<std::string> m_outsideRights;
   CodeSource m_codeSource;
   mutable std::map<std::string, std::vector<CodeEntry>> m_codeSets;
   std::string m_original;

@@ -222,7 +222,7 @@ std::map<std::string, std::string> PersonChoiceDialog::CodeNames(const std::stri
 
 ScriptDesignerDialog::ScriptDesignerDialog(const std::string& script, ScriptChecker checker,
                                            QWidget* parent)
-    : TFormDlgEsc(parent), m_checker(std::move(checker)) {
+    : TFormDlgEsc(parent), m_original(script), m_checker(std::move(checker)) {
   setWindowTitle(QStringLiteral("高级查询"));
   auto* layout = new QVBoxLayout(this);
   m_editor = new QPlainTextEdit(ToQString(script), this);
@@ -237,7 +237,7 @@ ScriptDesignerDialog::ScriptDesignerDialog(const std::string& script, ScriptChec
   connect(check, &QPushButton::clicked, this, [this] { Check(true); });
   connect(buttons->findChild<QPushButton*>("ok"), &QPushButton::clicked, this, [this] {
     // An unsound script is not taken: the check runs first when there is one.
-    if (!m_checker || Check(false)) accept();
+    if (!m_checker || Check(false, true)) accept();
   });
   layout->addWidget(buttons);
 }
@@ -246,9 +246,10 @@ std::string ScriptDesignerDialog::Script() const {
   return ToStdString(m_editor->toPlainText());
 }
 
-bool ScriptDesignerDialog::Check(bool reportSound) {
+bool ScriptDesignerDialog::Check(bool reportSound, bool forOK) {
   if (!m_checker) return true;
   const auto problem = m_checker(Script());
+  if (problem && problem->outsideRights && forOK && Script() == m_original) return true;
   if (!problem) {
     if (reportSound)
       ShowMessageBox("检查通过。", siblings::kCaption, {MsgButtons::Ok, MessageIcon::Information});

@@ -63,6 +63,9 @@ class PersonChoiceDialog : public TFormDlgEsc {
 struct ScriptProblem {
   int line = 0;
   std::string message;
+  // The script uses an item outside the operator's rights: a stored script taken back unchanged
+  // is still used as it was stored.
+  bool outsideRights = false;
 };
 // Checks a script; none when it is sound.
 using ScriptChecker = std::function<std::optional<ScriptProblem>(const std::string& script)>;
@@ -76,11 +79,13 @@ class ScriptDesignerDialog : public TFormDlgEsc {
   std::string Script() const;
   QPlainTextEdit* Editor() const { return m_editor; }
   // Runs the check; true when the script is sound. A problem is always shown, a sound script
-  // only with reportSound.
-  bool Check(bool reportSound);
+  // only with reportSound. With forOK, a script taken back as it came passes an item outside
+  // the operator's rights.
+  bool Check(bool reportSound, bool forOK = false);
 
  private:
   QPlainTextEdit* m_editor;
+  std::string m_original;
   ScriptChecker m_checker;
 };
 

@@ -226,6 +226,35 @@ TEST_F(RosterTransferTest, TheExchangeFileHoldsExactlyTheChosenRostersWithoutThe
   sqlite3_close(raw);
 }
 
+// Where the receiving operator has two rosters of a received name, neither is replaced unseen:
+// the received one goes in beside them under its new id, without a question.
+TEST_F(RosterTransferTest, OfTwoRostersOfTheNameNoneIsReplaced) {
+  SendThree();
+  target_ = NewSuiteDatabase("targetTwice");
+  Use(target_);
+  const int listBefore = RosterID("人员名单");
+  DMConn().Connection().Execute(
+      "INSERT INTO Pub_MCExInfo (OwnerUser, MCID, MCOrder, MCName, ClsID, IsPublic) VALUES "
+      "('demo', 900, 900, '人员名单', '01', 0)");
+  const db::QueryResult before = RosterRow(listBefore);
+  ui_->Clear();
+  ui_->SetDefaultAnswer(true);
+  TRosterReceive receive(ReceiveDir());
+  ASSERT_TRUE(Receive(receive));
+  std::vector<std::string> questions;
+  for (const auto& e : ui_->Events())
+    if (e.kind == HeadlessUiHost::Event::Kind::Question) questions.push_back(e.text);
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0].rfind("花名册 工资统计表（编号 ", 0), 0u) << questions[0];
+  EXPECT_EQ(RosterRow(listBefore).rows, before.rows);
+  EXPECT_EQ(Query("SELECT MCName FROM Pub_MCExInfo WHERE MCID = 900").rows.at(0)[0].AsText(),
+            "人员名单");
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM Pub_MCExInfo WHERE MCName LIKE '人员名单(%)'")
+                .rows.at(0)[0]
+                .AsInteger(),
+            1);
+}
+
 TEST_F(RosterTransferTest, RoundTripAnsweringYesAndNo) {
   const std::map<std::string, int> sent = SendThree();
   {
@@ -266,8 +295,10 @@ TEST_F(RosterTransferTest, RoundTripAnsweringYesAndNo) {
     std::vector<std::string> questions;
     for (const auto& e : ui_->Events())
       if (e.kind == HeadlessUiHost::Event::Kind::Question) questions.push_back(e.text);
-    EXPECT_EQ(questions, (std::vector<std::string>{"花名册 人员名单 已经存在，要覆盖吗?",
-                                                   "花名册 工资统计表 已经存在，要覆盖吗?"}));
+    // Each names the roster it would replace, as the lists do, and what goes with it.
+    const std::string lost = " 已经存在，要覆盖吗?\n覆盖后它原来的定义和保存的数据都不再保留。";
+    EXPECT_EQ(questions, (std::vector<std::string>{"花名册 人员名单（编号 1，demo）" + lost,
+                                                   "花名册 工资统计表（编号 3，demo）" + lost}));
 
     // Ids and names as decided: Yes keeps the replaced roster's id, No takes new ones in turn.
     std::map<std::string, std::pair<int, std::string>> expected;
@@ -482,6 +513,12 @@ TEST_F(RosterTransferTest, ABadSourceRowStopsBeforeThatRoster) {
        "花名册名称不能含有制表符、换行等控制字符", ""},
       {"control character in the name",
        "UPDATE Pub_MCEXInfo SET MCName = '工资' || char(27) WHERE MCName = '工资统计表'",
+       "花名册名称不能含有制表符、换行等控制字符", ""},
+      {"line separator in the name",
+       "UPDATE Pub_MCEXInfo SET MCName = '工资 表' WHERE MCName = '工资统计表'",
+       "花名册名称不能含有制表符、换行等控制字符", ""},
+      {"C1 control in the name",
+       "UPDATE Pub_MCEXInfo SET MCName = '工资' || char(133) WHERE MCName = '工资统计表'",
        "花名册名称不能含有制表符、换行等控制字符", ""},
       {"only blanks", "UPDATE Pub_MCEXInfo SET MCName = ' 　 ' WHERE MCName = '工资统计表'",
        "花名册名称不能为空", ""},

@@ -18,6 +18,7 @@
 #include "roster/model/RosterName.h"
 #include "roster/model/RosterStore.h"
 #include "roster/session/ModuleMode.h"
+#include "roster/session/RosterSession.h"
 
 namespace tolvaren::exchange {
 
@@ -99,14 +100,19 @@ struct Placement {
 
 Placement Place(const std::string& name, const std::string& owner) {
   db::Connection& suite = DMConn().Connection();
-  const bool owned =
-      !db::QueryAll(suite,
-                    "SELECT MCID FROM Pub_MCEXInfo WHERE OwnerUser = :OwnerUser AND MCName = "
-                    ":MCName",
-                    {db::DbValue(owner), db::DbValue(name)})
-           .rows.empty();
-  if (owned) {
-    const bool yes = CurrentUiHost().AskYesNo("花名册 " + name + " 已经存在，要覆盖吗?", kCaption);
+  const db::QueryResult owned =
+      db::QueryAll(suite,
+                   "SELECT MCID FROM Pub_MCEXInfo WHERE OwnerUser = :OwnerUser AND MCName = "
+                   ":MCName",
+                   {db::DbValue(owner), db::DbValue(name)});
+  // Of several rosters of the name none is replaced unseen: the received one goes in beside.
+  if (owned.rows.size() > 1) return {false, true};
+  if (owned.rows.size() == 1) {
+    const int mcid = static_cast<int>(owned.rows[0][0].AsInteger());
+    const bool yes = CurrentUiHost().AskYesNo(
+        "花名册 " + RosterNameShown(name) + RosterIdAndOwner(mcid) +
+            " 已经存在，要覆盖吗?\n覆盖后它原来的定义和保存的数据都不再保留。",
+        kCaption);
     return {yes, !yes};
   }
   const bool publicClash =

@@ -21,6 +21,7 @@
 #include "foundation/session/PublicVars.h"
 #include "platform/text/QtText.h"
 #include "qtui/ModuleImages.h"
+#include "roster/session/RosterSession.h"
 
 namespace tolvaren {
 
@@ -47,7 +48,8 @@ FolderDialogFn SetDefaultFolderDialog(FolderDialogFn dialog) {
 
 TExchangeWizardForm::TExchangeWizardForm(const QString& caption, const QString& firstHeading,
                                          const QString& secondHeading, int folderPage,
-                                         const std::string& startFolder, QWidget* parent)
+                                         const QString& treeHint, const std::string& startFolder,
+                                         QWidget* parent)
     : TFormDlgEsc(parent),
       m_folder(std::filesystem::path(startFolder).lexically_normal().parent_path().string()) {
   setWindowTitle(caption);
@@ -73,7 +75,7 @@ TExchangeWizardForm::TExchangeWizardForm(const QString& caption, const QString& 
       layout->addWidget(NewFolderPanel(page));
       layout->addStretch(1);
     } else {
-      TvoDCTree* tree = NewTree(page);
+      TvoDCTree* tree = NewTree(page, treeHint);
       (index == 0 ? m_tree1 : m_tree2) = tree;
       layout->addWidget(tree, 1);
     }
@@ -95,10 +97,12 @@ TExchangeWizardForm::TExchangeWizardForm(const QString& caption, const QString& 
   ShowFolder();
 }
 
-TvoDCTree* TExchangeWizardForm::NewTree(QWidget* page) {
+TvoDCTree* TExchangeWizardForm::NewTree(QWidget* page, const QString& hint) {
   auto* tree = new TvoDCTree(page);
   tree->setObjectName(QStringLiteral("voTree"));
   tree->SetReadOnly(true);
+  tree->SetHideSelection(false);
+  tree->setToolTip(hint);
   tree->SetCheckBoxesType(ctAll);
   tree->SetImages(&ImageListEdit());
   auto* menu = new QMenu(tree);
@@ -193,7 +197,7 @@ TfrmTolvarenSend::TfrmTolvarenSend(QWidget* parent)
     : TExchangeWizardForm(QStringLiteral("发送名册"),
                           QStringLiteral("第一步： 选择你需要发送的花名册"),
                           QStringLiteral("第二步： 选择你要发送的目标盘"), 1,
-                          PublicVar().GetSendDir(), parent),
+                          QStringLiteral("右键可全选"), PublicVar().GetSendDir(), parent),
       m_send(PublicVar().GetSendDir()) {
   setObjectName(QStringLiteral("frmTolvarenSend"));
   voWizard()->OnNextClick = [this](bool& allowChange) {
@@ -208,7 +212,13 @@ TfrmTolvarenSend::TfrmTolvarenSend(QWidget* parent)
 }
 
 void TfrmTolvarenSend::LoadRosterList() {
-  ShowRosters(RosterTree(0), m_send.LoadRosterList());
+  std::vector<exchange::ExchangeRosterEntry> rosters = m_send.LoadRosterList();
+  // Rosters of one name are told apart as in the other roster lists.
+  std::vector<TRosterListEntry> entries;
+  for (const auto& roster : rosters) entries.push_back({roster.MCID, roster.MCName});
+  const std::vector<std::string> labels = RosterListLabels(entries);
+  for (std::size_t i = 0; i < rosters.size(); ++i) rosters[i].MCName = labels[i];
+  ShowRosters(RosterTree(0), rosters);
 }
 
 // ---------------------------------------------------------------- receive
@@ -217,7 +227,7 @@ TfrmTolvarenRecive::TfrmTolvarenRecive(QWidget* parent)
     : TExchangeWizardForm(QStringLiteral("接收名册"),
                           QStringLiteral("第一步： 选择接收文件所在的文件夹"),
                           QStringLiteral("第二步： 选择你需要接收的花名册"), 0,
-                          PublicVar().GetReciveDir(), parent),
+                          QStringLiteral("右键可以全选"), PublicVar().GetReciveDir(), parent),
       m_receive(PublicVar().GetReciveDir()) {
   setObjectName(QStringLiteral("frmTolvarenRecive"));
   voWizard()->OnNextClick = [this](bool& allowChange) {

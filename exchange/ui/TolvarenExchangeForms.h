@@ -51,9 +51,10 @@ class TExchangeWizardForm : public TFormDlgEsc {
 
  protected:
   // The page with the folder (0 or 1); the other shows the tree. For the send wizard, the rosters
-  // come first; for the receive wizard, the folder. The folder starts as startFolder.
+  // come first; for the receive wizard, the folder. The folder starts as startFolder; the tree
+  // shows treeHint as its tip.
   TExchangeWizardForm(const QString& caption, const QString& firstHeading,
-                      const QString& secondHeading, int folderPage,
+                      const QString& secondHeading, int folderPage, const QString& treeHint,
                       const std::string& startFolder, QWidget* parent);
 
   void ShowRosters(TvoDCTree* tree, const std::vector<exchange::ExchangeRosterEntry>& rosters);
@@ -62,7 +63,7 @@ class TExchangeWizardForm : public TFormDlgEsc {
   void Guarded(const char* failure, const std::function<void()>& work);
 
  private:
-  TvoDCTree* NewTree(QWidget* page);
+  TvoDCTree* NewTree(QWidget* page, const QString& hint);
   QWidget* NewFolderPanel(QWidget* page);
   void ShowFolder();
 

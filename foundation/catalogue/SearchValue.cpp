@@ -70,6 +70,18 @@ bool IsMonth(std::string_view m) {
   return m.size() == 2 && IsDigits(m) && Number(m) >= 1 && Number(m) <= 12;
 }
 
+// A whole date as the server's datetime holds it: the years 1753 to 9999 and only days their
+// months have.
+DateFault WholeDateFault(int year, int month, int day) {
+  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year == 0 ? 1 : year, month))
+    return DateFault::NoSuchDay;
+  if (year < 1753 || year > 9999) return DateFault::OutOfRange;
+  return DateFault::None;
+}
+
+constexpr const char* kNoSuchDay = "不是存在的日期";
+constexpr const char* kOutOfRange = "超出日期范围 1753-01-01 至 9999-12-31";
+
 // The server compares a whole date as a datetime, which holds the years 1753 to 9999 and only
 // days their months have; the other forms compare years, months and days as numbers.
 DateFault CheckDateValue(std::string_view v, int flag) {
@@ -90,11 +102,11 @@ DateFault CheckDateValue(std::string_view v, int flag) {
       return DateFault::Unreadable;
     if (m == "??")
       return Number(d) >= 1 && Number(d) <= 31 ? DateFault::None : DateFault::NoSuchDay;
-    const int year = anyYear ? 0 : Number(y);
-    if (!IsMonth(m) || Number(d) < 1 || Number(d) > DaysInMonth(year, Number(m)))
-      return DateFault::NoSuchDay;
-    if (!anyYear && (year < 1753 || year > 9999)) return DateFault::OutOfRange;
-    return DateFault::None;
+    if (!IsMonth(m)) return DateFault::NoSuchDay;
+    if (anyYear)
+      return Number(d) >= 1 && Number(d) <= DaysInMonth(0, Number(m)) ? DateFault::None
+                                                                      : DateFault::NoSuchDay;
+    return WholeDateFault(Number(y), Number(m), Number(d));
   }
   return DateFault::Unreadable;
 }
@@ -119,11 +131,22 @@ std::string SearchValueProblem(const TvoField& field, std::string_view value, in
     case DateFault::Unreadable:
       return prefix + "无法识别";
     case DateFault::NoSuchDay:
-      return prefix + "不是存在的日期";
+      return prefix + kNoSuchDay;
     case DateFault::OutOfRange:
-      return prefix + "超出日期范围 1753-01-01 至 9999-12-31";
+      return prefix + kOutOfRange;
   }
   return {};
+}
+
+std::string WholeDateProblem(int year, int month, int day) {
+  switch (WholeDateFault(year, month, day)) {
+    case DateFault::NoSuchDay:
+      return kNoSuchDay;
+    case DateFault::OutOfRange:
+      return kOutOfRange;
+    default:
+      return {};
+  }
 }
 
 }  // namespace tolvaren

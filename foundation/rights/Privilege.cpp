@@ -175,4 +175,18 @@ TPrivilegeCustom* Privilege() {
   return Current().get();
 }
 
+bool OperatorMayPickSet(std::string_view setID) {
+  const TPrivilegeCustom* rights = Privilege();
+  return rights && rights->CanSelectTable(setID);
+}
+
+bool OperatorMayPickItem(std::string_view setID, std::string_view itemID) {
+  const TPrivilegeCustom* rights = Privilege();
+  return rights && rights->CanSelectTable(setID) && rights->CanSelectItem(itemID);
+}
+
+std::string ItemOutsideRightsText(std::string_view itemLabel) {
+  return "指标“" + std::string(itemLabel) + "”不在您的权限之内，不能用作条件";
+}
+
 }  // namespace tolvaren

@@ -87,4 +87,12 @@ void FreePrivilege();
 // The rights of the current operator; null before LoadPrivilege.
 TPrivilegeCustom* Privilege();
 
+// The one rule for what the current operator may pick or type as an item, in the item trees
+// and in every condition: the set in his sets and the item in his items (an administrator has
+// all). Nothing before LoadPrivilege.
+bool OperatorMayPickSet(std::string_view setID);
+bool OperatorMayPickItem(std::string_view setID, std::string_view itemID);
+// The refusal of an item outside the rule, naming it as the operator sees it ("工资.工资额").
+std::string ItemOutsideRightsText(std::string_view itemLabel);
+
 }  // namespace tolvaren

@@ -144,6 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Malformed: rows whose item is not in the catalogue leave their connectives behind, and
     // the expression's words and missing rows are dropped around theirs. The server refuses
     // such a statement and the caller reports it.
+  } catch (const tolvaren::db::DbTooDeep&) {
+    // Nested past what the store parses: refused with its own words, as the server does.
   } catch (const tolvaren::Error& e) {
     std::fprintf(stderr, "condition text: %s\nstatement: %s\nerror: %s\n", text.c_str(),
                  sql.c_str(), e.what());

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "foundation/tests/CommandOutput.h"
+#include "host/HostArgs.h"
 #include "platform/files/WholeFile.h"
 #include "platform/sheet/SheetTypes.h"
 #include "platform/sheet/TF1Book6.h"
@@ -150,6 +151,11 @@ TEST_F(HostTest, ExplicitServerAndBadArguments) {
   EXPECT_NE(server.output.find("connection test failed: "), std::string::npos) << server.output;
   EXPECT_EQ(Run("").exitCode, 2);
   EXPECT_EQ(Run("ShowPXTolvarenForm --mcid x").exitCode, 2);
+  const RunResult wide = Run("ShowRefreshDataForm2 --mcid 4294967297 --save-as x.vts");
+  EXPECT_EQ(wide.exitCode, 2);
+  EXPECT_NE(wide.output.find("bad number for --mcid: '4294967297'"), std::string::npos)
+      << wide.output;
+  EXPECT_EQ(wide.values.count("export"), 0u);
   const RunResult twice = Run("ShowRefreshDataForm2 --mcid 1 --mcid 2");
   EXPECT_EQ(twice.exitCode, 2);
   EXPECT_NE(twice.output.find("--mcid is given twice"), std::string::npos) << twice.output;
@@ -158,6 +164,56 @@ TEST_F(HostTest, ExplicitServerAndBadArguments) {
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.output.rfind("usage: tolvaren-host", 0), 0u) << help.output;
   EXPECT_EQ(Run("NoSuchExport").exitCode, 3);
+}
+
+// Numbers are decimal and within their type: a cut, octal or hexadecimal reading would name
+// another roster or window.
+TEST(HostArgsTest, NumericOptionsTakeDecimalDigitsWithinTheirType) {
+  struct Case {
+    const char* option;
+    const char* text;
+    bool good;
+    long long mcid;
+    std::uint64_t window;
+  };
+  const Case cases[] = {
+      {"--mcid", "4294967297", false, 0, 0},
+      {"--mcid", "2147483648", false, 0, 0},
+      {"--mcid", "0x3", false, 0, 0},
+      {"--mcid", "+3", false, 0, 0},
+      {"--mcid", " 3", false, 0, 0},
+      {"--mcid", "3 ", false, 0, 0},
+      {"--mcid", "", false, 0, 0},
+      {"--mcid", "1e2", false, 0, 0},
+      {"--mcid", "010", true, 10, 0},
+      {"--mcid", "-1", true, -1, 0},
+      {"--mcid", "2147483647", true, 2147483647, 0},
+      {"--window", "-1", false, 0, 0},
+      {"--window", "0x10", false, 0, 0},
+      {"--window", "18446744073709551616", false, 0, 0},
+      {"--window", "18446744073709551615", true, -1, 18446744073709551615ull},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = {"tolvaren-host", "ShowRefreshDataForm2", c.option, c.text};
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    if (!c.good) {
+      try {
+        ParseHostArgs(static_cast<int>(argv.size()), argv.data());
+        ADD_FAILURE() << c.option << " '" << c.text << "' was taken";
+      } catch (const std::invalid_argument& e) {
+        EXPECT_NE(std::string(e.what()).find("bad number for " + std::string(c.option)),
+                  std::string::npos)
+            << e.what();
+      }
+      continue;
+    }
+    const HostArgs args = ParseHostArgs(static_cast<int>(argv.size()), argv.data());
+    if (std::string(c.option) == "--mcid")
+      EXPECT_EQ(args.mcid, c.mcid) << c.text;
+    else
+      EXPECT_EQ(args.window, c.window) << c.text;
+  }
 }
 
 // The demo fills every roster with the same options: options for one roster are refused before

@@ -11,6 +11,13 @@ class DbError : public Error {
   using Error::Error;
 };
 
+// The statement nests deeper than the database parses (brackets, operators, calls inside one
+// another): well formed, but refused for its depth alone, which a caller can say in its words.
+class DbTooDeep : public DbError {
+ public:
+  using DbError::DbError;
+};
+
 // The statement ran longer than the command timeout.
 class DbTimeout : public DbError {
  public:

@@ -231,7 +231,11 @@ void SqliteConnection::StartClock() {
     throw DbTimeout("statement stopped after the command timeout of " +
                     std::to_string(timeoutSeconds_) + " s");
   }
-  throw DbError(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+  const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+  // SQLite's words for a statement nested past its parser's stack or its expression depth.
+  if (message == "parser stack overflow" || message.starts_with("Expression tree is too large"))
+    throw DbTooDeep(message);
+  throw DbError(message);
 }
 
 std::unique_ptr<SqliteConnection::Statement> SqliteConnection::Prepare(

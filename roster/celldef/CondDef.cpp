@@ -39,6 +39,7 @@ void TCondDefModel::Load(int row, int col) {
   TotalIndex = -1;
   IsRMB = false;
   ParamString.clear();
+  loaded_ = CellDefinition();
   const TMCMemoryItem* item = info_.Items.Find(row, col);
   switch (item ? item->MemoryType() : -1) {
     case 0:
@@ -168,7 +169,17 @@ bool TCondDefModel::Save() {
   if (info_.Sheet) info_.Sheet->SetText(row_, col_, MemoryItemDisplayText(*item));
   info_.Items.Add(std::move(item));
   info_.Modified = true;
+  loaded_ = CellDefinition();
   return true;
+}
+
+std::string TCondDefModel::CellDefinition() const {
+  const TMCMemoryItem* item = info_.Items.Find(row_, col_);
+  return item ? MemoryItemToText(*item) : std::string();
+}
+
+bool TCondDefModel::CellChanged() const {
+  return CellDefinition() != loaded_;
 }
 
 }  // namespace tolvaren

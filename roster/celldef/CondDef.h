@@ -34,6 +34,9 @@ class TCondDefModel {
   void Load(int row, int col);
   int Row() const { return row_; }
   int Col() const { return col_; }
+  // The cell's definition is no longer the one loaded or saved here: something else (a paste,
+  // a clear) changed it.
+  bool CellChanged() const;
   // "定义条件 3 行, 2 列".
   std::string Caption() const;
   TMCExInfo& Info() { return info_; }
@@ -66,6 +69,8 @@ class TCondDefModel {
 
  private:
   std::string CheckPage();
+  // The stored form of the cell's definition; empty when it has none.
+  std::string CellDefinition() const;
 
   TMCExInfo& info_;
   TvoTables& tables_;
@@ -73,6 +78,7 @@ class TCondDefModel {
   const TMCTextParamList& textParams_;
   int row_ = 0;
   int col_ = 0;
+  std::string loaded_;  // CellDefinition() as loaded or saved
   bool mainSetsRead_ = false;
   TMainSetNames mainSets_;
 };

@@ -27,6 +27,7 @@
 #include "roster/model/MCExInfo.h"
 #include "roster/model/MemoryItems.h"
 #include "roster/model/TextParams.h"
+#include "roster/sql/ConditionError.h"
 #include "roster/sql/SearchCond.h"
 #include "roster/sql/SqlText.h"
 #include "script/formula/VUVFormula.h"
@@ -378,7 +379,16 @@ std::optional<THistoryCall> TRosterFill::HistoryCallOf(const TMCConditionItem& i
     const std::vector<std::string>& refs = formula.GetItemList();
     if (!refs.empty()) call.setID = refs.front().substr(0, refs.front().find('.'));
   }
-  call.where = ConditionTextToWhere(item.HisCondition, s_.fields);
+  try {
+    call.where = ConditionTextToWhere(item.HisCondition, s_.fields);
+  } catch (const ConditionError& e) {
+    // Stored on the cell: every refresh stops here until it is changed where it was defined.
+    const std::string cell =
+        "第 " + std::to_string(item.Row) + " 行第 " + std::to_string(item.Col) + " 列";
+    throw ConditionError(cell + "（" + item.FieldExpr + "）的历史条件不能使用：" + e.what() +
+                         "。\n请在花名册设计中选中" + cell +
+                         "，点“定义条件”，再点“条件查询...”改正后保存。");
+  }
   call.mode = HisTypeMode(item.HisType);
   call.n = item.HisPosValue;
   call.m = item.HisPosValue2;

@@ -127,6 +127,7 @@ void TMCExInfo::NewRoster() {
   ResetRosterInfo();
   MCID = -1;
   MCName = kNewRosterName;
+  StoredMCName.clear();
   if (Sheet) {
     Sheet->ResetSheet(1, 1);
     Sheet->ResetSheet(2, 1);
@@ -192,6 +193,7 @@ bool TMCExInfo::LoadRosterInfo(int mcid) {
   }
 
   MCName = row[0].AsText();
+  StoredMCName = MCName;
   MCID = mcid;
   UseModal = row[9].AsText();
   MaxRow = maxRow;

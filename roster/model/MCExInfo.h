@@ -59,6 +59,9 @@ class TMCExInfo {
   std::string MCName = kNewRosterName;
   std::string Descript;
   int MCID = -1;
+  // The name the roster has in the store under MCID, as read or last saved: a rename in the
+  // designer changes MCName only until the roster is saved.
+  std::string StoredMCName;
   int MaxRow = 8;
   int MaxCol = 10;
   int DataMaxRow = 0;

@@ -1,15 +1,22 @@
 #include "roster/model/RosterName.h"
 
+#include "platform/Error.h"
 #include "platform/text/Cp936.h"
+#include "platform/text/Utf.h"
 #include "roster/sql/SqlText.h"
 
 namespace tolvaren {
 
 namespace {
 
+// A byte that is no UTF-8 (a received name) counts as a control character: it cannot be shown.
 bool HasControlCharacter(std::string_view name) {
-  for (unsigned char c : name)
-    if (c < 0x20 || c == 0x7F) return true;
+  try {
+    for (std::size_t pos = 0; pos < name.size();)
+      if (IsNameControlCharacter(utf::NextChar(name, pos))) return true;
+  } catch (const TextError&) {
+    return true;
+  }
   return false;
 }
 
@@ -21,6 +28,30 @@ bool OnlyBlanks(std::string_view name) {
 }
 
 }  // namespace
+
+bool IsNameControlCharacter(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
+std::string RosterNameShown(std::string_view name) {
+  std::string shown;
+  for (std::size_t pos = 0; pos < name.size();) {
+    const std::size_t start = pos;
+    char32_t c = U'\uFFFD';
+    try {
+      c = utf::NextChar(name, pos);
+    } catch (const TextError&) {
+      pos = start + 1;
+    }
+    if (IsNameControlCharacter(c))
+      shown += ' ';
+    else if (c == U'\uFFFD')
+      utf::AppendChar(shown, c);
+    else
+      shown.append(name.substr(start, pos - start));
+  }
+  return shown;
+}
 
 RosterNameFault CheckRosterName(std::string_view name) {
   if (OnlyBlanks(name)) return RosterNameFault::Blank;

@@ -9,11 +9,19 @@ namespace tolvaren {
 // Bytes of Pub_MCExInfo.MCName in code page 936.
 inline constexpr std::size_t kRosterNameMaxBytes = 100;
 
+// The characters a roster name may not hold: the C0 and C1 controls, DEL, and the line and
+// paragraph separators U+2028 and U+2029 (Qt breaks lines at them as at a line feed).
+bool IsNameControlCharacter(char32_t c);
+
+// A name as the lists show it: each of those characters a blank, so that a name stored before
+// the rule stays on one line.
+std::string RosterNameShown(std::string_view name);
+
 // The one rule for a roster's name, wherever a name is given or made (save-as, the property
 // dialog, the wizard, a received roster and its "(id)" rename): not blank (full-width blanks
-// count as blanks), no control characters (a tab or line break splits the lists that show the
-// name, and the receive of another installation refuses it), and within the name column, which
-// would cut a longer one.
+// count as blanks), no control characters or line separators (they split the lists that show
+// the name, and the receive of another installation refuses them), and within the name column,
+// which would cut a longer one.
 enum class RosterNameFault { None, Blank, ControlCharacter, TooLong };
 RosterNameFault CheckRosterName(std::string_view name);
 

@@ -181,12 +181,15 @@ bool Store(TMCExInfo& info, const StoreTarget& target, const std::string& mcName
     info.MCName = nameBefore;
     info.MCID = mcidBefore;
     info.IsPublic = publicBefore;
-    ui.ShowMessage(dynamic_cast<const RosterGone*>(&e) ? RosterGoneText(nameBefore, "另存为")
+    // A roster renamed since it was read is gone under the name it was stored with.
+    const std::string& goneName = info.StoredMCName.empty() ? nameBefore : info.StoredMCName;
+    ui.ShowMessage(dynamic_cast<const RosterGone*>(&e) ? RosterGoneText(goneName, "另存为")
                                                        : std::string("保存失败"),
                    "提示", MessageIcon::Information);
     return false;
   }
   info.Modified = false;
+  info.StoredMCName = info.MCName;
   ui.ShowMessage("保存完毕", "提示", MessageIcon::Information);
   return true;
 }

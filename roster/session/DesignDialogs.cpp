@@ -13,10 +13,33 @@ namespace tolvaren {
 namespace {
 
 constexpr const char* kCaption = "提示";
-constexpr const char* kAskReplace = "花名册已经存在，要替换吗?";
-
 void Say(const std::string& text) {
   CurrentUiHost().ShowMessage(text, kCaption, MessageIcon::Information);
+}
+
+// Replacing drops the roster's definition and the filled sheet saved with it: the question
+// names the roster as the lists do, so that nothing is replaced unseen.
+bool AskReplace(const TRosterListEntry& entry) {
+  return CurrentUiHost().AskYesNo(
+      "花名册“" + RosterLabelWithIdAndOwner(entry) +
+          "”已经存在，要替换吗?\n替换后它原来的定义和保存的数据都不再保留。",
+      kCaption);
+}
+
+// The listed rosters named name, without regard to letter case.
+std::vector<TRosterListEntry> RostersNamed(const std::vector<TRosterListEntry>& list,
+                                           std::string_view name) {
+  std::vector<TRosterListEntry> named;
+  for (const auto& entry : list)
+    if (ascii::EqualsNoCase(entry.MCName, name)) named.push_back(entry);
+  return named;
+}
+
+std::string Labels(const std::vector<TRosterListEntry>& entries) {
+  std::string text;
+  for (const auto& entry : entries)
+    text += (text.empty() ? "" : "、") + RosterLabelWithIdAndOwner(entry);
+  return text;
 }
 
 }  // namespace
@@ -44,17 +67,25 @@ int FindRosterEntry(const std::vector<TRosterListEntry>& list, std::string_view 
 }
 
 bool ConfirmSaveAs(TRosterListRecord& record, const std::vector<TRosterListEntry>& list,
-                   std::string_view typedName, bool publicChecked) {
+                   std::string_view typedName, bool publicChecked, int selected) {
   record.Overwrite = false;
   const std::string name(TrimBlanks(typedName));
   if (const std::string refusal = RosterNameRefusal(name, "花名册名称不能为空"); !refusal.empty()) {
     Say(refusal);
     return false;
   }
-  const int found = FindRosterEntry(list, name);
-  if (found >= 0) {
-    if (!CurrentUiHost().AskYesNo(kAskReplace, kCaption)) return false;
-    record.SaveMCID = list[found].MCID;
+  const std::vector<TRosterListEntry> named = RostersNamed(list, name);
+  if (!named.empty()) {
+    const bool chosen = selected >= 0 && selected < static_cast<int>(list.size()) &&
+                        ascii::EqualsNoCase(list[selected].MCName, name);
+    if (named.size() > 1 && !chosen) {
+      Say("有 " + std::to_string(named.size()) + " 个花名册名为“" + name + "”：" + Labels(named) +
+          "。\n请在列表中点选要替换的一个，或另起一个名称。");
+      return false;
+    }
+    const TRosterListEntry& target = chosen ? list[selected] : named.front();
+    if (!AskReplace(target)) return false;
+    record.SaveMCID = target.MCID;
     record.Overwrite = true;
   }
   record.Name = name;
@@ -123,10 +154,15 @@ bool MayShareRosterName(std::string_view previousName, std::string_view name) {
 }
 
 int AskReplaceRoster(std::string_view name) {
-  const std::vector<TRosterListEntry> list = LoadDesignRosterList();
-  const int found = FindRosterEntry(list, TrimBlanks(name));
-  if (found < 0) return 0;
-  return CurrentUiHost().AskYesNo(kAskReplace, kCaption) ? list[found].MCID : -1;
+  const std::vector<TRosterListEntry> named =
+      RostersNamed(LoadDesignRosterList(), TrimBlanks(name));
+  if (named.empty()) return 0;
+  if (named.size() > 1) {
+    Say("有 " + std::to_string(named.size()) + " 个花名册名为“" + std::string(TrimBlanks(name)) +
+        "”：" + Labels(named) + "。\n不能确定替换哪一个，请另起一个名称。");
+    return -1;
+  }
+  return AskReplace(named.front()) ? named.front().MCID : -1;
 }
 
 int& PropertyPageMemory() {

@@ -54,9 +54,12 @@ int FindRosterEntry(const std::vector<TRosterListEntry>& list, std::string_view 
 
 // "确定" in save mode over the typed name and the public box: a trimmed name that is not blank
 // and fits the name column; a listed roster of that name is replaced only when the user says
-// yes. True when the dialog closes with OK, the record then filled; false keeps it open.
+// yes to a question that names it by id and owner. Where several listed rosters have the name,
+// the one selected in the list (-1 for none) is the one asked about; with none of them selected
+// the save asks the user to pick one or give another name. True when the dialog closes with OK,
+// the record then filled; false keeps it open.
 bool ConfirmSaveAs(TRosterListRecord& record, const std::vector<TRosterListEntry>& list,
-                   std::string_view typedName, bool publicChecked);
+                   std::string_view typedName, bool publicChecked, int selected = -1);
 // "确定" in open mode with the selected entry (-1 for none).
 bool ConfirmOpen(TRosterListRecord& record, const std::vector<TRosterListEntry>& list,
                  int selected);
@@ -83,7 +86,8 @@ bool ConfirmProperty(TRosterPropertyRecord& record, std::string_view previousNam
 // true only when the user says to share it. True without asking otherwise.
 bool MayShareRosterName(std::string_view previousName, std::string_view name);
 // A new roster to be stored as name (the wizard): the id of the listed roster of that name when
-// the user says to replace it, 0 when none has the name, -1 when the user says no.
+// the user says to replace it, 0 when none has the name, -1 when the user says no or when
+// several listed rosters have the name (the user is asked for another one).
 int AskReplaceRoster(std::string_view name);
 
 // Rows of a roster: at least 5, at most a sheet's rows. Columns: 1 to a sheet's columns.

@@ -1,5 +1,11 @@
 #include "roster/session/PersonScript.h"
 
+#include <algorithm>
+
+#include "foundation/catalogue/QXFields.h"
+#include "foundation/rights/Privilege.h"
+#include "platform/text/Ascii.h"
+
 #include "roster/sql/ConditionError.h"
 #include "script/gen/HRScript.h"
 #include "script/lang/HRException.h"
@@ -33,12 +39,36 @@ std::vector<std::string> PersonScriptItems(const std::string& script, const TQXF
   return items;
 }
 
+namespace {
+
+// The line (from 1) where the script names the item, as [set.item] or [setID.itemID]; 0 when
+// it cannot be found.
+int LineNaming(const std::string& script, const std::string& label, const std::string& ids) {
+  const std::string lower = ascii::Lower(script);
+  std::size_t at = lower.find(ascii::Lower("[" + label + "]"));
+  if (at == std::string::npos) at = lower.find(ascii::Lower("[" + ids + "]"));
+  if (at == std::string::npos) return 0;
+  return 1 + static_cast<int>(std::count(script.begin(), script.begin() + at, '\n'));
+}
+
+}  // namespace
+
 std::optional<TPersonScriptProblem> CheckPersonScript(const std::string& script,
                                                       const TQXFields& fields,
                                                       const TQXTables& tables,
-                                                      const std::string& loginName) {
+                                                      const std::string& loginName,
+                                                      const TScriptItemRule& mayPick) {
   try {
     PersonScriptStatements(script, fields, tables, "HighS_Check", loginName);
+    if (!mayPick) return std::nullopt;
+    for (const std::string& id : PersonScriptItems(script, fields, tables)) {
+      const TQXField* field = fields.FindByID(id);
+      if (!field || mayPick(field->SetID, field->ItemID)) continue;
+      const TQXTable* set = tables.FindByID(field->SetID);
+      const std::string label = (set ? set->SetName : field->SetID) + "." + field->ItemName;
+      return TPersonScriptProblem{LineNaming(script, label, field->SetID + "." + field->ItemID),
+                                  ItemOutsideRightsText(label), true};
+    }
   } catch (const THRException& e) {
     return TPersonScriptProblem{e.Line(), e.Reason()};
   } catch (const ConditionError& e) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,11 +37,16 @@ std::vector<std::string> PersonScriptItems(const std::string& script, const TQXF
 struct TPersonScriptProblem {
   int line = 0;
   std::string reason;
+  bool outsideRights = false;  // an item the operator may not pick
 };
-// None when the script would run as a person condition.
+// Whether the operator may pick an item (by its set and item ids).
+using TScriptItemRule = std::function<bool(const std::string& setID, const std::string& itemID)>;
+// None when the script would run as a person condition and uses only items mayPick allows
+// (every item without a rule).
 std::optional<TPersonScriptProblem> CheckPersonScript(const std::string& script,
                                                       const TQXFields& fields,
                                                       const TQXTables& tables,
-                                                      const std::string& loginName);
+                                                      const std::string& loginName,
+                                                      const TScriptItemRule& mayPick = {});
 
 }  // namespace tolvaren

@@ -8,6 +8,7 @@
 #include "foundation/rights/Privilege.h"
 #include "foundation/seams/UiHost.h"
 #include "foundation/session/DMConn.h"
+#include "foundation/session/Log.h"
 #include "foundation/session/PublicVars.h"
 #include "foundation/texts/StringVar.h"
 #include "platform/text/Ascii.h"
@@ -15,6 +16,7 @@
 #include "roster/session/RosterCatalogue.h"
 #include "roster/sql/ConditionError.h"
 #include "roster/sql/SearchCond.h"
+#include "script/lang/HRException.h"
 
 namespace tolvaren {
 
@@ -49,15 +51,34 @@ void Report(const Error& error) {
 
 // A failed drop of a work table cannot change whom the roster lists (a table left behind makes
 // the Create after it fail); any other failed statement would, so it stops the fill. So does
-// every statement from strictFrom to strictTo (a script condition's own).
+// every statement from strictFrom to strictTo (a script condition's own). The server's own text
+// goes to the log; the operator is told what could not run and, with hint, where to change it.
 void Run(const std::vector<std::string>& statements, std::size_t strictFrom = 0,
-         std::size_t strictTo = 0) {
+         std::size_t strictTo = 0, const std::string& hint = {}) {
   for (std::size_t i = 0; i < statements.size(); ++i) {
     const std::string& sql = statements[i];
     if (DMConn().ExecSQL(sql)) continue;
-    if (!ascii::StartsWithNoCase(sql, kDropTable) || (i >= strictFrom && i < strictTo))
-      throw Error("人员表未能建立：" + DMConn().LastError());
+    const bool script = i >= strictFrom && i < strictTo;
+    if (!ascii::StartsWithNoCase(sql, kDropTable) || script) {
+      LogMessage("the person table could not be built: " + DMConn().LastError() + "\n" + sql);
+      throw Error(std::string("人员表未能建立：数据库不能执行") +
+                  (script ? "人员条件脚本（高级查询）" : "人员表的语句（人员条件、排序条件）") +
+                  "，原因已写入日志 tolvaren.log。" + (hint.empty() ? "" : "\n" + hint));
+    }
   }
+}
+
+// The line of a script, trimmed; empty when there is none.
+std::string ScriptLine(const std::string& script, int line) {
+  std::size_t start = 0;
+  for (int n = 1; n < line; ++n) {
+    start = script.find('\n', start);
+    if (start == std::string::npos) return {};
+    ++start;
+  }
+  const std::size_t end = script.find('\n', start);
+  return std::string(
+      TrimBlanks(script.substr(start, end == std::string::npos ? end : end - start)));
 }
 
 // Builds every statement first, so that a refused source (reported here) runs nothing.
@@ -159,10 +180,23 @@ std::string TPersonTable::SortFieldsJoin(const std::vector<std::string>& ids) co
   return CreateJoinSQL(fields, catalogue_.Tables().GetUnitSetIDs(), true);
 }
 
+ConditionError TPersonTable::ScriptFault(const std::string& script, const THRException& e) const {
+  // The line names the item and the value; a script stored on the roster stops every refresh.
+  const std::string line = ScriptLine(script, e.Line());
+  return ConditionError(
+      "人员条件脚本" +
+      (line.empty() ? "" : "第 " + std::to_string(e.Line()) + " 行“" + line + "”") + "：" +
+      e.Reason() + (conditionHint_.empty() ? "" : "\n" + conditionHint_));
+}
+
 std::vector<std::string> TPersonTable::HighSearchStatements(const std::string& script,
                                                             const std::string& tableName) {
-  script_ = PersonScriptStatements(script, catalogue_.QXFields(), catalogue_.QXTables(), tableName,
-                                   Pub().UserName);
+  try {
+    script_ = PersonScriptStatements(script, catalogue_.QXFields(), catalogue_.QXTables(),
+                                     tableName, Pub().UserName);
+  } catch (const THRException& e) {
+    throw ScriptFault(script, e);
+  }
   return script_->statements;
 }
 
@@ -178,12 +212,12 @@ bool TPersonTable::MayRunScript() const {
 
 void TPersonTable::RunWithScript(const std::vector<std::string>& statements,
                                  const std::vector<std::string>& dropOnFailure) {
-  if (!script_) return Run(statements);
+  if (!script_) return Run(statements, 0, 0, conditionHint_);
   std::vector<std::string> workTables = sessionWorkTables_;
   workTables.insert(workTables.end(), script_->workTables.begin(), script_->workTables.end());
   DMConn().Connection().SetWorkTables(workTables);
   try {
-    Run(statements, scriptBegin_, scriptBegin_ + script_->statements.size());
+    Run(statements, scriptBegin_, scriptBegin_ + script_->statements.size(), conditionHint_);
   } catch (const Error&) {
     for (const auto& table : script_->workTables) DMConn().ExecSQL(DropTable(table));
     for (const auto& table : dropOnFailure) DMConn().ExecSQL(DropTable(table));
@@ -318,8 +352,12 @@ void TPersonTable::CollectConditionItemIDs(const std::string& condition, bool is
   if (clearFirst) list.clear();
   if (isHighSearch) {
     if (IsBlank(condition)) return;
-    const auto used = PersonScriptItems(condition, catalogue_.QXFields(), catalogue_.QXTables());
-    list.insert(list.end(), used.begin(), used.end());
+    try {
+      const auto used = PersonScriptItems(condition, catalogue_.QXFields(), catalogue_.QXTables());
+      list.insert(list.end(), used.begin(), used.end());
+    } catch (const THRException& e) {
+      throw ScriptFault(condition, e);
+    }
     return;
   }
   GetConditionFieldIDs(condition, list, false);

@@ -7,10 +7,12 @@
 
 #include "roster/session/PersonScript.h"
 #include "roster/session/RefreshParam.h"
+#include "roster/sql/ConditionError.h"
 
 namespace tolvaren {
 
 class TRosterCatalogue;
+class THRException;
 
 // The ordered list of the persons a roster covers, materialised as a work table with one row
 // per person: PersonID and an identity DispOrder that fixes each person's row in the filled
@@ -24,9 +26,10 @@ class TPersonTable {
   // sort text with a value that cannot be stored, an unknown operator, a value of a number item
   // that is no number, a script without 查询条件) is reported to the operator and gives false,
   // with nothing run; so does a script condition that changes data when the operator does not
-  // confirm it. A statement that fails on the server stops the build with Error, except a failed
-  // drop outside a script condition; a failure while a script condition runs also drops every
-  // table of the build. A script that does not parse throws THRException.
+  // confirm it, and a script that does not parse or analyse (its message names the line). A
+  // statement that fails on the server stops the build with Error, which says what could not
+  // run (the server's text goes to the log), except a failed drop outside a script condition;
+  // a failure while a script condition runs also drops every table of the build.
   bool BuildPersonTable(const std::string& tableName, const TTolvarenRefreshParam& param);
   // Builds tableName from the host's text: empty for every person, else a comma list of SQL
   // string literals (person ids). Anything else is reported and gives false.
@@ -34,7 +37,7 @@ class TPersonTable {
   // Runs a person script into tableName, as BuildPersonTable runs a script condition.
   bool BuildHighSearchTable(const std::string& script, const std::string& tableName);
   // Adds the item codes a person condition uses to list (emptied first with clearFirst). Throws
-  // THRException for a script that does not parse or analyse.
+  // ConditionError for a script that does not parse or analyse.
   void CollectConditionItemIDs(const std::string& condition, bool isHighSearch,
                                std::vector<std::string>& list, bool clearFirst);
 
@@ -43,8 +46,8 @@ class TPersonTable {
                                                  const TTolvarenRefreshParam& param);
   std::vector<std::string> TextTableStatements(const std::string& tableName, std::string_view text);
 
-  // Said after the message of a search condition that cannot be used: where the operator
-  // changes it.
+  // Said after the message of a search condition or script that cannot be used or run: where
+  // the operator changes it.
   void SetConditionHint(std::string hint) { conditionHint_ = std::move(hint); }
 
   // The work tables of the caller's session (Connection::SetWorkTables); a script condition
@@ -60,6 +63,8 @@ class TPersonTable {
   std::vector<std::string> HighSearchStatements(const std::string& script,
                                                 const std::string& tableName);
   bool HasSortFields() const;
+  // The refusal of a script that does not parse or analyse: its line, the reason and the hint.
+  ConditionError ScriptFault(const std::string& script, const THRException& e) const;
   // The operator's yes to a script condition that changes data.
   bool MayRunScript() const;
   // Runs statements, those of the script condition (script_) so that a failure stops the build

@@ -14,6 +14,7 @@
 #include "platform/files/WholeFile.h"
 #include "platform/text/Ascii.h"
 #include "roster/model/LayoutFile.h"
+#include "roster/model/RosterName.h"
 #include "roster/model/RosterStore.h"
 #include "roster/session/ModuleMode.h"
 #include "roster/session/PersonTable.h"
@@ -138,22 +139,26 @@ std::vector<TRosterListEntry> LoadRosterEntries(const std::string& listCondition
   return list;
 }
 
+std::string RosterIdAndOwner(int mcid) {
+  const db::QueryResult owner =
+      db::QueryAll(DMConn().Connection(),
+                   "Select OwnerUser From Pub_MCEXInfo Where MCID = " + std::to_string(mcid));
+  std::string text = "（编号 " + std::to_string(mcid);
+  if (!owner.rows.empty()) text += "，" + RosterNameShown(owner.rows.front()[0].AsText());
+  return text + "）";
+}
+
+std::string RosterLabelWithIdAndOwner(const TRosterListEntry& entry) {
+  return RosterNameShown(entry.MCName) + RosterIdAndOwner(entry.MCID);
+}
+
 std::vector<std::string> RosterListLabels(const std::vector<TRosterListEntry>& list) {
   std::map<std::string, int> uses;
   for (const auto& entry : list) ++uses[ascii::Lower(entry.MCName)];
   std::vector<std::string> labels;
   for (const auto& entry : list) {
-    std::string label = entry.MCName;
-    for (char& c : label)
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-    if (uses[ascii::Lower(entry.MCName)] > 1) {
-      const db::QueryResult owner =
-          db::QueryAll(DMConn().Connection(), "Select OwnerUser From Pub_MCEXInfo Where MCID = " +
-                                                  std::to_string(entry.MCID));
-      label += "（编号 " + std::to_string(entry.MCID);
-      if (!owner.rows.empty()) label += "，" + owner.rows.front()[0].AsText();
-      label += "）";
-    }
+    std::string label = RosterNameShown(entry.MCName);
+    if (uses[ascii::Lower(entry.MCName)] > 1) label += RosterIdAndOwner(entry.MCID);
     labels.push_back(std::move(label));
   }
   return labels;
@@ -274,7 +279,7 @@ void TRosterSession::ApplyViewSettings() {
 
 // ---------------------------------------------------------------- refreshing
 
-bool TRosterSession::CheckRosterItems(const TTolvarenRefreshParam* param) {
+bool TRosterSession::CheckRosterItems(const TTolvarenRefreshParam* param, bool fromRoster) {
   TRosterFill fill = Fill();
   std::vector<std::string> list;
   try {
@@ -285,9 +290,10 @@ bool TRosterSession::CheckRosterItems(const TTolvarenRefreshParam* param) {
   }
   if (param) {
     TPersonTable persons(catalogue_, info_.SortFields);
+    if (fromRoster) persons.SetConditionHint(kChangeStoredCondition);
     try {
       persons.CollectConditionItemIDs(param->Condition, param->IsHighSearch, list, false);
-    } catch (const THRException& e) {  // a person script that does not parse or analyse
+    } catch (const ConditionError& e) {  // a person script that does not parse or analyse
       ReportFailure(e);
       return false;
     }
@@ -370,7 +376,7 @@ RefreshResult TRosterSession::RefreshWithParamText(const std::string& text) {
   TTolvarenRefreshParam param;
   param.LoadFromText(text);
   const ProgressPanel panel;
-  if (!CheckRosterItems(&param)) return RefreshResult::Stopped;
+  if (!CheckRosterItems(&param, /*fromRoster=*/false)) return RefreshResult::Stopped;
   return FillRoster(param, /*fromRoster=*/false);
 }
 

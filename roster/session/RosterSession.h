@@ -33,6 +33,10 @@ std::vector<TRosterListEntry> LoadRosterEntries(const std::string& listCondition
 // before the name rule), and for a name the list holds more than once (stored earlier,
 // received) the roster's id and owner, so that two rosters of one name can be told apart.
 std::vector<std::string> RosterListLabels(const std::vector<TRosterListEntry>& list);
+// "（编号 N，owner）": the id and owner by which a roster is told from others of its name.
+std::string RosterIdAndOwner(int mcid);
+// The name as the lists show it with its id and owner: what a question about one roster names.
+std::string RosterLabelWithIdAndOwner(const TRosterListEntry& entry);
 
 // How a refresh ended.
 enum class RefreshResult {
@@ -114,8 +118,10 @@ class TRosterSession : public TFillWindow {
   // source is taken without showing a dialog.
   RefreshResult RunAutoRefresh();
 
-  // Every item the roster and the person source use exists and is built.
-  bool CheckRosterItems(const TTolvarenRefreshParam* param);
+  // Every item the roster and the person source use exists and is built. A script of the
+  // person source that does not parse stops the refresh with its line and, fromRoster (the
+  // source stored with the roster), where it is changed.
+  bool CheckRosterItems(const TTolvarenRefreshParam* param, bool fromRoster = true);
   // Builds the person table from param and fills; then the fitting options of param. A source
   // of the roster's (fromRoster) that cannot be used says where the operator changes it.
   RefreshResult FillRoster(TTolvarenRefreshParam& param, bool fromRoster = true);

@@ -675,6 +675,9 @@ TEST_F(DesignerTest, TheRosterListFollowsTheModuleMode) {
 
 TEST_F(DesignerTest, SaveAsNamesAreCheckedAndAnExistingNameIsReplacedOnlyOnYes) {
   const std::vector<TRosterListEntry> list = {{3, "Staff"}, {8, "工资表"}};
+  // The question names the roster as the lists do (no owner: roster 3 is not stored here).
+  const std::string kReplaceStaff =
+      "花名册“Staff（编号 3）”已经存在，要替换吗?\n替换后它原来的定义和保存的数据都不再保留。";
   struct Case {
     const char* typed;
     std::initializer_list<bool> answers;
@@ -687,8 +690,8 @@ TEST_F(DesignerTest, SaveAsNamesAreCheckedAndAnExistingNameIsReplacedOnlyOnYes) 
   const std::string tooLong(101, 'x');
   const Case cases[] = {
       {"  新表 ", {}, true, "", false, -1, "新表"},
-      {"STAFF", {true}, true, "花名册已经存在，要替换吗?", true, 3, "STAFF"},
-      {"staff", {false}, false, "花名册已经存在，要替换吗?", false, -1, ""},
+      {"STAFF", {true}, true, kReplaceStaff, true, 3, "STAFF"},
+      {"staff", {false}, false, kReplaceStaff, false, -1, ""},
       {"   ", {}, false, "花名册名称不能为空", false, -1, ""},
       {tooLong.c_str(),
        {},
@@ -732,8 +735,8 @@ TEST_F(DesignerTest, SaveAsNamesAreCheckedAndAnExistingNameIsReplacedOnlyOnYes) 
 }
 
 // Save-as, the property dialog and the wizard refuse the same names by the same rule (the
-// receive too, in its own tests): a tab, line break or other control character inside, and a
-// name of full-width blanks.
+// receive too, in its own tests): a tab, line break, line or paragraph separator or other
+// control character inside, and a name of full-width blanks.
 TEST_F(DesignerTest, EveryPlaceThatNamesARosterRefusesControlCharactersAndBlanks) {
   const struct Case {
     std::string name;
@@ -744,6 +747,14 @@ TEST_F(DesignerTest, EveryPlaceThatNamesARosterRefusesControlCharactersAndBlanks
       {"人员\r\n名单", "花名册名称不能含有制表符、换行等控制字符"},
       {std::string("人员\x01名单"), "花名册名称不能含有制表符、换行等控制字符"},
       {std::string("人员\x7F"), "花名册名称不能含有制表符、换行等控制字符"},
+      // Qt breaks lines at the separators; the C1 controls show as nothing or as boxes.
+      {"人员\u2028名单", "花名册名称不能含有制表符、换行等控制字符"},
+      {"人员\u2029名单", "花名册名称不能含有制表符、换行等控制字符"},
+      {"人员\u0085名单", "花名册名称不能含有制表符、换行等控制字符"},
+      {"人员\u0080", "花名册名称不能含有制表符、换行等控制字符"},
+      {"人员\u009F", "花名册名称不能含有制表符、换行等控制字符"},
+      {std::string("人员\xFF名单"), "花名册名称不能含有制表符、换行等控制字符"},  // no UTF-8
+      {"人员\u2027名单", ""},      // the hyphenation point beside them is a character
       {"\u3000 \u3000", nullptr},  // blank: each place's own text
       {"人员　名单", ""},          // a full-width blank inside is a name
   };
@@ -775,6 +786,66 @@ TEST_F(DesignerTest, EveryPlaceThatNamesARosterRefusesControlCharactersAndBlanks
       EXPECT_EQ(wizard, "请输入花名册名称!");
     }
   }
+}
+
+// Where several rosters share the name, nothing is replaced that the user did not choose: the
+// save-as replaces the one selected in its list after a question naming it, or asks to pick one
+// or give another name; the wizard, which has no list, asks for another name. One roster of the
+// name is asked about by id and owner, also when another operator owns it.
+TEST_F(DesignerTest, ASaveReplacesOnlyTheRosterTheUserWasShown) {
+  auto insert = [](int id, const char* owner, const char* name) {
+    DMConn().Connection().Execute(
+        "INSERT INTO Pub_MCExInfo (OwnerUser, MCID, MCOrder, MCName, ClsID, IsPublic) VALUES "
+        "(:O, :I, :I, :N, '01', 1)",
+        {db::DbValue(owner), db::DbValue(id), db::DbValue(name)});
+  };
+  insert(5, "SA", "B历史测试");
+  insert(6, "demo", "B历史测试");
+  insert(7, "demo", "人员名单");
+  SetModuleMode(ModuleMode::Roster);
+  const std::vector<TRosterListEntry> list = LoadDesignRosterList();
+  // Messages and questions alike.
+  auto said = [&] {
+    std::vector<std::string> texts;
+    for (const auto& e : ui_->Events()) texts.push_back(e.text);
+    return texts;
+  };
+  ASSERT_EQ(list.size(), 3u);
+  const std::string lost = "”已经存在，要替换吗?\n替换后它原来的定义和保存的数据都不再保留。";
+  const std::string several =
+      "有 2 个花名册名为“B历史测试”：B历史测试（编号 5，SA）、B历史测试（编号 6，demo）。\n";
+  struct Case {
+    const char* typed;
+    int selected;
+    std::initializer_list<bool> answers;
+    std::string said;
+    int replaced;  // -1: nothing
+  };
+  const Case cases[] = {
+      {"B历史测试", -1, {}, several + "请在列表中点选要替换的一个，或另起一个名称。", -1},
+      {"B历史测试", 2, {}, several + "请在列表中点选要替换的一个，或另起一个名称。", -1},
+      {"B历史测试", 1, {true}, "花名册“B历史测试（编号 6，demo）" + lost, 6},
+      {"B历史测试", 0, {false}, "花名册“B历史测试（编号 5，SA）" + lost, -1},
+      {"人员名单", -1, {true}, "花名册“人员名单（编号 7，demo）" + lost, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " " + std::to_string(c.selected));
+    ui_->Clear();
+    ui_->ScriptAnswers(c.answers);
+    TRosterListRecord record;
+    record.IsSave = true;
+    EXPECT_EQ(ConfirmSaveAs(record, list, c.typed, true, c.selected), c.replaced > 0);
+    EXPECT_EQ(said(), std::vector<std::string>{c.said});
+    EXPECT_EQ(record.Overwrite ? record.SaveMCID : -1, c.replaced);
+  }
+
+  ui_->Clear();
+  EXPECT_EQ(AskReplaceRoster("B历史测试"), -1);
+  EXPECT_EQ(said(), std::vector<std::string>{several + "不能确定替换哪一个，请另起一个名称。"});
+  ui_->Clear();
+  ui_->ScriptAnswers({true});
+  EXPECT_EQ(AskReplaceRoster(" 人员名单 "), 7);
+  EXPECT_EQ(said(), std::vector<std::string>{"花名册“人员名单（编号 7，demo）" + lost});
 }
 
 TEST_F(DesignerTest, PropertyDialogRules) {

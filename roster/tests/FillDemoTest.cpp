@@ -997,8 +997,11 @@ TEST_F(FillDemoTest, AFailedPersonTableStatementStopsTheFill) {
   EXPECT_EQ(session->OpenAndRefresh(mcid, ""), RefreshResult::Failed);
   const auto messages = ui_->Messages();
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].text.rfind("刷新失败\n", 0), 0u) << messages[0].text;
-  EXPECT_NE(messages[0].text.find("injected failure"), std::string::npos) << messages[0].text;
+  EXPECT_EQ(messages[0].text.rfind("刷新失败\n人员表未能建立：数据库不能执行", 0), 0u)
+      << messages[0].text;
+  // The server's own text is for the log, not for the operator.
+  EXPECT_EQ(messages[0].text.find("injected failure"), std::string::npos) << messages[0].text;
+  EXPECT_NE(ReadLog().find("injected failure"), std::string::npos);
 }
 
 // The automatic refresh fills only the roster it was started with, or the current one when it

@@ -282,18 +282,25 @@ TEST_F(RosterStoreTest, AStoreFailingAtAnyStatementChangesNothing) {
   }
 }
 
+// The message names the roster that was deleted: the name it was stored under, also when it
+// was renamed meanwhile (the new name may be another roster's, which exists).
 TEST_F(RosterStoreTest, ARosterDeletedMeanwhileIsNotSavedSilently) {
-  TF1Book6 sheet;
-  auto builder = StoreSample(0, sheet);
-  DMConn().Connection().Execute("DELETE FROM Pub_MCExInfo WHERE MCID = 1");
-  ui_->Clear();
-  builder->Info().Modified = true;
-  EXPECT_FALSE(SaveExistingRoster(builder->Info()));
-  EXPECT_EQ(MessageTexts(), std::vector<std::string>{
-                                "保存失败：花名册“" + builder->Info().MCName +
-                                "”已经不存在（可能已被删除）。\n用“另存为”可以保留现在的内容。"});
-  EXPECT_TRUE(builder->Info().Modified);
-  EXPECT_TRUE(StoredRosters().rows.empty());
+  for (const bool renamed : {false, true}) {
+    SCOPED_TRACE(renamed);
+    TF1Book6 sheet;
+    auto builder = StoreSample(0, sheet);
+    const std::string stored = builder->Info().MCName;
+    DMConn().Connection().Execute("DELETE FROM Pub_MCExInfo WHERE MCID = 1");
+    ui_->Clear();
+    if (renamed) builder->Info().MCName = "另一个名册";
+    builder->Info().Modified = true;
+    EXPECT_FALSE(SaveExistingRoster(builder->Info()));
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{
+                                  "保存失败：花名册“" + stored +
+                                  "”已经不存在（可能已被删除）。\n用“另存为”可以保留现在的内容。"});
+    EXPECT_TRUE(builder->Info().Modified);
+    EXPECT_TRUE(StoredRosters().rows.empty());
+  }
 }
 
 TEST_F(RosterStoreTest, SampleRostersAndTheirTextParamsAreStored) {

@@ -132,7 +132,8 @@ TEST_F(ScriptSourceTest, ScriptsThatCannotSelectPersonsStopWithAMessage) {
   const Case cases[] = {
       {"Declare i Integer\ni := 1", std::string("提示: ") + kScriptWithoutSearch},
       {"Declare i Integer\n查询条件 := j = 1",
-       "警告: 刷新失败\n变量 j 未定义, 在程序开始位置定义变量\r\n\r\n位于第 2 行"},
+       "警告: 刷新失败\n人员条件脚本第 2 行“查询条件 := j = 1”：变量 j 未定义, "
+       "在程序开始位置定义变量"},
       {"查询条件 := [A01.A0107] = ", "警告: 刷新失败\n"},
   };
   for (const auto& c : cases) {
@@ -176,8 +177,9 @@ TEST_F(ScriptSourceTest, AStatementOfTheScriptFailingStopsTheBuildAndDropsItsTab
     const auto messages = ui_->Messages();
     ASSERT_EQ(messages.size(), 1u) << log[k];
     EXPECT_EQ(messages[0].caption, "警告");
-    EXPECT_EQ(messages[0].text.rfind("刷新失败\n", 0), 0u) << messages[0].text;
-    EXPECT_NE(messages[0].text.find("injected failure"), std::string::npos);
+    EXPECT_EQ(messages[0].text.rfind("刷新失败\n人员表未能建立：数据库不能执行", 0), 0u)
+        << messages[0].text;
+    EXPECT_EQ(messages[0].text.find("injected failure"), std::string::npos);
     EXPECT_EQ(session->F1Book().MaxRow(), layoutRows) << log[k];
     ExpectNoWorkTables();
   }

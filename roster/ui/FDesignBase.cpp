@@ -220,6 +220,8 @@ void TfrmFDesignBase::BuildToolbar() {
   m_dock971->BeginUpdate();
   m_tbFormat = new TToolbar97(m_dock971);
   m_tbFormat->setObjectName(QStringLiteral("tbFormat"));
+  DockFixed(*m_tbFormat, 0);
+  m_tbFormat->SetShowCaption(false);
   const QList<QList<QAction*>> groups = {
       {m_acLineAll, m_acLineInside, m_acLineRect, m_acLineNone, m_acLineLeft, m_acLineTop,
        m_acLineRight, m_acLineBottom},
@@ -239,6 +241,15 @@ void TfrmFDesignBase::BuildToolbar() {
     }
   }
   m_dock971->EndUpdate();
+}
+
+void TfrmFDesignBase::DockFixed(TToolbar97& toolbar, int row) {
+  toolbar.SetDockRow(row);
+  toolbar.SetDockPos(0);
+  toolbar.SetDockMode(TToolWindowDockMode::dmCannotFloat);
+  toolbar.SetDragHandleStyle(TDragHandleStyle::dhSingle);
+  toolbar.SetCloseButton(false);
+  toolbar.SetFullSize(true);
 }
 
 void TfrmFDesignBase::BuildMenus() {

@@ -56,6 +56,10 @@ class TfrmFDesignBase : public TFormBase {
   virtual void CellPasteValueExecute();
   virtual void CellClearExecute();
 
+  // A toolbar of the dock as the designers have them: full width in its own row, never
+  // floating, a single drag handle and no close button (a closed one could not come back).
+  static void DockFixed(TToolbar97& toolbar, int row);
+
   TFormatF1Book& Format() { return m_format; }
   QMenu* EditMenu() const { return m_editMenu; }
   QMenu* FormatMenu() const { return m_formatMenu; }

@@ -300,7 +300,8 @@ std::string TvoStringCalc::MatchName(std::string_view rest) const {
 }
 
 std::string TvoStringCalc::Expand(std::string_view rest, int depth) {
-  if (depth > kMaxNesting) throw CalcError("functions nested too deeply");
+  if (depth > kMaxNesting)
+    throw CalcLimitError("函数嵌套层数不能超过 " + std::to_string(kMaxNesting) + " 层");
   std::string result;
   while (!rest.empty()) {
     const std::string name = MatchName(rest);

@@ -8,6 +8,7 @@
 #include "foundation/join/CreateJoinSQL.h"
 #include "foundation/session/DMConn.h"
 #include "foundation/utils/Function.h"
+#include "platform/db/DbError.h"
 #include "platform/text/Ascii.h"
 #include "script/calc/VoStringCalc.h"
 
@@ -16,6 +17,7 @@ namespace tolvaren {
 namespace {
 
 constexpr const char* kExpressionError = "表达式错误";
+constexpr const char* kTooDeep = "表达式嵌套层数太多";
 
 bool IsBlank(char c) {
   return static_cast<unsigned char>(c) < 33;
@@ -158,6 +160,9 @@ bool TvoVUVFormula::TestFormula(std::string_view text) {
   if (items.empty()) {
     try {
       OpenQuery("Select " + sql + " From SetItems where 1=2");
+    } catch (const db::DbTooDeep&) {
+      ErrorText = kTooDeep;
+      return false;
     } catch (const std::exception&) {
       ErrorText = kExpressionError;
       return false;
@@ -174,6 +179,9 @@ bool TvoVUVFormula::TestFormula(std::string_view text) {
   }
   try {
     OpenQuery("Select (" + sql + ") As ExprItem " + ItemJoins() + " Where 1=2");
+  } catch (const db::DbTooDeep&) {
+    ErrorText = kTooDeep;
+    return false;
   } catch (const std::exception&) {
     ErrorText = kExpressionError;
     return false;

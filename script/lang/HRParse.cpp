@@ -5,6 +5,7 @@
 #include <limits>
 #include <system_error>
 
+#include "foundation/catalogue/SearchValue.h"
 #include "platform/Error.h"
 #include "platform/text/Ascii.h"
 #include "platform/text/Utf.h"
@@ -443,6 +444,12 @@ void THRParse::FinishDate() {
   std::string compact;
   if (!ParseDate(inner, serial, compact))
     Fail(HRErrorMessage(HRError::DateValueInvalid, {s_.tokenText}));
+  // The store's dates are those of the search dialogs: a constant outside them would pass the
+  // check and stop every refresh in the server.
+  const int year = std::stoi(compact.substr(0, 4)), month = std::stoi(compact.substr(4, 2)),
+            day = std::stoi(compact.substr(6, 2));
+  if (const std::string problem = WholeDateProblem(year, month, day); !problem.empty())
+    Fail("日期常量 " + s_.tokenText + " " + problem);
   s_.dateValue = serial;
   // yyyymmdd: a server reads it alike under every login's date format, as it does not
   // yyyy-mm-dd.

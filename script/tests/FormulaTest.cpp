@@ -284,6 +284,36 @@ TEST_F(FormulaOnDatabase, TestWithoutItemsRunsOverSetItems) {
   EXPECT_EQ(formula.ErrorText, "指标集 无此集 不存在");
 }
 
+// A chain of one operator is no nesting, however long; brackets and calls inside one another
+// are, and past what the database parses the test says so instead of "表达式错误".
+TEST_F(FormulaOnDatabase, LongChainsPassAndDeepNestingIsNamed) {
+  auto repeat = [](const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+  };
+  struct Case {
+    std::string formula;
+    std::string error;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"[基本情况.工龄]" + repeat("+1", 199), ""},
+      {"[基本情况.工龄]" + repeat("*1", 199), ""},
+      {"[基本情况.工龄]" + repeat("+1-1", 100) + repeat("*2", 100), ""},
+      {"[基本情况.姓名]" + repeat("+'a'", 199), ""},
+      {"1" + repeat("+1", 199), ""},
+      {"[基本情况.工龄]" + repeat("+(1", 60) + repeat(")", 60), "表达式嵌套层数太多"},
+      {repeat("(", 300) + "[基本情况.工龄]" + repeat(")", 300), "表达式嵌套层数太多"},
+      {repeat("Str(", 201) + "1" + repeat(")", 201), "函数嵌套层数不能超过 200 层"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formula.substr(0, 40));
+    TvoVUVFormula formula(Tables, Fields);
+    EXPECT_EQ(formula.TestFormula(c.formula), c.error.empty());
+    EXPECT_EQ(formula.ErrorText, c.error);
+  }
+}
+
 TEST_F(FormulaOnDatabase, TestNamesAnItemTheCodeLookupMisses) {
   TvoVUVFormula formula(Tables, Fields);
   EXPECT_FALSE(formula.TestFormula("[基本情况.姓名]+[基本情况.小写]"));

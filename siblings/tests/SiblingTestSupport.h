@@ -10,8 +10,8 @@
 
 namespace tolvaren {
 
-// The demo suite database as the call's data module, a headless UiHost that records the
-// dialogs' messages, and the Qt application.
+// The demo suite database as the call's data module, the operator "SA", a headless UiHost that
+// records the dialogs' messages, and the Qt application.
 class DemoSiblingTest : public SuiteDbFixture {
  protected:
   void BuildDatabase(const std::filesystem::path& file) override {
@@ -20,6 +20,11 @@ class DemoSiblingTest : public SuiteDbFixture {
     options.persons = 40;
     options.computerName = info_->computer;
     db::BuildDemoDatabase(file, options);
+  }
+  // As in a call, the operator's rights are loaded: the search dialogs offer his items.
+  void SetUp() override {
+    SuiteDbFixture::SetUp();
+    ASSERT_TRUE(LoadPrivilege(*db_, "SA"));
   }
   void TearDown() override {
     FreePrivilege();

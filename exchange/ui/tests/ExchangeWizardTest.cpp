@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <map>
 
 #include "controls/tree/TreeView.h"
 #include "controls/wizard/WizardBar.h"
@@ -119,6 +120,43 @@ TEST_F(ExchangeWizardTest, SendWizardChecksRostersPicksAFolderAndSends) {
   EXPECT_TRUE(fs::exists(carry_ / "VUVExData.GDT"));
 }
 
+// Two rosters of one name are told apart by id and owner, as in the other roster lists; the
+// trees say how to check everything and keep their selection marked without the focus.
+TEST_F(ExchangeWizardTest, TheSendListTellsRostersOfOneNameApart) {
+  Use(NewSuiteDatabase("source"));
+  const int first = RosterID("人员名单");
+  DMConn().Connection().Execute(
+      "UPDATE Pub_MCExInfo SET MCName = '人员名单', OwnerUser = 'li' "
+      "WHERE MCID = " +
+      std::to_string(RosterID("工资统计表")));
+  const int second = static_cast<int>(
+      Query("SELECT MCID FROM Pub_MCExInfo WHERE OwnerUser = 'li'").rows.at(0)[0].AsInteger());
+  const std::string firstOwner =
+      Query("SELECT OwnerUser FROM Pub_MCExInfo WHERE MCID = " + std::to_string(first))
+          .rows.at(0)[0]
+          .AsText();
+  TfrmTolvarenSend form;
+  form.LoadRosterList();
+  std::map<int, std::string> shown;
+  for (TDCTreeNode* n = form.RosterTree(0)->Items().GetFirstNode(); n; n = n->GetNextSibling())
+    shown[static_cast<int>(n->Data())] = n->Text().toStdString();
+  EXPECT_EQ(shown[first], "人员名单（编号 " + std::to_string(first) + "，" + firstOwner + "）");
+  EXPECT_EQ(shown[second], "人员名单（编号 " + std::to_string(second) + "，li）");
+  EXPECT_EQ(shown[RosterID("学历与职务变动情况")], "学历与职务变动情况");
+
+  TfrmTolvarenRecive receive;
+  struct Case {
+    TvoDCTree* tree;
+    const char* hint;
+  };
+  for (const Case& c :
+       {Case{form.RosterTree(0), "右键可全选"}, Case{receive.RosterTree(1), "右键可以全选"}}) {
+    ASSERT_NE(c.tree, nullptr);
+    EXPECT_EQ(c.tree->toolTip(), QString::fromUtf8(c.hint));
+    EXPECT_FALSE(c.tree->HideSelection());
+  }
+}
+
 TEST_F(ExchangeWizardTest, ReceiveWizardReadsTheFileAsksAndImports) {
   Use(NewSuiteDatabase("source"));
   {
@@ -161,7 +199,11 @@ TEST_F(ExchangeWizardTest, ReceiveWizardReadsTheFileAsksAndImports) {
   form.voWizard()->NextButton()->click();
   ASSERT_FALSE(ui_->Events().empty());
   EXPECT_EQ(ui_->Events()[0].kind, HeadlessUiHost::Event::Kind::Question);
-  EXPECT_EQ(ui_->Events()[0].text, "花名册 " + Names(tree)[0] + " 已经存在，要覆盖吗?");
+  EXPECT_EQ(ui_->Events()[0].text.rfind("花名册 " + Names(tree)[0] + "（编号 ", 0), 0u)
+      << ui_->Events()[0].text;
+  EXPECT_NE(
+      ui_->Events()[0].text.find("已经存在，要覆盖吗?\n覆盖后它原来的定义和保存的数据都不再保留。"),
+      std::string::npos);
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{"接收完毕"});
   EXPECT_EQ(form.result(), QDialog::Accepted);
   EXPECT_TRUE(form.Received());

@@ -74,6 +74,15 @@ class Parser {
   [[noreturn]] void FailAt(const std::string& what, std::size_t pos) const {
     throw DialectError(what + " " + Near(sql_, pos));
   }
+  [[noreturn]] void FailTooDeep(const std::string& what) const {
+    throw DbTooDeep(what + " nested too deeply " + Near(sql_, Peek().pos));
+  }
+  // A chain of binary operators is read in a loop, but it becomes a tree as tall as the chain is
+  // long, which the translation walks recursively: the bound keeps that walk on the stack (of a
+  // worker thread, of a sanitizer build) with room to spare. SQLite's own bound is 1000.
+  void Taller() {
+    if (++height_ > kMaxHeight) FailTooDeep("expression");
+  }
   [[noreturn]] void Unsupported(const std::string& what) const {
     Fail("not supported by the embedded database: " + what);
   }
@@ -633,7 +642,7 @@ class Parser {
   }
 
   TableRefPtr ParseTablePrimary() {
-    if (++depth_ > 200) Fail("FROM clause nested too deeply");
+    if (++depth_ > 200) FailTooDeep("FROM clause");
     TableRefPtr ref = ParseTablePrimaryInner();
     --depth_;
     return ref;
@@ -704,7 +713,7 @@ class Parser {
   }
 
   ExprPtr ParseExpr() {
-    if (++depth_ > 200) Fail("expression nested too deeply");
+    if (++depth_ > 200) FailTooDeep("expression");
     ExprPtr e = ParseOr();
     --depth_;
     return e;
@@ -731,7 +740,7 @@ class Parser {
   ExprPtr ParseNot() {
     if (Peek().IsWord("not")) {
       const std::size_t pos = Next().pos;
-      if (++depth_ > 200) Fail("expression nested too deeply");
+      if (++depth_ > 200) FailTooDeep("expression");
       auto e = Make(ExprKind::Not, pos);
       e->args.push_back(ParseNot());
       --depth_;
@@ -819,14 +828,17 @@ class Parser {
   }
 
   ExprPtr ParseAdditive() {
+    const int height = height_;
     ExprPtr left = ParseMultiplicative();
     for (;;) {
       const Token& t = Peek();
       if (!(t.IsSymbol("+") || t.IsSymbol("-") || t.IsSymbol("&") || t.IsSymbol("|") ||
             t.IsSymbol("^"))) {
+        height_ = height;
         return left;
       }
       if (t.IsSymbol("^")) Unsupported("the operator ^");
+      Taller();
       auto e = Make(ExprKind::Binary, t.pos);
       e->text = Next().text;
       e->args.push_back(std::move(left));
@@ -836,10 +848,15 @@ class Parser {
   }
 
   ExprPtr ParseMultiplicative() {
+    const int height = height_;
     ExprPtr left = ParseUnary();
     for (;;) {
       const Token& t = Peek();
-      if (!(t.IsSymbol("*") || t.IsSymbol("/") || t.IsSymbol("%"))) return left;
+      if (!(t.IsSymbol("*") || t.IsSymbol("/") || t.IsSymbol("%"))) {
+        height_ = height;
+        return left;
+      }
+      Taller();
       auto e = Make(ExprKind::Binary, t.pos);
       e->text = Next().text;
       e->args.push_back(std::move(left));
@@ -853,7 +870,7 @@ class Parser {
     if (t.IsSymbol("-") || t.IsSymbol("+") || t.IsSymbol("~")) {
       auto e = Make(ExprKind::Unary, t.pos);
       e->text = Next().text;
-      if (++depth_ > 200) Fail("expression nested too deeply");
+      if (++depth_ > 200) FailTooDeep("expression");
       e->args.push_back(ParseUnary());
       --depth_;
       return e;
@@ -1091,6 +1108,8 @@ class Parser {
   std::vector<Token> tokens_;
   std::size_t index_ = 0;
   int depth_ = 0;
+  static constexpr int kMaxHeight = 500;
+  int height_ = 0;  // binary operators above the operand being read
   bool anyFunction_ = false;
 };
 

@@ -125,6 +125,10 @@ struct Out {
   std::string columnName;
   std::string decl;     // a plain column's declared type
   bool isStar = false;  // an unexpanded *
+  // sql is one bracketed chain of operators of this level ('+' for + and -, '*' for *, '|' for
+  // ||), so that the next operator of the level joins the chain instead of nesting it: SQLite's
+  // parser takes a few dozen nested brackets only, a chain of any length.
+  char chain = 0;
 };
 
 struct SelectInfo {
@@ -656,6 +660,15 @@ class Translator {
            pos);
   }
 
+  // "(left op right)", or left's chain of the same level with "op right" added inside its
+  // brackets: operators of one level group from the left, so the value is the same.
+  static std::string Chained(const Out& left, char level, const std::string& op,
+                             const std::string& right) {
+    if (left.chain == level)
+      return left.sql.substr(0, left.sql.size() - 1) + " " + op + " " + right + ")";
+    return "(" + left.sql + " " + op + " " + right + ")";
+  }
+
   Out EmitBinary(const Expr& e, const Scope& scope) {
     Out a = Emit(*e.args[0], scope);
     Out b = Emit(*e.args[1], scope);
@@ -678,7 +691,8 @@ class Translator {
     }
     if (op == "+" && ta == SqlType::Text && tb == SqlType::Text) {
       out.type = SqlType::Text;
-      out.sql = "(" + a.sql + " || " + b.sql + ")";
+      out.sql = Chained(a, '|', "||", b.sql);
+      out.chain = '|';
       return out;
     }
     if ((op == "+" || op == "-") && ta == SqlType::Date && (IsNumeric(tb) || tb == SqlType::Text)) {
@@ -708,6 +722,9 @@ class Translator {
         out.sql = "tv_div(" + x + ", " + y + ")";
       } else if (op == "%") {
         out.sql = "tv_mod(" + x + ", " + y + ")";
+      } else if (ta != SqlType::Text) {
+        out.chain = op == "*" ? '*' : '+';
+        out.sql = Chained(a, out.chain, op, y);
       } else {
         out.sql = "(" + x + " " + op + " " + y + ")";
       }

@@ -10,30 +10,24 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-
-#include "controls/edits/VoEdit.h"
+#include <QSpinBox>
 
 namespace tolvaren {
 
 namespace {
 
-// A number box: whole numbers in [low, 999].
-TvoEdit2* NumberBox(const char* name, int low, QWidget* parent) {
-  auto* edit = new TvoEdit2(parent);
-  edit->setObjectName(QLatin1String(name));
-  edit->SetDataFormat(TDataFormat::xdfInteger);
-  edit->setMaxLength(3);
-  edit->setFixedWidth(48);
-  edit->setText(QStringLiteral("1"));
-  edit->setProperty("low", low);
-  return edit;
-}
+constexpr int kMaxRecords = 999;
 
-int NumberOf(const TvoEdit2* edit) {
-  bool ok = false;
-  const int value = edit->text().trimmed().toInt(&ok);
-  const int low = edit->property("low").toInt();
-  return ok ? std::clamp(value, low, 999) : low;
+// A whole number in [low, 999] with up-down arrows. A typed value outside the range is not
+// taken: the box shows the last value it holds again when left.
+QSpinBox* NumberBox(const char* name, int low, QWidget* parent) {
+  auto* box = new QSpinBox(parent);
+  box->setObjectName(QLatin1String(name));
+  box->setRange(low, kMaxRecords);
+  box->setValue(1);
+  box->setKeyboardTracking(false);
+  box->setFixedWidth(56);
+  return box;
 }
 
 }  // namespace
@@ -43,11 +37,11 @@ QGroupBox* THistoryControls::Build(QWidget* parent, const char* conditionName) {
   cboHisOption = new QComboBox(group);
   cboHisOption->setObjectName(QStringLiteral("cboHisOption"));
   for (const char* caption : kHisOptionCaptions) cboHisOption->addItem(QString::fromUtf8(caption));
-  edtHisCount = NumberBox("edtHisCount", 0, group);
+  udHisCount = NumberBox("udHisCount", 0, group);
   pnlHisXY = new QFrame(group);
   pnlHisXY->setObjectName(QStringLiteral("pnlHisXY"));
-  edtHisFrom = NumberBox("edtHisFrom", 1, pnlHisXY);
-  edtHisTo = NumberBox("edtHisTo", 1, pnlHisXY);
+  udHisFrom = NumberBox("udHisFrom", 1, pnlHisXY);
+  udHisTo = NumberBox("udHisTo", 1, pnlHisXY);
   btnCondition = new QPushButton(QStringLiteral("条件查询..."), group);
   btnCondition->setObjectName(QLatin1String(conditionName));
   lblCondition = new QLabel(group);
@@ -58,15 +52,15 @@ QGroupBox* THistoryControls::Build(QWidget* parent, const char* conditionName) {
   auto* layout = new QGridLayout(group);
   layout->addWidget(cboHisOption, 0, 0);
   auto* count = new QHBoxLayout;
-  count->addWidget(edtHisCount);
+  count->addWidget(udHisCount);
   count->addWidget(new QLabel(QStringLiteral("条记录"), group));
   count->addStretch(1);
   layout->addLayout(count, 0, 1);
   auto* range = new QHBoxLayout(pnlHisXY);
   range->setContentsMargins(0, 0, 0, 0);
-  range->addWidget(edtHisFrom);
+  range->addWidget(udHisFrom);
   range->addWidget(new QLabel(QStringLiteral("到"), pnlHisXY));
-  range->addWidget(edtHisTo);
+  range->addWidget(udHisTo);
   range->addWidget(new QLabel(QStringLiteral("条记录"), pnlHisXY));
   range->addStretch(1);
   layout->addWidget(pnlHisXY, 1, 0, 1, 2);
@@ -83,28 +77,28 @@ QGroupBox* THistoryControls::Build(QWidget* parent, const char* conditionName) {
 void THistoryControls::OnChange(QWidget* context, const std::function<void()>& changed) {
   QObject::connect(cboHisOption, &QComboBox::currentIndexChanged, context, changed);
   QObject::connect(cbxIsDescOrder, &QCheckBox::toggled, context, changed);
-  for (TvoEdit2* edit : {edtHisCount, edtHisFrom, edtHisTo})
-    QObject::connect(edit, &QLineEdit::editingFinished, context, changed);
+  for (QSpinBox* box : {udHisCount, udHisFrom, udHisTo})
+    QObject::connect(box, &QSpinBox::valueChanged, context, changed);
 }
 
 void THistoryControls::Show(const THistoryChoice& choice) {
   cboHisOption->setCurrentIndex(choice.HisIndex);
-  edtHisCount->setText(QString::number(choice.Count));
-  edtHisFrom->setText(QString::number(choice.From));
-  edtHisTo->setText(QString::number(choice.To));
+  udHisCount->setValue(choice.Count);
+  udHisFrom->setValue(choice.From);
+  udHisTo->setValue(choice.To);
   cbxIsDescOrder->setChecked(choice.DescOrder);
 }
 
 void THistoryControls::Read(THistoryChoice& choice) const {
   choice.HisIndex = std::max(0, cboHisOption->currentIndex());
-  choice.Count = NumberOf(edtHisCount);
-  choice.From = NumberOf(edtHisFrom);
-  choice.To = NumberOf(edtHisTo);
+  choice.Count = udHisCount->value();
+  choice.From = udHisFrom->value();
+  choice.To = udHisTo->value();
   choice.DescOrder = cbxIsDescOrder->isChecked();
 }
 
 void THistoryControls::ShowState(bool enabled, const THistoryChoice& choice) {
-  for (QWidget* w : std::initializer_list<QWidget*>{cboHisOption, edtHisCount, edtHisFrom, edtHisTo,
+  for (QWidget* w : std::initializer_list<QWidget*>{cboHisOption, udHisCount, udHisFrom, udHisTo,
                                                     btnCondition, lblCondition, cbxIsDescOrder})
     w->setEnabled(enabled);
   pnlHisXY->setVisible(HisIndexUsesRange(cboHisOption->currentIndex()));

@@ -10,20 +10,21 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class QSpinBox;
 class QWidget;
 
 namespace tolvaren {
 
-class TvoEdit2;
-
 // The group "历史记录" of the cell dialog's field page and the wizard's second page: the choice,
-// the count, the from/to panel, the condition button with its label and the order box.
+// the count, the from/to panel, the condition button with its label and the order box. The
+// numbers are boxes with up-down arrows that take only what is stored: a count of 0 to 999, a
+// range of 1 to 999.
 struct THistoryControls {
   QComboBox* cboHisOption = nullptr;
-  TvoEdit2* edtHisCount = nullptr;
+  QSpinBox* udHisCount = nullptr;
   QFrame* pnlHisXY = nullptr;
-  TvoEdit2* edtHisFrom = nullptr;
-  TvoEdit2* edtHisTo = nullptr;
+  QSpinBox* udHisFrom = nullptr;
+  QSpinBox* udHisTo = nullptr;
   QPushButton* btnCondition = nullptr;
   QLabel* lblCondition = nullptr;
   QCheckBox* cbxIsDescOrder = nullptr;

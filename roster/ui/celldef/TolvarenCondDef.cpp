@@ -70,13 +70,10 @@ TfrmTolvarenCondDef::TfrmTolvarenCondDef(QWidget* parent)
   m_famField->Options.SetItemOptions = {true, true};
   m_famField->Options.DBOptions = {1, 2, 3};
   m_famField->Options.OnShowTable = [](const std::string& set, bool& show) {
-    const TPrivilegeCustom* rights = Privilege();
-    show = rights && rights->CanSelectTable(set);
+    show = OperatorMayPickSet(set);
   };
-  m_famField->Options.OnShowField = [](const std::string&, const std::string& item, bool& show) {
-    const TPrivilegeCustom* rights = Privilege();
-    show = rights && rights->CanSelectItem(item);
-  };
+  m_famField->Options.OnShowField = [](const std::string& set, const std::string& item,
+                                       bool& show) { show = OperatorMayPickItem(set, item); };
   m_famField->setMinimumWidth(200);
   m_treeMenu->addAction(QStringLiteral("选择指标"), this,
                         [this] { GuardHandler([this] { SelectItemExecute(); }); });
@@ -223,6 +220,10 @@ void TfrmTolvarenCondDef::LoadCell(int row, int col) {
   m_model->Load(row, col);
   setWindowTitle(ToQString(m_model->Caption()));
   ShowModel();
+}
+
+void TfrmTolvarenCondDef::FollowCell() {
+  if (m_model && m_model->CellChanged()) LoadCell(m_model->Row(), m_model->Col());
 }
 
 void TfrmTolvarenCondDef::ShowModel() {

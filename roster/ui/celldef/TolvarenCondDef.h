@@ -38,6 +38,9 @@ class TfrmTolvarenCondDef : public TFormDlg {
   void Bind(TMCExInfo& info, TvoTables& tables, TvoFields& fields,
             const TMCTextParamList& textParams);
   void LoadCell(int row, int col);
+  // Loads the cell again when its definition changed under the dialog (a paste, a clear):
+  // the dialog shows what the cell holds, and its "保存" cannot undo that change unseen.
+  void FollowCell();
   TCondDefModel* Model() const { return m_model.get(); }
 
   QTabWidget* pcMain() const { return m_pcMain; }

@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QShowEvent>
+#include <QTimer>
+#include <QWindow>
 
 #include "controls/toolbars/Dock97.h"
 #include "controls/toolbars/Toolbar97.h"
@@ -258,10 +260,8 @@ void TfrmTolvarenDesign::BuildToolbars() {
   Dock971()->BeginUpdate();
   m_toolbar971 = new TToolbar97(Dock971());
   m_toolbar971->setObjectName(QStringLiteral("Toolbar971"));
-  m_toolbar971->SetDockRow(0);
-  m_toolbar971->SetDockPos(0);
-  tbFormat()->SetDockRow(1);
-  tbFormat()->SetDockPos(0);
+  DockFixed(*m_toolbar971, 0);
+  DockFixed(*tbFormat(), 1);
 
   m_pmPaste = new QMenu(QStringLiteral("粘贴"), this);
   m_pmPaste->setObjectName(QStringLiteral("pmPaste"));
@@ -381,6 +381,7 @@ void TfrmTolvarenDesign::BuildMenus() {
 // ---------------------------------------------------------------- showing the designer
 
 void TfrmTolvarenDesign::ShowDesigner() {
+  if (IsCondDefVisible()) CondDefWindow()->FollowCell();
   Action(QStringLiteral("ActViewGridLine"))->setChecked(Info().ShowGridLine);
   Action(QStringLiteral("actViewZeroValue"))->setChecked(Info().ShowZeroValue);
   F1()->Refresh();
@@ -407,12 +408,46 @@ void TfrmTolvarenDesign::EnableActionsByRights() {
   m_designer.CanSave = allowed(kFuncSaveRoster);
 }
 
+namespace {
+
+// Runs once, when the window is first exposed; then goes.
+class OnFirstExpose : public QObject {
+ public:
+  OnFirstExpose(QWindow& window, std::function<void()> run)
+      : QObject(&window), run_(std::move(run)) {
+    window.installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+      watched->removeEventFilter(this);
+      run_();
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> run_;
+};
+
+}  // namespace
+
 void TfrmTolvarenDesign::showEvent(QShowEvent* event) {
   TfrmFDesignBase::showEvent(event);
   GuardHandler([this] { EnableActionsByRights(); });
   if (m_designer.ShowWizard && !m_wizardLaunched && !event->spontaneous()) {
     m_wizardLaunched = true;
-    GuardHandler([this] { LaunchWizard(); });
+    // The wizard and its "保存完毕" are placed over the designer: they wait until it is on the
+    // screen where the window manager put it, not where it was before it was mapped.
+    auto launch = [this] {
+      QTimer::singleShot(0, this, [this] { GuardHandler([this] { LaunchWizard(); }); });
+    };
+    QWindow* handle = windowHandle();
+    if (handle && !handle->isExposed()) {
+      new OnFirstExpose(*handle, launch);
+    } else {
+      launch();
+    }
   }
 }
 

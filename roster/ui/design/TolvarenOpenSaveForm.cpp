@@ -82,7 +82,7 @@ void TfrmTolvarenOpenSave::accept() {
   try {
     TRosterListRecord answer = m_record;
     const bool ok = answer.IsSave ? ConfirmSaveAs(answer, m_list, m_edtName->text().toStdString(),
-                                                  m_cbxPublic->isChecked())
+                                                  m_cbxPublic->isChecked(), m_lbItems->currentRow())
                                   : ConfirmOpen(answer, m_list, m_lbItems->currentRow());
     if (!ok) return;
     m_record = answer;

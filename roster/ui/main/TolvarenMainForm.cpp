@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "controls/toolbars/Dock97.h"
 #include "controls/toolbars/Toolbar97.h"
@@ -40,6 +41,7 @@
 #include "roster/ui/F1MulEditForm.h"
 #include "roster/ui/FontDialog.h"
 #include "roster/ui/design/TolvarenDesignForm.h"
+#include "roster/ui/main/WindowOwner.h"
 #include "roster/ui/params/TolvarenParamSetup.h"
 #include "roster/ui/refresh/TolvarenRefreshForm.h"
 
@@ -697,10 +699,18 @@ void TfrmTolvarenMain::actVUVNewWizExecute() {
   GuardHandler([this] { DesignNewRoster(true); });
 }
 
+std::function<void(QWidget&)> TfrmTolvarenMain::OwnedByThis() {
+  return [this](QWidget& window) {
+    winId();
+    if (QWindow* self = windowHandle()) OwnWindow(window, *self);
+  };
+}
+
 void TfrmTolvarenMain::DesignNewRoster(bool wizard) {
   int mcid = -1;
   ShowDesignForm(&m_session->TextParams(), &m_session->Catalogue().Fields(),
-                 &m_session->Catalogue().Tables(), wizard, mcid, m_session->ModuleList);
+                 &m_session->Catalogue().Tables(), wizard, mcid, m_session->ModuleList,
+                 OwnedByThis());
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   const int id = mcid >= 1 ? mcid : m_session->CurrentMCID();
   if (id < 0) {
@@ -723,7 +733,7 @@ void TfrmTolvarenMain::actVUVModifyExecute() {
       return;
     }
     ShowDesignFormModify(&m_session->TextParams(), &m_session->Catalogue().Fields(),
-                         &m_session->Catalogue().Tables(), "", mcid);
+                         &m_session->Catalogue().Tables(), "", mcid, OwnedByThis());
     RosterModified(mcid);
   });
 }
@@ -734,7 +744,7 @@ void TfrmTolvarenMain::actVUVModifyWizExecute() {
     if (mcid < 0) return;
     const int modified = mcid;
     ShowDesignForm(&m_session->TextParams(), &m_session->Catalogue().Fields(),
-                   &m_session->Catalogue().Tables(), true, mcid, "");
+                   &m_session->Catalogue().Tables(), true, mcid, "", OwnedByThis());
     RosterModified(modified);
   });
 }

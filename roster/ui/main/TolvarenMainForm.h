@@ -114,6 +114,8 @@ class TfrmTolvarenMain : public TFormBase {
   void EnableByRights();
   // The designer on a new roster, with or without the wizard; then the list shows it.
   void DesignNewRoster(bool wizard);
+  // Makes a designer opened from here a window this one owns.
+  std::function<void(QWidget&)> OwnedByThis();
   // After the designer changed roster mcid: the list again, and its definition read again.
   void RosterModified(int mcid);
   // The list, the selection, the sheet and the check actions as the session has them.

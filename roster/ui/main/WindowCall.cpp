@@ -29,6 +29,7 @@
 #include "roster/sql/SqlText.h"
 #include "roster/ui/design/TolvarenDesignForm.h"
 #include "roster/ui/main/TolvarenMainForm.h"
+#include "roster/ui/main/WindowOwner.h"
 #include "roster/ui/refresh/PersonScriptCheck.h"
 #include "roster/ui/refresh/TolvarenRefreshForm.h"
 #include "siblings/QtSiblingDialogs.h"
@@ -74,38 +75,6 @@ std::unique_ptr<QWindow> HostWindow(std::uint64_t id) {
                "): the module's windows are shown without an owner");
   return window;
 }
-
-// Qt writes WM_TRANSIENT_FOR only for dialogs and other transient kinds, and deletes it at
-// every showing of a main window (Qt::Window): the host's window, when activated, would then
-// come above our modal window. So it is written again once the window is shown.
-class TransientForHost : public QObject {
- public:
-  TransientForHost(QWindow& window, WId host) : QObject(&window), host_(host) {
-    window.installEventFilter(this);
-  }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show) pending_ = true;
-    if (event->type() == QEvent::Expose && pending_) {
-      pending_ = false;
-      Write(static_cast<QWindow&>(*watched));
-    }
-    return false;
-  }
-
- private:
-  void Write(QWindow& window) const {
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11) return;
-    const auto owner = static_cast<xcb_window_t>(host_);
-    xcb_change_property(x11->connection(), XCB_PROP_MODE_REPLACE,
-                        static_cast<xcb_window_t>(window.winId()), XCB_ATOM_WM_TRANSIENT_FOR,
-                        XCB_ATOM_WINDOW, 32, 1, &owner);
-    xcb_flush(x11->connection());
-  }
-
-  WId host_;
-  bool pending_ = false;
-};
 
 }  // namespace
 
@@ -173,12 +142,7 @@ QtFontsCall::~QtFontsCall() {
 }
 
 void QtWindowCall::Own(QWidget& window) {
-  if (!hostHandle_) return;
-  window.winId();  // the native window, so that it can have a transient parent
-  QWindow* handle = window.windowHandle();
-  if (!handle) return;
-  handle->setTransientParent(hostHandle_.get());
-  if (handle->type() == Qt::Window) new TransientForHost(*handle, hostHandle_->winId());
+  if (hostHandle_) OwnWindow(window, *hostHandle_);
 }
 
 void RunMainWindow(const TolvarenParam& param, bool personSourceIsParam, QtWindowCall& call) {

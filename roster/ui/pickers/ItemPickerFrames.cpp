@@ -16,6 +16,8 @@ TfamTreeField::TfamTreeField(QWidget* parent) : QFrame(parent), m_tree(new TvoDC
   m_tree->setObjectName(QStringLiteral("voTree"));
   m_tree->SetImages(&ImageListEdit());
   m_tree->SetReadOnly(true);
+  // The chosen set stays marked while the user types the expression beside the tree.
+  m_tree->SetHideSelection(false);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(m_tree);

@@ -2,6 +2,7 @@
 
 #include "foundation/catalogue/QXFields.h"
 #include "foundation/catalogue/VoFields.h"
+#include "foundation/rights/Privilege.h"
 #include "foundation/session/DMConn.h"
 #include "foundation/session/PublicVars.h"
 #include "foundation/utils/Function.h"
@@ -20,9 +21,10 @@ ScriptChecker PersonScriptChecker() {
     TQXTables qxTables;
     CopyToQXFields(fields, qxFields);
     CopyToQXTables(tables, qxTables);
-    const auto problem = CheckPersonScript(script, qxFields, qxTables, Pub().UserName);
+    const auto problem =
+        CheckPersonScript(script, qxFields, qxTables, Pub().UserName, OperatorMayPickItem);
     if (!problem) return std::nullopt;
-    return ScriptProblem{problem->line, problem->reason};
+    return ScriptProblem{problem->line, problem->reason, problem->outsideRights};
   };
 }
 

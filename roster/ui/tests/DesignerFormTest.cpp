@@ -91,6 +91,20 @@ class DesignerFormTest : public testing::UiDemoFixture {
                       QPoint(g.HeaderWidth() / 2, span->pos + span->size / 2));
   }
 
+  // Opens a roster with the lists the cell dialog needs and the dialog on a cell.
+  void OpenWithCellDialog(const std::string& roster, int row, int col) {
+    catalogue_ = std::make_unique<TRosterCatalogue>();
+    form_->Designer().Fields = &catalogue_->Fields();
+    form_->Designer().Tables = &catalogue_->Tables();
+    form_->Designer().TextParams = &params_;
+    form_->OpenRoster(RosterId(roster));
+    Sheet().SetSelection(row, col, row, col);
+    Action("ActCondDef")->trigger();
+  }
+
+  // Declared before the form, which keeps pointers to them.
+  std::unique_ptr<TRosterCatalogue> catalogue_;
+  TMCTextParamList params_;
   std::unique_ptr<TfrmTolvarenDesign> form_;
 };
 
@@ -169,6 +183,41 @@ TEST_F(DesignerFormTest, ActionsMenusAndToolbarsAreTheDesigners) {
                          "tbacCellCopy", "tbActFileClose", "tbActMCProperty"}));
   for (const char* name : {"tbactFmtCell", "tbActViewGridLine", "tbactViewZeroValue"})
     EXPECT_NE(form_->tbFormat()->findChild<TToolbarButton97*>(QLatin1String(name)), nullptr);
+}
+
+// The two toolbars fill the dock's width, each in its row; dragged by the grip into the sheet
+// or by the format bar's edge, neither floats (so none gets a close button and vanishes).
+TEST_F(DesignerFormTest, TheToolbarsStayDockedAtFullWidth) {
+  QApplication::processEvents();
+  TDock97* dock = form_->Dock971();
+  struct Case {
+    TToolbar97* toolbar;
+    int row;
+  };
+  for (const Case& c : {Case{form_->Toolbar971(), 0}, Case{form_->tbFormat(), 1}}) {
+    SCOPED_TRACE(c.toolbar->objectName().toStdString());
+    EXPECT_EQ(c.toolbar->DockRow(), c.row);
+    EXPECT_EQ(c.toolbar->width(), dock->width());
+    const QPoint grip(3, c.toolbar->height() / 2);
+    const QPoint intoSheet = c.toolbar->mapFromGlobal(form_->F1()->mapToGlobal(QPoint(300, 300)));
+    auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button,
+                    Qt::MouseButtons buttons) {
+      QMouseEvent e(type, QPointF(at), QPointF(c.toolbar->mapToGlobal(at)), button, buttons,
+                    Qt::NoModifier);
+      QApplication::sendEvent(c.toolbar, &e);
+    };
+    send(QEvent::MouseButtonPress, grip, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, intoSheet, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(c.toolbar->cursor().shape(), Qt::ForbiddenCursor);
+    send(QEvent::MouseButtonRelease, intoSheet, Qt::LeftButton, Qt::NoButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(c.toolbar->Docked());
+    EXPECT_EQ(c.toolbar->FloatingParent(), nullptr);
+    EXPECT_TRUE(c.toolbar->isVisible());
+    EXPECT_EQ(c.toolbar->DockRow(), c.row);
+  }
+  EXPECT_FALSE(form_->tbFormat()->ShowCaption());
+  testing::SaveScreenshot(form_->grab().toImage(), "designer-toolbars.png");
 }
 
 // Open a sample, copy a defined cell, start a new roster, type captions, paste everything into
@@ -330,14 +379,7 @@ TEST_F(DesignerFormTest, ClosingAsksAndACancelledSaveAsKeepsTheWindow) {
 // "新建" and "打开" close the cell dialog with the roster it was left on: its "保存" would
 // otherwise write that cell's definition into the next roster.
 TEST_F(DesignerFormTest, TheCellDialogGoesWithTheRosterThatIsLeft) {
-  TRosterCatalogue catalogue;
-  TMCTextParamList params;
-  form_->Designer().Fields = &catalogue.Fields();
-  form_->Designer().Tables = &catalogue.Tables();
-  form_->Designer().TextParams = &params;
-  form_->OpenRoster(RosterId("人员名单"));
-  Sheet().SetSelection(6, 2, 6, 2);
-  Action("ActCondDef")->trigger();
+  OpenWithCellDialog("人员名单", 6, 2);
   ASSERT_TRUE(IsCondDefVisible());
   // It leaves the cell it defines uncovered.
   QWidget* viewport = form_->F1()->viewport();
@@ -367,6 +409,38 @@ TEST_F(DesignerFormTest, TheCellDialogGoesWithTheRosterThatIsLeft) {
   EXPECT_EQ(Messages(), List{"提示:花名册不存在（可能已被删除），现在新建一个花名册"});
   EXPECT_TRUE(form_->Info().IsNew());
   EXPECT_FALSE(IsCondDefVisible());
+  form_.reset();  // before the lists it was given
+}
+
+// A definition pasted or cleared under the open cell dialog shows in it at once; what the user
+// typed there and did not save stays while the cell's definition does not change.
+TEST_F(DesignerFormTest, TheCellDialogShowsWhatAPasteOrAClearMadeOfItsCell) {
+  OpenWithCellDialog("人员名单", 6, 5);
+  ASSERT_TRUE(IsCondDefVisible());
+  TfrmTolvarenCondDef* dialog = CondDefWindow();
+  ASSERT_FALSE(dialog->mmFieldExpr()->toPlainText().isEmpty());
+  Action("ActeditClearCond")->trigger();
+  EXPECT_EQ(form_->Info().Items.Find(6, 5), nullptr);
+  EXPECT_TRUE(dialog->mmFieldExpr()->toPlainText().isEmpty());
+
+  // Copy (6,4) and paste its definition into (6,5), the dialog's cell, as 编辑 → 粘贴 → 条件.
+  Sheet().SetSelection(6, 4, 6, 4);
+  Action("acCellCopy")->trigger();
+  Sheet().SetSelection(6, 5, 6, 5);
+  Action("ActCondDef")->trigger();
+  EXPECT_TRUE(dialog->mmFieldExpr()->toPlainText().isEmpty());
+  const QString copied = QStringLiteral("[基本情况.出生日期]");
+  dialog->mmFieldExpr()->setPlainText(QStringLiteral("[基本情况.姓名]"));  // typed, not saved
+  Action("ActEditPasteCond")->trigger();
+  ASSERT_NE(form_->Info().Items.Find(6, 5), nullptr);
+  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("定义条件 6 行, 5 列"));
+  EXPECT_EQ(dialog->mmFieldExpr()->toPlainText(), copied);
+  testing::SaveScreenshot(dialog->grab().toImage(), "cell-dialog-after-paste.png");
+
+  // A change that leaves the cell's definition as it was keeps what the dialog shows.
+  dialog->mmFieldExpr()->setPlainText(QStringLiteral("[基本情况.姓名]"));
+  Action("ActEditClearFormat")->trigger();
+  EXPECT_EQ(dialog->mmFieldExpr()->toPlainText(), QStringLiteral("[基本情况.姓名]"));
   form_.reset();  // before the lists it was given
 }
 

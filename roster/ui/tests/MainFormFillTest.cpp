@@ -16,10 +16,13 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "foundation/session/DMConn.h"
 #include "foundation/session/PublicVars.h"
+#include "platform/db/Connection.h"
 #include "platform/files/tests/SizeLimit.h"
 #include "platform/sheet/tests/XlsxFacts.h"
 #include "platform/sheet/view/TF1BookView.h"
+#include "roster/model/MemoryItems.h"
 #include "roster/session/RefreshParam.h"
 #include "roster/ui/main/TolvarenMainForm.h"
 #include "roster/ui/refresh/PersonScriptCheck.h"
@@ -204,6 +207,74 @@ TEST_F(MainFormFillTest, AStoredConditionWithAnImpossibleDayIsNamedWithWhereToCh
   EXPECT_EQ(text.find("Conversion"), std::string::npos) << text;
 }
 
+// A person script stored with the roster that cannot be used (a date the server's dates do not
+// hold, written before the script took the store's dates) stops the refresh with a Chinese
+// message that names the line, so the item and the value, and where to change it; a script the
+// server refuses (a text converted to such a date) says where too, and its text goes to the log.
+TEST_F(MainFormFillTest, AStoredScriptThatCannotRunIsNamedWithWhereToChangeIt) {
+  const int mcid = RosterId("人员名单");
+  struct Case {
+    const char* script;
+    RefreshResult result;
+    std::vector<std::string> said;
+  };
+  const Case cases[] = {
+      {"查询条件 := [基本情况.出生日期] > #1752-12-31#",
+       RefreshResult::Stopped,
+       {"人员条件脚本第 1 行“查询条件 := [基本情况.出生日期] > #1752-12-31#”：日期常量 "
+        "#1752-12-31# 超出日期范围 1753-01-01 至 9999-12-31",
+        "点“查询...”改正"}},
+      {"查询条件 := [基本情况.出生日期] > StrToDate(\"1752-12-31\")",
+       RefreshResult::Failed,
+       {"刷新失败\n人员表未能建立：数据库不能执行人员条件脚本（高级查询），原因已写入日志",
+        "点“查询...”改正"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    TTolvarenRefreshParam stored;
+    stored.IsHighSearch = true;
+    stored.Condition = c.script;
+    stored.IsAutoAdjustWidth = false;
+    stored.AutoAdjustLineHeight = false;
+    DMConn().Connection().Execute("UPDATE Pub_MCExInfo SET PersonSource = :S WHERE MCID = :I",
+                                  {db::DbValue(stored.SaveToText()), db::DbValue(mcid)});
+    auto form = Window("人员名单");
+    TRosterSession& session = form->Session();
+    session.AutoRefresh = true;
+    session.StartMCID = mcid;
+    host_->Clear();
+    EXPECT_EQ(session.RunAutoRefresh(), c.result);
+    ASSERT_EQ(host_->Messages().size(), 1u) << ::testing::PrintToString(Messages());
+    const std::string text = host_->Messages()[0].text;
+    for (const std::string& part : c.said) EXPECT_NE(text.find(part), std::string::npos) << text;
+    EXPECT_EQ(text.find("Conversion"), std::string::npos) << text;
+  }
+}
+
+// A cell's stored history condition that cannot be used names the cell, its item and where it
+// is changed.
+TEST_F(MainFormFillTest, AStoredCellConditionThatCannotBeUsedNamesTheCell) {
+  const int mcid = RosterId("人员名单");
+  const std::string cell = " WHERE MCID = " + std::to_string(mcid) + " AND [Row] = 6 AND [Col] = 4";
+  auto item = MemoryItemFromText(Rows("SELECT Condition FROM Pub_MCEXCondition" + cell).at(0));
+  auto* history = dynamic_cast<TMCConditionItem*>(item.get());
+  ASSERT_NE(history, nullptr);
+  history->HisCondition =
+      "<~condrowcount=~1~><~field0=~A0111~><~compare0=~=~><~value0=~1990-02-30~>";
+  DMConn().Connection().Execute("UPDATE Pub_MCEXCondition SET Condition = :C" + cell,
+                                {db::DbValue(MemoryItemToText(*history))});
+  auto form = Window("人员名单");
+  form->Session().PersonSourceText = PersonList(2);
+  host_->Clear();
+  form->actVUVReFillExecute();
+  ASSERT_EQ(host_->Messages().size(), 1u) << ::testing::PrintToString(Messages());
+  EXPECT_EQ(host_->Messages()[0].text,
+            "刷新失败\n第 6 行第 4 列（[基本情况.出生日期]）的历史条件不能使用：查询条件中日期指标 "
+            "出生日期 的值“1990-02-30”不是存在的日期。\n请在花名册设计中选中第 6 行第 4 "
+            "列，点“定义条件”，"
+            "再点“条件查询...”改正后保存。");
+}
+
 // A roster deleted by another operator while its filled sheet is shown is not saved, and the
 // operator is told why and how the sheet can still be kept.
 TEST_F(MainFormFillTest, SavingARosterDeletedMeanwhileSaysItIsGone) {
@@ -334,7 +405,8 @@ TEST_F(MainFormFillTest, AScriptThatDoesNotParseIsReportedByTheRefresh) {
   const List messages = Messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].rfind("警告:刷新失败\n", 0), 0u) << messages[0];
-  EXPECT_NE(messages[0].find("位于第 2 行"), std::string::npos) << messages[0];
+  EXPECT_NE(messages[0].find("人员条件脚本第 2 行“查询条件 := n =”"), std::string::npos)
+      << messages[0];
   EXPECT_EQ(form->Session().F1Book().MaxRow(), 8);
 }
 

@@ -24,4 +24,20 @@ void WhenShown(std::function<void(Dialog&)> step) {
   });
 }
 
+// As WhenShown, for a dialog that a modal window opens once it is on the screen: waits while
+// that window is the one on top.
+template <typename Dialog>
+void WhenShownOver(std::function<void(Dialog&)> step, int triesLeft = 500) {
+  WhenModal([step, triesLeft](QWidget* modal) {
+    if (auto* dialog = qobject_cast<Dialog*>(modal)) {
+      step(*dialog);
+    } else if (triesLeft > 0) {
+      WhenShownOver<Dialog>(step, triesLeft - 1);
+    } else {
+      ADD_FAILURE() << "another window stays on top: " << modal->metaObject()->className();
+      modal->close();
+    }
+  });
+}
+
 }  // namespace tolvaren::testing

@@ -112,7 +112,7 @@ TEST_F(ParamDeleteFormTest, ARosterDeletedInTheDialogLeavesTheListAndTheTables) 
 
 // Two rosters of one name (stored before names were checked, or received) are told apart by id
 // and owner wherever they are listed, and the deletion's question says which; a name with a
-// line break shows on one line. After a deletion no roster is left chosen.
+// line break or line separator shows on one line. After a deletion no roster is left chosen.
 TEST_F(ParamDeleteFormTest, RostersOfOneNameAreToldApartAndNothingStaysChosenAfterADeletion) {
   const int first = StoreRoster("人员名单");
   const int second = StoreRoster("甲表");
@@ -120,11 +120,11 @@ TEST_F(ParamDeleteFormTest, RostersOfOneNameAreToldApartAndNothingStaysChosenAft
   Exec("UPDATE Pub_MCExInfo SET MCName = '人员名单', OwnerUser = 'demo' WHERE MCID = " +
        std::to_string(second));
   DMConn().Connection().Execute("UPDATE Pub_MCExInfo SET MCName = :N WHERE MCID = :I",
-                                {db::DbValue("乙\n表"), db::DbValue(third)});
+                                {db::DbValue("乙\n\u2028表\u0085"), db::DbValue(third)});
   const std::string owner =
       Rows("SELECT OwnerUser FROM Pub_MCExInfo WHERE MCID = " + std::to_string(first)).at(0);
   const List labels = {"人员名单（编号 " + std::to_string(first) + "，" + owner + "）",
-                       "人员名单（编号 " + std::to_string(second) + "，demo）", "乙 表"};
+                       "人员名单（编号 " + std::to_string(second) + "，demo）", "乙  表 "};
   auto form = Window();
   EXPECT_EQ(testing::ComboTexts(form->cboVUV()), labels);
 
@@ -155,7 +155,7 @@ TEST_F(ParamDeleteFormTest, RostersOfOneNameAreToldApartAndNothingStaysChosenAft
                          "请选择需要删除的花名册"}));
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM Pub_MCExInfo"), List{"2"});
   // One of the name left: no id needed any more.
-  EXPECT_EQ(testing::ComboTexts(form->cboVUV()), (List{"人员名单", "乙 表"}));
+  EXPECT_EQ(testing::ComboTexts(form->cboVUV()), (List{"人员名单", "乙  表 "}));
 }
 
 TEST_F(ParamDeleteFormTest, TheTreePickerShowsBuiltSetsOneOpenAtATime) {

@@ -227,14 +227,29 @@ TEST_F(WindowExportsTest, TheHostsWindowOwnsTheCallsWindows) {
   };
   WId mainOwner = 0;
   WId mainXOwner = 0;
+  WId mainWindow = 0;
+  WId modifiedXOwner = 0;
   testing::WhenModal([&](QWidget* w) {
     mainOwner = owner(w);
     mainXOwner = xOwner(w);
+    mainWindow = w->winId();
+    // The designer that "修改" opens is the main window's.
+    testing::WhenModal([&](QWidget* designer) {
+      EXPECT_NE(qobject_cast<TfrmTolvarenDesign*>(designer), nullptr)
+          << designer->metaObject()->className();
+      modifiedXOwner = xOwner(designer);
+      designer->close();
+    });
+    auto* main = qobject_cast<TfrmTolvarenMain*>(w);
+    ASSERT_NE(main, nullptr);
+    main->Action(QStringLiteral("actVUVModify"))->trigger();
     w->close();
   });
   ShowTolvarenMainForm(&record_);
   EXPECT_EQ(mainOwner, id);
   EXPECT_EQ(mainXOwner, id);
+  EXPECT_NE(mainWindow, 0u);
+  EXPECT_EQ(modifiedXOwner, mainWindow);
 
   record_.Condition = wide::Allocate("MCName = ");
   WId boxOwner = 0;
@@ -342,7 +357,7 @@ TEST_F(WindowExportsTest, PxDesignerOpensTheGivenRosterOrReturnsTheNewOnesId) {
 
   // A new roster, saved in the designer under a name; its id comes back. The wizard comes first
   // and is cancelled.
-  testing::WhenShown<THMCWizardForm>([](THMCWizardForm& wizard) {
+  testing::WhenShownOver<THMCWizardForm>([](THMCWizardForm& wizard) {
     testing::WhenModal(DesignAndSave);
     wizard.reject();
   });
@@ -529,7 +544,7 @@ TEST_F(WindowExportsTest, AWorkingConnectionLoadsTheOperatorsRights) {
 
 TEST_F(WindowExportsTest, TheAddExportsWizardMakesARosterOfThreeItems) {
   bool finished = false;
-  testing::WhenShown<THMCWizardForm>([&](THMCWizardForm& wizard) {
+  testing::WhenShownOver<THMCWizardForm>([&](THMCWizardForm& wizard) {
     EXPECT_EQ(wizard.windowTitle(), QStringLiteral("新建高级花名册向导"));
     TfamListField* picker = wizard.famAllItems();
     const auto choose = [&](const QString& set, const QStringList& codes) {
@@ -552,8 +567,12 @@ TEST_F(WindowExportsTest, TheAddExportsWizardMakesARosterOfThreeItems) {
     wizard.wizVUV()->NextButton()->click();
     wizard.findChild<QLineEdit*>(QStringLiteral("edtVUVName"))
         ->setText(QStringLiteral("导出向导名册"));
-    // "保存完毕", then the designer.
+    // "保存完毕" over the designer (where the window manager put it), then the designer.
     testing::WhenModal([](QWidget* box) {
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
+      QWidget* owner = box->parentWidget();
+      ASSERT_NE(qobject_cast<TfrmTolvarenDesign*>(owner), nullptr);
+      EXPECT_TRUE(owner->frameGeometry().contains(box->frameGeometry().center()));
       testing::WhenModal([](QWidget* designer) { designer->close(); });
       box->close();
     });

@@ -21,11 +21,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextCursor>
 #include <QTreeWidget>
 
+#include "controls/Colors.h"
 #include "controls/edits/QxEdit.h"
 #include "controls/edits/VoEdit.h"
 #include "controls/toolbars/Toolbar97.h"
@@ -98,7 +100,7 @@ TEST_F(WizardCondDefTest, TheNewRosterWizardInTheDesignerMakesARosterOfThreeItem
   auto form = std::make_unique<TfrmTolvarenMain>();
   form->SetListCondition("1=1");
   bool finished = false;
-  testing::WhenShown<THMCWizardForm>([&](THMCWizardForm& wizard) {
+  testing::WhenShownOver<THMCWizardForm>([&](THMCWizardForm& wizard) {
     EXPECT_EQ(wizard.windowTitle(), QStringLiteral("新建高级花名册向导"));
     EXPECT_FALSE(testing::Child<QCheckBox>(&wizard, "chkNextShow")->isVisible());
     TQXWizard* bar = wizard.wizVUV();
@@ -141,9 +143,7 @@ TEST_F(WizardCondDefTest, TheNewRosterWizardInTheDesignerMakesARosterOfThreeItem
     wizard.cboHisOption()->setCurrentIndex(4);  // "最初从第": saved at once
     EXPECT_TRUE(testing::Child<QFrame>(&wizard, "pnlHisXY")->isVisibleTo(&wizard));
     sameSize();
-    auto* to = testing::Child<TvoEdit2>(&wizard, "edtHisTo");
-    to->setText(QStringLiteral("2"));
-    emit to->editingFinished();
+    testing::Child<QSpinBox>(&wizard, "udHisTo")->setValue(2);
     // Text typed in one row and never saved goes with that row.
     rows->setCurrentItem(rows->topLevelItem(0));
     wizard.mmoFieldExpr()->setPlainText(QStringLiteral("[基本情况.姓名] + '先生'"));
@@ -216,7 +216,7 @@ TEST_F(WizardCondDefTest, TheWizardAsksBeforeItSavesOverARosterOfTheSameName) {
   // Runs the wizard to its last page with name; finishes it as often as finishes says.
   const auto runWizard = [&](const QString& name, int finishes) {
     bool done = false;
-    testing::WhenShown<THMCWizardForm>([&](THMCWizardForm& wizard) {
+    testing::WhenShownOver<THMCWizardForm>([&](THMCWizardForm& wizard) {
       TQXWizard* bar = wizard.wizVUV();
       Choose(wizard, QStringLiteral("A01 基本情况"), {"A0101"});
       bar->NextButton()->click();
@@ -246,7 +246,10 @@ TEST_F(WizardCondDefTest, TheWizardAsksBeforeItSavesOverARosterOfTheSameName) {
   List asked;
   for (const auto& event : host_->Events())
     if (event.kind == HeadlessUiHost::Event::Kind::Question) asked.push_back(event.text);
-  EXPECT_EQ(asked, (List{"花名册已经存在，要替换吗?", "花名册已经存在，要替换吗?"}));
+  const std::string question =
+      "花名册“向导名册（编号 " + Rows("SELECT MCID FROM Pub_MCExInfo").at(0) +
+      "，SA）”已经存在，要替换吗?\n替换后它原来的定义和保存的数据都不再保留。";
+  EXPECT_EQ(asked, (List{question, question}));
   EXPECT_EQ(Rows("SELECT MCID, MCName FROM Pub_MCExInfo"), first);
 }
 
@@ -411,6 +414,74 @@ TEST_F(WizardCondDefTest, OnlyTheRosterModulesWizardOffersPublic) {
     EXPECT_EQ(wizard.Working().IsPublic, offered);
   }
   SetModuleMode(ModuleMode::Roster);
+}
+
+// The set picked in the tree stays marked while the user writes the expression; the history
+// numbers take only what is stored (a count of 0 to 999, a range of 1 to 999) and show it.
+TEST_F(WizardCondDefTest, TheCellDialogKeepsTheTreesSelectionAndItsNumbersInRange) {
+  TF1Book6 layout;
+  TMCExInfo info(&layout);
+  info.NewRoster();
+  TRosterCatalogue catalogue;
+  TMCTextParamList params;
+  ShowCondDef(6, 1, info, catalogue.Tables(), catalogue.Fields(), params);
+  TfrmTolvarenCondDef* dialog = CondDefWindow();
+  dialog->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+
+  TvoDCTree* tree = dialog->famField()->voTree();
+  TDCTreeNode* education =
+      ItemNode(dialog->famField(), QStringLiteral("A04 学历"), QStringLiteral("A0405 学历"));
+  ASSERT_NE(education, nullptr);
+  TDCTreeNode* set = education->Parent();
+  tree->setFocus();
+  tree->SetSelected(set);
+  dialog->mmFieldExpr()->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->mmFieldExpr()->hasFocus(); }));
+  const std::optional<int> top = tree->RowTop(set);
+  ASSERT_TRUE(top.has_value());
+  const QRect text = tree->RowLayout(set, *top).TextPart();
+  const QImage shot = tree->viewport()->grab().toImage();
+  EXPECT_EQ(QColor(shot.pixel(text.right() - 1, text.y() + 2)),
+            ResolveColor(tree->InactiveSelectedColor(), tree->palette()));
+  testing::SaveScreenshot(dialog->grab().toImage(), "cell-dialog-tree-unfocused.png");
+
+  tree->SetSelected(education);
+  dialog->SelectItemExecute();
+  dialog->cboHisOption()->setCurrentIndex(4);  // "最初从第": the range boxes show
+  const THistoryControls& history = dialog->History();
+  struct Case {
+    QSpinBox* box;
+    int low;
+  };
+  for (const Case& c :
+       {Case{history.udHisCount, 0}, Case{history.udHisFrom, 1}, Case{history.udHisTo, 1}}) {
+    SCOPED_TRACE(c.box->objectName().toStdString());
+    EXPECT_EQ(c.box->minimum(), c.low);
+    EXPECT_EQ(c.box->maximum(), 999);
+    for (const char* typed : {"-99", "0", "1000", "-3"}) {
+      c.box->setFocus();
+      c.box->selectAll();
+      QTest::keyClicks(c.box, QString::fromLatin1(typed));
+      dialog->mmFieldExpr()->setFocus();  // leaving the box takes what it shows
+      EXPECT_EQ(c.box->text(), QString::number(c.box->value())) << typed;
+      EXPECT_GE(c.box->value(), c.low) << typed;
+      EXPECT_LE(c.box->value(), 999) << typed;
+    }
+    c.box->setValue(c.low + 1);
+    c.box->setFocus();
+    QTest::keyClick(c.box, Qt::Key_Down);
+    QTest::keyClick(c.box, Qt::Key_Down);  // the arrows stop at the lowest value
+    EXPECT_EQ(c.box->value(), c.low);
+  }
+  history.udHisFrom->setValue(3);
+  history.udHisTo->setValue(998);
+  testing::SaveScreenshot(dialog->grab().toImage(), "cell-dialog-history-range.png");
+  ASSERT_TRUE(dialog->btSaveClick());
+  const auto* stored = dynamic_cast<const TMCConditionItem*>(info.Items.Find(6, 1));
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->HisPosValue, 3);
+  EXPECT_EQ(stored->HisPosValue2, 998);
 }
 
 TEST_F(WizardCondDefTest, TheCellDialogDefinesEachKindOfCell) {
@@ -708,7 +779,7 @@ TEST_F(WizardCondDefTest, TheModifyWizardShowsTheDataRowsItemsWhenTheIniAsksForI
 
   WriteModifyWizard(true);
   bool shown = false;
-  testing::WhenShown<THMCWizardForm>([&](THMCWizardForm& wizard) {
+  testing::WhenShownOver<THMCWizardForm>([&](THMCWizardForm& wizard) {
     shown = true;
     EXPECT_EQ(wizard.windowTitle(), QStringLiteral(" 高级花名册修改向导"));
     EXPECT_TRUE(testing::Child<QCheckBox>(&wizard, "chkNextShow")->isVisible());

@@ -98,13 +98,11 @@ THMCWizardForm::THMCWizardForm(TRosterWizard& wizard, QWidget* parent)
 
   // The picker offers only what is not chosen yet and what the operator may see.
   m_famAllItems->Options.OnShowTable = [](const std::string& set, bool& show) {
-    const TPrivilegeCustom* rights = Privilege();
-    show = rights && rights->CanSelectTable(set);
+    show = OperatorMayPickSet(set);
   };
-  m_famAllItems->Options.OnShowField = [this](const std::string&, const std::string& item,
+  m_famAllItems->Options.OnShowField = [this](const std::string& set, const std::string& item,
                                               bool& show) {
-    const TPrivilegeCustom* rights = Privilege();
-    show = rights && rights->CanSelectItem(item) && !m_wizard.IsChosen(item);
+    show = OperatorMayPickItem(set, item) && !m_wizard.IsChosen(item);
   };
   m_edtVUVName->setText(ToQString(wizard.Working().Name));
   m_chkPublic->setChecked(wizard.Working().IsPublic);

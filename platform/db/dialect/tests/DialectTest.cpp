@@ -357,10 +357,31 @@ TEST_F(DialectTest, TokenSoupNeverCrashes) {
 TEST_F(DialectTest, DeepNestingIsRefusedNotACrash) {
   SqliteConnection c(File(), SqliteConnection::OpenMode::CreateIfMissing);
   const std::string deep = "SELECT " + std::string(5000, '(') + "1" + std::string(5000, ')');
-  EXPECT_THROW(c.Execute(deep), DialectError);
+  EXPECT_THROW(c.Execute(deep), DbTooDeep);
   std::string minus = "SELECT ";
   for (int i = 0; i < 5000; ++i) minus += "- ";
-  EXPECT_THROW(c.Execute(minus + "1"), DialectError);
+  EXPECT_THROW(c.Execute(minus + "1"), DbTooDeep);
+  // Past our parser's bound but within SQLite's: SQLite's own refusal is named the same way.
+  std::string nested = "SELECT 1";
+  for (int i = 0; i < 60; ++i) nested = "SELECT 1+(" + nested.substr(7) + ")";
+  EXPECT_THROW(c.Execute(nested), DbTooDeep);
+  // A chain of one operator level is no nesting: 400 operators run; one as tall as 5000 is
+  // refused before its tree is walked (it overflowed the stack).
+  struct Chain {
+    std::string first, link;
+    int times;
+    std::string result;
+  };
+  for (const Chain& chain :
+       {Chain{"1", "+1", 400, "401"}, Chain{"1", "-2+3", 200, "201"}, Chain{"3", "*1", 400, "3"},
+        Chain{"'x'", "+'a'", 400, "x" + std::string(400, 'a')}}) {
+    std::string sql = "SELECT " + chain.first;
+    for (int i = 0; i < chain.times; ++i) sql += chain.link;
+    EXPECT_EQ(One(c, sql), chain.result) << chain.link;
+  }
+  std::string tall = "SELECT 1";
+  for (int i = 0; i < 5000; ++i) tall += "+1";
+  EXPECT_THROW(c.Execute(tall), DbTooDeep);
   EXPECT_THROW(c.Execute("   "), DialectError);
   EXPECT_THROW(c.Execute("-- only a comment"), DialectError);
 }
