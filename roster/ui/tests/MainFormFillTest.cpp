@@ -353,7 +353,7 @@ namespace {
 // Runs step on the script designer once it is the modal window (the refresh dialog stays under
 // it).
 void WhenDesigner(std::function<void(ScriptDesignerDialog&)> step) {
-  testing::WhenShown(
+  testing::WhenFound(
       [] { return qobject_cast<ScriptDesignerDialog*>(QApplication::activeModalWidget()); },
       [step = std::move(step)](QWidget* designer) {
         step(*static_cast<ScriptDesignerDialog*>(designer));

@@ -64,7 +64,7 @@ bool WaitUntil(const std::string& what, Ready ready) {
 // what opens it). Polls the event loop, so that nested boxes are found as well, for as long as
 // the test that asked runs: a window that comes late is still found, and a poll left over
 // by a test that never opened one ends with that test.
-inline void WhenShown(
+inline void WhenFound(
     std::function<QWidget*()> match, std::function<void(QWidget*)> found,
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info()) {
   QTimer::singleShot(10, [match = std::move(match), found = std::move(found), test]() mutable {
@@ -72,13 +72,13 @@ inline void WhenShown(
     if (QWidget* window = match())
       found(window);
     else
-      WhenShown(std::move(match), std::move(found), test);
+      WhenFound(std::move(match), std::move(found), test);
   });
 }
 
 // Runs act on the next modal window once it is shown.
 inline void WhenModal(std::function<void(QWidget*)> act) {
-  WhenShown(
+  WhenFound(
       [] {
         QWidget* modal = QApplication::activeModalWidget();
         return modal && modal->isVisible() ? modal : nullptr;
