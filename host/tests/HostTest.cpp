@@ -975,14 +975,17 @@ TEST_F(HostFillTest, AMainWindowShownWithoutItsOwnerIsACallThatWorked) {
     ::execl("/bin/sh", "sh", "-c", command.c_str(), nullptr);
     ::_exit(127);
   }
+  // The window comes when the host has started and filled the roster, however slowly a machine
+  // just set up does that; a host that ends without it ends the wait.
   bool closed = false;
-  for (int i = 0; i < 600 && !closed; ++i) {
+  int status = 0;
+  bool ended = false;
+  while (!closed && !ended) {
     ::usleep(100000);
     closed = CloseWindowTitled("高级花名册");
+    ended = !closed && ::waitpid(host, &status, WNOHANG) == host;
   }
-  int status = 0;
-  if (!closed) ::kill(host, SIGKILL);
-  ::waitpid(host, &status, 0);
+  if (!ended) ::waitpid(host, &status, 0);
   std::ifstream in(output);
   const std::string said(std::istreambuf_iterator<char>(in), {});
   ASSERT_TRUE(closed) << said;

@@ -310,8 +310,8 @@ TEST_F(SearchDialogTest, ACodeNamePickedWithTheMouseIsTaken) {
   QTest::mouseMove(list->viewport(), at);
   QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
   QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
-  QTest::qWait(50);
-  EXPECT_FALSE(list->window()->isVisible());
+  ASSERT_TRUE(
+      testing::WaitUntil("the picked list to close", [&] { return !list->window()->isVisible(); }));
   EXPECT_EQ(value->currentText(), QStringLiteral("大学本科"));
   EXPECT_EQ(dialog.Condition().rows.at(0).value, "21");
 }

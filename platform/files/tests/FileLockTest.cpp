@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "platform/Error.h"
@@ -12,16 +18,33 @@
 namespace tolvaren::files {
 namespace {
 
+// Whether a holder is blocked on the lock of path: the kernel lists a waiting flock with "->".
+bool SomeoneWaitsFor(const std::filesystem::path& path) {
+  struct stat file {};
+  if (::stat(path.c_str(), &file) != 0) return false;
+  char id[64];
+  std::snprintf(id, sizeof id, " %02x:%02x:%llu ", major(file.st_dev), minor(file.st_dev),
+                static_cast<unsigned long long>(file.st_ino));
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);)
+    if (line.find("->") != std::string::npos && line.find(id) != std::string::npos) return true;
+  return false;
+}
+
 TEST(FileLockTest, ASecondHolderWaitsUntilTheFirstReleases) {
   const auto path = std::filesystem::temp_directory_path() / "calls.lock";
   auto first = std::make_unique<FileLock>(path);
   std::atomic<bool> released{false};
+  std::atomic<bool> secondHolds{false};
   bool secondSawRelease = false;
   std::thread second([&] {
     const FileLock lock(path);
     secondSawRelease = released.load();
+    secondHolds = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Released once the second is seen waiting for it (or, wrongly, holds it already).
+  while (!SomeoneWaitsFor(path) && !secondHolds)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   released = true;
   first.reset();
   second.join();

@@ -439,7 +439,11 @@ TEST(QtPrinters, EnumerationFollowsTheDesktop) {
 }
 
 TEST(QtPrinters, NoPrinterInstalled) {
-  if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "this machine has printers";
+  // A scheduler that is not there lists no printers, whatever this machine has (in a process of
+  // its own: the CUPS library keeps the first scheduler it was told of).
+  setenv("CUPS_SERVER", (std::filesystem::temp_directory_path() / "no-scheduler.sock").c_str(), 1);
+  if (!QPrinterInfo::availablePrinters().isEmpty())
+    GTEST_SKIP() << "this process asked the machine's scheduler first: run this test alone";
   auto backend = std::make_shared<QtPrintBackend>();
   EXPECT_FALSE(backend->DefaultPrinterName());
   TvoPrintDevice device(backend);

@@ -177,8 +177,8 @@ TEST_F(MainFormFillTest, TheAutomaticRefreshFillsOnceAfterShowing) {
   session.StartMCID = RosterId("人员名单");
   form->show();
   EXPECT_EQ(session.F1Book().MaxRow(), 8);  // not yet: the timer waits 200 ms
-  QTest::qWait(500);
-  EXPECT_FALSE(form->TimerExec().isActive());
+  ASSERT_TRUE(
+      testing::WaitUntil("the automatic refresh", [&] { return !form->TimerExec().isActive(); }));
   EXPECT_EQ(session.F1Book().MaxRow(), 2 + 2 + 1);
   form->close();
 }
@@ -351,14 +351,13 @@ namespace tolvaren {
 namespace {
 
 // Runs step on the script designer once it is the modal window (the refresh dialog stays under
-// it); gives up after about 5 s.
-void WhenDesigner(std::function<void(ScriptDesignerDialog&)> step, int triesLeft = 500) {
-  QTimer::singleShot(10, [step = std::move(step), triesLeft]() mutable {
-    if (auto* designer = qobject_cast<ScriptDesignerDialog*>(QApplication::activeModalWidget()))
-      step(*designer);
-    else if (triesLeft > 0)
-      WhenDesigner(std::move(step), triesLeft - 1);
-  });
+// it).
+void WhenDesigner(std::function<void(ScriptDesignerDialog&)> step) {
+  testing::WhenFound(
+      [] { return qobject_cast<ScriptDesignerDialog*>(QApplication::activeModalWidget()); },
+      [step = std::move(step)](QWidget* designer) {
+        step(*static_cast<ScriptDesignerDialog*>(designer));
+      });
 }
 
 // A person condition written in the script designer of the refresh dialog: "检查" shows the line

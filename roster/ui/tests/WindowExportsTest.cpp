@@ -144,7 +144,8 @@ TEST_F(WindowExportsTest, MainFormOpensTheStartRosterFilled) {
       ASSERT_NE(form, nullptr);
       TF1Book6& sheet = form->Session().F1Book();
       const int layoutRows = sheet.MaxRow();
-      QTest::qWaitFor([&] { return sheet.MaxRow() > layoutRows; }, 20000);
+      EXPECT_TRUE(testing::WaitUntil("the automatic refresh to fill " + shown,
+                                     [&] { return sheet.MaxRow() > layoutRows; }));
       opened = form->Session().CurrentMCName();
       rows = sheet.MaxRow() - layoutRows;
       form->close();
@@ -208,8 +209,10 @@ TEST_F(WindowExportsTest, TheHostsWindowOwnsTheCallsWindows) {
   };
   // What the window manager reads (and xprop shows): WM_TRANSIENT_FOR of the window once shown.
   auto xOwner = [](QWidget* w) -> WId {
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
-    QTest::qWait(50);
+    // Qt sets the property before it maps the window, so an exposed window has it.
+    EXPECT_TRUE(testing::WaitUntil("the window to be exposed", [&] {
+      return w->windowHandle() && w->windowHandle()->isExposed();
+    }));
     xcb_connection_t* x = qApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
     xcb_get_property_reply_t* reply =
         xcb_get_property_reply(x,

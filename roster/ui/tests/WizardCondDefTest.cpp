@@ -322,7 +322,10 @@ TEST(CellDialogPlace, BelowAboveOrBesideTheCellWithinTheScreen) {
   }
 }
 
-// The PX and ZP modules store private rosters: their wizard shows no "公用" to tick.
+bool Framed(const QWidget& window) {
+  return window.frameGeometry() != window.geometry();
+}
+
 // The window manager frames the cell dialog after it is shown. A cell just above where the
 // dialog first opens is left uncovered by that frame too. Runs under a window manager on X (the
 // CellDialogFrameOnX11 run of these tests); elsewhere windows get no frame.
@@ -343,13 +346,21 @@ TEST_F(WizardCondDefTest, TheCellDialogsFrameLeavesTheCellUncovered) {
     std::free(check);
     return running;
   };
-  ASSERT_TRUE(QTest::qWaitFor(windowManagerRunning, 10000)) << "no window manager";
+  ASSERT_TRUE(testing::WaitUntil("a window manager", windowManagerRunning));
+  // The test starts once the manager frames windows: a probe is framed first.
+  {
+    QWidget probe;
+    probe.setGeometry(0, 0, 100, 100);
+    probe.show();
+    ASSERT_TRUE(testing::WaitUntil("the window manager to frame a first window",
+                                   [&] { return Framed(probe); }));
+  }
   QWidget owner;
   owner.setWindowTitle(QStringLiteral("设计器"));
   owner.setGeometry(40, 60, 900, 700);
   owner.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return owner.frameGeometry() != owner.geometry(); }, 5000))
-      << "no window manager frames the windows";
+  ASSERT_TRUE(
+      testing::WaitUntil("the window manager to frame the owner", [&] { return Framed(owner); }));
   TF1Book6 layout;
   TMCExInfo info(&layout);
   info.NewRoster();
@@ -372,13 +383,19 @@ TEST_F(WizardCondDefTest, TheCellDialogsFrameLeavesTheCellUncovered) {
   ShowCondDef(6, 1, info, catalogue.Tables(), catalogue.Fields(), params, &owner, cell);
   TfrmTolvarenCondDef* dialog = CondDefWindow();
   ASSERT_NE(dialog, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->frameGeometry() != dialog->geometry(); }, 5000));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->frameGeometry().intersects(cell); }, 3000))
-      << "frame " << dialog->frameGeometry().y() << "+" << dialog->frameGeometry().height()
-      << ", cell " << cell.y() << "+" << cell.height();
+  ASSERT_TRUE(testing::WaitUntil("the window manager to frame the cell dialog",
+                                 [&] { return Framed(*dialog); }));
+  const QRect framed = dialog->frameGeometry();
+  const std::string uncovered = "the dialog framed at " + std::to_string(framed.y()) + "+" +
+                                std::to_string(framed.height()) + " to leave the cell at " +
+                                std::to_string(cell.y()) + "+" + std::to_string(cell.height()) +
+                                " uncovered";
+  EXPECT_TRUE(
+      testing::WaitUntil(uncovered, [&] { return !dialog->frameGeometry().intersects(cell); }));
   testing::SaveScreenshot(owner.screen()->grabWindow(0).toImage(), "cell-dialog-frame.png");
 }
 
+// The PX and ZP modules store private rosters: their wizard shows no "公用" to tick.
 TEST_F(WizardCondDefTest, OnlyTheRosterModulesWizardOffersPublic) {
   TF1Book6 layout;
   TMCExInfo info(&layout);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QImage>
 #include <QPalette>
@@ -7,12 +9,16 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include <QtCore/qtestsupport_core.h>
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <limits>
+#include <string>
 
 namespace tolvaren::testing {
 
@@ -44,17 +50,40 @@ inline std::filesystem::path SaveScreenshot(const QImage& image, const std::stri
   return path;
 }
 
-// Runs act on the next modal window once it is shown (the test then calls what opens it).
-// Polls the event loop, so that nested boxes are found as well; gives up after about 5 s.
-inline void WhenModal(std::function<void(QWidget*)> act, int triesLeft = 500) {
-  QTimer::singleShot(10, [act = std::move(act), triesLeft]() mutable {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal->isVisible()) {
-      act(modal);
-    } else if (triesLeft > 0) {
-      WhenModal(std::move(act), triesLeft - 1);
-    }
+// Waits for what a window, a window manager or a process does, with no limit of its own: on a
+// machine just set up the first windows come slowly. The suite's timeout ends a wait for what
+// never comes; what is awaited is said first, so that the timed-out test's output names it.
+template <class Ready>
+bool WaitUntil(const std::string& what, Ready ready) {
+  if (ready()) return true;
+  std::fprintf(stderr, "waiting for %s\n", what.c_str());
+  return QTest::qWaitFor(ready, std::numeric_limits<int>::max());
+}
+
+// Calls found with the next window that match returns, once one is shown (the test then calls
+// what opens it). Polls the event loop, so that nested boxes are found as well, for as long as
+// the test that asked runs: a window that comes late is still found, and a poll left over
+// by a test that never opened one ends with that test.
+inline void WhenFound(
+    std::function<QWidget*()> match, std::function<void(QWidget*)> found,
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info()) {
+  QTimer::singleShot(10, [match = std::move(match), found = std::move(found), test]() mutable {
+    if (::testing::UnitTest::GetInstance()->current_test_info() != test) return;
+    if (QWidget* window = match())
+      found(window);
+    else
+      WhenFound(std::move(match), std::move(found), test);
   });
+}
+
+// Runs act on the next modal window once it is shown.
+inline void WhenModal(std::function<void(QWidget*)> act) {
+  WhenFound(
+      [] {
+        QWidget* modal = QApplication::activeModalWidget();
+        return modal && modal->isVisible() ? modal : nullptr;
+      },
+      std::move(act));
 }
 
 }  // namespace tolvaren::testing
