@@ -328,10 +328,10 @@ bool Framed(const QWidget& window) {
 
 // The window manager frames the cell dialog after it is shown. A cell just above where the
 // dialog first opens is left uncovered by that frame too. Runs under a window manager on X (the
-// CellDialogFrameOnX11 run of these tests); elsewhere windows get no frame.
+// FramedWindowsOnX11 run of these tests); elsewhere windows get no frame.
 TEST_F(WizardCondDefTest, TheCellDialogsFrameLeavesTheCellUncovered) {
   if (QGuiApplication::platformName() != QLatin1String("xcb"))
-    GTEST_SKIP() << "needs an X display with a window manager: run by CellDialogFrameOnX11";
+    GTEST_SKIP() << "needs an X display with a window manager: run by FramedWindowsOnX11";
   // A window mapped before the window manager runs may never learn its frame.
   const auto windowManagerRunning = [] {
     xcb_connection_t* x = qApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
