@@ -165,15 +165,15 @@ void TMCExInfo::SaveMemoryItems(int mcid) const {
   }
 }
 
-bool TMCExInfo::LoadRosterInfo(int mcid) {
+bool TMCExInfo::LoadRosterInfo(int mcid, std::optional<db::Blob>* savedSheet) {
   // Everything is read and converted before anything is taken, so that a failure leaves the
   // definition and the layout sheet as they were.
   const db::QueryResult found = db::QueryAll(
       DMConn().Connection(),
       "SELECT MCName, Descript, MaxRow, MaxCol, DataMaxRow, DataMaxCol, ShowGridLine,IsPublic,"
-      "ShowZeroValue, UseModal, PersonSource, SortFields, BandSetup, PrintSetup, Range FROM "
-      "Pub_MCExInfo WHERE MCID = " +
-          std::to_string(mcid));
+      "ShowZeroValue, UseModal, PersonSource, SortFields, BandSetup, PrintSetup, Range" +
+          std::string(savedSheet ? ", DataRange" : "") +
+          " FROM Pub_MCExInfo WHERE MCID = " + std::to_string(mcid));
   if (found.rows.empty()) return false;
   const std::vector<db::DbValue>& row = found.rows.front();
   auto asInt = [&row](int column) { return static_cast<int>(row[column].AsInteger()); };
@@ -215,6 +215,12 @@ bool TMCExInfo::LoadRosterInfo(int mcid) {
     Sheet->SetShowGridLines(ShowGridLine);
   }
   Items = std::move(items);
+  if (savedSheet) {
+    if (row[15].IsNull())
+      savedSheet->reset();
+    else
+      *savedSheet = row[15].AsBlob();
+  }
   return true;
 }
 

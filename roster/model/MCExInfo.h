@@ -1,8 +1,11 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/db/DbValue.h"
 
 #include "roster/model/MemoryItems.h"
 
@@ -96,8 +99,9 @@ class TMCExInfo {
 
   // Reads roster mcid with its layout and cell definitions. False, with nothing changed, when
   // there is no such roster. Query failures and a layout that is no workbook of ours raise,
-  // and then too nothing is changed.
-  bool LoadRosterInfo(int mcid);
+  // and then too nothing is changed. With savedSheet, the same read also hands back the filled
+  // sheet the roster was saved with (none when it was saved without one).
+  bool LoadRosterInfo(int mcid, std::optional<db::Blob>* savedSheet = nullptr);
   void LoadMemoryItems(int mcid);
   // Inserts one Pub_MCEXCondition row per item; deletes nothing. Raises on failure.
   void SaveMemoryItems(int mcid) const;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "foundation/rights/Privilege.h"
 #include "foundation/seams/UiHost.h"
@@ -203,15 +204,12 @@ bool TRosterSession::MayModifyRoster(int mcid) const {
 
 void TRosterSession::OpenRoster(int mcid) {
   // A roster gone from the database is refused, not shown with the previous one's definition.
-  if (!info_.LoadRosterInfo(mcid)) throw Error("花名册不存在");
-  // Its last filled sheet, when it was saved with one.
-  const db::QueryResult data =
-      db::QueryAll(DMConn().Connection(),
-                   "Select DataRange From Pub_MCEXInfo Where MCID = " + std::to_string(mcid));
-  if (data.rows.empty()) throw Error("花名册不存在");
-  if (!data.rows.front()[0].IsNull()) {
+  // Its definition and its last filled sheet, when it was saved with one, in one read.
+  std::optional<db::Blob> savedSheet;
+  if (!info_.LoadRosterInfo(mcid, &savedSheet)) throw Error("花名册不存在");
+  if (savedSheet) {
     const files::ScratchFile scratch(PublicVar().GetTempDir(), "Pub_MCEXMainLInfo", ".vts");
-    WriteLayoutFile(scratch.Path(), data.rows.front()[0].AsBlob());
+    WriteLayoutFile(scratch.Path(), *savedSheet);
     visible_.Read(scratch.Path());
     visible_.SetMaxRow(info_.DataMaxRow);
     visible_.SetMaxCol(info_.DataMaxCol);
