@@ -111,9 +111,7 @@ bool SaveDataFile(const std::string& dataFile, const std::string& target) {
     // the copy, so the three hold this call's roster even if another call replaces the data
     // file now.
     const fs::path workbook = staging.Path() / path.filename();
-    tolvaren::files::WriteWhole(workbook, [&](const std::string& to) {
-      fs::copy_file(dataFile, to, fs::copy_options::overwrite_existing);
-    });
+    tolvaren::files::CopyWhole(dataFile, workbook);
     tolvaren::TF1Book6 sheet;
     sheet.Read(workbook.string());
     // The other two are written side by side from the finished sheet, which no thread changes.
