@@ -52,7 +52,8 @@ SearchHistoryResult QtSiblingDialogs::SearchHistory(const std::string& condition
                                                     bool searchHistory) {
   if (!HasDMConn()) return {};
   const auto catalogue = LoadCatalogue();
-  SearchDialog dialog(catalogue->fields, catalogue->tables, {}, true, Owner(), OperatorMayPickItem);
+  SearchDialog dialog(catalogue->fields, catalogue->tables, {}, true, ItemRights::OfOperator(),
+                      Owner());
   dialog.SetCodeSource(ReadCodeSet);
   if (!dialog.Load(condition)) return {};
   dialog.SetSearchHistory(searchHistory);
@@ -64,8 +65,8 @@ SearchResult QtSiblingDialogs::OneSetSearch(const std::string& setId,
                                             const std::string& condition) {
   if (!HasDMConn()) return {};
   const auto catalogue = LoadCatalogue();
-  SearchDialog dialog(catalogue->fields, catalogue->tables, setId, false, Owner(),
-                      OperatorMayPickItem);
+  SearchDialog dialog(catalogue->fields, catalogue->tables, setId, false,
+                      ItemRights::OfOperator(), Owner());
   dialog.SetCodeSource(ReadCodeSet);
   if (!dialog.Load(condition) || dialog.exec() != QDialog::Accepted) return {};
   return {true, dialog.ResultText()};
@@ -74,7 +75,7 @@ SearchResult QtSiblingDialogs::OneSetSearch(const std::string& setId,
 SortChoice QtSiblingDialogs::ChooseSort() {
   if (!HasDMConn()) return {};
   const auto catalogue = LoadCatalogue();
-  SortDialog dialog(catalogue->fields, Owner());
+  SortDialog dialog(catalogue->fields, catalogue->tables, ItemRights::OfOperator(), Owner());
   if (dialog.exec() != QDialog::Accepted) return {};
   return dialog.Choice();
 }

@@ -52,8 +52,8 @@ void SelectData(QComboBox* box, const QVariant& value, const QString& label) {
 }  // namespace
 
 SearchDialog::SearchDialog(const TvoFields& fields, const TvoTables& tables,
-                           const std::string& setId, bool askHistory, QWidget* parent,
-                           ItemRule mayPick)
+                           const std::string& setId, bool askHistory, const ItemRights& rights,
+                           QWidget* parent)
     : TFormDlgEsc(parent) {
   setWindowTitle(QStringLiteral("查询条件"));
   for (int i = 0; i < fields.Count(); ++i) {
@@ -61,7 +61,7 @@ SearchDialog::SearchDialog(const TvoFields& fields, const TvoTables& tables,
     const TvoTable* t = tables.FindByID(f->SetID);
     const std::string label = (t ? t->SetName : f->SetID) + "." + f->ItemName;
     m_labels.emplace(f->ItemID, label);
-    if (mayPick && !mayPick(f->SetID, f->ItemID)) {
+    if (!rights.MayPickItem(f->SetID, f->ItemID)) {
       m_outsideRights.insert(f->ItemID);
       continue;
     }

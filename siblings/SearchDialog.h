@@ -16,6 +16,7 @@ class QTableWidget;
 
 namespace tolvaren {
 
+class ItemRights;
 class TvoFields;
 struct TvoField;
 class TvoTables;
@@ -38,14 +39,11 @@ class SearchDialog : public TFormDlgEsc {
   // The entries of a code set, by its id.
   using CodeSource = std::function<std::vector<CodeEntry>(const std::string& codeID)>;
 
-  // Whether the operator may pick an item (by its set and item ids).
-  using ItemRule = std::function<bool(const std::string& setID, const std::string& itemID)>;
-
   // The items offered: every item of the catalogue, or those of setId when it is not empty,
-  // that mayPick allows (all without a rule). A row of a stored condition keeps an item outside
-  // the rule while the condition is not changed; a changed condition with one is refused.
+  // that rights allow. A row of a stored condition keeps an item outside the rights while the
+  // condition is not changed; a changed condition with one is refused.
   SearchDialog(const TvoFields& fields, const TvoTables& tables, const std::string& setId,
-               bool askHistory, QWidget* parent = nullptr, ItemRule mayPick = {});
+               bool askHistory, const ItemRights& rights, QWidget* parent = nullptr);
 
   // Where code sets are read; without one, values are kept as typed. Set before Load.
   void SetCodeSource(CodeSource codes) { m_codeSource = std::move(codes); }

@@ -50,6 +50,24 @@ void DeleteSortOrder(int id) {
 }
 
 namespace {
+struct SortItem {
+  std::string itemId;
+  bool descending;
+  bool operator==(const SortItem&) const = default;
+};
+
+// The items of a sort text in order.
+std::vector<SortItem> SortItems(const std::string& condition) {
+  const TQXParamVarList text(condition);
+  const int count = std::clamp(text.GetInteger("CondRowCount", 0), 0, 1000);
+  std::vector<SortItem> items;
+  for (int i = 0; i < count; ++i)
+    items.push_back(
+        {text.GetString("FieldID" + std::to_string(i), ""),
+         ToQString(text.GetString("SortWay" + std::to_string(i), "ASC")).toUpper() == "DESC"});
+  return items;
+}
+
 QPushButton* Button(QWidget* parent, const char* text, const char* name) {
   auto* b = new QPushButton(QString::fromUtf8(text), parent);
   b->setObjectName(QString::fromUtf8(name));
@@ -61,8 +79,23 @@ void Warn(const std::string& text) {
 }
 }  // namespace
 
-SortDialog::SortDialog(const TvoFields& fields, QWidget* parent)
-    : TFormDlgEsc(parent), m_fields(fields) {
+std::string SortItemOutsideRights(const std::string& condition, const TvoFields& fields,
+                                  const TvoTables& tables, const ItemRights& rights) {
+  for (const SortItem& item : SortItems(condition)) {
+    if (item.itemId.empty()) continue;
+    const TvoField* field = fields.FindByID(item.itemId);
+    // An item the catalogue lacks belongs to no set the operator holds.
+    if (field && rights.MayPickItem(field->SetID, field->ItemID)) continue;
+    if (!field) return item.itemId;
+    const TvoTable* set = tables.FindByID(field->SetID);
+    return (set ? set->SetName : field->SetID) + "." + field->ItemName;
+  }
+  return {};
+}
+
+SortDialog::SortDialog(const TvoFields& fields, const TvoTables& tables, const ItemRights& rights,
+                       QWidget* parent)
+    : TFormDlgEsc(parent), m_fields(fields), m_tables(tables), m_rights(rights) {
   setWindowTitle(QStringLiteral("人员排序"));
   auto* layout = new QHBoxLayout(this);
   m_list = new QListWidget(this);
@@ -107,9 +140,18 @@ void SortDialog::Reload(int selectId) {
 }
 
 void SortDialog::Finish(bool cleared) {
+  const int row = m_list->currentRow();
+  if (!cleared && row >= 0) {
+    const std::string outside =
+        SortItemOutsideRights(m_orders[row].condition, m_fields, m_tables, m_rights);
+    if (!outside.empty()) {
+      Warn("排序方式“" + m_orders[row].name + "”：" + ItemOutsideRightsText(outside) +
+           "，请另选排序方式。");
+      return;
+    }
+  }
   m_choice.ok = true;
   m_choice.cleared = cleared;
-  const int row = m_list->currentRow();
   m_choice.sortId = !cleared && row >= 0 ? m_orders[row].id : -1;
   accept();
 }
@@ -117,7 +159,8 @@ void SortDialog::Finish(bool cleared) {
 bool SortDialog::EditOrder(bool isNew) {
   const int current = m_list->currentRow();
   if (!isNew && current < 0) return false;
-  SortEditDialog editor(m_fields, isNew ? SortOrderRow{} : m_orders[current], this);
+  SortEditDialog editor(m_fields, m_tables, m_rights, isNew ? SortOrderRow{} : m_orders[current],
+                        this);
   if (editor.exec() != QDialog::Accepted) return false;
   try {
     Reload(SaveSortOrder(editor.Result()));
@@ -143,8 +186,9 @@ void SortDialog::DeleteCurrent() {
   Reload(0);
 }
 
-SortEditDialog::SortEditDialog(const TvoFields& fields, const SortOrderRow& row, QWidget* parent)
-    : TFormDlgEsc(parent), m_fields(fields), m_row(row) {
+SortEditDialog::SortEditDialog(const TvoFields& fields, const TvoTables& tables,
+                               const ItemRights& rights, const SortOrderRow& row, QWidget* parent)
+    : TFormDlgEsc(parent), m_fields(fields), m_tables(tables), m_rights(rights), m_row(row) {
   setWindowTitle(QStringLiteral("排序方式"));
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
@@ -180,24 +224,26 @@ SortEditDialog::SortEditDialog(const TvoFields& fields, const SortOrderRow& row,
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   layout->addWidget(buttons);
 
-  const TQXParamVarList text(row.condition);
-  const int count = std::clamp(text.GetInteger("CondRowCount", 0), 0, 1000);
-  for (int i = 0; i < count; ++i)
-    AddItem(text.GetString("FieldID" + std::to_string(i), ""),
-            ToQString(text.GetString("SortWay" + std::to_string(i), "ASC")).toUpper() == "DESC");
+  for (const SortItem& item : SortItems(row.condition)) AddItem(item.itemId, item.descending);
 }
 
 int SortEditDialog::AddItem(const std::string& itemId, bool descending) {
   const int r = m_items->rowCount();
   m_items->insertRow(r);
   auto* item = new QComboBox;
-  for (int i = 0; i < m_fields.Count(); ++i)
-    item->addItem(ToQString(m_fields.Items(i)->ItemName + " (" + m_fields.Items(i)->ItemID + ")"),
-                  ToQString(m_fields.Items(i)->ItemID));
+  for (int i = 0; i < m_fields.Count(); ++i) {
+    const TvoField* field = m_fields.Items(i);
+    if (!m_rights.MayPickItem(field->SetID, field->ItemID)) continue;
+    item->addItem(ToQString(field->ItemName + " (" + field->ItemID + ")"),
+                  ToQString(field->ItemID));
+  }
   int index =
       itemId.empty() ? -1 : item->findData(ToQString(itemId), Qt::UserRole, Qt::MatchFixedString);
   if (!itemId.empty() && index < 0) {
-    item->addItem(ToQString(itemId), ToQString(itemId));
+    // A stored item that is not offered stays as long as the order is not changed.
+    const TvoField* stored = m_fields.FindByID(itemId);
+    item->addItem(ToQString(stored ? stored->ItemName + " (" + stored->ItemID + ")" : itemId),
+                  ToQString(itemId));
     index = item->count() - 1;
   }
   item->setCurrentIndex(index);
@@ -250,6 +296,16 @@ void SortEditDialog::Accept() {
       Warn("请选择第 " + std::to_string(i + 1) + " 个排序指标。");
       return;
     }
+  const SortOrderRow result = Result();
+  const bool unchanged =
+      result.name == m_row.name && SortItems(result.condition) == SortItems(m_row.condition);
+  if (!unchanged) {
+    const std::string outside = SortItemOutsideRights(result.condition, m_fields, m_tables, m_rights);
+    if (!outside.empty()) {
+      Warn(ItemOutsideRightsText(outside) + "，请另选指标。");
+      return;
+    }
+  }
   accept();
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/rights/Privilege.h"
 #include "foundation/seams/SiblingDialogs.h"
 #include "qtui/FormBase.h"
 
@@ -14,6 +15,7 @@ class QTableWidget;
 namespace tolvaren {
 
 class TvoFields;
+class TvoTables;
 
 // One stored sort order: a row of P_Sort.
 struct SortOrderRow {
@@ -29,11 +31,18 @@ std::vector<SortOrderRow> LoadSortOrders();
 int SaveSortOrder(const SortOrderRow& row);
 void DeleteSortOrder(int id);
 
-// Chooses a stored sort order, keeps P_Sort (new, change, delete), or clears the order.
+// The set.item name of the first item of the sort text (CondRowCount, FieldID<i>) that rights
+// do not allow; empty when there is none.
+std::string SortItemOutsideRights(const std::string& condition, const TvoFields& fields,
+                                  const TvoTables& tables, const ItemRights& rights);
+
+// Chooses a stored sort order, keeps P_Sort (new, change, delete), or clears the order. An order
+// that sorts by an item outside the operator's rights is not taken.
 class SortDialog : public TFormDlgEsc {
   Q_OBJECT
  public:
-  SortDialog(const TvoFields& fields, QWidget* parent = nullptr);
+  SortDialog(const TvoFields& fields, const TvoTables& tables, const ItemRights& rights,
+             QWidget* parent = nullptr);
   SortChoice Choice() const { return m_choice; }
   QListWidget* List() const { return m_list; }
 
@@ -46,16 +55,21 @@ class SortDialog : public TFormDlgEsc {
   void Finish(bool cleared);
 
   const TvoFields& m_fields;
+  const TvoTables& m_tables;
+  ItemRights m_rights;
   QListWidget* m_list;
   std::vector<SortOrderRow> m_orders;
   SortChoice m_choice;
 };
 
-// Edits one sort order: its name and its items, each ascending or descending.
+// Edits one sort order: its name and its items, each ascending or descending. It offers the
+// items rights allow; a stored item outside them stays while the order is not changed, and a
+// changed order with one is refused.
 class SortEditDialog : public TFormDlgEsc {
   Q_OBJECT
  public:
-  SortEditDialog(const TvoFields& fields, const SortOrderRow& row, QWidget* parent = nullptr);
+  SortEditDialog(const TvoFields& fields, const TvoTables& tables, const ItemRights& rights,
+                 const SortOrderRow& row, QWidget* parent = nullptr);
   SortOrderRow Result() const;
 
   QLineEdit* NameEdit() const { return m_name; }
@@ -67,6 +81,8 @@ class SortEditDialog : public TFormDlgEsc {
   std::vector<std::pair<std::string, std::string>> Rows() const;
 
   const TvoFields& m_fields;
+  const TvoTables& m_tables;
+  ItemRights m_rights;
   SortOrderRow m_row;
   QLineEdit* m_name;
   QTableWidget* m_items;

@@ -175,14 +175,31 @@ TPrivilegeCustom* Privilege() {
   return Current().get();
 }
 
-bool OperatorMayPickSet(std::string_view setID) {
-  const TPrivilegeCustom* rights = Privilege();
+ItemRights ItemRights::OfOperator() {
+  return ItemRights(nullptr);
+}
+
+ItemRights ItemRights::Of(const TPrivilegeCustom& rights) {
+  return ItemRights(&rights);
+}
+
+const TPrivilegeCustom* ItemRights::Rights() const {
+  return fixed_ ? fixed_ : Privilege();
+}
+
+bool ItemRights::MayPickSet(std::string_view setID) const {
+  const TPrivilegeCustom* rights = Rights();
   return rights && rights->CanSelectTable(setID);
 }
 
-bool OperatorMayPickItem(std::string_view setID, std::string_view itemID) {
-  const TPrivilegeCustom* rights = Privilege();
+bool ItemRights::MayPickItem(std::string_view setID, std::string_view itemID) const {
+  const TPrivilegeCustom* rights = Rights();
   return rights && rights->CanSelectTable(setID) && rights->CanSelectItem(itemID);
+}
+
+bool ItemRights::MayWriteRawStatements() const {
+  const TPrivilegeCustom* rights = Rights();
+  return rights && rights->IsAdmin;
 }
 
 std::string ItemOutsideRightsText(std::string_view itemLabel) {

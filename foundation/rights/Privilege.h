@@ -87,11 +87,29 @@ void FreePrivilege();
 // The rights of the current operator; null before LoadPrivilege.
 TPrivilegeCustom* Privilege();
 
-// The one rule for what the current operator may pick or type as an item, in the item trees
-// and in every condition: the set in his sets and the item in his items (an administrator has
-// all). Nothing before LoadPrivilege.
-bool OperatorMayPickSet(std::string_view setID);
-bool OperatorMayPickItem(std::string_view setID, std::string_view itemID);
+// The one rule for what an operator may pick or type as an item (in the item trees, in cell
+// definitions and formulas, in sort orders and in every condition) and whether he may write
+// statements the store runs as they stand: a set in his sets, an item in his items and in a set
+// he holds; raw statements for administrators alone. Every place that offers or takes items is
+// handed one; there is no rule that lets everything through unasked.
+class ItemRights {
+ public:
+  // The current operator's, asked at each question so that it follows LoadPrivilege; nothing
+  // before LoadPrivilege.
+  static ItemRights OfOperator();
+  // Of the rights given (not owned; they outlive the rule).
+  static ItemRights Of(const TPrivilegeCustom& rights);
+
+  bool MayPickSet(std::string_view setID) const;
+  bool MayPickItem(std::string_view setID, std::string_view itemID) const;
+  // Statement texts, SysField and the batch functions of a script.
+  bool MayWriteRawStatements() const;
+
+ private:
+  explicit ItemRights(const TPrivilegeCustom* fixed) : fixed_(fixed) {}
+  const TPrivilegeCustom* Rights() const;
+  const TPrivilegeCustom* fixed_;  // null: the current operator's
+};
 // The refusal of an item outside the rule, naming it as the operator sees it ("工资.工资额").
 std::string ItemOutsideRightsText(std::string_view itemLabel);
 

@@ -23,8 +23,8 @@ void Inform(const std::string& text) {
 }  // namespace
 
 TCondDefModel::TCondDefModel(TMCExInfo& info, TvoTables& tables, TvoFields& fields,
-                             const TMCTextParamList& textParams)
-    : info_(info), tables_(tables), fields_(fields), textParams_(textParams) {}
+                             const TMCTextParamList& textParams, const ItemRights& rights)
+    : info_(info), tables_(tables), fields_(fields), textParams_(textParams), rights_(rights) {}
 
 std::string TCondDefModel::Caption() const {
   return "定义条件 " + std::to_string(row_) + " 行, " + std::to_string(col_) + " 列";
@@ -63,6 +63,7 @@ void TCondDefModel::Load(int row, int col) {
     default:
       break;
   }
+  loadedItems_ = NamedItems();
 }
 
 TCondDefControls TCondDefModel::Controls() {
@@ -132,6 +133,44 @@ bool TCondDefModel::Save() {
     Inform(refusal);
     return false;
   }
+  // The items of the definition as loaded are used as they were stored (an operator keeps the
+  // owner's definition); items named anew must be within the operator's rights.
+  if (NamedItems() != loadedItems_) {
+    std::string refusal;
+    if (Page == TCondDefPage::FieldExpr)
+      refusal = ItemOutsideRights(Field.Expr, Field.Condition, tables_, fields_, rights_);
+    else if (Page == TCondDefPage::Formula)
+      refusal = ItemOutsideRights(Formula, {}, tables_, fields_, rights_);
+    if (!refusal.empty()) {
+      Inform(refusal);
+      return false;
+    }
+  }
+  std::unique_ptr<TMCMemoryItem> item = PageItem();
+  item->Row = row_;
+  item->Col = col_;
+  while (info_.Items.Delete(row_, col_)) {
+  }
+  if (info_.Sheet) info_.Sheet->SetText(row_, col_, MemoryItemDisplayText(*item));
+  info_.Items.Add(std::move(item));
+  info_.Modified = true;
+  loaded_ = CellDefinition();
+  loadedItems_ = NamedItems();
+  return true;
+}
+
+std::string TCondDefModel::NamedItems() const {
+  switch (Page) {
+    case TCondDefPage::FieldExpr:
+      return "0" + Field.Expr + '\0' + Field.Condition;
+    case TCondDefPage::Formula:
+      return "1" + Formula;
+    default:
+      return {};
+  }
+}
+
+std::unique_ptr<TMCMemoryItem> TCondDefModel::PageItem() const {
   std::unique_ptr<TMCMemoryItem> item;
   switch (Page) {
     case TCondDefPage::FieldExpr: {
@@ -162,15 +201,7 @@ bool TCondDefModel::Save() {
       break;
     }
   }
-  item->Row = row_;
-  item->Col = col_;
-  while (info_.Items.Delete(row_, col_)) {
-  }
-  if (info_.Sheet) info_.Sheet->SetText(row_, col_, MemoryItemDisplayText(*item));
-  info_.Items.Add(std::move(item));
-  info_.Modified = true;
-  loaded_ = CellDefinition();
-  return true;
+  return item;
 }
 
 std::string TCondDefModel::CellDefinition() const {

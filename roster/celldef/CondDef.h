@@ -1,12 +1,15 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "foundation/rights/Privilege.h"
 #include "roster/cellitems/HistoryChoice.h"
 
 namespace tolvaren {
 
 class TMCExInfo;
+class TMCMemoryItem;
 class TMCTextParamList;
 class TvoFields;
 class TvoTables;
@@ -27,8 +30,10 @@ struct TCondDefControls {
 // being designed, loaded into the four pages' contents, checked and saved back.
 class TCondDefModel {
  public:
+  // 保存 takes a changed definition only when it names items rights allow; a definition loaded
+  // and saved unchanged is kept as stored.
   TCondDefModel(TMCExInfo& info, TvoTables& tables, TvoFields& fields,
-                const TMCTextParamList& textParams);
+                const TMCTextParamList& textParams, const ItemRights& rights);
 
   // Loads the cell: the page of its definition's kind filled from it, else the empty field page.
   void Load(int row, int col);
@@ -69,6 +74,9 @@ class TCondDefModel {
 
  private:
   std::string CheckPage();
+  std::unique_ptr<TMCMemoryItem> PageItem() const;
+  // What names items on the page: the expression and its condition, or the formula.
+  std::string NamedItems() const;
   // The stored form of the cell's definition; empty when it has none.
   std::string CellDefinition() const;
 
@@ -76,9 +84,11 @@ class TCondDefModel {
   TvoTables& tables_;
   TvoFields& fields_;
   const TMCTextParamList& textParams_;
+  ItemRights rights_;
   int row_ = 0;
   int col_ = 0;
   std::string loaded_;  // CellDefinition() as loaded or saved
+  std::string loadedItems_;  // NamedItems() as loaded or saved
   bool mainSetsRead_ = false;
   TMainSetNames mainSets_;
 };

@@ -2,10 +2,14 @@
 
 #include <exception>
 
+#include "foundation/catalogue/VoFields.h"
+#include "foundation/rights/Privilege.h"
 #include "foundation/session/DMConn.h"
 #include "platform/db/Connection.h"
 #include "platform/text/Ascii.h"
 #include "roster/model/MemoryItems.h"
+#include "roster/sql/ConditionError.h"
+#include "roster/sql/SearchCond.h"
 #include "roster/sql/SqlText.h"
 #include "script/formula/VUVFormula.h"
 
@@ -122,6 +126,30 @@ std::string ValidateExpression(const std::string& text, TvoTables& tables, TvoFi
       return formula.ErrorText.empty() ? "语法错误" : formula.ErrorText;
   } catch (const std::exception&) {
     return "语法错误";
+  }
+  return {};
+}
+
+std::string ItemOutsideRights(const std::string& expr, const std::string& condition,
+                              TvoTables& tables, TvoFields& fields, const ItemRights& rights) {
+  std::vector<std::string> ids;
+  TvoVUVFormula formula(tables, fields);
+  std::string text = expr;
+  formula.TranslateFormula(text);
+  // "SETID.ITEMID" per reference resolved, in text order.
+  for (const std::string& entry : formula.ItemList) ids.push_back(entry.substr(entry.find('.') + 1));
+  try {
+    std::vector<std::string> conditionIDs;
+    GetConditionFieldIDs(condition, conditionIDs, true);
+    ids.insert(ids.end(), conditionIDs.begin(), conditionIDs.end());
+  } catch (const ConditionError&) {
+    // A condition that cannot be read is refused where it is read.
+  }
+  for (const std::string& id : ids) {
+    const TvoField* field = fields.FindByID(id);
+    if (!field || rights.MayPickItem(field->SetID, field->ItemID)) continue;
+    const TvoTable* set = tables.FindByID(field->SetID);
+    return ItemOutsideRightsText((set ? set->SetName : field->SetID) + "." + field->ItemName);
   }
   return {};
 }

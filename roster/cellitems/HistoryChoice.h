@@ -7,6 +7,7 @@
 
 namespace tolvaren {
 
+class ItemRights;
 class TMCConditionItem;
 class TvoFields;
 class TvoTables;
@@ -58,6 +59,12 @@ bool RefersToOneSet(const std::string& text, std::string* setName = nullptr);
 // test never raises.
 std::string ValidateExpression(const std::string& text, TvoTables& tables, TvoFields& fields,
                                bool historyMode);
+
+// The refusal of the first item that the expression, or the condition it is read under (empty
+// for none), names outside rights, naming it as "set.item"; empty when they allow every item.
+// An expression that does not translate is left to ValidateExpression.
+std::string ItemOutsideRights(const std::string& expr, const std::string& condition,
+                              TvoTables& tables, TvoFields& fields, const ItemRights& rights);
 
 // The id of the set of that name, for the one-set search; empty when there is none.
 std::string SetIDOfName(const std::string& setName);

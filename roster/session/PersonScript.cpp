@@ -57,13 +57,17 @@ std::optional<TPersonScriptProblem> CheckPersonScript(const std::string& script,
                                                       const TQXFields& fields,
                                                       const TQXTables& tables,
                                                       const std::string& loginName,
-                                                      const TScriptItemRule& mayPick) {
+                                                      const ItemRights& rights) {
   try {
     PersonScriptStatements(script, fields, tables, "HighS_Check", loginName);
-    if (!mayPick) return std::nullopt;
+    if (!rights.MayWriteRawStatements()) {
+      THRScript search(script, fields, tables);
+      if (const std::optional<int> line = search.FirstRawStatementLine())
+        return TPersonScriptProblem{*line, kRawStatementsAdminOnly, true};
+    }
     for (const std::string& id : PersonScriptItems(script, fields, tables)) {
       const TQXField* field = fields.FindByID(id);
-      if (!field || mayPick(field->SetID, field->ItemID)) continue;
+      if (!field || rights.MayPickItem(field->SetID, field->ItemID)) continue;
       const TQXTable* set = tables.FindByID(field->SetID);
       const std::string label = (set ? set->SetName : field->SetID) + "." + field->ItemName;
       return TPersonScriptProblem{LineNaming(script, label, field->SetID + "." + field->ItemID),

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace tolvaren {
 
+class ItemRights;
 class TQXFields;
 class TQXTables;
 
@@ -37,16 +37,18 @@ std::vector<std::string> PersonScriptItems(const std::string& script, const TQXF
 struct TPersonScriptProblem {
   int line = 0;
   std::string reason;
-  bool outsideRights = false;  // an item the operator may not pick
+  // Outside the operator's rights: an item he may not pick, or a statement text only an
+  // administrator may write. A script stored so and taken back unchanged runs as stored.
+  bool outsideRights = false;
 };
-// Whether the operator may pick an item (by its set and item ids).
-using TScriptItemRule = std::function<bool(const std::string& setID, const std::string& itemID)>;
-// None when the script would run as a person condition and uses only items mayPick allows
-// (every item without a rule).
+inline constexpr const char* kRawStatementsAdminOnly =
+    "执行语句、SysField 和批量处理函数只有管理员可以使用";
+// None when the script would run as a person condition within rights: only items they allow,
+// and statement texts (Exec, SysField, batch functions) only when they allow raw statements.
 std::optional<TPersonScriptProblem> CheckPersonScript(const std::string& script,
                                                       const TQXFields& fields,
                                                       const TQXTables& tables,
                                                       const std::string& loginName,
-                                                      const TScriptItemRule& mayPick = {});
+                                                      const ItemRights& rights);
 
 }  // namespace tolvaren

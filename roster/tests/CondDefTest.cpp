@@ -20,7 +20,9 @@ class CondDefTest : public SuiteDbFixture {
     info.NewRoster();
     params.FindOrAdd(kSerialParamName);
     params.FindOrAdd("单位名称");
-    model = std::make_unique<TCondDefModel>(info, catalogue.Tables(), catalogue.Fields(), params);
+    admin.IsAdmin = true;
+    model = std::make_unique<TCondDefModel>(info, catalogue.Tables(), catalogue.Fields(), params,
+                                            ItemRights::Of(admin));
   }
   std::string Messages() {
     std::string texts;
@@ -33,6 +35,7 @@ class CondDefTest : public SuiteDbFixture {
   TMCExInfo info{&sheet};
   TMCTextParamList params;
   TRosterCatalogue catalogue;
+  TPrivilegeCustom admin;
   std::unique_ptr<TCondDefModel> model;
 };
 

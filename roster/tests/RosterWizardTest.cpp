@@ -24,7 +24,9 @@ class RosterWizardTest : public SuiteDbFixture {
   void SetUp() override {
     SuiteDbFixture::SetUp();
     info.NewRoster();
+    admin.IsAdmin = true;
   }
+  TPrivilegeCustom admin;
   // Texts, ids and the definitions' expressions of the wizard, one line an entry.
   static List Lines(const TRosterWizard& wizard) {
     List lines;
@@ -53,7 +55,7 @@ TEST_F(RosterWizardTest, ChooseRemoveAndMoveKeepTheThreeListsTogether) {
   TTolvarenNewParam param = WizardParamFor(info, catalogue.Fields());
   EXPECT_EQ(param.Caption, "新建高级花名册向导");
   EXPECT_FALSE(param.IsModify);
-  TRosterWizard wizard(param, info.Items, catalogue.Fields(), catalogue.Tables(), 6);
+  TRosterWizard wizard(param, info.Items, catalogue.Fields(), catalogue.Tables(), 6, ItemRights::Of(admin));
   EXPECT_FALSE(wizard.LeaveSelection());
   // Unknown ids are neither listed nor added; a chosen id is not added twice.
   wizard.Choose({"A0101", "ZZ99", "A0405", "A0410", "A0101"});
@@ -93,7 +95,7 @@ TEST_F(RosterWizardTest, ChooseRemoveAndMoveKeepTheThreeListsTogether) {
 }
 
 TEST_F(RosterWizardTest, ExpressionsAreCheckedAsTheFillTranslatesThem) {
-  TRosterWizard wizard(TTolvarenNewParam{}, info.Items, catalogue.Fields(), catalogue.Tables(), 6);
+  TRosterWizard wizard(TTolvarenNewParam{}, info.Items, catalogue.Fields(), catalogue.Tables(), 6, ItemRights::Of(admin));
   const struct {
     const char* expr;
     const char* message;
@@ -105,9 +107,15 @@ TEST_F(RosterWizardTest, ExpressionsAreCheckedAsTheFillTranslatesThem) {
       {"'abc'", ""},  // no reference: only compiled
       {"[人员基本情况.性别]", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(wizard.Validate(c.expr), c.message) << c.expr;
+  wizard.Choose({"A0101"});
+  const auto validate = [&](const char* expr) {
+    THistoryChoice choice;
+    choice.Expr = expr;
+    return wizard.Validate(0, choice);
+  };
+  for (const auto& c : cases) EXPECT_EQ(validate(c.expr), c.message) << c.expr;
   // An unknown item: the translator's message.
-  EXPECT_NE(wizard.Validate("[学历.没有]"), "");
+  EXPECT_NE(validate("[学历.没有]"), "");
   EXPECT_FALSE(wizard.HistoryEnabled("[人员基本情况.姓名]"));
   EXPECT_FALSE(wizard.HistoryEnabled("[单位基本情况.单位名称]"));
   EXPECT_FALSE(wizard.HistoryEnabled("'abc'"));
@@ -127,7 +135,7 @@ TEST_F(RosterWizardTest, ExpressionsAreCheckedAsTheFillTranslatesThem) {
 TEST_F(RosterWizardTest, ANewRosterGetsItsColumnsAtTheDataRowWithCaptions) {
   // Cancel changes nothing.
   EXPECT_FALSE(
-      LaunchRosterWizard(info, catalogue.Fields(), catalogue.Tables(), [](TRosterWizard& wizard) {
+      LaunchRosterWizard(info, catalogue.Fields(), catalogue.Tables(), ItemRights::Of(admin), [](TRosterWizard& wizard) {
         wizard.Choose({"A0101"});
         return false;
       }));
@@ -135,7 +143,7 @@ TEST_F(RosterWizardTest, ANewRosterGetsItsColumnsAtTheDataRowWithCaptions) {
   EXPECT_FALSE(info.Modified);
 
   ASSERT_TRUE(
-      LaunchRosterWizard(info, catalogue.Fields(), catalogue.Tables(), [](TRosterWizard& wizard) {
+      LaunchRosterWizard(info, catalogue.Fields(), catalogue.Tables(), ItemRights::Of(admin), [](TRosterWizard& wizard) {
         wizard.Choose({"A0101", "A0405", "A0107"});
         wizard.MoveUp({2});
         THistoryChoice choice = wizard.Load(2);
@@ -212,7 +220,7 @@ TEST_F(RosterWizardTest, ModifyReplacesOnlyTheFieldDefinitionsOfTheDataRow) {
   {
     // The data row's field definitions in column order are the chosen items; cancelling (the
     // wizard going away without Commit) changes nothing.
-    TRosterWizard wizard(wizardParam, info.Items, catalogue.Fields(), catalogue.Tables(), 6);
+    TRosterWizard wizard(wizardParam, info.Items, catalogue.Fields(), catalogue.Tables(), 6, ItemRights::Of(admin));
     EXPECT_EQ(Lines(wizard),
               (List{"A0101 姓名|A0101|[人员基本情况.姓名]", "A0405 学历|A0405|[学历.学历]"}));
     EXPECT_EQ(wizard.Load(1).Condition, "cond");
@@ -220,7 +228,7 @@ TEST_F(RosterWizardTest, ModifyReplacesOnlyTheFieldDefinitionsOfTheDataRow) {
   }
   EXPECT_EQ(Definitions(), before);
 
-  TRosterWizard wizard(wizardParam, info.Items, catalogue.Fields(), catalogue.Tables(), 6);
+  TRosterWizard wizard(wizardParam, info.Items, catalogue.Fields(), catalogue.Tables(), 6, ItemRights::Of(admin));
   wizard.Remove({0});
   wizard.Choose({"A0111"});
   const std::vector<int> columns = wizard.Commit();
@@ -243,7 +251,7 @@ TEST_F(RosterWizardTest, ModifyReplacesOnlyTheFieldDefinitionsOfTheDataRow) {
 // Removed items leave no caption or data-row text behind: the fill would copy it as a literal.
 TEST_F(RosterWizardTest, ModifyClearsTheTextsOfTheColumnsItEmpties) {
   const auto launch = [&](const std::function<void(TRosterWizard&)>& edit) {
-    ASSERT_TRUE(LaunchRosterWizard(info, catalogue.Fields(), catalogue.Tables(),
+    ASSERT_TRUE(LaunchRosterWizard(info, catalogue.Fields(), catalogue.Tables(), ItemRights::Of(admin),
                                    [&](TRosterWizard& wizard) {
                                      edit(wizard);
                                      return true;

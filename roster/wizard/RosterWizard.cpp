@@ -31,8 +31,14 @@ std::string FirstItemOf(const std::string& expr, TvoTables& tables, TvoFields& f
 }  // namespace
 
 TRosterWizard::TRosterWizard(const TTolvarenNewParam& param, TMCMemoryItems& items,
-                             TvoFields& fields, TvoTables& tables, int dataRow)
-    : working_(param), items_(items), fields_(fields), tables_(tables), dataRow_(dataRow) {
+                             TvoFields& fields, TvoTables& tables, int dataRow,
+                             const ItemRights& rights)
+    : working_(param),
+      items_(items),
+      fields_(fields),
+      tables_(tables),
+      dataRow_(dataRow),
+      rights_(rights) {
   if (!PublicOffered()) working_.IsPublic = false;
   if (!working_.IsModify) {
     working_.Items.clear();
@@ -53,6 +59,8 @@ TRosterWizard::TRosterWizard(const TTolvarenNewParam& param, TMCMemoryItems& ite
     entry.def->ItemID = entry.itemID;
     entry.text = entry.itemID.empty() ? MemoryItemDisplayText(*def) : ItemText(entry.itemID);
     entries_.push_back(std::move(entry));
+    const THistoryChoice stored = Load(Count() - 1);
+    entries_.back().storedItems.emplace(stored.Expr, stored.Condition);
   }
   SyncItems();
 }
@@ -172,8 +180,13 @@ void TRosterWizard::Save(int index, const THistoryChoice& choice) {
   WriteHistoryChoice(choice, *entries_.at(index).def);
 }
 
-std::string TRosterWizard::Validate(const std::string& expr) {
-  return ValidateExpression(expr, tables_, fields_, /*historyMode=*/true);
+std::string TRosterWizard::Validate(int index, const THistoryChoice& choice) {
+  if (std::string error = ValidateExpression(choice.Expr, tables_, fields_, /*historyMode=*/true);
+      !error.empty())
+    return error;
+  const auto& stored = entries_.at(index).storedItems;
+  if (stored && stored->first == choice.Expr && stored->second == choice.Condition) return {};
+  return ItemOutsideRights(choice.Expr, choice.Condition, tables_, fields_, rights_);
 }
 
 bool TRosterWizard::HistoryEnabled(const std::string& expr) {

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "foundation/rights/Privilege.h"
 #include "roster/cellitems/HistoryChoice.h"
 #include "roster/model/MemoryItems.h"
 
@@ -41,9 +44,13 @@ class TTolvarenNewParam {
 // read, moved or removed.
 class TRosterWizard {
  public:
-  // items is the roster's definition list; dataRow the first row of its data band.
+  // items is the roster's definition list; dataRow the first row of its data band. The items
+  // offered and taken are those rights allow; a definition of the roster kept as it was stored
+  // stays as it is.
   TRosterWizard(const TTolvarenNewParam& param, TMCMemoryItems& items, TvoFields& fields,
-                TvoTables& tables, int dataRow);
+                TvoTables& tables, int dataRow, const ItemRights& rights);
+
+  const ItemRights& Rights() const { return rights_; }
 
   TTolvarenNewParam& Working() { return working_; }
   const TTolvarenNewParam& Working() const { return working_; }
@@ -71,8 +78,9 @@ class TRosterWizard {
   // The editor's content for an entry: its expression (the reference when empty) and choice.
   THistoryChoice Load(int index) const;
   void Save(int index, const THistoryChoice& choice);
-  // The message of a failed check, or empty.
-  std::string Validate(const std::string& expr);
+  // The message of a failed check of the entry's expression and condition, or empty: the
+  // expression's own check, then the rights, unless both are as the roster stored them.
+  std::string Validate(int index, const THistoryChoice& choice);
   // The history controls apply: the expression names a set that is neither main set.
   bool HistoryEnabled(const std::string& expr);
 
@@ -95,6 +103,8 @@ class TRosterWizard {
     std::string itemID;  // empty for a definition whose expression names no known item
     std::string text;
     std::unique_ptr<TMCConditionItem> def;
+    // As the roster stored them (modify mode); a new entry has none.
+    std::optional<std::pair<std::string, std::string>> storedItems;
   };
   Entry MakeEntry(const std::string& itemID) const;
   std::string ItemText(const std::string& itemID) const;
@@ -107,6 +117,7 @@ class TRosterWizard {
   TvoFields& fields_;
   TvoTables& tables_;
   int dataRow_;
+  ItemRights rights_;
   std::vector<Entry> entries_;
   std::vector<int> emptied_;
   bool mainSetsRead_ = false;

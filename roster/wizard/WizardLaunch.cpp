@@ -124,9 +124,9 @@ void ApplyWizardResult(TMCExInfo& info, const TTolvarenNewParam& param,
 }
 
 bool LaunchRosterWizard(TMCExInfo& info, TvoFields& fields, TvoTables& tables,
-                        const WizardDialog& dialog) {
+                        const ItemRights& rights, const WizardDialog& dialog) {
   TRosterWizard wizard(WizardParamFor(info, fields), info.Items, fields, tables,
-                       WizardDataRow(info));
+                       WizardDataRow(info), rights);
   if (!dialog(wizard)) return false;
   const std::vector<int> columns = wizard.Commit();
   ApplyWizardResult(info, wizard.Working(), columns, wizard.EmptiedColumns());

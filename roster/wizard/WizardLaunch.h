@@ -44,6 +44,7 @@ using WizardDialog = std::function<bool(TRosterWizard& wizard)>;
 // The wizard on info (new or modify as WizardParamFor decides): on OK its definitions go into
 // info's list and the result is applied. A cancelled wizard changes nothing. True on OK.
 bool LaunchRosterWizard(TMCExInfo& info, TvoFields& fields, TvoTables& tables,
+                        const ItemRights& rights,
                         const WizardDialog& dialog);
 
 }  // namespace tolvaren

@@ -1,8 +1,10 @@
 #include "script/gen/HRScript.h"
 
+#include "platform/text/Ascii.h"
 #include "script/gen/HRSQLGen.h"
 #include "script/lang/HRAnalyze.h"
 #include "script/lang/HRParseTree.h"
+#include "script/lang/HRTreeWalk.h"
 
 namespace tolvaren {
 
@@ -31,6 +33,23 @@ struct THRScript::Request {
 void THRScript::GetUsedFields(std::vector<std::string>& list) {
   Request request(Script, fields_, tables_);
   list = request.generator.GetUsedFields(request.tree.Root());
+}
+
+std::optional<int> THRScript::FirstRawStatementLine() {
+  Request request(Script, fields_, tables_);
+  static constexpr const char* kRawFunctions[] = {"SysField",        "BatAddRecord",
+                                                  "BatCopyRecord",   "EnsureTableData",
+                                                  "ChangePersonDB",  "CurrentPerson",
+                                                  "DataTableName"};
+  std::optional<int> line;
+  auto visit = [&line](const THRParseNode& node) {
+    bool raw = node.GetKind() == ttExec;
+    if (node.GetKind() == ttFunc)
+      for (const char* name : kRawFunctions) raw = raw || ascii::EqualsNoCase(node.GetText(), name);
+    if (raw && (!line || node.GetLine() < *line)) line = node.GetLine();
+  };
+  WalkNodeFirst(request.tree.Root(), visit);
+  return line;
 }
 
 bool THRScript::GetSearchSQL(std::vector<std::string>& list) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ class THRScript {
   // list := the item codes the script reads or writes, sorted, each once. Raises THRException
   // for a script that does not parse or analyse; list is then unchanged.
   void GetUsedFields(std::vector<std::string>& list);
+  // The line of the first part of the script that hands the store a statement text as it stands
+  // (Exec, SysField, a batch function, CurrentPerson, DataTableName); none when it has none.
+  // Raises THRException as above.
+  std::optional<int> FirstRawStatementLine();
   // list := the statements in execution order; true. A fault of the script raises THRException
   // with its message and line; list is then unchanged.
   bool GetSearchSQL(std::vector<std::string>& list);

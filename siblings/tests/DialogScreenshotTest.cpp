@@ -37,7 +37,7 @@ TEST_F(DialogScreenshotTest, EveryDialog) {
   FunManger().OtherFun.LoadFields(fields, true, true, true, true);
   FunManger().OtherFun.LoadTables(tables, true, true, true, true);
 
-  SearchDialog search(fields, tables, {}, true);
+  SearchDialog search(fields, tables, {}, true, ItemRights::OfOperator());
   ConditionText c;
   c.rows.push_back({"and", "A0111", ">=", "1970-01", 0});
   c.rows.push_back({"and", "A0101", "like", "张", 0});
@@ -46,9 +46,9 @@ TEST_F(DialogScreenshotTest, EveryDialog) {
   ASSERT_TRUE(search.Load(c.Write("")));
   Shoot(search, "search");
 
-  SortDialog sort(fields);
+  SortDialog sort(fields, tables, ItemRights::OfOperator());
   Shoot(sort, "sort");
-  SortEditDialog sortEdit(fields, LoadSortOrders().front());
+  SortEditDialog sortEdit(fields, tables, ItemRights::OfOperator(), LoadSortOrders().front());
   Shoot(sortEdit, "sort-edit");
 
   PersonChoiceDialog persons(

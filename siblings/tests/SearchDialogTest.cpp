@@ -51,7 +51,7 @@ TEST_F(SearchDialogTest, ReopensEveryCompareAndDateModeUnchanged) {
     c.filterExpr = searchType ? "1且(2或3)" : "";
     // Written by someone else, with a parameter this dialog does not know.
     const std::string text = c.Write("<~author=~其他程序~>");
-    SearchDialog dialog(fields_, tables_, {}, true, nullptr);
+    SearchDialog dialog(fields_, tables_, {}, true, ItemRights::OfOperator());
     ASSERT_TRUE(dialog.Load(text));
     EXPECT_EQ(dialog.Condition(), c) << searchType;
     EXPECT_EQ(dialog.ResultText(), text) << searchType;
@@ -59,7 +59,7 @@ TEST_F(SearchDialogTest, ReopensEveryCompareAndDateModeUnchanged) {
 }
 
 TEST_F(SearchDialogTest, BuildsEveryCompareAndDateModeThroughItsWidgets) {
-  SearchDialog dialog(fields_, tables_, {}, true, nullptr);
+  SearchDialog dialog(fields_, tables_, {}, true, ItemRights::OfOperator());
   ASSERT_TRUE(dialog.Load(""));
   auto* table = dialog.findChild<QTableWidget*>("conditionRows");
   const ConditionText wanted = EveryMode();
@@ -95,7 +95,7 @@ TEST_F(SearchDialogTest, BuildsEveryCompareAndDateModeThroughItsWidgets) {
 }
 
 TEST_F(SearchDialogTest, RefusesTextsThatCannotBeStoredAndRowsWithoutItem) {
-  SearchDialog dialog(fields_, tables_, {}, true, nullptr);
+  SearchDialog dialog(fields_, tables_, {}, true, ItemRights::OfOperator());
   ASSERT_TRUE(dialog.Load(""));
   dialog.show();
   const int r = dialog.AddRow();
@@ -113,7 +113,7 @@ TEST_F(SearchDialogTest, RefusesTextsThatCannotBeStoredAndRowsWithoutItem) {
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
 
   // A text claiming an absurd number of rows is not opened.
-  SearchDialog other(fields_, tables_, {}, true, nullptr);
+  SearchDialog other(fields_, tables_, {}, true, ItemRights::OfOperator());
   EXPECT_FALSE(other.Load("<~condrowcount=~99999999~>"));
   EXPECT_EQ(host_->Messages().size(), 3u);
 }
@@ -123,7 +123,7 @@ TEST_F(SearchDialogTest, RefusesTextsThatCannotBeStoredAndRowsWithoutItem) {
 TEST_F(SearchDialogTest, RefusesValuesTheItemCannotBeComparedWith) {
   const std::string birth = fields_.FindByID("A0111")->ItemName;
   ASSERT_FALSE(birth.empty());
-  SearchDialog dialog(fields_, tables_, {}, true, nullptr);
+  SearchDialog dialog(fields_, tables_, {}, true, ItemRights::OfOperator());
   ASSERT_TRUE(dialog.Load(""));
   dialog.show();
   auto* table = dialog.findChild<QTableWidget*>("conditionRows");
@@ -288,7 +288,7 @@ TEST_F(SearchDialogTest, ACodedItemTakesANameAndStoresItsCode) {
 
 // A name picked with the mouse from a coded item's list is taken, as one picked with the keys.
 TEST_F(SearchDialogTest, ACodeNamePickedWithTheMouseIsTaken) {
-  SearchDialog dialog(fields_, tables_, "A04", false, nullptr);
+  SearchDialog dialog(fields_, tables_, "A04", false, ItemRights::OfOperator());
   dialog.SetCodeSource([](const std::string&) {
     return std::vector<SearchDialog::CodeEntry>{
         {"11", "研究生"}, {"21", "大学本科"}, {"31", "大学专科"}};

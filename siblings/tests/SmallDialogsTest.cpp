@@ -60,8 +60,10 @@ TEST_F(SiblingDialogTest, SortChoiceIsReadBackById) {
 
 TEST_F(SiblingDialogTest, SortOrdersAreKeptInP_Sort) {
   TvoFields fields;
+  TvoTables tables;
   FunManger().OtherFun.LoadFields(fields, true, true, true, true);
-  SortDialog dialog(fields);
+  FunManger().OtherFun.LoadTables(tables, true, true, true, true);
+  SortDialog dialog(fields, tables, ItemRights::OfOperator());
   // A new order: refused without name or items, then stored under the next id.
   testing::WhenModal([](QWidget* w) {
     auto* editor = qobject_cast<SortEditDialog*>(w);

@@ -53,8 +53,9 @@ void RetainRoomWhenHidden(QWidget* widget, bool retain) {
 
 }  // namespace
 
-TfrmTolvarenCondDef::TfrmTolvarenCondDef(QWidget* parent)
+TfrmTolvarenCondDef::TfrmTolvarenCondDef(const ItemRights& rights, QWidget* parent)
     : TFormDlg(parent),
+      m_rights(rights),
       m_famField(new TfamTreeField(this)),
       m_treeMenu(new QMenu(this)),
       m_pcMain(new QTabWidget(this)),
@@ -69,11 +70,11 @@ TfrmTolvarenCondDef::TfrmTolvarenCondDef(QWidget* parent)
   m_famField->Options.SetTableOptions = {true, true};
   m_famField->Options.SetItemOptions = {true, true};
   m_famField->Options.DBOptions = {1, 2, 3};
-  m_famField->Options.OnShowTable = [](const std::string& set, bool& show) {
-    show = OperatorMayPickSet(set);
+  m_famField->Options.OnShowTable = [rights](const std::string& set, bool& show) {
+    show = rights.MayPickSet(set);
   };
-  m_famField->Options.OnShowField = [](const std::string& set, const std::string& item,
-                                       bool& show) { show = OperatorMayPickItem(set, item); };
+  m_famField->Options.OnShowField = [rights](const std::string& set, const std::string& item,
+                                             bool& show) { show = rights.MayPickItem(set, item); };
   m_famField->setMinimumWidth(200);
   m_treeMenu->addAction(QStringLiteral("选择指标"), this,
                         [this] { GuardHandler([this] { SelectItemExecute(); }); });
@@ -201,7 +202,7 @@ void TfrmTolvarenCondDef::Bind(TMCExInfo& info, TvoTables& tables, TvoFields& fi
                                const TMCTextParamList& textParams) {
   const bool first = !m_model;
   if (first || &m_model->Info() != &info || &m_model->TextParams() != &textParams)
-    m_model = std::make_unique<TCondDefModel>(info, tables, fields, textParams);
+    m_model = std::make_unique<TCondDefModel>(info, tables, fields, textParams, m_rights);
   if (first) m_famField->LoadTree();
   RefreshParams();
 }
@@ -449,7 +450,7 @@ std::optional<QPoint>& LastPosition() {
 void ShowCondDef(int row, int col, TMCExInfo& info, TvoTables& tables, TvoFields& fields,
                  const TMCTextParamList& textParams, QWidget* parent, const QRect& activeCell) {
   const bool made = !Window();
-  if (made) Window() = new TfrmTolvarenCondDef(parent);
+  if (made) Window() = new TfrmTolvarenCondDef(ItemRights::OfOperator(), parent);
   TfrmTolvarenCondDef& window = *Window();
   window.Bind(info, tables, fields, textParams);
   window.LoadCell(row, col);

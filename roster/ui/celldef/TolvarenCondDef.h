@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QTimer>
 
+#include "foundation/rights/Privilege.h"
 #include "qtui/FormBase.h"
 #include "roster/celldef/CondDef.h"
 #include "roster/ui/celldef/HistoryControls.h"
@@ -31,7 +32,8 @@ class TvoEdit2;
 class TfrmTolvarenCondDef : public TFormDlg {
   Q_OBJECT
  public:
-  explicit TfrmTolvarenCondDef(QWidget* parent = nullptr);
+  // The tree offers, and 保存 takes, the items rights allow.
+  explicit TfrmTolvarenCondDef(const ItemRights& rights, QWidget* parent = nullptr);
   ~TfrmTolvarenCondDef() override;
 
   // Binds the designer's roster and lists and loads the cell.
@@ -89,6 +91,7 @@ class TfrmTolvarenCondDef : public TFormDlg {
   void InsertAtCaret(QPlainTextEdit* memo, const QString& text);
   void SetCompact(bool compact);
 
+  ItemRights m_rights;
   std::unique_ptr<TCondDefModel> m_model;
   TfamTreeField* m_famField;
   QMenu* m_treeMenu;

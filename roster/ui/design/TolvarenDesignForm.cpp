@@ -544,7 +544,8 @@ void TfrmTolvarenDesign::LaunchWizard() {
   const bool stored = Info().MCID > 0;
   if (stored && !ModifyWizardWanted()) return;
   int replaceMCID = 0;
-  if (!LaunchRosterWizard(Info(), *d.Fields, *d.Tables, [&](TRosterWizard& wizard) {
+  if (!LaunchRosterWizard(Info(), *d.Fields, *d.Tables, ItemRights::OfOperator(),
+                          [&](TRosterWizard& wizard) {
         if (!ShowRosterWizard(wizard, this)) return false;
         replaceMCID = wizard.Working().ReplaceMCID;
         return true;

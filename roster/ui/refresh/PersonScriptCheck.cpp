@@ -22,7 +22,7 @@ ScriptChecker PersonScriptChecker() {
     CopyToQXFields(fields, qxFields);
     CopyToQXTables(tables, qxTables);
     const auto problem =
-        CheckPersonScript(script, qxFields, qxTables, Pub().UserName, OperatorMayPickItem);
+        CheckPersonScript(script, qxFields, qxTables, Pub().UserName, ItemRights::OfOperator());
     if (!problem) return std::nullopt;
     return ScriptProblem{problem->line, problem->reason, problem->outsideRights};
   };

@@ -85,7 +85,7 @@ TEST_F(SearchDateValueTest, EveryRealDayIsTakenAndEveryImpossibleOneRefused) {
       {"1752-12-31", false},
   };
 
-  SearchDialog dialog(fields_, tables_, {}, false, nullptr);
+  SearchDialog dialog(fields_, tables_, {}, false, ItemRights::OfOperator());
   ASSERT_TRUE(dialog.Load(""));
   dialog.show();
   auto* table = dialog.findChild<QTableWidget*>("conditionRows");

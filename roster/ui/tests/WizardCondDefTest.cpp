@@ -369,7 +369,7 @@ TEST_F(WizardCondDefTest, TheCellDialogsFrameLeavesTheCellUncovered) {
   // Where the dialog opens: centred on the screen, at the size its layout gives it.
   QSize size;
   {
-    TfrmTolvarenCondDef probe;
+    TfrmTolvarenCondDef probe(ItemRights::OfOperator());
     probe.Bind(info, catalogue.Tables(), catalogue.Fields(), params);
     probe.LoadCell(6, 1);
     probe.layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -405,7 +405,7 @@ TEST_F(WizardCondDefTest, OnlyTheRosterModulesWizardOffersPublic) {
     SCOPED_TRACE(static_cast<int>(mode));
     SetModuleMode(mode);
     TRosterWizard wizard(WizardParamFor(info, catalogue.Fields()), info.Items, catalogue.Fields(),
-                         catalogue.Tables(), WizardDataRow(info));
+                         catalogue.Tables(), WizardDataRow(info), ItemRights::OfOperator());
     THMCWizardForm form(wizard);
     auto* box = testing::Child<QCheckBox>(&form, "chkPublic");
     const bool offered = mode == ModuleMode::Roster;

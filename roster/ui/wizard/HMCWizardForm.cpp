@@ -97,12 +97,12 @@ THMCWizardForm::THMCWizardForm(TRosterWizard& wizard, QWidget* parent)
   m_wizVUV->SetPageIndex(0);
 
   // The picker offers only what is not chosen yet and what the operator may see.
-  m_famAllItems->Options.OnShowTable = [](const std::string& set, bool& show) {
-    show = OperatorMayPickSet(set);
+  m_famAllItems->Options.OnShowTable = [this](const std::string& set, bool& show) {
+    show = m_wizard.Rights().MayPickSet(set);
   };
   m_famAllItems->Options.OnShowField = [this](const std::string& set, const std::string& item,
                                               bool& show) {
-    show = OperatorMayPickItem(set, item) && !m_wizard.IsChosen(item);
+    show = m_wizard.Rights().MayPickItem(set, item) && !m_wizard.IsChosen(item);
   };
   m_edtVUVName->setText(ToQString(wizard.Working().Name));
   m_chkPublic->setChecked(wizard.Working().IsPublic);
@@ -392,7 +392,7 @@ bool THMCWizardForm::SaveItem(bool check) {
   if (m_loadedRow < 0) return true;
   const THistoryChoice choice = ChoiceFromControls();
   if (check) {
-    if (const std::string error = m_wizard.Validate(choice.Expr); !error.empty()) {
+    if (const std::string error = m_wizard.Validate(m_loadedRow, choice); !error.empty()) {
       CurrentUiHost().ShowMessage(error, kCaption, MessageIcon::Information);
       m_mmoFieldExpr->selectAll();
       m_mmoFieldExpr->setFocus();
@@ -446,7 +446,8 @@ void THMCWizardForm::btnSaveClick() {
 }
 
 void THMCWizardForm::btnTestExprClick() {
-  if (const std::string error = m_wizard.Validate(ToStdString(m_mmoFieldExpr->toPlainText()));
+  if (m_loadedRow < 0) return;
+  if (const std::string error = m_wizard.Validate(m_loadedRow, ChoiceFromControls());
       !error.empty()) {
     CurrentUiHost().ShowMessage(error, kCaption, MessageIcon::Information);
     m_mmoFieldExpr->selectAll();
