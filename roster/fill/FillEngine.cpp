@@ -382,6 +382,7 @@ std::optional<THistoryCall> TRosterFill::HistoryCallOf(const TMCConditionItem& i
     if (!refs.empty()) call.setID = refs.front().substr(0, refs.front().find('.'));
   }
   try {
+    CheckConditionItemsOfSet(item.HisCondition, s_.fields, call.setID);
     call.where = ConditionTextToWhere(item.HisCondition, s_.fields);
   } catch (const ConditionError& e) {
     // Stored on the cell: every refresh stops here until it is changed where it was defined.

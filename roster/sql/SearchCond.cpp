@@ -74,7 +74,8 @@ void TSearchCond::LoadConditionText(std::string_view text) {
     throw ConditionError(problem);
   const TvoStringVar var(text);
   const std::int64_t count = var.GetInt64("CondRowCount", 0);
-  if (count > kMaxRows) throw ConditionError("查询条件的行数 " + std::to_string(count) + " 不正确");
+  if (count < 0 || count > kMaxRows)
+    throw ConditionError("查询条件的行数 " + std::to_string(count) + " 不正确");
   Rows.clear();
   for (std::int64_t i = 0; i < count; ++i) {
     const std::string n = std::to_string(i);
@@ -311,6 +312,22 @@ std::string ConditionTextToPersonSQL(std::string_view text, const TvoFields& fie
   const std::string from = CreateJoinSQL(used, UnitSetIDs(), !searchHistory);
   return std::string(idOnly ? "select A01.PersonID " : "select A01.* ") + from +
          (where.empty() ? " where 1=1" : " where " + where);
+}
+
+void CheckConditionItemsOfSet(std::string_view text, const TvoFields& fields,
+                              std::string_view setID) {
+  TSearchCond cond(fields);
+  cond.LoadConditionText(text);
+  for (std::size_t i = 0; i < cond.Rows.size(); ++i) {
+    const std::string row = "查询条件第 " + std::to_string(i + 1) + " 行";
+    const std::string code(TrimBlanks(cond.Rows[i].Field));
+    if (code.empty()) throw ConditionError(row + "没有指标");
+    const TvoField* field = fields.FindByID(code);
+    if (!field) throw ConditionError(row + "的指标 " + code + " 不在指标库中");
+    if (!ascii::EqualsNoCase(field->SetID, setID))
+      throw ConditionError(row + "的指标“" + field->ItemName + "”（" + field->ItemID +
+                           "）不属于单元格指标所在的指标集 " + std::string(setID));
+  }
 }
 
 void GetConditionFieldIDs(std::string_view text, std::vector<std::string>& list, bool clear) {

@@ -50,7 +50,7 @@ class TSearchCond : public TFilterConditions {
 
   // Replaces the rows and FilterExpr with those of the text. Throws ConditionError for a text
   // whose values cannot have been stored as they read (a value holding "<~" or "~>"), or whose
-  // row count is no sensible number.
+  // row count is no sensible number (below 0 or above the dialog's rows).
   void LoadConditionText(std::string_view text);
 
   // Expression mode: the predicate of row rowNo (from 1), in brackets; empty when the row's item
@@ -75,6 +75,11 @@ std::string ConditionTextToWhere(std::string_view text, const TvoFields& fields)
 // searchHistory, else only the latest one), and the WHERE text or " where 1=1".
 std::string ConditionTextToPersonSQL(std::string_view text, const TvoFields& fields, bool idOnly,
                                      bool searchHistory);
+// Throws ConditionError naming the row when a row of the condition text names no item, an item
+// the catalogue lacks, or an item of another set than setID (a cell's history condition reads
+// the records of its item's set alone). Faults of the text itself as LoadConditionText.
+void CheckConditionItemsOfSet(std::string_view text, const TvoFields& fields,
+                              std::string_view setID);
 // Adds the non-blank item codes of the text's rows to list (cleared first with clear), then sorts
 // the whole list without regard to case and keeps one of each code.
 void GetConditionFieldIDs(std::string_view text, std::vector<std::string>& list, bool clear);

@@ -252,27 +252,46 @@ TEST_F(MainFormFillTest, AStoredScriptThatCannotRunIsNamedWithWhereToChangeIt) {
 }
 
 // A cell's stored history condition that cannot be used names the cell, its item and where it
-// is changed.
+// is changed: a fault of a value, an item the store lacks, none, or one of another set than the
+// cell's item (found before any statement is made), a row count no condition has.
 TEST_F(MainFormFillTest, AStoredCellConditionThatCannotBeUsedNamesTheCell) {
   const int mcid = RosterId("人员名单");
   const std::string cell = " WHERE MCID = " + std::to_string(mcid) + " AND [Row] = 6 AND [Col] = 4";
-  auto item = MemoryItemFromText(Rows("SELECT Condition FROM Pub_MCEXCondition" + cell).at(0));
-  auto* history = dynamic_cast<TMCConditionItem*>(item.get());
-  ASSERT_NE(history, nullptr);
-  history->HisCondition =
-      "<~condrowcount=~1~><~field0=~A0111~><~compare0=~=~><~value0=~1990-02-30~>";
-  DMConn().Connection().Execute("UPDATE Pub_MCEXCondition SET Condition = :C" + cell,
-                                {db::DbValue(MemoryItemToText(*history))});
-  auto form = Window("人员名单");
-  form->Session().PersonSourceText = PersonList(2);
-  host_->Clear();
-  form->actVUVReFillExecute();
-  ASSERT_EQ(host_->Messages().size(), 1u) << ::testing::PrintToString(Messages());
-  EXPECT_EQ(host_->Messages()[0].text,
-            "刷新失败\n第 6 行第 4 列（[基本情况.出生日期]）的历史条件不能使用：查询条件中日期指标 "
-            "出生日期 的值“1990-02-30”不是存在的日期。\n请在花名册设计中选中第 6 行第 4 "
-            "列，点“定义条件”，"
-            "再点“条件查询...”改正后保存。");
+  const std::string stored = Rows("SELECT Condition FROM Pub_MCEXCondition" + cell).at(0);
+  struct Case {
+    std::string condition;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"<~condrowcount=~1~><~field0=~A0111~><~compare0=~=~><~value0=~1990-02-30~>",
+       "查询条件中日期指标 出生日期 的值“1990-02-30”不是存在的日期"},
+      {"<~condrowcount=~1~><~field0=~A0199~><~compare0=~=~><~value0=~1~>",
+       "查询条件第 1 行的指标 A0199 不在指标库中"},
+      {"<~condrowcount=~2~><~field0=~A0111~><~compare0=~<>~><~value0=~~>"
+       "<~field1=~~><~compare1=~=~><~value1=~1~>",
+       "查询条件第 2 行没有指标"},
+      {"<~condrowcount=~1~><~field0=~A0405~><~compare0=~=~><~value0=~1~>",
+       "查询条件第 1 行的指标“学历”（A0405）不属于单元格指标所在的指标集 A01"},
+      {"<~condrowcount=~-5~>", "查询条件的行数 -5 不正确"},
+      {"<~condrowcount=~2147483647~>", "查询条件的行数 2147483647 不正确"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.condition);
+    auto item = MemoryItemFromText(stored);
+    auto* history = dynamic_cast<TMCConditionItem*>(item.get());
+    ASSERT_NE(history, nullptr);
+    history->HisCondition = c.condition;
+    DMConn().Connection().Execute("UPDATE Pub_MCEXCondition SET Condition = :C" + cell,
+                                  {db::DbValue(MemoryItemToText(*history))});
+    auto form = Window("人员名单");
+    form->Session().PersonSourceText = PersonList(2);
+    host_->Clear();
+    form->actVUVReFillExecute();
+    ASSERT_EQ(host_->Messages().size(), 1u) << ::testing::PrintToString(Messages());
+    EXPECT_EQ(host_->Messages()[0].text,
+              "刷新失败\n第 6 行第 4 列（[基本情况.出生日期]）的历史条件不能使用：" + c.reason +
+                  "。\n请在花名册设计中选中第 6 行第 4 列，点“定义条件”，再点“条件查询...”改正后保存。");
+  }
 }
 
 // A roster deleted by another operator while its filled sheet is shown is not saved, and the
