@@ -1,6 +1,7 @@
 #include "foundation/catalogue/SearchValue.h"
 
 #include "foundation/catalogue/VoFields.h"
+#include "platform/db/dialect/WholeDate.h"
 #include "platform/text/Ascii.h"
 
 namespace tolvaren {
@@ -59,31 +60,35 @@ int Number(std::string_view digits) {
   return n;
 }
 
-// Days of month m (1..12) of year y; of a leap year when y is 0 (a date of any year).
-int DaysInMonth(int y, int m) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = y == 0 || (y % 4 == 0 && (y % 100 != 0 || y % 400 == 0));
-  return m == 2 && leap ? 29 : kDays[m - 1];
-}
-
 bool IsMonth(std::string_view m) {
   return m.size() == 2 && IsDigits(m) && Number(m) >= 1 && Number(m) <= 12;
 }
 
-// A whole date as the server's datetime holds it: the years 1753 to 9999 and only days their
-// months have.
+// A whole date as the server's datetime holds it.
 DateFault WholeDateFault(int year, int month, int day) {
-  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year == 0 ? 1 : year, month))
-    return DateFault::NoSuchDay;
-  if (year < 1753 || year > 9999) return DateFault::OutOfRange;
+  switch (db::dialect::CheckWholeDate(year, month, day)) {
+    case db::dialect::WholeDate::NoSuchDay:
+      return DateFault::NoSuchDay;
+    case db::dialect::WholeDate::OutOfRange:
+      return DateFault::OutOfRange;
+    case db::dialect::WholeDate::Storable:
+      break;
+  }
   return DateFault::None;
 }
 
-constexpr const char* kNoSuchDay = "不是存在的日期";
-constexpr const char* kOutOfRange = "超出日期范围 1753-01-01 至 9999-12-31";
+// A month and day that some year has (29 February included).
+bool IsDayOfSomeYear(int month, int day) {
+  return db::dialect::CheckWholeDate(2000, month, day) != db::dialect::WholeDate::NoSuchDay;
+}
 
-// The server compares a whole date as a datetime, which holds the years 1753 to 9999 and only
-// days their months have; the other forms compare years, months and days as numbers.
+constexpr const char* kNoSuchDay = "不是存在的日期";
+std::string OutOfRange() {
+  return std::string("超出日期范围 ") + db::dialect::kStoredDateRange;
+}
+
+// The server compares a whole date as a datetime, which holds only its range of real days;
+// the other forms compare years, months and days as numbers.
 DateFault CheckDateValue(std::string_view v, int flag) {
   if (flag == 8 || flag == 9 || flag == 10)
     return IsDigits(v) ? DateFault::None : DateFault::Unreadable;
@@ -103,9 +108,7 @@ DateFault CheckDateValue(std::string_view v, int flag) {
     if (m == "??")
       return Number(d) >= 1 && Number(d) <= 31 ? DateFault::None : DateFault::NoSuchDay;
     if (!IsMonth(m)) return DateFault::NoSuchDay;
-    if (anyYear)
-      return Number(d) >= 1 && Number(d) <= DaysInMonth(0, Number(m)) ? DateFault::None
-                                                                      : DateFault::NoSuchDay;
+    if (anyYear) return IsDayOfSomeYear(Number(m), Number(d)) ? DateFault::None : DateFault::NoSuchDay;
     return WholeDateFault(Number(y), Number(m), Number(d));
   }
   return DateFault::Unreadable;
@@ -133,7 +136,7 @@ std::string SearchValueProblem(const TvoField& field, std::string_view value, in
     case DateFault::NoSuchDay:
       return prefix + kNoSuchDay;
     case DateFault::OutOfRange:
-      return prefix + kOutOfRange;
+      return prefix + OutOfRange();
   }
   return {};
 }
@@ -143,7 +146,7 @@ std::string WholeDateProblem(int year, int month, int day) {
     case DateFault::NoSuchDay:
       return kNoSuchDay;
     case DateFault::OutOfRange:
-      return kOutOfRange;
+      return OutOfRange();
     default:
       return {};
   }

@@ -1,15 +1,19 @@
 #include "platform/sheet/NumberShown.h"
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 
+#include "platform/db/dialect/WholeDate.h"
 #include "platform/sheet/NumberFormat.h"
 #include "platform/sheet/SheetTypes.h"
 #include "platform/sheet/TF1Book6.h"
 #include "platform/text/Utf.h"
 
 namespace tolvaren {
+
+namespace {
+constexpr int kFirstWorkbookDateYear = 1900;
+}  // namespace
 
 std::optional<DateText> ReadDateText(std::string_view text) {
   static constexpr std::string_view kShape = "dddd-dd-dd dd:dd:dd";
@@ -30,10 +34,9 @@ std::optional<DateText> ReadDateText(std::string_view text) {
   d.hour = text.size() > 10 ? number(11, 2) : 0;
   d.minute = text.size() > 10 ? number(14, 2) : 0;
   d.second = text.size() > 16 ? number(17, 2) : 0;
-  const std::chrono::year_month_day date{std::chrono::year{d.year},
-                                         std::chrono::month(static_cast<unsigned>(d.month)),
-                                         std::chrono::day(static_cast<unsigned>(d.day))};
-  if (!date.ok() || d.year < 1900 || d.hour > 23 || d.minute > 59 || d.second > 59)
+  // A day the store holds, and one a workbook's date numbers reach (they start in 1900).
+  if (db::dialect::CheckWholeDate(d.year, d.month, d.day) != db::dialect::WholeDate::Storable ||
+      d.year < kFirstWorkbookDateYear || d.hour > 23 || d.minute > 59 || d.second > 59)
     return std::nullopt;
   return d;
 }

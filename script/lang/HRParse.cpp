@@ -7,6 +7,7 @@
 
 #include "foundation/catalogue/SearchValue.h"
 #include "platform/Error.h"
+#include "platform/db/dialect/WholeDate.h"
 #include "platform/text/Ascii.h"
 #include "platform/text/Utf.h"
 #include "script/lang/HRException.h"
@@ -89,10 +90,14 @@ double DateSerial(int year, int month, int day) {
   return static_cast<double>(daysFromCivil(year, month, day) - daysFromCivil(1899, 12, 30));
 }
 
-// Parses "yyyy-M-d" (month and day of one or two digits) into a date serial. Only a full date
-// is taken: a shorter form would be completed from the clock here while the server reads the
-// same literal text in its own way.
-bool ParseDate(std::string_view text, double& serial, std::string& compact) {
+struct DateParts {
+  int year = 0, month = 0, day = 0;
+};
+
+// Reads "yyyy-M-d" (month and day of one or two digits); whether it is a day the store holds
+// is asked afterwards. Only a full date is taken: a shorter form would be completed from the
+// clock here while the server reads the same literal text in its own way.
+bool ParseDate(std::string_view text, DateParts& date) {
   int parts[3] = {0, 0, 0};
   std::size_t lengths[3] = {0, 0, 0};
   int index = 0;
@@ -107,16 +112,7 @@ bool ParseDate(std::string_view text, double& serial, std::string& compact) {
     }
   }
   if (index != 2 || lengths[0] != 4 || lengths[1] == 0 || lengths[2] == 0) return false;
-  const int year = parts[0], month = parts[1], day = parts[2];
-  if (year < 1 || month < 1 || month > 12 || day < 1) return false;
-  static constexpr int monthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  const int last = monthDays[month - 1] + (month == 2 && leap ? 1 : 0);
-  if (day > last) return false;
-  serial = DateSerial(year, month, day);
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", year, month, day);
-  compact = buffer;
+  date = {parts[0], parts[1], parts[2]};
   return true;
 }
 
@@ -440,20 +436,21 @@ void THRParse::FinishFloat() {
 
 void THRParse::FinishDate() {
   const std::string inner = s_.tokenText.substr(1, s_.tokenText.size() - 2);
-  double serial = 0;
-  std::string compact;
-  if (!ParseDate(inner, serial, compact))
+  DateParts date;
+  if (!ParseDate(inner, date) || db::dialect::CheckWholeDate(date.year, date.month, date.day) ==
+                                     db::dialect::WholeDate::NoSuchDay)
     Fail(HRErrorMessage(HRError::DateValueInvalid, {s_.tokenText}));
   // The store's dates are those of the search dialogs: a constant outside them would pass the
   // check and stop every refresh in the server.
-  const int year = std::stoi(compact.substr(0, 4)), month = std::stoi(compact.substr(4, 2)),
-            day = std::stoi(compact.substr(6, 2));
-  if (const std::string problem = WholeDateProblem(year, month, day); !problem.empty())
+  if (const std::string problem = WholeDateProblem(date.year, date.month, date.day);
+      !problem.empty())
     Fail("日期常量 " + s_.tokenText + " " + problem);
-  s_.dateValue = serial;
+  s_.dateValue = DateSerial(date.year, date.month, date.day);
   // yyyymmdd: a server reads it alike under every login's date format, as it does not
   // yyyy-mm-dd.
-  s_.tokenText = "'" + compact + "'";
+  char compact[40];
+  std::snprintf(compact, sizeof compact, "%04d%02d%02d", date.year, date.month, date.day);
+  s_.tokenText = "'" + std::string(compact) + "'";
 }
 
 }  // namespace tolvaren

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/db/dialect/WholeDate.h"
 #include "platform/text/Ascii.h"
 
 namespace tolvaren::db::dialect {
@@ -44,8 +45,13 @@ int DaysInMonth(int y, int m) {
   return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
 }
 
-bool ValidDate(int y, int m, int d) {
-  return y >= 1753 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= DaysInMonth(y, m);
+bool ValidDate(std::int64_t y, int m, int d) {
+  return CheckWholeDate(y, m, d) == WholeDate::Storable;
+}
+
+// A year whose every day the server's datetime holds.
+bool StoredYear(std::int64_t y) {
+  return CheckWholeDate(y, 1, 1) == WholeDate::Storable;
 }
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
@@ -167,8 +173,7 @@ std::optional<DateTime> DateTime::FromNumber(double value) {
     v.days += 1;
     v.ms -= 86400000;
   }
-  const int y = v.Year();
-  if (y < 1753 || y > 9999) return std::nullopt;
+  if (!StoredYear(v.Year())) return std::nullopt;
   return v;
 }
 
@@ -358,7 +363,7 @@ std::optional<DateTime> AddUnits(const DateTime& v, std::string_view unit, std::
   auto addMonths = [&](std::int64_t months) -> std::optional<DateTime> {
     const std::int64_t total = static_cast<std::int64_t>(v.Year()) * 12 + (v.Month() - 1) + months;
     const std::int64_t y = FloorDiv(total, 12);
-    if (y < 1753 || y > 9999) return std::nullopt;
+    if (!StoredYear(y)) return std::nullopt;
     const int m = static_cast<int>(total - y * 12) + 1;
     const int d = std::min(v.Day(), DaysInMonth(static_cast<int>(y), m));
     DateTime out = DateTime::FromParts(static_cast<int>(y), m, d);
@@ -390,8 +395,7 @@ std::optional<DateTime> AddUnits(const DateTime& v, std::string_view unit, std::
   const std::int64_t total = r.ms + addMs;
   r.days += FloorDiv(total, 86400000);
   r.ms = total - FloorDiv(total, 86400000) * 86400000;
-  const int y = r.Year();
-  if (y < 1753 || y > 9999) return std::nullopt;
+  if (!StoredYear(r.Year())) return std::nullopt;
   return r;
 }
 
