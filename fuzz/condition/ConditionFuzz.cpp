@@ -146,6 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // such a statement and the caller reports it.
   } catch (const tolvaren::db::DbTooDeep&) {
     // Nested past what the store parses: refused with its own words, as the server does.
+  } catch (const tolvaren::db::DbTooLong&) {
+    // A chain of operators longer than the store parses: refused likewise.
   } catch (const tolvaren::Error& e) {
     std::fprintf(stderr, "condition text: %s\nstatement: %s\nerror: %s\n", text.c_str(),
                  sql.c_str(), e.what());

@@ -18,6 +18,13 @@ class DbTooDeep : public DbError {
   using DbError::DbError;
 };
 
+// The statement joins more terms by operators of one level ("a + b + c ...") than the database
+// parses in one expression: well formed, but refused for its length alone.
+class DbTooLong : public DbError {
+ public:
+  using DbError::DbError;
+};
+
 // The statement ran longer than the command timeout.
 class DbTimeout : public DbError {
  public:

@@ -9,6 +9,7 @@
 #include "foundation/session/DMConn.h"
 #include "foundation/utils/Function.h"
 #include "platform/db/DbError.h"
+#include "platform/db/dialect/Parser.h"
 #include "platform/text/Ascii.h"
 #include "script/calc/VoStringCalc.h"
 
@@ -18,6 +19,11 @@ namespace {
 
 constexpr const char* kExpressionError = "表达式错误";
 constexpr const char* kTooDeep = "表达式嵌套层数太多";
+
+// The store's bound on a chain of operators, as the test says it.
+std::string TooLong() {
+  return "表达式中连续运算的项数超过 " + std::to_string(db::dialect::kMaxChainTerms) + " 项";
+}
 
 bool IsBlank(char c) {
   return static_cast<unsigned char>(c) < 33;
@@ -163,6 +169,9 @@ bool TvoVUVFormula::TestFormula(std::string_view text) {
     } catch (const db::DbTooDeep&) {
       ErrorText = kTooDeep;
       return false;
+    } catch (const db::DbTooLong&) {
+      ErrorText = TooLong();
+      return false;
     } catch (const std::exception&) {
       ErrorText = kExpressionError;
       return false;
@@ -181,6 +190,9 @@ bool TvoVUVFormula::TestFormula(std::string_view text) {
     OpenQuery("Select (" + sql + ") As ExprItem " + ItemJoins() + " Where 1=2");
   } catch (const db::DbTooDeep&) {
     ErrorText = kTooDeep;
+    return false;
+  } catch (const db::DbTooLong&) {
+    ErrorText = TooLong();
     return false;
   } catch (const std::exception&) {
     ErrorText = kExpressionError;

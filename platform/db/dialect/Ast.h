@@ -47,7 +47,8 @@ enum class ExprKind {
   Column,     // parts: [qualifier...,] column
   Star,       // parts: qualifier parts (empty for *)
   Unary,      // text: - + ~; args[0]
-  Binary,     // text: + - * / % & |; args[0], args[1]
+  Binary,     // a chain of one level: args in order, parts: the operators (+ - * / % & |)
+              // between them, one fewer than args
   Compare,    // text: = <> < > <= >=; args[0], args[1]
   And,        // args
   Or,         // args

@@ -75,13 +75,17 @@ class Parser {
     throw DialectError(what + " " + Near(sql_, pos));
   }
   [[noreturn]] void FailTooDeep(const std::string& what) const {
-    throw DbTooDeep(what + " nested too deeply " + Near(sql_, Peek().pos));
+    throw DbTooDeep(what + " nested more than " + std::to_string(kMaxDepth) + " deep " +
+                    Near(sql_, Peek().pos));
   }
-  // A chain of binary operators is read in a loop, but it becomes a tree as tall as the chain is
-  // long, which the translation walks recursively: the bound keeps that walk on the stack (of a
-  // worker thread, of a sanitizer build) with room to spare. SQLite's own bound is 1000.
-  void Taller() {
-    if (++height_ > kMaxHeight) FailTooDeep("expression");
+  [[noreturn]] void FailTooLong() const {
+    throw DbTooLong("more than " + std::to_string(kMaxChainTerms) +
+                    " terms joined by operators " + Near(sql_, Peek().pos));
+  }
+  // Brackets, calls, NOT and signs inside one another: the parse and the translation recurse
+  // once per level.
+  void Deeper(const char* what) {
+    if (++depth_ > kMaxDepth) FailTooDeep(what);
   }
   [[noreturn]] void Unsupported(const std::string& what) const {
     Fail("not supported by the embedded database: " + what);
@@ -642,7 +646,7 @@ class Parser {
   }
 
   TableRefPtr ParseTablePrimary() {
-    if (++depth_ > 200) FailTooDeep("FROM clause");
+    Deeper("FROM clause");
     TableRefPtr ref = ParseTablePrimaryInner();
     --depth_;
     return ref;
@@ -713,7 +717,7 @@ class Parser {
   }
 
   ExprPtr ParseExpr() {
-    if (++depth_ > 200) FailTooDeep("expression");
+    Deeper("expression");
     ExprPtr e = ParseOr();
     --depth_;
     return e;
@@ -740,7 +744,7 @@ class Parser {
   ExprPtr ParseNot() {
     if (Peek().IsWord("not")) {
       const std::size_t pos = Next().pos;
-      if (++depth_ > 200) FailTooDeep("expression");
+      Deeper("expression");
       auto e = Make(ExprKind::Not, pos);
       e->args.push_back(ParseNot());
       --depth_;
@@ -828,41 +832,34 @@ class Parser {
   }
 
   ExprPtr ParseAdditive() {
-    const int height = height_;
-    ExprPtr left = ParseMultiplicative();
-    for (;;) {
-      const Token& t = Peek();
-      if (!(t.IsSymbol("+") || t.IsSymbol("-") || t.IsSymbol("&") || t.IsSymbol("|") ||
-            t.IsSymbol("^"))) {
-        height_ = height;
-        return left;
-      }
-      if (t.IsSymbol("^")) Unsupported("the operator ^");
-      Taller();
-      auto e = Make(ExprKind::Binary, t.pos);
-      e->text = Next().text;
-      e->args.push_back(std::move(left));
-      e->args.push_back(ParseMultiplicative());
-      left = std::move(e);
-    }
+    return ParseChain(&Parser::ParseMultiplicative, [](const Token& t) {
+      if (t.IsSymbol("^")) return true;
+      return t.IsSymbol("+") || t.IsSymbol("-") || t.IsSymbol("&") || t.IsSymbol("|");
+    });
   }
 
   ExprPtr ParseMultiplicative() {
-    const int height = height_;
-    ExprPtr left = ParseUnary();
-    for (;;) {
-      const Token& t = Peek();
-      if (!(t.IsSymbol("*") || t.IsSymbol("/") || t.IsSymbol("%"))) {
-        height_ = height;
-        return left;
-      }
-      Taller();
-      auto e = Make(ExprKind::Binary, t.pos);
-      e->text = Next().text;
-      e->args.push_back(std::move(left));
-      e->args.push_back(ParseUnary());
-      left = std::move(e);
+    return ParseChain(&Parser::ParseUnary, [](const Token& t) {
+      return t.IsSymbol("*") || t.IsSymbol("/") || t.IsSymbol("%");
+    });
+  }
+
+  // A chain of binary operators of one level ("a + b - c", "a * b / c") is one node: its
+  // operands in order and the operators between them. It is read and translated in a loop, so
+  // its length costs no stack; it is bounded by a length of its own, since the store builds it
+  // into a tree as tall as it is long.
+  ExprPtr ParseChain(ExprPtr (Parser::*operand)(), bool (*isOperator)(const Token&)) {
+    ExprPtr first = (this->*operand)();
+    if (!isOperator(Peek())) return first;
+    auto e = Make(ExprKind::Binary, first->pos);
+    e->args.push_back(std::move(first));
+    while (isOperator(Peek())) {
+      if (Peek().IsSymbol("^")) Unsupported("the operator ^");
+      if (e->args.size() >= kMaxChainTerms) FailTooLong();
+      e->parts.push_back(Next().text);
+      e->args.push_back((this->*operand)());
     }
+    return e;
   }
 
   ExprPtr ParseUnary() {
@@ -870,7 +867,7 @@ class Parser {
     if (t.IsSymbol("-") || t.IsSymbol("+") || t.IsSymbol("~")) {
       auto e = Make(ExprKind::Unary, t.pos);
       e->text = Next().text;
-      if (++depth_ > 200) FailTooDeep("expression");
+      Deeper("expression");
       e->args.push_back(ParseUnary());
       --depth_;
       return e;
@@ -1108,8 +1105,6 @@ class Parser {
   std::vector<Token> tokens_;
   std::size_t index_ = 0;
   int depth_ = 0;
-  static constexpr int kMaxHeight = 500;
-  int height_ = 0;  // binary operators above the operand being read
   bool anyFunction_ = false;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +9,13 @@
 #include "platform/db/dialect/Lexer.h"
 
 namespace tolvaren::db::dialect {
+
+// The bounds of an expression: brackets, calls, NOT and signs inside one another nest at most
+// kMaxDepth deep (DbTooDeep past it); a chain of operators of one level ("a + b - c") joins at
+// most kMaxChainTerms terms (DbTooLong past it), as the store builds such a chain into a tree
+// as tall as it is long and stops at 1000.
+inline constexpr int kMaxDepth = 200;
+inline constexpr std::size_t kMaxChainTerms = 900;
 
 // Which function calls the parser takes: those the embedded database runs, or any (for text
 // that goes to a real server unchanged and is only checked).

@@ -660,29 +660,39 @@ class Translator {
            pos);
   }
 
-  // "(left op right)", or left's chain of the same level with "op right" added inside its
-  // brackets: operators of one level group from the left, so the value is the same.
-  static std::string Chained(const Out& left, char level, const std::string& op,
-                             const std::string& right) {
-    if (left.chain == level)
-      return left.sql.substr(0, left.sql.size() - 1) + " " + op + " " + right + ")";
-    return "(" + left.sql + " " + op + " " + right + ")";
+  // out.sql := a op right, a's run of this level extended in place when it is one: operators of
+  // one level group from the left, so "(x + y) + z" and "(x + y + z)" are the same value.
+  static void Join(Out& out, Out& a, char level, const std::string& op, const std::string& right) {
+    if (a.chain == level) {
+      out.sql = std::move(a.sql);
+      out.sql.pop_back();  // the run's closing bracket
+      out.sql += " " + op + " " + right + ")";
+    } else {
+      out.sql = "(" + a.sql + " " + op + " " + right + ")";
+    }
+    out.chain = level;
   }
 
+  // A chain from the left, one operand at a time, each step the server's a op b: no step
+  // recurses, so the chain's length costs no stack.
   Out EmitBinary(const Expr& e, const Scope& scope) {
-    Out a = Emit(*e.args[0], scope);
-    Out b = Emit(*e.args[1], scope);
+    Out acc = Emit(*e.args[0], scope);
+    for (std::size_t i = 1; i < e.args.size(); ++i)
+      acc = Combine(std::move(acc), e.parts[i - 1], Emit(*e.args[i], scope), e.pos);
+    return acc;
+  }
+
+  Out Combine(Out a, const std::string& op, Out b, std::size_t pos) {
     // A parameter takes the other operand's type; next to a date it is a number of days.
     if (a.isParam && !b.isParam) a.type = b.type == SqlType::Date ? SqlType::Float : b.type;
     if (b.isParam && !a.isParam) b.type = a.type == SqlType::Date ? SqlType::Float : a.type;
     Out out;
-    const std::string& op = e.text;
     if (op == "&" || op == "|") {
       out.type = SqlType::Int;
       out.sql = "(" + Coerce(a, SqlType::Int) + " " + op + " " + Coerce(b, SqlType::Int) + ")";
       return out;
     }
-    if (op == "%") RefuseApproximateModulo(a, b, e.pos);
+    if (op == "%") RefuseApproximateModulo(a, b, pos);
     const SqlType ta = a.type, tb = b.type;
     if (ta == SqlType::Null || tb == SqlType::Null) {
       out.type = ta == SqlType::Null ? tb : ta;
@@ -691,8 +701,7 @@ class Translator {
     }
     if (op == "+" && ta == SqlType::Text && tb == SqlType::Text) {
       out.type = SqlType::Text;
-      out.sql = Chained(a, '|', "||", b.sql);
-      out.chain = '|';
+      Join(out, a, '|', "||", b.sql);
       return out;
     }
     if ((op == "+" || op == "-") && ta == SqlType::Date && (IsNumeric(tb) || tb == SqlType::Text)) {
@@ -723,8 +732,7 @@ class Translator {
       } else if (op == "%") {
         out.sql = "tv_mod(" + x + ", " + y + ")";
       } else if (ta != SqlType::Text) {
-        out.chain = op == "*" ? '*' : '+';
-        out.sql = Chained(a, out.chain, op, y);
+        Join(out, a, op == "*" ? '*' : '+', op, y);
       } else {
         out.sql = "(" + x + " " + op + " " + y + ")";
       }

@@ -5,6 +5,7 @@
 
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/dialect/Lexer.h"
+#include "platform/db/dialect/Parser.h"
 #include "platform/db/dialect/Session.h"
 #include "platform/db/dialect/Translator.h"
 #include "platform/db/dialect/Values.h"
@@ -365,23 +366,36 @@ TEST_F(DialectTest, DeepNestingIsRefusedNotACrash) {
   std::string nested = "SELECT 1";
   for (int i = 0; i < 60; ++i) nested = "SELECT 1+(" + nested.substr(7) + ")";
   EXPECT_THROW(c.Execute(nested), DbTooDeep);
-  // A chain of one operator level is no nesting: 400 operators run; one as tall as 5000 is
-  // refused before its tree is walked (it overflowed the stack).
+  // A chain of one operator level is no nesting: it is bounded by its length alone, read and
+  // translated in a loop. Up to the bound it runs, mixed levels and texts too; past it (a
+  // product of 5000 terms overflowed the stack once) it is refused as too long, not too deep.
   struct Chain {
     std::string first, link;
     int times;
     std::string result;
   };
+  const int most = static_cast<int>(kMaxChainTerms) - 1;  // links after the first term
   for (const Chain& chain :
-       {Chain{"1", "+1", 400, "401"}, Chain{"1", "-2+3", 200, "201"}, Chain{"3", "*1", 400, "3"},
-        Chain{"'x'", "+'a'", 400, "x" + std::string(400, 'a')}}) {
+       {Chain{"1", "+1", 600, "601"}, Chain{"1", "+1", most, std::to_string(most + 1)},
+        Chain{"1", "-2+3", most / 2, std::to_string(most / 2 + 1)},
+        Chain{"3", "*1", most, "3"}, Chain{"1", "+2*3*4", most, std::to_string(1 + 24 * most)},
+        Chain{"'x'", "+'a'", most, "x" + std::string(most, 'a')}}) {
+    SCOPED_TRACE(chain.link + " x" + std::to_string(chain.times));
     std::string sql = "SELECT " + chain.first;
     for (int i = 0; i < chain.times; ++i) sql += chain.link;
-    EXPECT_EQ(One(c, sql), chain.result) << chain.link;
+    EXPECT_EQ(One(c, sql), chain.result);
   }
-  std::string tall = "SELECT 1";
-  for (int i = 0; i < 5000; ++i) tall += "+1";
-  EXPECT_THROW(c.Execute(tall), DbTooDeep);
+  for (const std::string link : {"+1", "*1", "-1", "+'a'"}) {
+    for (int times : {most + 1, 5000}) {
+      std::string tall = "SELECT 1";
+      for (int i = 0; i < times; ++i) tall += link;
+      EXPECT_THROW(c.Execute(tall), DbTooLong) << link << " x" << times;
+    }
+  }
+  // Chains inside brackets inside chains: each level has its own length.
+  std::string sums = "SELECT 0";
+  for (int i = 0; i < 600; ++i) sums += "+(1+1)";
+  EXPECT_EQ(One(c, sums), "1200");
   EXPECT_THROW(c.Execute("   "), DialectError);
   EXPECT_THROW(c.Execute("-- only a comment"), DialectError);
 }
