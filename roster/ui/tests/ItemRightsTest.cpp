@@ -393,6 +393,7 @@ TEST_F(ItemRightsTest, AStoredDefinitionIsUsedAsStoredUntilChanged) {
     editor.show();
     EXPECT_EQ(qobject_cast<QComboBox*>(editor.Items()->cellWidget(0, 0))->currentText(),
               QStringLiteral("工资额 (A0605)"));
+    testing::SaveScreenshot(editor.grab().toImage(), "sort-order-outside-rights.png");
     editor.NameEdit()->setText(QString::fromUtf8(name));
     host_->Clear();
     editor.findChild<QPushButton*>("ok")->click();
