@@ -73,13 +73,15 @@ std::string TCreateJoinSQLAll::BuildFromClause(const TvoFields& fields,
 
     if (!Holds(unitSetIDs, sets[i])) {
       if (latestOnly_)
-        sql += " LEFT JOIN " + LatestRecords(set, "PersonID", cols, RecordOrderOf(catalogue, sets[i])) +
+        sql += " LEFT JOIN " +
+               LatestRecords(set, "PersonID", cols, RecordOrderOf(catalogue, sets[i])) +
                " on A01.PersonID=" + set + ".PersonID ";
       else
         sql += " LEFT JOIN " + set + " ON A01.PersonID=" + set + ".PersonID ";
     } else if (!ascii::EqualsNoCase(sets[i], "B01")) {
       if (latestOnly_)
-        sql += " LEFT JOIN " + LatestRecords(set, "UnitID", cols, RecordOrderOf(catalogue, sets[i])) +
+        sql += " LEFT JOIN " +
+               LatestRecords(set, "UnitID", cols, RecordOrderOf(catalogue, sets[i])) +
                " on A01.B0001=" + set + ".UnitID ";
       else
         sql += " LEFT JOIN " + set + " on A01.B0001=" + set + ".UnitID ";

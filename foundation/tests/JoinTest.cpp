@@ -18,8 +18,9 @@ void Add(TvoFields& fields, const char* setID, const char* itemID, const char* t
 std::string LatestPerson(const std::string& set, const std::string& cols, const std::string& tie) {
   return " LEFT JOIN (SELECT a.PersonID" + cols + " FROM (SELECT PersonID" + cols +
          ",ROW_NUMBER() OVER (PARTITION BY PersonID ORDER BY [DispOrder] DESC" + tie +
-         ") AS LatestNo FROM " + set + " WHERE [DispOrder] IS NOT NULL) AS a WHERE a.LatestNo=1) AS " +
-         set + " on A01.PersonID=" + set + ".PersonID ";
+         ") AS LatestNo FROM " + set +
+         " WHERE [DispOrder] IS NOT NULL) AS a WHERE a.LatestNo=1) AS " + set +
+         " on A01.PersonID=" + set + ".PersonID ";
 }
 
 TEST(JoinText, ShapesOfTheFromClause) {
@@ -45,8 +46,8 @@ TEST(JoinText, ShapesOfTheFromClause) {
   Add(oneSet, "A04", "A0415");
   Add(oneSet, "A04", "A0499", "m");
   EXPECT_EQ(CreateJoinSQL(oneSet, noUnits, true, catalogue),
-            " FROM A01 " + LatestPerson("A04", ",A0415,A0499",
-                                        ",[A0405] DESC,[A0410] DESC,[A0415] DESC"));
+            " FROM A01 " +
+                LatestPerson("A04", ",A0415,A0499", ",[A0405] DESC,[A0410] DESC,[A0415] DESC"));
   EXPECT_EQ(CreateJoinSQL(oneSet, noUnits, false, catalogue),
             " FROM A01  LEFT JOIN A04 ON A01.PersonID=A04.PersonID ");
 

@@ -312,10 +312,13 @@ TEST_F(FillDemoTest, AnItemShownThreeWaysGivesEachPersonOneValue) {
   const std::vector<std::string> ids = Persons("PersonID");
   ASSERT_GE(ids.size(), 3u);
   const std::string latest = "(SELECT MAX(DispOrder) FROM A06 WHERE PersonID = '" + ids[0] + "')";
-  sqlite_->Execute("INSERT INTO A06 SELECT PersonID, DispOrder, 98765.43, A0610, A0615 FROM A06 "
-                   "WHERE PersonID = '" + ids[0] + "' AND DispOrder = " + latest);
-  sqlite_->Execute("INSERT INTO A06 SELECT PersonID, DispOrder, 100, A0610, A0615 FROM A06 "
-                   "WHERE A0605 = 98765.43");
+  sqlite_->Execute(
+      "INSERT INTO A06 SELECT PersonID, DispOrder, 98765.43, A0610, A0615 FROM A06 "
+      "WHERE PersonID = '" +
+      ids[0] + "' AND DispOrder = " + latest);
+  sqlite_->Execute(
+      "INSERT INTO A06 SELECT PersonID, DispOrder, 100, A0610, A0615 FROM A06 "
+      "WHERE A0605 = 98765.43");
   sqlite_->Execute("DELETE FROM A06 WHERE PersonID = '" + ids[1] + "' AND DispOrder > 1");
   sqlite_->Execute("UPDATE A06 SET DispOrder = NULL, A0605 = 4321.05 WHERE PersonID = '" + ids[1] +
                    "'");

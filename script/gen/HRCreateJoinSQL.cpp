@@ -83,8 +83,8 @@ std::string THRCreateJoinSQL::BuildJoinSQL() const {
         sql += " LEFT JOIN " + x + " ON A01.PersonID=" + x + ".CustomPersonID ";
         break;
       case SetKind::Unit:
-        sql += " LEFT JOIN " + LatestRecords(x, "UnitID", cols, RecordOrderOf(fields_, x)) + " on A01.B0001=" + x +
-               ".UnitID ";
+        sql += " LEFT JOIN " + LatestRecords(x, "UnitID", cols, RecordOrderOf(fields_, x)) +
+               " on A01.B0001=" + x + ".UnitID ";
         break;
       case SetKind::B01:
         sql += " LEFT JOIN B01 ON A01.B0001=B01.UnitID ";

@@ -67,8 +67,8 @@ bool IsHistorySet(std::string_view setId) {
 RecordOrder RecordOrderOfSet(Connection& connection, std::string_view setId,
                              const std::vector<std::string>& columns) {
   std::vector<RecordOrder::Item> items;
-  auto catalogue = connection.Query(
-      "SELECT COUNT(*) FROM dbo.sysobjects WHERE id = object_id(N'[SetItems]')");
+  auto catalogue =
+      connection.Query("SELECT COUNT(*) FROM dbo.sysobjects WHERE id = object_id(N'[SetItems]')");
   if (catalogue->Next() && catalogue->Value(0).AsInteger() > 0) {
     auto rows = connection.Query("SELECT ItemID, ItemType FROM SetItems WHERE SetID = :SetID",
                                  {DbValue(std::string(TrimBlanks(setId, kSpacesTabsLineEnds)))});

@@ -226,8 +226,8 @@ void ReadOnePass(Connection& connection, const HistorySource& source,
   std::string order = scope.set + ".[DispOrder]";
   if (IsHistorySet(source.setId)) {
     from += (where.empty() ? " WHERE " : " AND ") + RecordOrder::Placed(scope.set + ".");
-    order = RecordOrderOfSet(connection, source.setId, scope.setColumns)
-                .EarliestFirst(scope.set + ".");
+    order =
+        RecordOrderOfSet(connection, source.setId, scope.setColumns).EarliestFirst(scope.set + ".");
   }
   std::string sql = "SELECT " + scope.set + ".[PersonID]";
   for (const std::string& expr : columns) sql += ", (" + expr + ")";

@@ -84,9 +84,10 @@ TEST_F(HistoryProceduresTest, TiesGoByValueAndARecordWithoutAnOrderIsNeverPicked
   Call("sp_QXBatProcessRecord", {"A04", "SELECT PersonID FROM A01 WHERE PersonID <> 'P1'", 2});
   std::vector<std::string> copies;
   for (const auto& row :
-       QueryAll(Db(), "SELECT PersonID, DispOrder, A0405 FROM A04 WHERE DispOrder = "
-                      "(SELECT MAX(DispOrder) FROM A04 b WHERE b.PersonID = A04.PersonID) "
-                      "AND PersonID <> 'P1' ORDER BY PersonID, A0405")
+       QueryAll(Db(),
+                "SELECT PersonID, DispOrder, A0405 FROM A04 WHERE DispOrder = "
+                "(SELECT MAX(DispOrder) FROM A04 b WHERE b.PersonID = A04.PersonID) "
+                "AND PersonID <> 'P1' ORDER BY PersonID, A0405")
            .rows)
     copies.push_back(row[0].AsText() + "|" + row[1].AsText() + "|" + row[2].AsText());
   EXPECT_EQ(copies, (std::vector<std::string>{"P2|6|大专", "P4|2|博士"}));
