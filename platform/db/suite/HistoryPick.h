@@ -37,8 +37,6 @@ class RecordOrder {
   // The test that keeps the records that have a place in the order.
   static std::string Placed(std::string_view qualifier = {});
 
-  const std::vector<std::string>& TieItems() const { return tieItems_; }
-
  private:
   std::string Terms(std::string_view qualifier, std::string_view direction) const;
   std::vector<std::string> tieItems_;  // by code, each once
