@@ -26,10 +26,22 @@ bool Holds(const std::vector<std::string>& list, const std::string& s) {
 }  // namespace
 
 std::string LatestRecords(const std::string& set, const std::string& key, const std::string& cols,
-                          const std::string& tieOrder) {
+                          const db::suite::RecordOrder& order) {
   return "(SELECT a." + key + cols + " FROM (SELECT " + key + cols +
-         ",ROW_NUMBER() OVER (PARTITION BY " + key + " ORDER BY DispOrder DESC" + tieOrder +
-         ") AS LatestNo FROM " + set + ") AS a WHERE a.LatestNo=1) AS " + set;
+         ",ROW_NUMBER() OVER (PARTITION BY " + key + " ORDER BY " + order.LatestFirst() +
+         ") AS LatestNo FROM " + set + " WHERE " + db::suite::RecordOrder::Placed() +
+         ") AS a WHERE a.LatestNo=1) AS " + set;
+}
+
+db::suite::RecordOrder RecordOrderOf(const TvoFields& catalogue, const std::string& set) {
+  TvoFieldsRef items;
+  catalogue.GetFieldsOfSet(set, items);
+  std::vector<db::suite::RecordOrder::Item> order;
+  for (int i = 0; i < items.Count(); ++i) {
+    const TvoField& item = *items.Items(i);
+    order.push_back({item.ItemID, ascii::EqualsNoCase(item.ItemType, "M")});
+  }
+  return db::suite::RecordOrder(std::move(order));
 }
 
 std::string SqlName(const std::string& name) {
@@ -43,7 +55,8 @@ std::string SqlName(const std::string& name) {
 }
 
 std::string TCreateJoinSQLAll::BuildFromClause(const TvoFields& fields,
-                                               const std::vector<std::string>& unitSetIDs) const {
+                                               const std::vector<std::string>& unitSetIDs,
+                                               const TvoFields& catalogue) const {
   std::string sql = " FROM ";
   std::vector<std::string> sets = fields.GetSetIDs();
   std::erase(sets, "A01");
@@ -56,23 +69,19 @@ std::string TCreateJoinSQLAll::BuildFromClause(const TvoFields& fields,
     const std::string set = SqlName(sets[i]);
     fields.GetFieldsOfSet(sets[i], setFields);
     std::string cols;
-    std::string tieOrder;
-    for (int f = 0; f < setFields.Count(); ++f) {
-      const TvoField& field = *setFields.Items(f);
-      const std::string column = SqlName(field.ItemID);
-      cols += "," + column;
-      if (!ascii::EqualsNoCase(field.ItemType, "M")) tieOrder += "," + column + " DESC";
-    }
+    for (int f = 0; f < setFields.Count(); ++f) cols += "," + SqlName(setFields.Items(f)->ItemID);
 
     if (!Holds(unitSetIDs, sets[i])) {
       if (latestOnly_)
-        sql += " LEFT JOIN " + LatestRecords(set, "PersonID", cols, tieOrder) +
+        sql += " LEFT JOIN " +
+               LatestRecords(set, "PersonID", cols, RecordOrderOf(catalogue, sets[i])) +
                " on A01.PersonID=" + set + ".PersonID ";
       else
         sql += " LEFT JOIN " + set + " ON A01.PersonID=" + set + ".PersonID ";
     } else if (!ascii::EqualsNoCase(sets[i], "B01")) {
       if (latestOnly_)
-        sql += " LEFT JOIN " + LatestRecords(set, "UnitID", cols, tieOrder) +
+        sql += " LEFT JOIN " +
+               LatestRecords(set, "UnitID", cols, RecordOrderOf(catalogue, sets[i])) +
                " on A01.B0001=" + set + ".UnitID ";
       else
         sql += " LEFT JOIN " + set + " on A01.B0001=" + set + ".UnitID ";
@@ -85,8 +94,8 @@ std::string TCreateJoinSQLAll::BuildFromClause(const TvoFields& fields,
 }
 
 std::string CreateJoinSQL(const TvoFields& fields, const std::vector<std::string>& unitSetIDs,
-                          bool latestOnly) {
-  return TCreateJoinSQLAll(latestOnly).BuildFromClause(fields, unitSetIDs);
+                          bool latestOnly, const TvoFields& catalogue) {
+  return TCreateJoinSQLAll(latestOnly).BuildFromClause(fields, unitSetIDs, catalogue);
 }
 
 std::string CreateJoinSQLByIDs(const std::vector<std::string>& itemIDs, const TvoFields& allFields,
@@ -94,7 +103,7 @@ std::string CreateJoinSQLByIDs(const std::vector<std::string>& itemIDs, const Tv
   TvoFields picked;
   for (const auto& id : itemIDs)
     if (const TvoField* field = allFields.FindByID(id)) picked.AddNew()->Assign(*field);
-  return CreateJoinSQL(picked, unitSetIDs, latestOnly);
+  return CreateJoinSQL(picked, unitSetIDs, latestOnly, allFields);
 }
 
 }  // namespace tolvaren

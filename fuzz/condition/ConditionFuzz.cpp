@@ -134,7 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tolvaren::TvoFields used;
   for (const auto& code : codes)
     if (const auto* field = fields.FindByID(code)) used.AddNew()->Assign(*field);
-  const std::string sql = "select A01.PersonID " + tolvaren::CreateJoinSQL(used, {"B01"}, true) +
+  const std::string sql = "select A01.PersonID " +
+                          tolvaren::CreateJoinSQL(used, {"B01"}, true, fields) +
                           (where.empty() ? " where 1=1" : " where " + where);
   try {
     auto cursor = Database().Query(sql);

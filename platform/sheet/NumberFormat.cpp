@@ -1,10 +1,12 @@
 #include "platform/sheet/NumberFormat.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/sheet/SheetTypes.h"
@@ -14,7 +16,21 @@ namespace tolvaren::numfmt {
 
 namespace {
 
-enum class Tok { Literal, IntDigit, Point, FracDigit, Exponent, Date, Text, General };
+// A fraction's digits are Numerator and Denominator; the integer placeholders before them
+// (if any) show the whole part.
+enum class Tok {
+  Literal,
+  IntDigit,
+  Point,
+  FracDigit,
+  Exponent,
+  Numerator,
+  Slash,
+  Denominator,
+  Date,
+  Text,
+  General
+};
 
 struct Token {
   Tok kind;
@@ -34,6 +50,7 @@ struct Section {
   bool hasText = false;
   bool hasGeneral = false;
   bool hasExponent = false;
+  bool fraction = false;
 };
 
 struct Parsed {
@@ -104,9 +121,26 @@ std::string ParseSection(std::string_view f, Section& sec) {
       sec.hasDigits = true;
       if (sec.hasExponent) {
         sec.tokens.back().count++;
+      } else if (sec.fraction) {
+        const Tok last = sec.tokens.back().kind;
+        if (last != Tok::Slash && last != Tok::Denominator) return "digits after a fraction";
+        sec.tokens.push_back({Tok::Denominator, "", c});
       } else {
         sec.tokens.push_back({seenPoint ? Tok::FracDigit : Tok::IntDigit, "", c});
       }
+      ++i;
+    } else if (c == '/' && !sec.tokens.empty() &&
+               (sec.tokens.back().kind == Tok::IntDigit ||
+                sec.tokens.back().kind == Tok::FracDigit) &&
+               i + 1 < f.size() &&
+               (IsPlaceholder(f[i + 1]) || (f[i + 1] >= '1' && f[i + 1] <= '9'))) {
+      if (seenPoint || sec.hasExponent) return "a fraction with a decimal point or an exponent";
+      if (!IsPlaceholder(f[i + 1])) return "a fraction with a fixed denominator";
+      // The placeholders just before the slash are the numerator's.
+      for (std::size_t k = sec.tokens.size(); k-- > 0 && sec.tokens[k].kind == Tok::IntDigit;)
+        sec.tokens[k].kind = Tok::Numerator;
+      sec.tokens.push_back({Tok::Slash});
+      sec.fraction = true;
       ++i;
     } else if (c == '.') {
       bool nextDigit = i + 1 < f.size() && IsPlaceholder(f[i + 1]);
@@ -171,6 +205,8 @@ std::string ParseSection(std::string_view f, Section& sec) {
   if (sec.hasExponent && sec.tokens.back().kind == Tok::Exponent && sec.tokens.back().count == 0)
     return "exponent without digits";
   if (sec.hasDate && sec.hasDigits) return "date codes mixed with digit placeholders";
+  if (sec.fraction && (seenPoint || sec.hasExponent))
+    return "a fraction with a decimal point or an exponent";
   if (sec.hasGeneral && (sec.hasDigits || sec.hasDate)) return "General mixed with other codes";
   // An "m" next to hours or seconds means minutes.
   for (std::size_t k = 0; k < sec.tokens.size(); ++k) {
@@ -252,66 +288,146 @@ std::string GroupThousands(const std::string& digits) {
   return out;
 }
 
-// A value written with 15 significant digits ("%.15g") as strtold reads it, where one correctly
-// rounded operation on exact operands gives it: the digits as an integer times or over a power
-// of ten that a long double holds exactly.
-std::optional<long double> ExactlyRead(std::string_view sig) {
-  static constexpr long double kPowers[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
-                                            1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
-                                            1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L,
-                                            1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
-  constexpr int kLargest = 27;
-  std::uint64_t digits = 0;
+// A finite value (not negative) as a spreadsheet shows it: value = 0.digits x 10^point. The
+// digits are those of the shortest text that reads back as the value where that has at most
+// 15, else of the value rounded to 15 significant digits: for every normal number the same
+// digits, and a subnormal number keeps only the digits it has. No trailing zeros; zero has
+// none.
+struct ShownDigits {
+  std::string digits;
+  int point = 0;
+};
+
+ShownDigits Shown(double a) {
+  ShownDigits d;
+  if (a == 0 || !std::isfinite(a)) return d;
+  char buf[64];
+  auto written = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
+  if (std::string_view(buf, written.ptr - buf).find('e') > 16)  // more than 15 digits
+    written = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 14);
+  const std::string_view text(buf, written.ptr - buf);
+  const std::size_t e = text.find('e');
+  for (char c : text.substr(0, e))
+    if (c != '.') d.digits += c;
+  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
   int exponent = 0;
-  std::size_t i = 0;
-  bool point = false;
-  for (; i < sig.size() && sig[i] != 'e'; ++i) {
-    if (sig[i] == '.') {
-      point = true;
-    } else if (sig[i] >= '0' && sig[i] <= '9') {
-      digits = digits * 10 + static_cast<std::uint64_t>(sig[i] - '0');
-      if (point) --exponent;
-    } else {
-      return std::nullopt;  // inf, nan
+  const char* from = text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0);
+  std::from_chars(from, text.data() + text.size(), exponent);
+  d.point = exponent + 1;
+  return d;
+}
+
+// The shown value rounded half away from zero to `decimals` places (at least 0), written as
+// "%.*f" writes it: "1234.50". Digits beyond the shown ones are zeros.
+std::string FixedText(const ShownDigits& d, int decimals) {
+  const long long keep = static_cast<long long>(d.point) + decimals;
+  const auto size = static_cast<long long>(d.digits.size());
+  std::string n;  // the rounded value times 10^decimals
+  if (d.digits.empty()) {
+    // Zero.
+  } else if (keep >= size) {
+    n = d.digits + std::string(static_cast<std::size_t>(keep - size), '0');
+  } else if (keep >= 0) {
+    n = d.digits.substr(0, static_cast<std::size_t>(keep));
+    if (d.digits[static_cast<std::size_t>(keep)] >= '5') {
+      std::size_t i = n.size();
+      while (i > 0 && n[i - 1] == '9') n[--i] = '0';
+      if (i == 0) {
+        n.insert(n.begin(), '1');
+      } else {
+        ++n[i - 1];
+      }
     }
   }
-  if (i < sig.size()) {
-    int e = 0;
-    const auto [end, ec] =
-        std::from_chars(sig.data() + i + (sig[i + 1] == '+' ? 2 : 1), sig.data() + sig.size(), e);
-    if (ec != std::errc() || end != sig.data() + sig.size()) return std::nullopt;
-    exponent += e;
+  if (n.empty()) n = "0";
+  if (decimals <= 0) return n;
+  const auto places = static_cast<std::size_t>(decimals);
+  if (n.size() <= places) n.insert(0, places + 1 - n.size(), '0');
+  n.insert(n.size() - places, 1, '.');
+  return n;
+}
+
+// The texts of the integer placeholders for the integer digits (right-aligned to them). Where
+// the placeholders stand together the first holds the whole region, thousands grouped when
+// asked, and the others are empty; otherwise each holds its own digit (the first also those
+// beyond the placeholders).
+std::vector<std::string> IntegerPlaces(const Section& sec, const std::string& intDigits) {
+  int intCount = 0;
+  for (const auto& t : sec.tokens) intCount += t.kind == Tok::IntDigit;
+  bool contiguous = true;
+  {
+    int seen = 0;
+    bool gap = false;
+    for (const auto& t : sec.tokens) {
+      if (t.kind == Tok::IntDigit) {
+        if (gap && seen > 0) contiguous = false;
+        ++seen;
+        gap = false;
+      } else if (seen > 0 && seen < intCount) {
+        gap = true;
+      }
+    }
   }
-  if (exponent < -kLargest || exponent > kLargest) return std::nullopt;
-  const auto value = static_cast<long double>(digits);
-  return exponent < 0 ? value / kPowers[-exponent] : value * kPowers[exponent];
+  const int L = static_cast<int>(intDigits.size());
+  auto placeChar = [&](int i, char ph) -> std::string {
+    int pos = L - intCount + i;
+    std::string s;
+    if (i == 0 && L > intCount) s = intDigits.substr(0, L - intCount);
+    if (pos >= 0) {
+      s += intDigits[pos];
+    } else if (ph == '0') {
+      s += '0';
+    } else if (ph == '?') {
+      s += ' ';
+    }
+    return s;
+  };
+  std::vector<std::string> places;
+  for (const auto& t : sec.tokens)
+    if (t.kind == Tok::IntDigit) places.push_back(placeChar(static_cast<int>(places.size()), t.ch));
+  if (contiguous && !places.empty()) {
+    std::string region;
+    for (auto& place : places) region += std::exchange(place, {});
+    if (sec.thousands) {
+      std::size_t firstDigit = region.find_first_not_of(' ');
+      if (firstDigit != std::string::npos)
+        region = region.substr(0, firstDigit) + GroupThousands(region.substr(firstDigit));
+    }
+    places.front() = std::move(region);
+  }
+  return places;
 }
 
 std::string RenderDigits(const Section& sec, double a, bool negative) {
-  for (int i = 0; i < sec.percent; ++i) a *= 100;
-  for (int i = 0; i < sec.scaleThousands; ++i) a /= 1000;
+  // Percent and thousands scaling move the decimal point of the digits shown.
+  ShownDigits shown = Shown(a);
+  shown.point += 2 * sec.percent - 3 * sec.scaleThousands;
   int intCount = 0, fracCount = 0;
   for (const auto& t : sec.tokens) {
     if (t.kind == Tok::IntDigit) ++intCount;
     if (t.kind == Tok::FracDigit) ++fracCount;
   }
   int exponent = 0;
-  if (sec.hasExponent && a != 0) {
-    exponent = static_cast<int>(std::floor(std::log10(a)));
+  std::string fixed;
+  if (sec.hasExponent && !shown.digits.empty()) {
     bool engineering = intCount > 1 && !sec.tokens.empty() &&
                        sec.tokens.front().kind == Tok::IntDigit && sec.tokens.front().ch == '#';
-    int step = engineering ? intCount : 1;
-    exponent = static_cast<int>(std::floor(static_cast<double>(exponent) / step)) * step;
-    a /= std::pow(10.0, exponent);
+    const int step = engineering ? intCount : 1;
+    const int first = shown.point - 1;  // the exponent of the first digit
+    exponent = (first >= 0 ? first : first - (step - 1)) / step * step;
+    ShownDigits mantissa = shown;
+    mantissa.point -= exponent;
+    fixed = FixedText(mantissa, fracCount);
     // Rounding may carry the mantissa to the next power.
-    char probe[64];
-    std::snprintf(probe, sizeof probe, "%.*f", fracCount, a);
-    if (std::atof(probe) >= std::pow(10.0, step)) {
+    if (static_cast<int>(fixed.find('.') == std::string::npos ? fixed.size() : fixed.find('.')) >
+        step) {
       exponent += step;
-      a /= std::pow(10.0, step);
+      mantissa.point -= step;
+      fixed = FixedText(mantissa, fracCount);
     }
+  } else {
+    fixed = FixedText(shown, fracCount);
   }
-  const std::string fixed = RoundedFixed(a, fracCount);
   auto point = fixed.find('.');
   std::string intDigits = fixed.substr(0, point);
   std::string fracDigits = point == std::string::npos ? "" : fixed.substr(point + 1);
@@ -327,62 +443,19 @@ std::string RenderDigits(const Section& sec, double a, bool negative) {
     fracOut[j] = fracPlace[j] == '?' ? ' ' : '\x01';
   }
 
-  // Integer placeholders, right-aligned to the digits.
-  bool contiguous = true;
-  {
-    int seen = 0;
-    bool gap = false;
-    for (const auto& t : sec.tokens) {
-      if (t.kind == Tok::IntDigit) {
-        if (gap && seen > 0) contiguous = false;
-        ++seen;
-        gap = false;
-      } else if (seen > 0 && seen < intCount) {
-        gap = true;
-      }
-    }
-  }
-  int L = static_cast<int>(intDigits.size());
-  auto placeChar = [&](int i, char ph) -> std::string {
-    int pos = L - intCount + i;
-    std::string s;
-    if (i == 0 && L > intCount) s = intDigits.substr(0, L - intCount);
-    if (pos >= 0) {
-      s += intDigits[pos];
-    } else if (ph == '0') {
-      s += '0';
-    } else if (ph == '?') {
-      s += ' ';
-    }
-    return s;
-  };
-  std::string intRegion;
-  for (int i = 0, k = 0; i < static_cast<int>(sec.tokens.size()); ++i)
-    if (sec.tokens[i].kind == Tok::IntDigit) intRegion += placeChar(k++, sec.tokens[i].ch);
-  if (sec.thousands && contiguous) {
-    std::size_t firstDigit = intRegion.find_first_not_of(' ');
-    if (firstDigit != std::string::npos)
-      intRegion = intRegion.substr(0, firstDigit) + GroupThousands(intRegion.substr(firstDigit));
-  }
-
+  const std::vector<std::string> places = IntegerPlaces(sec, intDigits);
   bool allZero = fixed.find_first_of("123456789") == std::string::npos;
   std::string out;
   if (negative && !allZero) out += '-';
-  int intIndex = 0, fracIndex = 0;
-  bool intEmitted = false;
+  std::size_t intIndex = 0;
+  int fracIndex = 0;
   for (const auto& t : sec.tokens) {
     switch (t.kind) {
       case Tok::Literal:
         out += t.text;
         break;
       case Tok::IntDigit:
-        if (contiguous) {
-          if (!intEmitted) out += intRegion;
-          intEmitted = true;
-        } else {
-          out += placeChar(intIndex, t.ch);
-        }
-        ++intIndex;
+        out += places[intIndex++];
         break;
       case Tok::Point:
         out += '.';
@@ -403,6 +476,150 @@ std::string RenderDigits(const Section& sec, double a, bool negative) {
         out += e;
         break;
       }
+      default:
+        break;
+    }
+  }
+  return out;
+}
+
+// The fraction nearest to x (not negative) whose denominator is at most maxDenominator (of
+// two as near the one with the smaller denominator), from the continued fraction of x.
+std::pair<std::uint64_t, std::uint64_t> NearestFraction(long double x,
+                                                        std::uint64_t maxDenominator) {
+  std::uint64_t p0 = 0, q0 = 1, p1 = 1, q1 = 0;
+  long double rest = x;
+  for (int step = 0; step < 64; ++step) {
+    const long double whole = std::floor(rest);
+    if (whole > 0x1p62L) break;
+    const auto a = static_cast<std::uint64_t>(whole);
+    if (q1 != 0 && a > (maxDenominator - q0) / q1) break;
+    const std::uint64_t p2 = p0 + a * p1, q2 = q0 + a * q1;
+    if (q2 > maxDenominator) break;
+    p0 = p1;
+    q0 = q1;
+    p1 = p2;
+    q1 = q2;
+    const long double fraction = rest - whole;
+    if (fraction < 1e-18L) break;
+    rest = 1 / fraction;
+  }
+  if (q1 == 0) return {0, 1};  // x beyond every whole number a fraction can show
+  // The best of the fractions between the last two convergents.
+  const std::uint64_t k = (maxDenominator - q0) / q1;
+  const std::uint64_t p = p0 + k * p1, q = q0 + k * q1;
+  const long double errorLast = std::fabs(x - static_cast<long double>(p1) / q1);
+  const long double errorBetween = std::fabs(x - static_cast<long double>(p) / q);
+  if (errorBetween < errorLast || (errorBetween == errorLast && q < q1)) return {p, q};
+  return {p1, q1};
+}
+
+// Placeholders' texts for digits: right-aligned (a numerator) or left-aligned (a denominator);
+// a place without a digit shows "0" under 0 and a blank under ?, and nothing under #.
+std::string PlacedDigits(const std::string& digits, const std::vector<char>& places,
+                         bool alignRight) {
+  std::string pad;
+  for (std::size_t i = digits.size(); i < places.size(); ++i) {
+    const char ph = alignRight ? places[places.size() - 1 - i] : places[i];
+    if (ph == '0') pad += alignRight ? '0' : ' ';
+    if (ph == '?') pad += ' ';
+  }
+  return alignRight ? pad + digits : digits + pad;
+}
+
+// Code points of a UTF-8 text: the blanks that stand in for it.
+std::size_t Width(std::string_view text) {
+  std::size_t n = 0;
+  for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+// A fraction section: the whole part under the integer placeholders (if any) and the nearest
+// fraction whose denominator has at most as many digits as the denominator's placeholders.
+// A fraction that comes to nothing leaves blanks where it would stand, the whole part shown
+// even when it is 0; without a whole part a fraction may be more than one (3/2).
+std::string RenderFraction(const Section& sec, double a, bool negative) {
+  for (int i = 0; i < sec.percent; ++i) a *= 100;
+  for (int i = 0; i < sec.scaleThousands; ++i) a /= 1000;
+  std::vector<char> numeratorPlaces, denominatorPlaces;
+  bool hasWhole = false;
+  for (const auto& t : sec.tokens) {
+    if (t.kind == Tok::Numerator) numeratorPlaces.push_back(t.ch);
+    if (t.kind == Tok::Denominator) denominatorPlaces.push_back(t.ch);
+    hasWhole = hasWhole || t.kind == Tok::IntDigit;
+  }
+  // Denominators of more digits than a value shows would only show the error of its digits.
+  const int denominatorDigits = std::min<int>(static_cast<int>(denominatorPlaces.size()), 15);
+  std::uint64_t maxDenominator = 1;
+  for (int i = 0; i < denominatorDigits; ++i) maxDenominator *= 10;
+  --maxDenominator;
+
+  std::string whole, numerator = "0", denominator = "1";
+  bool nothing = true;  // no fraction to show
+  // Beyond 2^53 a value has no fraction; a numerator stays within 2^62.
+  const double largest = hasWhole ? 0x1p53 : 0x1p62 / static_cast<double>(maxDenominator + 1);
+  if (!std::isfinite(a) || a >= largest) {
+    // No fraction left: the digits shown, beyond the fifteenth zeros.
+    (hasWhole ? whole : numerator) = FixedText(Shown(a), 0);
+  } else {
+    double wholePart = hasWhole ? std::floor(a) : 0;
+    auto [n, d] = NearestFraction(a - wholePart, maxDenominator);
+    if (hasWhole && n == d) {
+      wholePart += 1;
+      n = 0;
+    }
+    whole = std::to_string(static_cast<std::uint64_t>(wholePart));
+    nothing = n == 0;
+    if (!nothing || !hasWhole) {
+      numerator = std::to_string(n);
+      denominator = std::to_string(nothing ? 1 : d);
+    }
+    // The whole part is left to # and ? when a fraction follows it.
+    if (whole == "0" && !nothing) whole.clear();
+  }
+  const bool blank = hasWhole && nothing;
+  const std::vector<std::string> places = IntegerPlaces(sec, whole);
+  std::size_t lastFractionToken = 0;
+  for (std::size_t i = 0; i < sec.tokens.size(); ++i)
+    if (sec.tokens[i].kind == Tok::Denominator) lastFractionToken = i;
+  std::string out;
+  const bool zero = whole.find_first_not_of('0') == std::string::npos &&
+                    numerator.find_first_not_of('0') == std::string::npos;
+  if (negative && !zero) out += '-';
+  std::size_t intIndex = 0;
+  bool afterWhole = false, numeratorDone = false, denominatorDone = false;
+  for (std::size_t i = 0; i < sec.tokens.size(); ++i) {
+    const Token& t = sec.tokens[i];
+    switch (t.kind) {
+      case Tok::Literal:
+        if (blank && afterWhole && i < lastFractionToken) {
+          out.append(Width(t.text), ' ');
+        } else {
+          out += t.text;
+        }
+        break;
+      case Tok::IntDigit:
+        out += places[intIndex++];
+        afterWhole = true;
+        break;
+      case Tok::Numerator:
+        afterWhole = true;
+        if (blank) {
+          out += ' ';
+        } else if (!std::exchange(numeratorDone, true)) {
+          out += PlacedDigits(numerator, numeratorPlaces, true);
+        }
+        break;
+      case Tok::Slash:
+        out += blank ? ' ' : '/';
+        break;
+      case Tok::Denominator:
+        if (blank) {
+          out += ' ';
+        } else if (!std::exchange(denominatorDone, true)) {
+          out += PlacedDigits(denominator, denominatorPlaces, false);
+        }
+        break;
       default:
         break;
     }
@@ -526,30 +743,7 @@ bool IsValid(std::string_view format) {
 }
 
 std::string RoundedFixed(double a, int decimals) {
-  // Halves round away from zero, on the value as shown to 15 significant digits.
-  const long double scale = std::pow(10.0L, decimals);
-  if (decimals >= 0 && decimals <= 27) {
-    char sig[64];
-    const auto written = std::to_chars(sig, sig + sizeof sig, a, std::chars_format::general, 15);
-    if (const auto read = ExactlyRead(std::string_view(sig, written.ptr - sig))) {
-      // Below 2^60 the quotient by scale writes back as these very digits.
-      const long double n = std::round(*read * scale);
-      if (n >= 0 && n < 0x1p60L) {
-        std::string out = std::to_string(static_cast<std::uint64_t>(n));
-        if (decimals == 0) return out;
-        const auto places = static_cast<std::size_t>(decimals);
-        if (out.size() <= places) out.insert(0, places + 1 - out.size(), '0');
-        out.insert(out.size() - places, 1, '.');
-        return out;
-      }
-    }
-  }
-  char sig[64];
-  std::snprintf(sig, sizeof sig, "%.15g", a);
-  const long double rounded = std::round(std::strtold(sig, nullptr) * scale) / scale;
-  std::vector<char> buf(400);
-  std::snprintf(buf.data(), buf.size(), "%.*Lf", decimals, rounded);
-  return buf.data();
+  return FixedText(Shown(a), decimals);
 }
 
 std::string General(double value) {
@@ -586,6 +780,8 @@ Rendered FormatNumber(double value, std::string_view format) {
   r.color = sec->color;
   if (sec->hasDate) {
     r.text = RenderDate(*sec, value);
+  } else if (sec->fraction) {
+    r.text = RenderFraction(*sec, a, negative && !signFromSection);
   } else if (sec->hasDigits) {
     r.text = RenderDigits(*sec, a, negative && !signFromSection);
   } else if (sec->hasGeneral || (sec->hasText && !sec->hasDigits)) {

@@ -177,7 +177,7 @@ std::string TPersonTable::SortFieldsJoin(const std::vector<std::string>& ids) co
     if (const TvoField* field = all.FindByID(id)) fields.AddNew()->Assign(*field);
   if (fields.Count() == 0)
     if (const TvoField* name = all.FindByID("A0101")) fields.AddNew()->Assign(*name);
-  return CreateJoinSQL(fields, catalogue_.Tables().GetUnitSetIDs(), true);
+  return CreateJoinSQL(fields, catalogue_.Tables().GetUnitSetIDs(), true, all);
 }
 
 ConditionError TPersonTable::ScriptFault(const std::string& script, const THRException& e) const {

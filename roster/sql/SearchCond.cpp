@@ -309,7 +309,7 @@ std::string ConditionTextToPersonSQL(std::string_view text, const TvoFields& fie
   TvoFields used;
   for (const auto& code : codes)
     if (const TvoField* field = fields.FindByID(code)) used.AddNew()->Assign(*field);
-  const std::string from = CreateJoinSQL(used, UnitSetIDs(), !searchHistory);
+  const std::string from = CreateJoinSQL(used, UnitSetIDs(), !searchHistory, fields);
   return std::string(idOnly ? "select A01.PersonID " : "select A01.* ") + from +
          (where.empty() ? " where 1=1" : " where " + where);
 }

@@ -305,6 +305,62 @@ TEST_F(FillDemoTest, ItemsOfOneSetUnderDifferentPicksKeepTheirOwnValues) {
   for (const auto& m : ui_->Messages()) ADD_FAILURE() << m.caption << ": " << m.text;
 }
 
+// One item as a history cell, as a calculated cell and as the sort key gives each person one
+// value, read in process or through the routine: where two records share the largest DispOrder
+// (the larger value stored first) and where a person's only record has no DispOrder.
+TEST_F(FillDemoTest, AnItemShownThreeWaysGivesEachPersonOneValue) {
+  const std::vector<std::string> ids = Persons("PersonID");
+  ASSERT_GE(ids.size(), 3u);
+  const std::string latest = "(SELECT MAX(DispOrder) FROM A06 WHERE PersonID = '" + ids[0] + "')";
+  sqlite_->Execute(
+      "INSERT INTO A06 SELECT PersonID, DispOrder, 98765.43, A0610, A0615 FROM A06 "
+      "WHERE PersonID = '" +
+      ids[0] + "' AND DispOrder = " + latest);
+  sqlite_->Execute(
+      "INSERT INTO A06 SELECT PersonID, DispOrder, 100, A0610, A0615 FROM A06 "
+      "WHERE A0605 = 98765.43");
+  sqlite_->Execute("DELETE FROM A06 WHERE PersonID = '" + ids[1] + "' AND DispOrder > 1");
+  sqlite_->Execute("UPDATE A06 SET DispOrder = NULL, A0605 = 4321.05 WHERE PersonID = '" + ids[1] +
+                   "'");
+  ASSERT_EQ(Column("SELECT COUNT(*) FROM A06 WHERE PersonID = '" + ids[0] +
+                   "' AND DispOrder = " + latest),
+            std::vector<std::string>{"3"});
+
+  TF1Book6 layout;
+  RosterBuilder builder(layout);
+  builder.Public(true).Layout(1, 3, 5, 7, 8, 4).SortFields(SortFieldsText({"A0605"}, {"DESC"}));
+  builder.History(6, 2, "[基本情况.身份证号]", kHisFirstN);
+  builder.History(6, 3, "[工资.工资额]", kHisLastN);
+  builder.Expression(6, 4, "[工资.工资额]");
+  TMCExInfo& info = builder.Info();
+  ASSERT_TRUE(SaveRoster(info, "01", "一项三取", true, 0, kNewRosterID));
+  ui_->Clear();
+
+  std::map<std::string, std::string> idOfNumber;  // 身份证号 -> PersonID
+  for (const auto& row : Query("SELECT A0177, PersonID FROM A01").rows)
+    idOfNumber[row[0].AsText()] = row[1].AsText();
+  for (const bool inProcess : {true, false}) {
+    SCOPED_TRACE(inProcess ? "in process" : "through the routine");
+    connection_->HideStore(!inProcess);
+    auto session = Session();
+    ASSERT_EQ(session->OpenAndRefresh(info.MCID, ""), RefreshResult::Filled);
+    TF1Book6& sheet = session->F1Book();
+    ASSERT_EQ(sheet.MaxRow(), 3 + kPersons);
+    std::map<std::string, double> shown;
+    for (int row = 3; row < 3 + kPersons; ++row) {
+      const std::string person = idOfNumber[sheet.Text(row, 2)];
+      EXPECT_EQ(sheet.Number(row, 3), sheet.Number(row, 4)) << person;
+      if (row > 3) EXPECT_LE(sheet.Number(row, 4), sheet.Number(row - 1, 4)) << person;
+      shown[person] = sheet.Number(row, 4);
+      if (person == ids[1]) EXPECT_EQ(sheet.Text(row, 3), "") << person;
+    }
+    ASSERT_EQ(shown.size(), static_cast<std::size_t>(kPersons));
+    EXPECT_EQ(shown[ids[0]], 98765.43);
+    EXPECT_EQ(shown[ids[1]], 0);
+  }
+  for (const auto& m : ui_->Messages()) ADD_FAILURE() << m.caption << ": " << m.text;
+}
+
 // On the embedded store the history items are read a set at a time in process; every cell of
 // every sample roster is what each item's own procedure call and the read of its work table
 // give. The data has what the reading must get right: a person's records under PersonIDs that

@@ -25,6 +25,17 @@ std::vector<std::string> JoinedSets(const TQXFields& used) {
   return sets;
 }
 
+// The record order of a set over all items of the catalogue, not only those used: every road
+// to a set takes the same latest record.
+db::suite::RecordOrder RecordOrderOf(const TQXFields& catalogue, const std::string& set) {
+  TQXFields items;
+  catalogue.GetFieldsOfSet(set, items);
+  std::vector<db::suite::RecordOrder::Item> order;
+  for (std::size_t i = 0; i < items.Count(); ++i)
+    order.push_back({items.Items(i)->ItemID, items.Items(i)->IsMemo()});
+  return db::suite::RecordOrder(std::move(order));
+}
+
 }  // namespace
 
 std::string ItemCodeOfRef(const std::string& ref) {
@@ -62,23 +73,18 @@ std::string THRCreateJoinSQL::BuildJoinSQL() const {
     const std::string& x = sets[i];
     usedFields_.GetFieldsOfSet(x, setFields);
     std::string cols;
-    std::string tieOrder;
-    for (std::size_t f = 0; f < setFields.Count(); ++f) {
-      const TQXField& field = *setFields.Items(f);
-      cols += "," + field.ItemID;
-      if (!field.IsMemo()) tieOrder += "," + field.ItemID + " DESC";
-    }
+    for (std::size_t f = 0; f < setFields.Count(); ++f) cols += "," + setFields.Items(f)->ItemID;
     switch (KindOfSet(tables_, x)) {
       case SetKind::History:
-        sql += " LEFT JOIN " + LatestRecords(x, "PersonID", cols, tieOrder) +
+        sql += " LEFT JOIN " + LatestRecords(x, "PersonID", cols, RecordOrderOf(fields_, x)) +
                " on A01.PersonID=" + x + ".PersonID ";
         break;
       case SetKind::Custom:
         sql += " LEFT JOIN " + x + " ON A01.PersonID=" + x + ".CustomPersonID ";
         break;
       case SetKind::Unit:
-        sql += " LEFT JOIN " + LatestRecords(x, "UnitID", cols, tieOrder) + " on A01.B0001=" + x +
-               ".UnitID ";
+        sql += " LEFT JOIN " + LatestRecords(x, "UnitID", cols, RecordOrderOf(fields_, x)) +
+               " on A01.B0001=" + x + ".UnitID ";
         break;
       case SetKind::B01:
         sql += " LEFT JOIN B01 ON A01.B0001=B01.UnitID ";

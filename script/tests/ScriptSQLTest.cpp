@@ -77,8 +77,8 @@ TEST_F(ScriptSQLTest, JoinShapes) {
   const TQXTables& t = catalogue_.tables;
   const std::string latestA04 =
       "(SELECT a.PersonID,A0405,A0410 FROM (SELECT PersonID,A0405,A0410,ROW_NUMBER() OVER "
-      "(PARTITION BY PersonID ORDER BY DispOrder DESC,A0405 DESC,A0410 DESC) AS LatestNo FROM "
-      "A04) AS a WHERE a.LatestNo=1) AS A04";
+      "(PARTITION BY PersonID ORDER BY [DispOrder] DESC,[A0405] DESC,[A0410] DESC) AS LatestNo "
+      "FROM A04 WHERE [DispOrder] IS NOT NULL) AS a WHERE a.LatestNo=1) AS A04";
   struct Case {
     List refs;
     std::string nested;
@@ -96,11 +96,13 @@ TEST_F(ScriptSQLTest, JoinShapes) {
        "A01.B0001=B01.UnitID "},
       {{"B0505", "X0101", "A0901"},
        " FROM (((P  LEFT JOIN A01 ON P.PersonID=A01.PersonID)  LEFT JOIN (SELECT a.PersonID,A0901 "
-       "FROM (SELECT PersonID,A0901,ROW_NUMBER() OVER (PARTITION BY PersonID ORDER BY DispOrder "
-       "DESC,A0901 DESC) AS LatestNo FROM A09) AS a WHERE a.LatestNo=1) AS A09 on "
+       "FROM (SELECT PersonID,A0901,ROW_NUMBER() OVER (PARTITION BY PersonID ORDER BY [DispOrder] "
+       "DESC,[A0901] DESC) AS LatestNo FROM A09 WHERE [DispOrder] IS NOT NULL) AS a WHERE "
+       "a.LatestNo=1) AS A09 on "
        "A01.PersonID=A09.PersonID ) LEFT JOIN (SELECT a.UnitID,B0505 FROM (SELECT "
-       "UnitID,B0505,ROW_NUMBER() OVER (PARTITION BY UnitID ORDER BY DispOrder DESC,B0505 DESC) "
-       "AS LatestNo FROM b05) AS a WHERE a.LatestNo=1) AS b05 on A01.B0001=b05.UnitID ) LEFT "
+       "UnitID,B0505,ROW_NUMBER() OVER (PARTITION BY UnitID ORDER BY [DispOrder] DESC,[B0505] "
+       "DESC) AS LatestNo FROM b05 WHERE [DispOrder] IS NOT NULL) AS a WHERE a.LatestNo=1) AS b05 "
+       "on A01.B0001=b05.UnitID ) LEFT "
        "JOIN X01 ON A01.PersonID=X01.CustomPersonID ",
        " FROM A01,A09,b05,X01 WHERE 1=1 AND A09.DispOrder=(SELECT MAX(b.DispOrder) FROM A09 AS "
        "b WHERE A09.PersonID=b.PersonID) AND A01.PersonID=A09.PersonID  AND "
@@ -182,8 +184,9 @@ TEST_F(ScriptSQLTest, AssignmentsOfEachTarget) {
         "END) AS CalcValue INTO " +
             CVR + "  FROM (" + V + "  LEFT JOIN A01 ON " + V +
             ".PersonID=A01.PersonID)  LEFT JOIN (SELECT a.PersonID,A0405 FROM (SELECT "
-            "PersonID,A0405,ROW_NUMBER() OVER (PARTITION BY PersonID ORDER BY DispOrder "
-            "DESC,A0405 DESC) AS LatestNo FROM A04) AS a WHERE a.LatestNo=1) AS A04 on "
+            "PersonID,A0405,ROW_NUMBER() OVER (PARTITION BY PersonID ORDER BY [DispOrder] "
+            "DESC,[A0405] DESC,[A0410] DESC) AS LatestNo FROM A04 WHERE [DispOrder] IS NOT NULL) "
+            "AS a WHERE a.LatestNo=1) AS A04 on "
             "A01.PersonID=A04.PersonID ",
         "EXEC sp_CheckDropTable 'R'", "Select PersonID Into R From " + CVR + " Where CalcValue = 1",
         "Drop Table " + CVR}},

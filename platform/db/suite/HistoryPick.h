@@ -2,15 +2,57 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/db/Connection.h"
 
 // Which of a person's history records an item takes: the one rule for the fill's own reading and
 // for the history routines alike.
 namespace tolvaren::db::suite {
 
-// Positions first..last (from 1, inclusive) of each person's records after ordering them by
-// DispOrder, ties by storage order (the record stored later counts as later). Descending
-// reverses that order, so position 1 is then the latest record.
+// The order of one person's (or unit's) records in a history set, which every reading that
+// picks records keeps: the joins of rosters and scripts (the latest record), the sort, the
+// history reader and the routines on it. Records stand in DispOrder order; records that share
+// a DispOrder stand in the order of their values, the set's items (memo items aside) compared
+// one after another in the order of their codes, an empty value first. So of two records with
+// the largest DispOrder the one with the larger value of the first item where they differ is
+// the latest. A record without a DispOrder has no place in the order: no pick takes it, and a
+// person whose records all lack one has no latest record. The order is written as SQL Server
+// text, so every store gives the same records.
+class RecordOrder {
+ public:
+  struct Item {
+    std::string code;
+    bool memo = false;
+  };
+  // Over the items of the set; memo items (which a server cannot sort) are left out.
+  explicit RecordOrder(std::vector<Item> items);
+
+  // The ORDER BY terms, the latest record first or last; the names qualified by `qualifier`
+  // ("" or "[a].").
+  std::string LatestFirst(std::string_view qualifier = {}) const;
+  std::string EarliestFirst(std::string_view qualifier = {}) const;
+  // The test that keeps the records that have a place in the order.
+  static std::string Placed(std::string_view qualifier = {});
+
+ private:
+  std::string Terms(std::string_view qualifier, std::string_view direction) const;
+  std::vector<std::string> tieItems_;  // by code, each once
+};
+
+// Whether a set holds histories: every set but A01 and B01, which hold one record per person
+// or unit (a DispOrder there is a display order, not a place in a history).
+bool IsHistorySet(std::string_view setId);
+
+// The record order of a set over its items as the suite's catalogue (SetItems) lists them,
+// those the table has (`columns`); without a catalogue, over no item.
+RecordOrder RecordOrderOfSet(Connection& connection, std::string_view setId,
+                             const std::vector<std::string>& columns);
+
+// Positions first..last (from 1, inclusive) of each person's records in the RecordOrder.
+// Descending reverses that order, so position 1 is then the latest record.
 struct HistoryPick {
   bool descending = false;
   std::int64_t first = 1;

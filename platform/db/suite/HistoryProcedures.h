@@ -16,7 +16,7 @@ namespace tolvaren::db::suite {
 // sp_GetItemHistoryEx2 set, expression, mode, n, m, prefix, personFilter, itemTable, condition,
 //                      reserved, descending, reserved
 // The cell value of a history item: itemTable (PersonID, ExprItem). The records that pass the
-// condition are ordered by DispOrder (ties: the record stored later counts as later), ascending
+// condition are ordered by the set's RecordOrder (records without a DispOrder left out), ascending
 // for the ASC modes and descending for the Desc modes, and picked by the mode (names compare
 // without case):
 //   ASCN, DescN                the first n (n = 0: all; n < 0: none)

@@ -32,6 +32,7 @@ struct RecordScope {
   // The WHERE text of the condition alone (or nothing).
   std::string conditionWhere;
   bool unitSet = false;
+  std::vector<std::string> setColumns;  // the set's table's, for a set other than A01
 };
 
 // Whether a fragment may name one of A01's columns; a false alarm only costs a join.
@@ -59,7 +60,7 @@ RecordScope BuildScope(Connection& connection, const HistorySource& source,
     scope.recordsAsSet = records.Name() + " AS [A01]";
     if (!filter.empty()) where.push_back("(" + filter + ")");
   } else {
-    const auto setColumns = ColumnNames(connection, setId);
+    const auto& setColumns = scope.setColumns = ColumnNames(connection, setId);
     const bool personSet = HasColumn(setColumns, "PersonID");
     if (!personSet && !HasColumn(setColumns, "UnitID")) {
       throw DbError("history: set " + setId + " has neither PersonID nor UnitID");
@@ -219,13 +220,19 @@ void ReadOnePass(Connection& connection, const HistorySource& source,
   const RecordScope scope = BuildScope(connection, source, combined);
   // Many persons are found by walking the set in key order beside the list of the persons,
   // rather than by a search in the set for each.
-  const std::string from =
-      selected ? "FROM " + scope.recordsAsSet + scope.personJoin + scope.conditionWhere
-               : scope.fromAndWhere;
+  const std::string& where = selected ? scope.conditionWhere : scope.where;
+  std::string from = "FROM " + scope.recordsAsSet + scope.personJoin + where;
+  // A history's records in their order, of those stored alike the one stored later last.
+  std::string order = scope.set + ".[DispOrder]";
+  if (IsHistorySet(source.setId)) {
+    from += (where.empty() ? " WHERE " : " AND ") + RecordOrder::Placed(scope.set + ".");
+    order =
+        RecordOrderOfSet(connection, source.setId, scope.setColumns).EarliestFirst(scope.set + ".");
+  }
   std::string sql = "SELECT " + scope.set + ".[PersonID]";
   for (const std::string& expr : columns) sql += ", (" + expr + ")";
-  sql += " " + from + " ORDER BY " + scope.set + ".[PersonID], " + scope.set + ".[DispOrder], " +
-         scope.set + ".[HisStoreOrder]";
+  sql += " " + from + " ORDER BY " + scope.set + ".[PersonID], " + order + ", " + scope.set +
+         ".[HisStoreOrder]";
 
   auto persons = std::make_shared<HistoryPersons>();
   for (std::size_t i : pass) {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/db/suite/HistoryPick.h"
 #include "platform/db/suite/SuiteSql.h"
 #include "platform/text/Ascii.h"
 
@@ -64,14 +65,15 @@ void QXBatProcessRecord(Connection& connection, const std::vector<DbValue>& args
     for (const auto& column : columns) {
       if (!ascii::EqualsNoCase(column, "DispOrder")) copied += Bracket(column) + ", ";
     }
-    // The latest record: the highest DispOrder, of those the one stored last.
+    // The latest record in the set's record order, of records stored alike the one stored
+    // last; an owner without one gets no copy.
     sql = "INSERT INTO " + set + " (" + copied + "[DispOrder]) SELECT " + copied +
-          "[HisNext] FROM (SELECT *, ROW_NUMBER() OVER (PARTITION BY " + key +
-          " ORDER BY [DispOrder] DESC, [HisStoreOrder] DESC) AS [HisPos], "
-          "COALESCE(MAX([DispOrder]) OVER (PARTITION BY " +
+          "[HisNext] FROM (SELECT *, ROW_NUMBER() OVER (PARTITION BY " + key + " ORDER BY " +
+          RecordOrderOfSet(connection, setId, columns).LatestFirst() +
+          ", [HisStoreOrder] DESC) AS [HisPos], COALESCE(MAX([DispOrder]) OVER (PARTITION BY " +
           key + "), 0) + 1 AS [HisNext] FROM " + records.emplace(connection, setId).Name() +
-          " AS [HisRecord] WHERE " + key + " IN (SELECT " + key + " FROM (" + owners +
-          ") AS [HisOwner])) AS [HisCurrent] WHERE [HisPos] = 1";
+          " AS [HisRecord] WHERE " + RecordOrder::Placed() + " AND " + key + " IN (SELECT " + key +
+          " FROM (" + owners + ") AS [HisOwner])) AS [HisCurrent] WHERE [HisPos] = 1";
   }
   InTransaction(connection, [&] { connection.Execute(sql); });
 }

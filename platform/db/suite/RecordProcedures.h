@@ -19,8 +19,8 @@ void NoWantTraceMe(Connection& connection, const std::vector<DbValue>& args);
 // Acts on the persons that personQuery (a SELECT of PersonIDs) returns; for a unit set on
 // their units (A01.B0001), each unit once:
 //   1  adds an empty record after the last one (DispOrder = the largest + 1, or 1);
-//   2  copies the current record (largest DispOrder; of equals the one stored later) into a
-//      new last record; a person or unit without records gets nothing;
+//   2  copies the current record (the latest in the set's RecordOrder; of records alike the one
+//      stored later) into a new last record; a person or unit without one gets nothing;
 //   3  adds an empty record with DispOrder 1 where there is none yet.
 // A01 and B01 hold exactly one record per person or unit: kind 3 has nothing to do there and
 // kinds 1 and 2 are refused. Any other kind is an error. All or nothing.

@@ -18,7 +18,7 @@ namespace {
 struct Case {
   double value;
   const char* format;
-  const char* expected;
+  std::string expected;
 };
 
 TEST(NumberFormat, RendersAsASpreadsheetUserExpects) {
@@ -63,6 +63,93 @@ TEST(NumberFormat, RendersAsASpreadsheetUserExpects) {
   for (const auto& c : cases) {
     EXPECT_EQ(numfmt::FormatNumber(c.value, c.format).text, c.expected)
         << c.value << " with " << c.format;
+  }
+}
+
+// What LibreOffice shows for the same value and format in an Excel file.
+TEST(NumberFormat, FractionsShowTheNearestFractionAsSpreadsheetsDo) {
+  const Case cases[] = {
+      {0, "# ?/?", "0    "},
+      {-1, "# ?/?", "-1    "},
+      {0.5, "# ?/?", " 1/2"},
+      {1.5, "# ?/?", "1 1/2"},
+      {99.5, "# ?/?", "99 1/2"},
+      {1234.5, "# ?/?", "1234 1/2"},
+      {-1234.5, "# ?/?", "-1234 1/2"},
+      {-0.5, "# ?/?", "- 1/2"},
+      {3.14159265358979, "# ?/?", "3 1/7"},
+      {0.1, "# ?/?", " 1/9"},
+      {7.0625, "# ?/?", "7 1/9"},
+      {12345678.9, "# ?/?", "12345678 8/9"},
+      {0.001, "# ?/?", "0    "},
+      {-0.001, "# ?/?", "0    "},
+      {0.95, "# ?/?", "1    "},
+      {-0.96, "# ?/?", "-1    "},
+      {0.5, "# ??/??", "  1/2 "},
+      {3.14159265358979, "# ??/??", "3 14/99"},
+      {0.05, "# ??/??", "  1/20"},
+      {0.99, "# ??/??", " 98/99"},
+      {0.9999, "# ??/??", "1      "},
+      {7.0625, "# ??/??", "7  1/16"},
+      {123456789.123, "# ??/??", "123456789  8/65"},
+      {-0.5, "# ??/??", "-  1/2 "},
+      {-1e30, "# ??/??", "-1" + std::string(30, '0') + "      "},
+      {0, "?/?", "0/1"},
+      {1.5, "?/?", "3/2"},
+      {-2.25, "?/?", "-9/4"},
+      {3.14159265358979, "??/??", "311/99"},
+      {12345.75, "??/??", "49383/4 "},
+      {0.5, "0 ?/?", "0 1/2"},
+      {12345.75, "#,##0 ??/??", "12,345  3/4 "},
+      {-2.25, "# ?/?;(# ?/?)", "(2 1/4)"},
+      {0.001, "# ???/???", "   1/999"},
+      {3.14159265358979, "# ???/???", "3  16/113"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(numfmt::FormatNumber(c.value, c.format).text, c.expected)
+        << c.value << " with " << c.format;
+  }
+  for (const char* unshown : {"# ?/8", "0.0 ?/?", "# ?/? 0", "# ?/?E+00"})
+    EXPECT_FALSE(numfmt::IsValid(unshown)) << unshown;
+}
+
+// Values are shown to fifteen significant digits, the rest zeros, from the largest number to
+// the smallest; never a NUL, "inf" or "nan" for a finite value.
+TEST(NumberFormat, ExtremeValuesShowTheirFifteenDigits) {
+  const std::string zeros30(30, '0');
+  const Case cases[] = {
+      {1e30, "0", "1" + zeros30},
+      {-1e30, "#,##0", "-1,000,000,000,000,000,000,000,000,000,000"},
+      {1e100, "0", "1" + std::string(100, '0')},
+      {9.99999999999999e22, "#,##0.00", "99,999,999,999,999,900,000,000.00"},
+      {1e30, "0%", "1" + zeros30 + "00%"},
+      {1e308, "0%", "1" + std::string(310, '0') + "%"},
+      {1e308, "0.00E+00", "1.00E+308"},
+      {DBL_MAX, "0.00E+00", "1.80E+308"},
+      {DBL_MAX, "##0.0E+0", "179.8E+306"},
+      {5e-324, "0.00E+00", "5.00E-324"},
+      {5e-324, "##0.0E+0", "5.0E-324"},
+      {5e-324, "0.00", "0.00"},
+      {5e-324, "0.00%", "0.00%"},
+      {DBL_MIN, "0.00E+00", "2.23E-308"},
+      {9.995e-100, "0.00E+00", "1.00E-99"},
+      {0, "0%", "0%"},
+      {0, "0.00E+00", "0.00E+00"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(numfmt::FormatNumber(c.value, c.format).text, c.expected)
+        << c.value << " with " << c.format;
+  }
+  const std::string formats[] = {
+      "0",        "0.00",     "#,##0.00", "0%",      "0.00%",
+      "0.00E+00", "##0.0E+0", "# ?/?",    "# ??/??", "￥#,##0.00;￥-#,##0.00"};
+  for (const double value : {DBL_MAX, -DBL_MAX, 1e308, 5e-324, -5e-324, DBL_MIN, 1e-300}) {
+    for (const auto& format : formats) {
+      const std::string text = numfmt::FormatNumber(value, format).text;
+      EXPECT_EQ(text.find('\0'), std::string::npos) << value << " with " << format;
+      EXPECT_EQ(text.find_first_of("in"), std::string::npos) << value << " with " << format;
+      EXPECT_NE(text.find_first_of("0123456789"), std::string::npos) << value << " with " << format;
+    }
   }
 }
 
@@ -124,17 +211,32 @@ TEST(NumberFormat, AccountingZeroSectionShowsDash) {
   EXPECT_EQ(numfmt::FormatNumber(-1234, "* #,##0;* -#,##0;* \"-\";@").text, "-1,234");
 }
 
-// The digits are written without printf and the long double conversions where the result is
-// provably the same; it must be the same as theirs for every value and number of places.
-TEST(NumberFormat, DigitsAreThoseOfPrintfAndLongDoubleRounding) {
-  const auto printfFixed = [](double a, int decimals) {
+// Fixed digits are the value's fifteen significant digits ("%.14e") rounded half away from zero
+// in decimal, digits beyond the fifteenth zeros, for every value and number of places (1E30 is
+// 1 and thirty zeros, 8238.7155 to three places 8238.716); General writes what "%.15g" writes.
+TEST(NumberFormat, DigitsAreTheFifteenShownRoundedHalfAwayFromZero) {
+  const auto decimalFixed = [](double a, int decimals) {
     char sig[64];
-    std::snprintf(sig, sizeof sig, "%.15g", a);
-    const long double scale = std::pow(10.0L, decimals);
-    const long double rounded = std::round(std::strtold(sig, nullptr) * scale) / scale;
-    std::vector<char> buf(400);
-    std::snprintf(buf.data(), buf.size(), "%.*Lf", decimals, rounded);
-    return std::string(buf.data());
+    std::snprintf(sig, sizeof sig, "%.14e", a);
+    const std::string digits = std::string(1, sig[0]) + std::string(sig + 2, 14);
+    // The value is digits x 10^(exponent - 14); wanted: it x 10^decimals, rounded.
+    const int shift = std::atoi(std::strchr(sig, 'e') + 1) - 14 + decimals;
+    std::string n;
+    if (shift >= 0) {
+      n = std::to_string(std::stoull(digits)) +
+          (std::stoull(digits) ? std::string(shift, '0') : "");
+    } else if (shift < -15) {
+      n = "0";
+    } else {
+      unsigned long long power = 1;
+      for (int i = 0; i < -shift; ++i) power *= 10;
+      const unsigned long long whole = std::stoull(digits) / power;
+      n = std::to_string(whole + (std::stoull(digits) % power * 2 >= power ? 1 : 0));
+    }
+    if (decimals == 0) return n;
+    if (n.size() <= static_cast<std::size_t>(decimals)) n.insert(0, decimals + 1 - n.size(), '0');
+    n.insert(n.size() - decimals, 1, '.');
+    return n;
   };
   const auto printfGeneral = [](double value) {
     char buf[64];
@@ -194,7 +296,7 @@ TEST(NumberFormat, DigitsAreThoseOfPrintfAndLongDoubleRounding) {
   for (const double value : values) {
     if (value != 0) ASSERT_EQ(numfmt::General(value), printfGeneral(value)) << value;
     for (const int decimals : {0, 1, 2, 3, 4, 6, 9, 12, 15, 17, 20, 27, 28, 30}) {
-      ASSERT_EQ(numfmt::RoundedFixed(value, decimals), printfFixed(value, decimals))
+      ASSERT_EQ(numfmt::RoundedFixed(value, decimals), decimalFixed(value, decimals))
           << std::hexfloat << value << " to " << decimals << " places";
       ++checked;
     }
@@ -202,6 +304,9 @@ TEST(NumberFormat, DigitsAreThoseOfPrintfAndLongDoubleRounding) {
   EXPECT_GT(checked, 0);
   EXPECT_EQ(numfmt::General(1e20), "1E+20");
   EXPECT_EQ(numfmt::General(1.5e-7), "1.5E-07");
+  EXPECT_EQ(numfmt::RoundedFixed(1e30, 0), "1" + std::string(30, '0'));
+  EXPECT_EQ(numfmt::RoundedFixed(8238.7155, 3), "8238.716");
+  EXPECT_EQ(numfmt::RoundedFixed(78641.105, 2), "78641.11");
 }
 
 }  // namespace

@@ -118,6 +118,25 @@ TEST_F(CellFormatDialog, NumberPageWritesTheChosenFormatAndShowsTheExample) {
   EXPECT_EQ(sheet.StyleAt(1, 1).numberFormat, "yyyy年mm月dd日");
 }
 
+// The fraction formats among the offered ones: the example and the cell show the whole part
+// and the nearest fraction.
+TEST_F(CellFormatDialog, AFractionFormatShowsTheNearestFraction) {
+  sheet.SetText(1, 1, "1234.5");
+  sheet.SetText(2, 1, "3.14159265358979");
+  EXPECT_TRUE(Run([](Dialog& d) {
+    ClickRow(d, "lbNumberType", kNumberCustom);
+    ClickRow(d, "lbCustom", 24);
+    EXPECT_EQ(Find<QLineEdit>(d, "edtCustom")->text(), QStringLiteral("# ?/?"));
+    EXPECT_EQ(d.ExampleText(), QStringLiteral("1234 1/2"));
+    testing::SaveScreenshot(d.grab().toImage(), "cell-format-fraction.png");
+    ClickRow(d, "lbCustom", 25);
+    EXPECT_EQ(d.ExampleText(), QStringLiteral("1234  1/2 "));
+    ClickOk(d);
+  }));
+  EXPECT_EQ(sheet.FormattedText(1, 1), "1234  1/2 ");
+  EXPECT_EQ(sheet.FormattedText(2, 1), "3 14/99");
+}
+
 TEST_F(CellFormatDialog, ChoosingTextOnACellWithoutFormatWritesIt) {
   EXPECT_TRUE(Run([](Dialog& d) {
     ClickRow(d, "lbNumberType", kNumberText);

@@ -30,7 +30,7 @@ class HistoryProceduresTest : public SuiteFixture {
   }
 };
 
-TEST_F(HistoryProceduresTest, PicksByModeInDispOrderWithTiesInStorageOrder) {
+TEST_F(HistoryProceduresTest, PicksByModeInRecordOrder) {
   struct Case {
     const char* mode;
     int n, m, descending;
@@ -64,6 +64,33 @@ TEST_F(HistoryProceduresTest, PicksByModeInDispOrderWithTiesInStorageOrder) {
   // compare on the server: one row, its records counted together.
   Db().Execute("INSERT INTO A04 VALUES ('p1 ', 4, '博士后', NULL)");
   EXPECT_EQ(Ex2("A04", "A0405", "DescN", 2, 0), (Rows{{"p1 ", "博士后\n硕士"}, {"P2", "大专"}}));
+}
+
+// Records sharing a DispOrder stand by the values of the set's items in code order (here A0405
+// alone), whichever item is read and whatever the storage order; a record without a DispOrder
+// is never picked, and copying the current record takes the one the picks take as latest.
+TEST_F(HistoryProceduresTest, TiesGoByValueAndARecordWithoutAnOrderIsNeverPicked) {
+  Db().Execute(
+      "INSERT INTO A04 VALUES ('P2',5,'博士','2001-07-01'), ('P3',NULL,'博士','2009-07-01'), "
+      "('P4',NULL,'博士后','2009-07-01')");
+  const std::string everybody = "1=1";
+  EXPECT_EQ(Ex2("A04", "A0405", "DescPosN", 1, 0, "", 0, everybody),
+            (Rows{{"P1", "硕士"}, {"P2", "大专"}, {"P4", "博士"}}));
+  EXPECT_EQ(Ex2("A04", "A0410", "DescPosN", 1, 0, "", 0, everybody),
+            (Rows{{"P1", "1999-07-01"}, {"P2", "1993-07-01"}, {"P4", "2001-07-01"}}));
+  EXPECT_EQ(Ex2("A04", "A0405", "ASCN", 0, 0, "", 0, everybody),
+            (Rows{{"P1", "高中\n本科\n本科二\n硕士"}, {"P2", "博士\n大专"}, {"P4", "博士"}}));
+
+  Call("sp_QXBatProcessRecord", {"A04", "SELECT PersonID FROM A01 WHERE PersonID <> 'P1'", 2});
+  std::vector<std::string> copies;
+  for (const auto& row :
+       QueryAll(Db(),
+                "SELECT PersonID, DispOrder, A0405 FROM A04 WHERE DispOrder = "
+                "(SELECT MAX(DispOrder) FROM A04 b WHERE b.PersonID = A04.PersonID) "
+                "AND PersonID <> 'P1' ORDER BY PersonID, A0405")
+           .rows)
+    copies.push_back(row[0].AsText() + "|" + row[1].AsText() + "|" + row[2].AsText());
+  EXPECT_EQ(copies, (std::vector<std::string>{"P2|6|大专", "P4|2|博士"}));
 }
 
 // Calls one after another share their reading of the records; whatever changes in between,
