@@ -2,6 +2,7 @@
 #include <xcb/xcb.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -524,6 +525,58 @@ TEST_F(WindowExportsTest, ANarrowedDateColumnShowsMarksInTheWindowAndOnThePage) 
     marked += t.text == marks;
   }
   EXPECT_EQ(marked, static_cast<int>(dates.size()));
+}
+
+// A data-file call that writes no file, for whatever reason, hands back the name but leaves the
+// numeric outs as the host put them, and removes the earlier call's file, so that it never
+// passes for this call's result: a missing record and a record whose text cannot be read go
+// the same way as a roster that does not exist.
+TEST_F(WindowExportsTest, ADataFileCallThatWritesNothingLeavesNoEarlierFile) {
+  const std::string dataFile = PublicVar().GetDataFileName();
+  int first = 0;
+  {
+    db::SqliteConnection connection(info_->home / "data" / "demo.db");
+    first = static_cast<int>(
+        db::QueryAll(connection, "SELECT MIN(MCID) FROM Pub_MCExInfo").rows.at(0).at(0).AsInteger());
+  }
+  char16_t* broken = wide::Allocate("x");
+  broken[0] = 0xD800;  // a lone surrogate
+  struct Case {
+    const char* what;
+    std::function<const TTolvarenParam*()> record;
+  } cases[] = {
+      {"no record", [] { return nullptr; }},
+      {"a lone surrogate", [&] {
+         record_.Condition = broken;
+         return &record_;
+       }},
+      {"no such roster", [&] {
+         record_.MCID = 999;
+         return &record_;
+       }},
+  };
+  for (const Case& c : cases) {
+    record_.MCID = first;
+    record_.Condition = nullptr;
+    int32_t maxRow = -1, maxCol = -1, fixedRows = -1;
+    TolvarenWideString fileName = nullptr;
+    ShowRefreshDataForm2(&record_, &maxRow, &maxCol, &fixedRows, &fileName);
+    wide::Free(fileName);
+    ASSERT_GT(maxRow, 0) << "the earlier call wrote no file";
+    ASSERT_TRUE(std::filesystem::exists(dataFile));
+
+    maxRow = maxCol = fixedRows = -1;
+    fileName = nullptr;
+    ShowRefreshDataForm2(c.record(), &maxRow, &maxCol, &fixedRows, &fileName);
+    EXPECT_EQ(wide::Read(fileName), dataFile) << c.what;
+    wide::Free(fileName);
+    EXPECT_EQ(maxRow, -1) << c.what;
+    EXPECT_EQ(maxCol, -1) << c.what;
+    EXPECT_EQ(fixedRows, -1) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(dataFile)) << c.what;
+  }
+  record_.Condition = nullptr;
+  wide::Free(broken);
 }
 
 TEST_F(WindowExportsTest, AWorkingConnectionLoadsTheOperatorsRights) {
