@@ -30,9 +30,9 @@
 #include "platform/files/Leftovers.h"
 #include "platform/files/WholeFile.h"
 #include "platform/sheet/CalculatedSheet.h"
+#include "platform/sheet/RunOnThreads.h"
 #include "platform/sheet/SheetTypes.h"
 #include "platform/sheet/TF1Book6.h"
-#include "platform/sheet/RunOnThreads.h"
 #include "platform/text/Utf.h"
 
 namespace {
@@ -132,8 +132,8 @@ std::unique_ptr<tolvaren::files::FileLock> PlacingTurn(const std::filesystem::pa
   try {
     return std::make_unique<tolvaren::files::FileLock>(lock, bound, waiting);
   } catch (const tolvaren::files::LockWaitExpired& e) {
-    throw std::runtime_error("gave up after " + std::to_string(bound.count()) +
-                             " s waiting for " + Whom(who, e.Holder()) + "; nothing was placed");
+    throw std::runtime_error("gave up after " + std::to_string(bound.count()) + " s waiting for " +
+                             Whom(who, e.Holder()) + "; nothing was placed");
   }
 }
 

@@ -51,8 +51,7 @@ class QtFileName {
     if (tolvaren::utf::IsValid(path)) return;
     fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd_ < 0)
-      throw tolvaren::Error("cannot write " + path + ": " +
-                            std::generic_category().message(errno));
+      throw tolvaren::Error("cannot write " + path + ": " + std::generic_category().message(errno));
     name_ = "/proc/self/fd/" + std::to_string(fd_);
   }
   ~QtFileName() {

@@ -234,10 +234,10 @@ TfrmTolvarenRecive::TfrmTolvarenRecive(QWidget* parent)
                           QStringLiteral("右键可以全选"), PublicVar().GetReciveDir(), parent),
       m_receive(PublicVar().GetReciveDir()) {
   setObjectName(QStringLiteral("frmTolvarenRecive"));
-  m_receive.SetTurnWaiter([this](const std::string& holder,
-                                 std::chrono::steady_clock::duration waited) {
-    return WaitForTurn(holder, waited);
-  });
+  m_receive.SetTurnWaiter(
+      [this](const std::string& holder, std::chrono::steady_clock::duration waited) {
+        return WaitForTurn(holder, waited);
+      });
   voWizard()->OnNextClick = [this](bool& allowChange) {
     allowChange = false;
     Guarded("接收失败", [&] {

@@ -176,8 +176,8 @@ class HostTest : public ::testing::Test {
 
   // The command line of a host in this home, for a Background.
   std::string HostCommand(const std::string& arguments, const std::string& environment = "") {
-    return "env TOLVAREN_HOME='" + home_.string() + "' " + environment + " '" +
-           TOLVAREN_HOST_BIN + "' " + arguments;
+    return "env TOLVAREN_HOME='" + home_.string() + "' " + environment + " '" + TOLVAREN_HOST_BIN +
+           "' " + arguments;
   }
 
   fs::path home_;
@@ -338,8 +338,8 @@ TEST(HostArgsTest, TextOptionsTakeUtf8AndPathsAnyBytes) {
         parse(option, bad);
         ADD_FAILURE() << option << " took bytes that are not UTF-8";
       } catch (const std::invalid_argument& e) {
-        EXPECT_EQ(std::string(e.what()), "the value of " + std::string(option) +
-                                             " is not UTF-8 text");
+        EXPECT_EQ(std::string(e.what()),
+                  "the value of " + std::string(option) + " is not UTF-8 text");
       }
     }
     EXPECT_NO_THROW(parse(option, "张三 ok")) << option;
@@ -869,8 +869,7 @@ TEST_F(HostFillTest, ACallWaitingForACallerStoppedInsideTheModuleSaysSoAndGivesU
 // repeats those lines nor takes their failure for its own.
 TEST_F(HostFillTest, AHostSaysAndIsJudgedByItsOwnLinesOnly) {
   fs::create_directories(home_ / "Temp");
-  std::optional<tolvaren::files::FileLock> turn(std::in_place,
-                                                DataFile().string() + ".host.lock");
+  std::optional<tolvaren::files::FileLock> turn(std::in_place, DataFile().string() + ".host.lock");
   Background host(HostCommand("ShowRefreshDataForm2 --user demo --mcid " +
                               std::to_string(rosters_.at("人员名单"))),
                   home_ / "host.txt");
@@ -914,15 +913,15 @@ TEST_F(HostFillTest, WritersOfOneTargetPutTheirSetsInPlaceInTurn) {
   const fs::path out = home_ / "out", target = out / "same.vts";
   fs::create_directories(out);
   std::optional<tolvaren::files::FileLock> other(std::in_place, out / ".same.vts.lock");
-  const std::string whom = "another writer of " + target.string() + " (" + HolderName(::getpid()) +
-                           ")";
+  const std::string whom =
+      "another writer of " + target.string() + " (" + HolderName(::getpid()) + ")";
   const std::string keep = "--save-as '" + target.string() + "'";
   const RunResult gaveUp = Fill("ShowRefreshDataForm2", "人员名单", keep, "TOLVAREN_HOST_WAIT=1 ");
   EXPECT_EQ(gaveUp.exitCode, 4) << gaveUp.output;
   EXPECT_EQ(gaveUp.values.at("SavedAs"), "(failed)");
-  EXPECT_NE(gaveUp.output.find("waiting for " + whom +
-                               " to put its files in place; giving up after 1 s"),
-            std::string::npos)
+  EXPECT_NE(
+      gaveUp.output.find("waiting for " + whom + " to put its files in place; giving up after 1 s"),
+      std::string::npos)
       << gaveUp.output;
   EXPECT_NE(gaveUp.output.find("gave up after 1 s waiting for " + whom + "; nothing was placed"),
             std::string::npos)
@@ -930,7 +929,7 @@ TEST_F(HostFillTest, WritersOfOneTargetPutTheirSetsInPlaceInTurn) {
   EXPECT_EQ(Names(out), std::set<std::string>{".same.vts.lock"});
 
   Background waiting(HostCommand("ShowRefreshDataForm2 --user demo --mcid " +
-                                     std::to_string(rosters_.at("工资统计表")) + " " + keep),
+                                 std::to_string(rosters_.at("工资统计表")) + " " + keep),
                      home_ / "waiting.txt");
   ASSERT_TRUE(waiting.WaitFor("to put its files in place")) << waiting.Output();
   EXPECT_FALSE(fs::exists(target));

@@ -103,8 +103,8 @@ files::FileLock DataFileTurn(const char* exportName, const std::string& dataFile
   try {
     return files::FileLock(dataFile + ".lock", bound, [&](const std::string& holder) {
       LogMessage(std::string(exportName) + ": waiting for " + whom(holder) +
-                 " to finish with the data file; giving up after " +
-                 std::to_string(bound.count()) + " s");
+                 " to finish with the data file; giving up after " + std::to_string(bound.count()) +
+                 " s");
     });
   } catch (const files::LockWaitExpired& e) {
     throw Error("gave up after " + std::to_string(bound.count()) + " s waiting for " +

@@ -2,8 +2,8 @@
 #include <xcb/xcb.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -536,8 +536,10 @@ TEST_F(WindowExportsTest, ADataFileCallThatWritesNothingLeavesNoEarlierFile) {
   int first = 0;
   {
     db::SqliteConnection connection(info_->home / "data" / "demo.db");
-    first = static_cast<int>(
-        db::QueryAll(connection, "SELECT MIN(MCID) FROM Pub_MCExInfo").rows.at(0).at(0).AsInteger());
+    first = static_cast<int>(db::QueryAll(connection, "SELECT MIN(MCID) FROM Pub_MCExInfo")
+                                 .rows.at(0)
+                                 .at(0)
+                                 .AsInteger());
   }
   char16_t* broken = wide::Allocate("x");
   broken[0] = 0xD800;  // a lone surrogate
@@ -546,11 +548,13 @@ TEST_F(WindowExportsTest, ADataFileCallThatWritesNothingLeavesNoEarlierFile) {
     std::function<const TTolvarenParam*()> record;
   } cases[] = {
       {"no record", [] { return nullptr; }},
-      {"a lone surrogate", [&] {
+      {"a lone surrogate",
+       [&] {
          record_.Condition = broken;
          return &record_;
        }},
-      {"no such roster", [&] {
+      {"no such roster",
+       [&] {
          record_.MCID = 999;
          return &record_;
        }},
