@@ -99,22 +99,47 @@ std::string Whom(const std::string& who, const std::string& holder) {
   return who + (holder.empty() ? "" : " (" + holder + ")");
 }
 
-std::unique_ptr<tolvaren::files::FileLock> DataFileTurn(std::chrono::seconds bound) {
+// The turn of lockFile, waited for at most bound, saying for whom at once. Raises TurnNotTaken
+// when the bound passes, and Error when no lock can be taken there.
+std::unique_ptr<tolvaren::files::FileLock> TurnOn(const std::string& lockFile,
+                                                  std::chrono::seconds bound) {
   const std::string who = "another call of this home";
   const auto waiting = [&](const std::string& holder) {
     std::cerr << "tolvaren-host: waiting for " << Whom(who, holder)
               << " to finish with the data file; giving up after " << bound.count() << " s\n";
   };
   try {
-    return std::make_unique<tolvaren::files::FileLock>(
-        tolvaren::PublicVar().GetDataFileName() + ".host.lock", bound, waiting);
+    return std::make_unique<tolvaren::files::FileLock>(lockFile, bound, waiting);
   } catch (const tolvaren::files::LockWaitExpired& e) {
     throw TurnNotTaken("gave up after " + std::to_string(bound.count()) + " s waiting for " +
                        Whom(who, e.Holder()) + "; nothing was written");
+  }
+}
+
+// The host's turn on the data file, held until the file is kept or printed; null, after saying
+// why, when none can be taken. The module's own turn, which every program calling the library
+// takes, is waited for here too, where the wait can be said as it happens, and let go just
+// before the call: should another caller take it in between, the module waits by the same bound
+// and logs it.
+std::unique_ptr<tolvaren::files::FileLock> DataFileTurn(std::chrono::seconds bound) {
+  const std::string dataFile = tolvaren::PublicVar().GetDataFileName();
+  std::unique_ptr<tolvaren::files::FileLock> turn;
+  try {
+    turn = TurnOn(dataFile + ".host.lock", bound);
+  } catch (const TurnNotTaken&) {
+    throw;
   } catch (const std::exception& e) {
     std::cerr << "tolvaren-host: no turn on the data file: " << e.what() << "\n";
     return nullptr;
   }
+  try {
+    TurnOn(dataFile + ".lock", bound);
+  } catch (const TurnNotTaken&) {
+    throw;
+  } catch (const std::exception&) {
+    // The call itself then fails and says why.
+  }
+  return turn;
 }
 
 // Writers of one --save-as target put their sets in place in turn, whatever their homes: under

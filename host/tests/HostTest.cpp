@@ -837,30 +837,33 @@ std::set<std::string> Names(const fs::path& folder) {
 }
 
 // A caller of the library (not a tolvaren-host, so it holds no host's turn) stopped inside the
-// module's own turn on the data file: the host's call waits the same bound, says for whom at
-// once in the log it repeats, gives up, and writes nothing.
-TEST_F(HostFillTest, ACallWaitingForACallerStoppedInsideTheModuleSaysSoAndGivesUp) {
+// module's own turn on the data file: a host says at once for whom it waits, gives up after its
+// bound without calling the export, and writes nothing.
+TEST_F(HostFillTest, AHostWaitingForACallerStoppedInsideTheModuleSaysSoAndGivesUp) {
   const fs::path temp = home_ / "Temp", saved = home_ / "out" / "x.vts";
   fs::create_directories(temp);
   const StoppedHolder holder(temp / "WRDPKHMCEx.vts.lock");
   ASSERT_TRUE(holder.Holds());
-
+  const std::string waiting = "tolvaren-host: waiting for another call of this home (" +
+                              HolderName(holder.Pid()) + ") to finish with the data file; ";
+  {
+    Background unbounded(HostCommand("ShowRefreshDataForm2 --user demo --mcid " +
+                                     std::to_string(rosters_.at("人员名单"))),
+                         home_ / "unbounded.txt");
+    EXPECT_TRUE(unbounded.WaitFor(waiting + "giving up after 600 s\n")) << unbounded.Output();
+  }
   // The outer bound only keeps a call that never gives up from hanging the test.
   const RunResult waited =
       Fill("ShowRefreshDataForm2", "人员名单", "--save-as '" + saved.string() + "'",
            "TOLVAREN_HOST_WAIT=1 timeout 300 ");
   EXPECT_EQ(waited.exitCode, 4) << waited.output;
-  const std::string whom = "another call of this home (" + HolderName(holder.Pid()) + ")";
-  EXPECT_NE(waited.output.find("ShowRefreshDataForm2: waiting for " + whom +
-                               " to finish with the data file; giving up after 1 s"),
+  EXPECT_NE(waited.output.find(waiting + "giving up after 1 s"), std::string::npos)
+      << waited.output;
+  EXPECT_NE(waited.output.find("gave up after 1 s waiting for another call of this home (" +
+                               HolderName(holder.Pid()) + "); nothing was written"),
             std::string::npos)
       << waited.output;
-  EXPECT_NE(waited.output.find("ShowRefreshDataForm2 failed: gave up after 1 s waiting for " +
-                               whom + "; nothing was written"),
-            std::string::npos)
-      << waited.output;
-  EXPECT_EQ(waited.values.at("MaxRow"), "-1");
-  EXPECT_EQ(waited.values.at("SavedAs"), "(no data file)");
+  EXPECT_EQ(waited.values.count("returned"), 0u) << waited.output;
   EXPECT_FALSE(fs::exists(DataFile()));
   EXPECT_FALSE(fs::exists(saved.parent_path()));
 }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -28,6 +30,7 @@
 #include "foundation/session/WideString.h"
 #include "include/Tolvaren.h"
 #include "platform/db/SqliteConnection.h"
+#include "platform/files/FileLock.h"
 #include "platform/sheet/NumberShown.h"
 #include "platform/sheet/SheetTypes.h"
 #include "platform/sheet/TF1Book6.h"
@@ -81,6 +84,14 @@ class WindowExportsTest : public ::testing::Test {
     SetModuleMode(ModuleMode::Roster);
     call_.reset();
     std::filesystem::remove_all(info_->home);
+  }
+
+  int FirstRosterID() const {
+    db::SqliteConnection connection(info_->home / "data" / "demo.db");
+    return static_cast<int>(db::QueryAll(connection, "SELECT MIN(MCID) FROM Pub_MCExInfo")
+                                .rows.at(0)
+                                .at(0)
+                                .AsInteger());
   }
 
   std::shared_ptr<FixedSysInfo> info_;
@@ -533,14 +544,7 @@ TEST_F(WindowExportsTest, ANarrowedDateColumnShowsMarksInTheWindowAndOnThePage) 
 // the same way as a roster that does not exist.
 TEST_F(WindowExportsTest, ADataFileCallThatWritesNothingLeavesNoEarlierFile) {
   const std::string dataFile = PublicVar().GetDataFileName();
-  int first = 0;
-  {
-    db::SqliteConnection connection(info_->home / "data" / "demo.db");
-    first = static_cast<int>(db::QueryAll(connection, "SELECT MIN(MCID) FROM Pub_MCExInfo")
-                                 .rows.at(0)
-                                 .at(0)
-                                 .AsInteger());
-  }
+  const int first = FirstRosterID();
   char16_t* broken = wide::Allocate("x");
   broken[0] = 0xD800;  // a lone surrogate
   struct Case {
@@ -581,6 +585,41 @@ TEST_F(WindowExportsTest, ADataFileCallThatWritesNothingLeavesNoEarlierFile) {
   }
   record_.Condition = nullptr;
   wide::Free(broken);
+}
+
+// A data-file call that finds the data file's turn held (by a caller stopped inside its call,
+// here by this process) logs for whom it waits at once and gives up after the bound, the outs
+// untouched.
+TEST_F(WindowExportsTest, ADataFileCallWaitsForItsTurnWithinTheBoundAndSaysSo) {
+  const std::string dataFile = PublicVar().GetDataFileName();
+  record_.MCID = FirstRosterID();
+  std::optional<files::FileLock> held(std::in_place, dataFile + ".lock");
+  ::setenv("TOLVAREN_HOST_WAIT", "1", 1);
+  int32_t maxRow = -1, maxCol = -1, fixedRows = -1;
+  TolvarenWideString fileName = nullptr;
+  ShowRefreshDataForm2(&record_, &maxRow, &maxCol, &fixedRows, &fileName);
+  ::unsetenv("TOLVAREN_HOST_WAIT");
+  wide::Free(fileName);
+  EXPECT_EQ(maxRow, -1);
+  EXPECT_EQ(fixedRows, -1);
+  char machine[256] = {};
+  ::gethostname(machine, sizeof machine - 1);
+  const std::string whom =
+      "another call of this home (process " + std::to_string(::getpid()) + " on " + machine + ")";
+  std::ifstream in(info_->home / "tolvaren.log");
+  const std::string log(std::istreambuf_iterator<char>(in), {});
+  EXPECT_NE(log.find("ShowRefreshDataForm2: waiting for " + whom +
+                     " to finish with the data file; giving up after 1 s"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("ShowRefreshDataForm2 failed: gave up after 1 s waiting for " + whom +
+                     "; nothing was written"),
+            std::string::npos)
+      << log;
+  held.reset();
+  ShowRefreshDataForm2(&record_, &maxRow, &maxCol, &fixedRows, &fileName);
+  wide::Free(fileName);
+  EXPECT_GT(maxRow, 0);
 }
 
 TEST_F(WindowExportsTest, AWorkingConnectionLoadsTheOperatorsRights) {
