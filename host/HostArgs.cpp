@@ -5,6 +5,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "platform/text/Utf.h"
+
 const char* HostUsage() {
   return "usage: tolvaren-host EXPORT [EXPORT...] [options]\n"
          "  EXPORT: ShowTolvarenMainForm, ShowTolvarenMainForm2, ShowAddTolvarenForm,\n"
@@ -52,6 +54,14 @@ HostArgs ParseHostArgs(int argc, char** argv) {
       if (i + 1 >= argc) throw std::invalid_argument(arg + " needs a value");
       return argv[++i];
     };
+    // What goes into the records is text; a path (--save-as, --print-pdf, --library) is taken
+    // as the bytes given.
+    auto textValue = [&]() -> std::string {
+      std::string given = value();
+      if (!tolvaren::utf::IsValid(given))
+        throw std::invalid_argument("the value of " + arg + " is not UTF-8 text");
+      return given;
+    };
     // Decimal digits only (a leading "-" where the type is signed), within the type's range:
     // "010" is ten; an octal or hexadecimal reading, or a cut to the type, would name another
     // roster.
@@ -66,17 +76,17 @@ HostArgs ParseHostArgs(int argc, char** argv) {
       target = n;
     };
     // clang-format off
-    if (arg == "--server") args.server = value();
-    else if (arg == "--database") args.database = value();
-    else if (arg == "--user") args.user = value();
-    else if (arg == "--login") args.login = value();
-    else if (arg == "--password") args.password = value();
-    else if (arg == "--condition") args.condition = value();
-    else if (arg == "--person-source") args.personSource = value();
+    if (arg == "--server") args.server = textValue();
+    else if (arg == "--database") args.database = textValue();
+    else if (arg == "--user") args.user = textValue();
+    else if (arg == "--login") args.login = textValue();
+    else if (arg == "--password") args.password = textValue();
+    else if (arg == "--condition") args.condition = textValue();
+    else if (arg == "--person-source") args.personSource = textValue();
     else if (arg == "--auto-refresh") args.autoRefresh = true;
     else if (arg == "--mcid") number(args.mcid);
-    else if (arg == "--mcid-list") args.mcidList = value();
-    else if (arg == "--module-list") args.moduleList = value();
+    else if (arg == "--mcid-list") args.mcidList = textValue();
+    else if (arg == "--module-list") args.moduleList = textValue();
     else if (arg == "--person-source-is-param") args.personSourceIsParam = true;
     else if (arg == "--window") number(args.window);
     else if (arg == "--library") args.library = value();

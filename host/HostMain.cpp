@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "foundation/seams/SysInfo.h"
+#include "foundation/session/Log.h"
 #include "foundation/session/PublicVars.h"
 #include "host/HostArgs.h"
 #include "host/PrintPdf.h"
@@ -29,9 +30,9 @@
 #include "platform/files/Leftovers.h"
 #include "platform/files/WholeFile.h"
 #include "platform/sheet/CalculatedSheet.h"
+#include "platform/sheet/RunOnThreads.h"
 #include "platform/sheet/SheetTypes.h"
 #include "platform/sheet/TF1Book6.h"
-#include "platform/sheet/RunOnThreads.h"
 #include "platform/text/Utf.h"
 
 namespace {
@@ -80,12 +81,94 @@ const char* Bool(bool b) {
   return b ? "true" : "false";
 }
 
+// The data file has one name per home, and the module's own turn on it ends with the call:
+// hosts of one home take turns from the call until they have kept or printed the file, so that
+// another host's call cannot replace it in between.
+// A home where no lock can be taken gets no turn: the call itself then fails and says why.
+// A host that waits says for whom, and gives up after the bound of TOLVAREN_HOST_WAIT seconds
+// (TurnWaitFromEnvironment): a host stopped while it holds the turn, or hung on a frozen home,
+// must not hold the others for ever. The module bounds its own turn on the data file by the same
+// variable.
+class TurnNotTaken : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// "<who> (process <id> on <machine>)", or who alone when the holder cannot be told.
+std::string Whom(const std::string& who, const std::string& holder) {
+  return who + (holder.empty() ? "" : " (" + holder + ")");
+}
+
+// The turn of lockFile, waited for at most bound, saying for whom at once. Raises TurnNotTaken
+// when the bound passes, and Error when no lock can be taken there.
+std::unique_ptr<tolvaren::files::FileLock> TurnOn(const std::string& lockFile,
+                                                  std::chrono::seconds bound) {
+  const std::string who = "another call of this home";
+  const auto waiting = [&](const std::string& holder) {
+    std::cerr << "tolvaren-host: waiting for " << Whom(who, holder)
+              << " to finish with the data file; giving up after " << bound.count() << " s\n";
+  };
+  try {
+    return std::make_unique<tolvaren::files::FileLock>(lockFile, bound, waiting);
+  } catch (const tolvaren::files::LockWaitExpired& e) {
+    throw TurnNotTaken("gave up after " + std::to_string(bound.count()) + " s waiting for " +
+                       Whom(who, e.Holder()) + "; nothing was written");
+  }
+}
+
+// The host's turn on the data file, held until the file is kept or printed; null, after saying
+// why, when none can be taken. The module's own turn, which every program calling the library
+// takes, is waited for here too, where the wait can be said as it happens, and let go just
+// before the call: should another caller take it in between, the module waits by the same bound
+// and logs it.
+std::unique_ptr<tolvaren::files::FileLock> DataFileTurn(std::chrono::seconds bound) {
+  const std::string dataFile = tolvaren::PublicVar().GetDataFileName();
+  std::unique_ptr<tolvaren::files::FileLock> turn;
+  try {
+    turn = TurnOn(dataFile + ".host.lock", bound);
+  } catch (const TurnNotTaken&) {
+    throw;
+  } catch (const std::exception& e) {
+    std::cerr << "tolvaren-host: no turn on the data file: " << e.what() << "\n";
+    return nullptr;
+  }
+  try {
+    TurnOn(dataFile + ".lock", bound);
+  } catch (const TurnNotTaken&) {
+    throw;
+  } catch (const std::exception&) {
+    // The call itself then fails and says why.
+  }
+  return turn;
+}
+
+// Writers of one --save-as target put their sets in place in turn, whatever their homes: under
+// a lock beside the target (".<name>.lock", as the temporaries are protected by theirs), so that
+// the set in place is one writer's. A writer that waits says for whom and gives up after bound.
+std::unique_ptr<tolvaren::files::FileLock> PlacingTurn(const std::filesystem::path& target,
+                                                       std::chrono::seconds bound) {
+  const std::string who = "another writer of " + target.string();
+  const auto waiting = [&](const std::string& holder) {
+    std::cerr << "tolvaren-host: waiting for " << Whom(who, holder)
+              << " to put its files in place; giving up after " << bound.count() << " s\n";
+  };
+  const std::filesystem::path lock =
+      target.parent_path() / ("." + target.filename().string() + ".lock");
+  try {
+    return std::make_unique<tolvaren::files::FileLock>(lock, bound, waiting);
+  } catch (const tolvaren::files::LockWaitExpired& e) {
+    throw std::runtime_error("gave up after " + std::to_string(bound.count()) + " s waiting for " +
+                             Whom(who, e.Holder()) + "; nothing was placed");
+  }
+}
+
 // Keeps the data file the library wrote as target, and the sheet it holds as Excel and HTML
 // beside it. False, after saying why, when there is nothing to keep or it cannot be converted.
 // The three are written aside first and put in place only when all are complete, so a failure
 // keeps the previous set whole; only a failure (or a kill) between the renames mixes the set,
 // and that is said.
-bool SaveDataFile(const std::string& dataFile, const std::string& target) {
+bool SaveDataFile(const std::string& dataFile, const std::string& target,
+                  std::chrono::seconds bound) {
   namespace fs = std::filesystem;
   if (dataFile.empty() || !fs::exists(dataFile)) {
     std::cout << "SavedAs: (no data file)\n";
@@ -121,6 +204,7 @@ bool SaveDataFile(const std::string& dataFile, const std::string& target) {
       for (std::size_t i; (i = next++) < std::size(set);)
         finished.Write((staging.Path() / set[i].file.filename()).string(), set[i].type);
     });
+    const auto turn = PlacingTurn(path, bound);
     for (const auto& file : set) {
       staging.Place(file.file);
       placed.push_back(file.file.string());
@@ -142,80 +226,43 @@ bool SaveDataFile(const std::string& dataFile, const std::string& target) {
   }
 }
 
-// The data file has one name per home, and the module's own turn on it ends with the call:
-// hosts of one home take turns from the call until they have kept or printed the file, so that
-// another host's call cannot replace it in between.
-// A home where no lock can be taken gets no turn: the call itself then fails and says why.
-// A host that waits says for whom, and gives up after the bound of TOLVAREN_HOST_WAIT seconds
-// (kDefaultTurnWait without it): a host stopped while it holds the turn, or hung on a frozen
-// home, must not hold the others for ever.
-constexpr int kDefaultTurnWait = 600;
+const char* const kExports[] = {"ShowZPTolvarenForm",      "ShowPXTolvarenForm",
+                                "OutZPDidaVarDataFile",    "OutPXDidaVarDataFile",
+                                "ShowTolvarenRefreshForm", "ShowTolvarenMainForm2",
+                                "ShowRefreshDataForm2",    "ShowRefreshDataForm",
+                                "ShowAddTolvarenForm",     "ShowTolvarenMainForm"};
 
-class TurnNotTaken : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-std::chrono::seconds TurnWait() {
-  const char* text = std::getenv("TOLVAREN_HOST_WAIT");
-  if (!text || !*text) return std::chrono::seconds(kDefaultTurnWait);
-  int seconds = 0;
-  const char* end = text + std::strlen(text);
-  const auto [at, error] = std::from_chars(text, end, seconds);
-  if (error != std::errc() || at != end || seconds < 0)
-    throw std::runtime_error("TOLVAREN_HOST_WAIT is not a number of seconds: " + std::string(text));
-  return std::chrono::seconds(seconds);
-}
-
-std::unique_ptr<tolvaren::files::FileLock> DataFileTurn(std::chrono::seconds bound) {
-  const auto whom = [](const std::string& holder) {
-    return "another call of this home" + (holder.empty() ? "" : " (" + holder + ")");
+// Calls f with each line of text that the module logged for this process: a line starts with
+// its time stamp and the process tag of its writer; the lines that follow without a time stamp
+// belong to it.
+template <class F>
+void ForEachOwnLine(const std::string& text, F f) {
+  const std::string tag = tolvaren::LogProcessTag() + " ";
+  // "yyyy-MM-dd hh:mm:ss "
+  const auto startsEntry = [](std::string_view line) {
+    constexpr std::string_view shape = "dddd-dd-dd dd:dd:dd ";
+    if (line.size() < shape.size()) return false;
+    for (std::size_t i = 0; i < shape.size(); ++i)
+      if (shape[i] == 'd' ? line[i] < '0' || line[i] > '9' : line[i] != shape[i]) return false;
+    return true;
   };
-  const auto waiting = [&](const std::string& holder) {
-    std::cerr << "tolvaren-host: waiting for " << whom(holder)
-              << " to finish with the data file; giving up after " << bound.count() << " s\n";
-  };
-  try {
-    return std::make_unique<tolvaren::files::FileLock>(
-        tolvaren::PublicVar().GetDataFileName() + ".host.lock", bound, waiting);
-  } catch (const tolvaren::files::LockWaitExpired& e) {
-    throw TurnNotTaken("gave up after " + std::to_string(bound.count()) + " s waiting for " +
-                       whom(e.Holder()) + "; nothing was written");
-  } catch (const std::exception& e) {
-    std::cerr << "tolvaren-host: no turn on the data file: " << e.what() << "\n";
-    return nullptr;
+  bool own = false;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string_view line(text.data() + start, end - start);
+    if (startsEntry(line)) {
+      own = line.substr(20).starts_with(tag);
+      if (own) f(line, line.substr(20 + tag.size()));
+    } else if (own) {
+      f(line, std::string_view());
+    }
+    start = end;
   }
 }
 
-// Calls a data-file export, prints its out arguments, and keeps and prints the file as the command
-// line asks. Whether the call handed back a file and all that was asked of it was done.
-bool CallDataFileExport(const Library& library, const std::string& name,
-                        const TTolvarenParam& param, const HostArgs& args,
-                        std::chrono::seconds turnWait) {
-  using DataFileFn = void (*)(const TTolvarenParam*, int32_t*, int32_t*, int32_t*, char16_t**);
-  using DataFile1Fn = void (*)(const TTolvarenParam*, int32_t*, int32_t*, char16_t**);
-  // -1 marks an out argument the call left as the host put it.
-  int32_t maxRow = -1, maxCol = -1, fixedRows = -1;
-  char16_t* fileName = nullptr;
-  const bool withFixedRows = name != "ShowRefreshDataForm";
-  const auto turn = DataFileTurn(turnWait);
-  if (withFixedRows)
-    library.Get<DataFileFn>(name)(&param, &maxRow, &maxCol, &fixedRows, &fileName);
-  else
-    library.Get<DataFile1Fn>(name)(&param, &maxRow, &maxCol, &fileName);
-  const std::string dataFile = Text(fileName);
-  bool handedBack = fileName && std::filesystem::exists(dataFile);
-  TolvarenFreeString(fileName);
-  std::cout << "MaxRow: " << maxRow << "\nMaxCol: " << maxCol;
-  if (withFixedRows) std::cout << "\nFixedRows: " << fixedRows;
-  std::cout << "\nFileName: " << dataFile << "\nFileExists: " << Bool(handedBack) << "\n";
-  if (!args.saveAs.empty()) handedBack = SaveDataFile(dataFile, args.saveAs);
-  if (!args.printPdf.empty())
-    handedBack = PrintDataFileToPdf(dataFile, args.printPdf) && handedBack;
-  return handedBack;
-}
-
-// What the module writes into its log during one call, to be said on standard error.
+// What the module writes into its log during one call of this process, to be said on standard
+// error: the lines other processes of the home write meanwhile are theirs.
 class ModuleLog {
  public:
   ModuleLog() : path_(tolvaren::RealSysInfo().HomeDir() / "tolvaren.log") { start_ = Size(); }
@@ -223,7 +270,11 @@ class ModuleLog {
     std::ifstream in(path_, std::ios::binary);
     if (!in) return {};
     in.seekg(static_cast<std::streamoff>(start_));
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    std::string own;
+    ForEachOwnLine(text, [&](std::string_view line, std::string_view) { own += line; });
+    if (!own.empty() && own.back() != '\n') own += '\n';
+    return own;
   }
 
  private:
@@ -236,30 +287,60 @@ class ModuleLog {
   std::uintmax_t start_ = 0;
 };
 
-const char* const kExports[] = {"ShowZPTolvarenForm",      "ShowPXTolvarenForm",
-                                "OutZPDidaVarDataFile",    "OutPXDidaVarDataFile",
-                                "ShowTolvarenRefreshForm", "ShowTolvarenMainForm2",
-                                "ShowRefreshDataForm2",    "ShowRefreshDataForm",
-                                "ShowAddTolvarenForm",     "ShowTolvarenMainForm"};
-
-// Whether the module logged a call as failed ("<export> failed: <why>", after the time stamp).
-// What else it logs during a call that worked (a window id that names no window, a refill or a
+// Whether the module logged a call of this process as failed ("<export> failed: <why>"). What
+// else it logs during a call that worked (a window id that names no window, a refill or a
 // received file it refused) is said, but the call did its work.
 bool LoggedAsFailed(const std::string& said) {
-  std::size_t start = 0;
-  while (start < said.size()) {
-    std::size_t end = said.find('\n', start);
-    if (end == std::string::npos) end = said.size();
-    const std::string_view line(said.data() + start, end - start);
-    for (const char* name : kExports) {
-      const std::string mark = std::string(" ") + name + " failed: ";
-      const std::size_t at = line.find(mark);
-      // "yyyy-MM-dd hh:mm:ss" and the blank.
-      if (at == 19) return true;
-    }
-    start = end + 1;
+  bool failed = false;
+  ForEachOwnLine(said, [&](std::string_view, std::string_view text) {
+    for (const char* name : kExports)
+      failed = failed || text.starts_with(std::string(name) + " failed: ");
+  });
+  return failed;
+}
+
+// Calls a data-file export, prints its out arguments, and keeps and prints the file as the command
+// line asks. Whether the call handed back a file and all that was asked of it was done. The
+// call's own result tells: a call that wrote no file leaves the numeric outs as the host put them
+// (or logs its failure); the file named may then be another call's, and is neither kept nor
+// printed.
+bool CallDataFileExport(const Library& library, const std::string& name,
+                        const TTolvarenParam& param, const HostArgs& args,
+                        std::chrono::seconds turnWait, const ModuleLog& log) {
+  using DataFileFn = void (*)(const TTolvarenParam*, int32_t*, int32_t*, int32_t*, char16_t**);
+  using DataFile1Fn = void (*)(const TTolvarenParam*, int32_t*, int32_t*, char16_t**);
+  // -1 marks an out argument the call left as the host put it.
+  constexpr int32_t kUnset = -1;
+  int32_t maxRow = kUnset, maxCol = kUnset, fixedRows = kUnset;
+  char16_t* fileName = nullptr;
+  const bool withFixedRows = name != "ShowRefreshDataForm";
+  const auto turn = DataFileTurn(turnWait);
+  if (withFixedRows)
+    library.Get<DataFileFn>(name)(&param, &maxRow, &maxCol, &fixedRows, &fileName);
+  else
+    library.Get<DataFile1Fn>(name)(&param, &maxRow, &maxCol, &fileName);
+  const std::string dataFile = Text(fileName);
+  TolvarenFreeString(fileName);
+  const bool written = maxRow != kUnset && maxCol != kUnset &&
+                       (!withFixedRows || fixedRows != kUnset) && !LoggedAsFailed(log.Since());
+  const bool ours = written && !dataFile.empty() && std::filesystem::exists(dataFile);
+  std::cout << "MaxRow: " << maxRow << "\nMaxCol: " << maxCol;
+  if (withFixedRows) std::cout << "\nFixedRows: " << fixedRows;
+  std::cout << "\nFileName: " << dataFile << "\nFileExists: " << Bool(ours) << "\n";
+  bool handedBack = ours;
+  if (!args.saveAs.empty()) {
+    if (ours)
+      handedBack = SaveDataFile(dataFile, args.saveAs, turnWait);
+    else
+      std::cout << "SavedAs: (no data file)\n";
   }
-  return false;
+  if (!args.printPdf.empty()) {
+    if (ours)
+      handedBack = PrintDataFileToPdf(dataFile, args.printPdf) && handedBack;
+    else
+      std::cout << "Printed: (no data file)\n";
+  }
+  return handedBack;
 }
 
 }  // namespace
@@ -298,13 +379,13 @@ int main(int argc, char** argv) {
     return 3;
   }
 
-  std::chrono::seconds turnWait;
-  try {
-    turnWait = TurnWait();
-  } catch (const std::exception& e) {
-    std::cerr << "tolvaren-host: " << e.what() << "\n";
+  const std::optional<std::chrono::seconds> bound = tolvaren::files::TurnWaitFromEnvironment();
+  if (!bound) {
+    std::cerr << "tolvaren-host: TOLVAREN_HOST_WAIT is not a number of seconds: "
+              << std::getenv("TOLVAREN_HOST_WAIT") << "\n";
     return 2;
   }
+  const std::chrono::seconds turnWait = *bound;
 
   HostStrings strings;
   TCommParam comm{};
@@ -338,7 +419,7 @@ int main(int argc, char** argv) {
     if (name == "OutZPDidaVarDataFile" || name == "OutPXDidaVarDataFile" ||
         name == "ShowRefreshDataForm2" || name == "ShowRefreshDataForm") {
       try {
-        handedBack = CallDataFileExport(library, name, param, args, turnWait);
+        handedBack = CallDataFileExport(library, name, param, args, turnWait, log);
       } catch (const TurnNotTaken& e) {
         std::cerr << "tolvaren-host: " << e.what() << "\n";
         std::cerr << "tolvaren-host: " << name << " failed\n";

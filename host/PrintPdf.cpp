@@ -1,8 +1,13 @@
 #include "host/PrintPdf.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <system_error>
 
 #include <QCoreApplication>
 
@@ -12,6 +17,7 @@
 #include "platform/sheet/TF1Book6.h"
 #include "platform/sheet/view/CallApplication.h"
 #include "platform/sheet/view/QtTextMeasure.h"
+#include "platform/text/Utf.h"
 #include "report/book/F1BookReport.h"
 #include "report/device/PrintDevice.h"
 #include "report/info/ReportInfo.h"
@@ -35,6 +41,30 @@ std::string Said(const tolvaren::HeadlessUiHost& host) {
       said += (said.empty() ? "" : "; ") + event.text;
   return said;
 }
+
+// The name Qt is to write path by. Qt takes file names as text; a path whose bytes are not UTF-8
+// (a legal Linux name) is opened here and handed over as the open file's name in /proc, so that
+// a path is taken as the bytes given.
+class QtFileName {
+ public:
+  explicit QtFileName(const std::string& path) : name_(path) {
+    if (tolvaren::utf::IsValid(path)) return;
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd_ < 0)
+      throw tolvaren::Error("cannot write " + path + ": " + std::generic_category().message(errno));
+    name_ = "/proc/self/fd/" + std::to_string(fd_);
+  }
+  ~QtFileName() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  QtFileName(const QtFileName&) = delete;
+  QtFileName& operator=(const QtFileName&) = delete;
+  const std::string& Name() const { return name_; }
+
+ private:
+  std::string name_;
+  int fd_ = -1;
+};
 
 }  // namespace
 
@@ -61,8 +91,9 @@ bool PrintDataFileToPdf(const std::string& dataFile, const std::string& pdf) {
     sheet.SetTextMeasure(&QtTextMeasure::Instance());
     int pages = 0;
     files::WriteWhole(target, [&](const std::string& temporary) {
+      const QtFileName output(temporary);
       TvoPrintDevice device(std::make_shared<QtPrintBackend>());
-      device.SetFileName(temporary);
+      device.SetFileName(output.Name());
       TReportInfo info(device);
       TvoF1BookReport report(info);
       report.F1Book = &sheet;

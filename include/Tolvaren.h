@@ -75,8 +75,13 @@ bool ShowZPTolvarenForm(const TCommParam* param, int32_t* mcid);
 bool ShowPXTolvarenForm(const TCommParam* param, int32_t* mcid);
 
 /* Fill a roster without showing it and write it as a workbook for the host. *fileName receives
- * the data file's name before anything else; the numeric outs keep their values when the
- * connection fails. */
+ * the data file's name before anything else. A call that writes no file (no connection, no such
+ * roster, a bad record, no turn on the data file) leaves the numeric outs as the host put them:
+ * put a value there that no filled roster gives, such as -1, and take the file as this call's
+ * result only when they changed. Such a call removes the earlier call's file where it can; the
+ * name it hands back may still name a file another call wrote. The data-file calls of one home
+ * folder take turns on its one data file; a call waits for its turn at most TOLVAREN_HOST_WAIT
+ * seconds (600 without it) and fails after that. */
 void OutZPDidaVarDataFile(const TTolvarenParam* param, int32_t* maxRow, int32_t* maxCol,
                           int32_t* fixedRows, TolvarenWideString* fileName);
 void OutPXDidaVarDataFile(const TTolvarenParam* param, int32_t* maxRow, int32_t* maxCol,

@@ -848,8 +848,9 @@ TEST_F(RosterTransferTest, AReceiveOnAFullDiskSaysTheDiskIsFull) {
       // Room for part of the copy of the exchange file.
       {large, 64 << 10, 32 << 10,
        "提示: 读取" + (large / "VUVExData.GDT").string() + "文件失败\n磁盘空间不足|left:1"},
-      // Room for the copy, not for the database it unpacks to.
-      {folder_, (packed + 4095) / 4096 * 4096 + 4096, 0,
+      // Room for the copy, not for the database it unpacks to; the lock files of the copy and
+      // of the folder each take a block for the line that names their holder.
+      {folder_, (packed + 4095) / 4096 * 4096 + 2 * 4096, 0,
        "警告: 解密失败\n磁盘空间不足|left:1"},  // the folder's lock file
   };
   for (const auto& c : cases) {

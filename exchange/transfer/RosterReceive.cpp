@@ -1,6 +1,7 @@
 #include "exchange/transfer/RosterReceive.h"
 
 #include <cerrno>
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -55,8 +56,38 @@ class ReceiveFailure : public Error {
 
 }  // namespace
 
+std::string WaitedForText(const std::string& holder) {
+  const std::string process = "process ", on = " on ";
+  const std::size_t at = holder.find(on);
+  if (!holder.starts_with(process) || at == std::string::npos) return "另一次接收";
+  return "另一次接收（进程 " + holder.substr(process.size(), at - process.size()) + "，计算机 " +
+         holder.substr(at + on.size()) + "）";
+}
+
+namespace {
+
+// Without a window the wait is said in the log and ends at the bound.
+bool WaitInTheLog(const std::string& holder, std::chrono::steady_clock::duration waited,
+                  bool& told) {
+  const std::chrono::seconds bound =
+      files::TurnWaitFromEnvironment().value_or(files::kDefaultTurnWait);
+  if (!told)
+    LogMessage("receive: waiting for another receive of this home" +
+               (holder.empty() ? std::string() : " (" + holder + ")") + "; giving up after " +
+               std::to_string(bound.count()) + " s");
+  told = true;
+  return waited < bound;
+}
+
+}  // namespace
+
 TRosterReceive::TRosterReceive(std::filesystem::path receiveDir, std::uint64_t limit)
-    : receiveDir_(std::move(receiveDir)), limit_(limit) {}
+    : receiveDir_(std::move(receiveDir)), limit_(limit) {
+  waiter_ = [told = false](const std::string& holder,
+                           std::chrono::steady_clock::duration waited) mutable {
+    return WaitInTheLog(holder, waited, told);
+  };
+}
 
 std::filesystem::path TRosterReceive::DatabasePath() const {
   return receiveDir_ / std::string(kExchangeDatabaseName);
@@ -84,8 +115,17 @@ void TRosterReceive::Unpack(const std::filesystem::path& sourceDir) {
   if (!TQXBackupFile::IsBackupFile(temp->Path())) throw ReceiveFailure(kFormatError);
 
   // The database keeps its one name in the folder: from unpacking to having read it, the
-  // receives of all processes take turns.
-  const files::FileLock turn(DatabasePath().string() + ".lock");
+  // receives of all processes take turns. One that waits says so and may give up.
+  std::optional<files::FileLock> turn;
+  try {
+    const auto start = std::chrono::steady_clock::now();
+    turn.emplace(DatabasePath().string() + ".lock", [&](const std::string& holder) {
+      return waiter_(holder, std::chrono::steady_clock::now() - start);
+    });
+  } catch (const files::LockWaitExpired& e) {
+    throw ReceiveFailure(WaitedForText(e.Holder()) + "还没有结束，这次接收没有进行，请稍后再试",
+                         "gave up waiting for another receive of this home");
+  }
   // Last run's database must not pass for this file's.
   const fs::path database = DatabasePath();
   fs::remove(database, error);

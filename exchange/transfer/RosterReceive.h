@@ -1,9 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "exchange/database/ExchangeDatabase.h"
@@ -37,6 +40,16 @@ class TRosterReceive {
   // The database the last read left in the receive folder.
   std::filesystem::path DatabasePath() const;
 
+  // Asked every 20 ms while another receive of the home holds the receive folder's database,
+  // with that receive's holder ("process <id> on <machine>", which WaitedForText says to the user)
+  // and how long this one has waited: true to wait on, false to give up the read, which then
+  // says so. The default waits the bound of
+  // TurnWaitFromEnvironment (FileLock.h), and says so in the log; a window shows the wait and
+  // lets its user cancel it.
+  using TurnWaiter =
+      std::function<bool(const std::string& holder, std::chrono::steady_clock::duration waited)>;
+  void SetTurnWaiter(TurnWaiter waiter) { waiter_ = std::move(waiter); }
+
  private:
   // Steps of ReadExchangeFile; each throws the message to show.
   void Unpack(const std::filesystem::path& sourceDir);
@@ -48,6 +61,11 @@ class TRosterReceive {
   std::optional<ExchangeDatabase> database_;
   std::vector<ExchangeRosterEntry> rosters_;
   int received_ = 0;
+  TurnWaiter waiter_;
 };
+
+// "另一次接收（进程 <id>，计算机 <machine>）" for a lock's holder ("process <id> on <machine>",
+// or empty when it cannot be told).
+std::string WaitedForText(const std::string& holder);
 
 }  // namespace tolvaren::exchange

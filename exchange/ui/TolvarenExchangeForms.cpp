@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <exception>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <filesystem>
 
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -19,6 +22,7 @@
 #include "foundation/seams/UiHost.h"
 #include "foundation/session/Log.h"
 #include "foundation/session/PublicVars.h"
+#include "platform/files/FileLock.h"
 #include "platform/text/QtText.h"
 #include "qtui/ModuleImages.h"
 #include "roster/session/RosterSession.h"
@@ -230,10 +234,16 @@ TfrmTolvarenRecive::TfrmTolvarenRecive(QWidget* parent)
                           QStringLiteral("右键可以全选"), PublicVar().GetReciveDir(), parent),
       m_receive(PublicVar().GetReciveDir()) {
   setObjectName(QStringLiteral("frmTolvarenRecive"));
+  m_receive.SetTurnWaiter(
+      [this](const std::string& holder, std::chrono::steady_clock::duration waited) {
+        return WaitForTurn(holder, waited);
+      });
   voWizard()->OnNextClick = [this](bool& allowChange) {
     allowChange = false;
     Guarded("接收失败", [&] {
-      if (!m_receive.ReadExchangeFile(Folder())) return;
+      const bool read = m_receive.ReadExchangeFile(Folder());
+      m_turnWait.reset();
+      if (!read) return;
       ShowRosters(RosterTree(1), m_receive.Rosters());
       allowChange = true;
     });
@@ -243,6 +253,26 @@ TfrmTolvarenRecive::TfrmTolvarenRecive(QWidget* parent)
       if (m_receive.Import(CheckedIDs(1))) accept();
     });
   };
+}
+
+TfrmTolvarenRecive::~TfrmTolvarenRecive() = default;
+
+bool TfrmTolvarenRecive::WaitForTurn(const std::string& holder,
+                                     std::chrono::steady_clock::duration waited) {
+  const std::chrono::seconds bound =
+      files::TurnWaitFromEnvironment().value_or(files::kDefaultTurnWait);
+  if (!m_turnWait) {
+    m_turnWait = std::make_unique<QProgressDialog>(this);
+    m_turnWait->setWindowTitle(windowTitle());
+    m_turnWait->setLabelText(ToQString("正在等待" + exchange::WaitedForText(holder) + "结束……"));
+    m_turnWait->setCancelButtonText(QStringLiteral("取消"));
+    m_turnWait->setRange(0, 0);
+    m_turnWait->setMinimumDuration(0);
+    m_turnWait->setWindowModality(Qt::WindowModal);
+    m_turnWait->show();
+  }
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return !m_turnWait->wasCanceled() && waited < bound;
 }
 
 // ---------------------------------------------------------------- entry points

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 
 class QLabel;
 class QMenu;
+class QProgressDialog;
 class QPushButton;
 class QStackedWidget;
 
@@ -94,11 +96,17 @@ class TfrmTolvarenRecive : public TExchangeWizardForm {
   Q_OBJECT
  public:
   explicit TfrmTolvarenRecive(QWidget* parent = nullptr);
+  ~TfrmTolvarenRecive() override;
   // Whether any roster went in while the wizard was open.
   bool Received() const { return m_receive.Received(); }
 
  private:
+  // While another receive of the home holds the receive folder: a window over the wizard names
+  // it, until this one may go on, the wait's bound passes or the user cancels.
+  bool WaitForTurn(const std::string& holder, std::chrono::steady_clock::duration waited);
+
   exchange::TRosterReceive m_receive;
+  std::unique_ptr<QProgressDialog> m_turnWait;
 };
 
 // Shows the send wizard modally on the call's data module.

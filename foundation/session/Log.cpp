@@ -7,9 +7,17 @@
 #include <fstream>
 #include <iostream>
 
+#include <unistd.h>
+
 #include "foundation/seams/SysInfo.h"
 
 namespace tolvaren {
+
+std::string LogProcessTag() {
+  char machine[256] = {};
+  ::gethostname(machine, sizeof machine - 1);
+  return "[" + std::to_string(::getpid()) + " " + machine + "]";
+}
 
 void LogMessage(const std::string& text) {
   try {
@@ -18,7 +26,7 @@ void LogMessage(const std::string& text) {
     localtime_r(&now, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
-    const std::string line = std::string(stamp) + " " + text + "\n";
+    const std::string line = std::string(stamp) + " " + LogProcessTag() + " " + text + "\n";
     if (std::getenv("TOLVAREN_LOG_STDERR")) std::cerr << line;
     const std::filesystem::path file = CurrentSysInfo().HomeDir() / "tolvaren.log";
     std::ofstream out(file, std::ios::app);

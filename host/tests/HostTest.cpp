@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,6 +38,97 @@ struct RunResult {
   std::string output;
   // "name: value" lines; a later line of the same name wins.
   std::map<std::string, std::string> values;
+};
+
+// A program started in the background, its output (both streams) going to a file; killed when
+// the scope ends while it still runs.
+class Background {
+ public:
+  Background(const std::string& command, fs::path output) : output_(std::move(output)) {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const std::string line = "exec " + command + " >'" + output_.string() + "' 2>&1";
+      ::execl("/bin/sh", "sh", "-c", line.c_str(), nullptr);
+      ::_exit(127);
+    }
+  }
+  ~Background() {
+    if (pid_ <= 0 || ended_) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+
+  std::string Output() const {
+    std::ifstream in(output_, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // Waits until the output holds text: false when the program ended without it.
+  bool WaitFor(const std::string& text) {
+    while (Output().find(text) == std::string::npos) {
+      if (ended_ || ::waitpid(pid_, &status_, WNOHANG) == pid_) {
+        ended_ = true;
+        return Output().find(text) != std::string::npos;
+      }
+      ::usleep(20000);
+    }
+    return true;
+  }
+  // Waits for the program to end: its exit code, -1 when it did not exit.
+  int Finish() {
+    if (!ended_) ::waitpid(pid_, &status_, 0);
+    ended_ = true;
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+  }
+
+ private:
+  fs::path output_;
+  pid_t pid_ = -1;
+  int status_ = 0;
+  bool ended_ = false;
+};
+
+// "process <id> on <machine>", as a lock file names its holder.
+std::string HolderName(pid_t pid) {
+  char machine[256] = {};
+  ::gethostname(machine, sizeof machine - 1);
+  return "process " + std::to_string(pid) + " on " + machine;
+}
+
+// A process that takes a lock as a caller does and stops itself while it holds it; killed when
+// the scope ends, however the test ends.
+class StoppedHolder {
+ public:
+  explicit StoppedHolder(const fs::path& lockFile) {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const tolvaren::files::FileLock turn(lockFile);
+      (void)!::write(ready[1], "+", 1);
+      ::raise(SIGSTOP);
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    char c = 0;
+    holds_ = pid_ > 0 && ::read(ready[0], &c, 1) == 1;
+    ::close(ready[0]);
+  }
+  ~StoppedHolder() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  StoppedHolder(const StoppedHolder&) = delete;
+  StoppedHolder& operator=(const StoppedHolder&) = delete;
+
+  bool Holds() const { return holds_; }
+  pid_t Pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool holds_ = false;
 };
 
 class HostTest : public ::testing::Test {
@@ -81,6 +173,12 @@ class HostTest : public ::testing::Test {
   }
 
   fs::path DataFile() const { return home_ / "Temp" / "WRDPKHMCEx.vts"; }
+
+  // The command line of a host in this home, for a Background.
+  std::string HostCommand(const std::string& arguments, const std::string& environment = "") {
+    return "env TOLVAREN_HOME='" + home_.string() + "' " + environment + " '" + TOLVAREN_HOST_BIN +
+           "' " + arguments;
+  }
 
   fs::path home_;
 };
@@ -158,6 +256,12 @@ TEST_F(HostTest, ExplicitServerAndBadArguments) {
   EXPECT_NE(wide.output.find("bad number for --mcid: '4294967297'"), std::string::npos)
       << wide.output;
   EXPECT_EQ(wide.values.count("export"), 0u);
+  // Bytes that are not UTF-8 in a text of the record are a wrong command line, never an abort.
+  const RunResult bytes = Run("ShowRefreshDataForm2 --password \"$(printf '\\377')\"");
+  EXPECT_EQ(bytes.exitCode, 2) << bytes.output;
+  EXPECT_NE(bytes.output.find("the value of --password is not UTF-8 text"), std::string::npos)
+      << bytes.output;
+  EXPECT_EQ(bytes.values.count("export"), 0u);
   const RunResult twice = Run("ShowRefreshDataForm2 --mcid 1 --mcid 2");
   EXPECT_EQ(twice.exitCode, 2);
   EXPECT_NE(twice.output.find("--mcid is given twice"), std::string::npos) << twice.output;
@@ -216,6 +320,32 @@ TEST(HostArgsTest, NumericOptionsTakeDecimalDigitsWithinTheirType) {
     else
       EXPECT_EQ(args.window, c.window) << c.text;
   }
+}
+
+// The texts of the records must be UTF-8 (an encoded surrogate is not); paths are taken as the
+// bytes given.
+TEST(HostArgsTest, TextOptionsTakeUtf8AndPathsAnyBytes) {
+  const auto parse = [](const std::string& option, const std::string& value) {
+    std::vector<std::string> words = {"tolvaren-host", "ShowRefreshDataForm2", option, value};
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    return ParseHostArgs(static_cast<int>(argv.size()), argv.data());
+  };
+  for (const char* option : {"--server", "--database", "--user", "--login", "--password",
+                             "--condition", "--person-source", "--mcid-list", "--module-list"}) {
+    for (const std::string bad : {"\xff", "a\xc3", "\xed\xa0\x80"}) {
+      try {
+        parse(option, bad);
+        ADD_FAILURE() << option << " took bytes that are not UTF-8";
+      } catch (const std::invalid_argument& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "the value of " + std::string(option) + " is not UTF-8 text");
+      }
+    }
+    EXPECT_NO_THROW(parse(option, "张三 ok")) << option;
+  }
+  EXPECT_EQ(parse("--save-as", "out/\xff.vts").saveAs, "out/\xff.vts");
+  EXPECT_EQ(parse("--print-pdf", "out/\xff.pdf").printPdf, "out/\xff.pdf");
 }
 
 // The demo fills every roster with the same options: options for one roster are refused before
@@ -659,32 +789,23 @@ TEST_F(HostFillTest, TwoHostsAtOnceEachKeepTheirOwnRoster) {
 TEST_F(HostFillTest, AHostWaitingForAStoppedHostSaysSoAndGivesUp) {
   const fs::path temp = home_ / "Temp", saved = home_ / "out" / "x.vts";
   fs::create_directories(temp);
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t holder = ::fork();
-  ASSERT_GE(holder, 0);
-  if (holder == 0) {
-    const tolvaren::files::FileLock turn(temp / "WRDPKHMCEx.vts.host.lock");
-    (void)!::write(ready[1], "+", 1);
-    ::raise(SIGSTOP);
-    ::_exit(0);
-  }
-  ::close(ready[1]);
-  char c = 0;
-  ASSERT_EQ(::read(ready[0], &c, 1), 1);
-  ::close(ready[0]);
-  char machine[256] = {};
-  ::gethostname(machine, sizeof machine - 1);
+  std::optional<StoppedHolder> holder(std::in_place, temp / "WRDPKHMCEx.vts.host.lock");
+  ASSERT_TRUE(holder->Holds());
 
+  // Without a bound of its own a host waits ten minutes.
+  {
+    Background unbounded(HostCommand("ShowRefreshDataForm2 --user demo --mcid " +
+                                     std::to_string(rosters_.at("人员名单"))),
+                         home_ / "unbounded.txt");
+    EXPECT_TRUE(unbounded.WaitFor("; giving up after 600 s\n")) << unbounded.Output();
+  }
   // The outer bound only keeps a host that never gives up from hanging the test.
   const RunResult waited =
       Fill("ShowRefreshDataForm2", "人员名单", "--save-as '" + saved.string() + "'",
            "TOLVAREN_HOST_WAIT=1 timeout 300 ");
-  ::kill(holder, SIGKILL);
-  ::waitpid(holder, nullptr, 0);
+  const std::string holderName = HolderName(holder->Pid());
+  holder.reset();
   EXPECT_EQ(waited.exitCode, 4) << waited.output;
-  const std::string holderName =
-      "process " + std::to_string(holder) + " on " + std::string(machine);
   EXPECT_NE(waited.output.find("waiting for another call of this home (" + holderName +
                                ") to finish with the data file; giving up after 1 s"),
             std::string::npos)
@@ -713,6 +834,128 @@ std::set<std::string> Names(const fs::path& folder) {
   for (const auto& entry : fs::directory_iterator(folder))
     names.insert(entry.path().filename().string());
   return names;
+}
+
+// A caller of the library (not a tolvaren-host, so it holds no host's turn) stopped inside the
+// module's own turn on the data file: a host says at once for whom it waits, gives up after its
+// bound without calling the export, and writes nothing.
+TEST_F(HostFillTest, AHostWaitingForACallerStoppedInsideTheModuleSaysSoAndGivesUp) {
+  const fs::path temp = home_ / "Temp", saved = home_ / "out" / "x.vts";
+  fs::create_directories(temp);
+  const StoppedHolder holder(temp / "WRDPKHMCEx.vts.lock");
+  ASSERT_TRUE(holder.Holds());
+  const std::string waiting = "tolvaren-host: waiting for another call of this home (" +
+                              HolderName(holder.Pid()) + ") to finish with the data file; ";
+  {
+    Background unbounded(HostCommand("ShowRefreshDataForm2 --user demo --mcid " +
+                                     std::to_string(rosters_.at("人员名单"))),
+                         home_ / "unbounded.txt");
+    EXPECT_TRUE(unbounded.WaitFor(waiting + "giving up after 600 s\n")) << unbounded.Output();
+  }
+  // The outer bound only keeps a call that never gives up from hanging the test.
+  const RunResult waited =
+      Fill("ShowRefreshDataForm2", "人员名单", "--save-as '" + saved.string() + "'",
+           "TOLVAREN_HOST_WAIT=1 timeout 300 ");
+  EXPECT_EQ(waited.exitCode, 4) << waited.output;
+  EXPECT_NE(waited.output.find(waiting + "giving up after 1 s"), std::string::npos)
+      << waited.output;
+  EXPECT_NE(waited.output.find("gave up after 1 s waiting for another call of this home (" +
+                               HolderName(holder.Pid()) + "); nothing was written"),
+            std::string::npos)
+      << waited.output;
+  EXPECT_EQ(waited.values.count("returned"), 0u) << waited.output;
+  EXPECT_FALSE(fs::exists(DataFile()));
+  EXPECT_FALSE(fs::exists(saved.parent_path()));
+}
+
+// While a host's call runs, another process of the home fails and logs it: the host neither
+// repeats those lines nor takes their failure for its own.
+TEST_F(HostFillTest, AHostSaysAndIsJudgedByItsOwnLinesOnly) {
+  fs::create_directories(home_ / "Temp");
+  std::optional<tolvaren::files::FileLock> turn(std::in_place, DataFile().string() + ".host.lock");
+  Background host(HostCommand("ShowRefreshDataForm2 --user demo --mcid " +
+                              std::to_string(rosters_.at("人员名单"))),
+                  home_ / "host.txt");
+  ASSERT_TRUE(host.WaitFor("waiting for another call of this home")) << host.Output();
+  const RunResult other = Run("ShowPXTolvarenForm --server SOMESERVER");
+  ASSERT_EQ(other.exitCode, 4) << other.output;
+  ASSERT_NE(Log().find("ShowPXTolvarenForm failed: "), std::string::npos) << Log();
+  turn.reset();
+  EXPECT_EQ(host.Finish(), 0) << host.Output();
+  const std::string said = host.Output();
+  EXPECT_EQ(said.find("SOMESERVER"), std::string::npos) << said;
+  EXPECT_EQ(said.find("ShowPXTolvarenForm"), std::string::npos) << said;
+  EXPECT_NE(said.find("FileExists: true"), std::string::npos) << said;
+}
+
+// A data-file call that fails before it writes (here its lock file cannot be opened) leaves the
+// earlier call's file where it was: the host goes by the call's own result, keeps and prints
+// nothing, and fails.
+TEST_F(HostFillTest, ACallThatWritesNothingNeverHandsOnTheEarlierFile) {
+  ASSERT_EQ(Fill("ShowRefreshDataForm2", "工资统计表").exitCode, 0);
+  ASSERT_TRUE(fs::exists(DataFile()));
+  fs::remove(DataFile().string() + ".lock");
+  fs::create_directories(DataFile().string() + ".lock");
+  const fs::path out = home_ / "out";
+  const RunResult run = Fill("ShowRefreshDataForm2", "人员名单",
+                             "--save-as '" + (out / "mine.vts").string() + "' --print-pdf '" +
+                                 (out / "mine.pdf").string() + "'");
+  EXPECT_EQ(run.exitCode, 4) << run.output;
+  EXPECT_NE(run.output.find("cannot open the lock file"), std::string::npos) << run.output;
+  EXPECT_EQ(run.values.at("MaxRow"), "-1");
+  EXPECT_EQ(run.values.at("FileExists"), "false");
+  EXPECT_EQ(run.values.at("SavedAs"), "(no data file)");
+  EXPECT_EQ(run.values.at("Printed"), "(no data file)");
+  EXPECT_FALSE(fs::exists(out));
+}
+
+// Writers of one --save-as target from different homes put their sets in place in turn, under a
+// lock beside the target: one that waits says for whom, gives up after its bound with nothing
+// placed, and places its set once the other is done.
+TEST_F(HostFillTest, WritersOfOneTargetPutTheirSetsInPlaceInTurn) {
+  const fs::path out = home_ / "out", target = out / "same.vts";
+  fs::create_directories(out);
+  std::optional<tolvaren::files::FileLock> other(std::in_place, out / ".same.vts.lock");
+  const std::string whom =
+      "another writer of " + target.string() + " (" + HolderName(::getpid()) + ")";
+  const std::string keep = "--save-as '" + target.string() + "'";
+  const RunResult gaveUp = Fill("ShowRefreshDataForm2", "人员名单", keep, "TOLVAREN_HOST_WAIT=1 ");
+  EXPECT_EQ(gaveUp.exitCode, 4) << gaveUp.output;
+  EXPECT_EQ(gaveUp.values.at("SavedAs"), "(failed)");
+  EXPECT_NE(
+      gaveUp.output.find("waiting for " + whom + " to put its files in place; giving up after 1 s"),
+      std::string::npos)
+      << gaveUp.output;
+  EXPECT_NE(gaveUp.output.find("gave up after 1 s waiting for " + whom + "; nothing was placed"),
+            std::string::npos)
+      << gaveUp.output;
+  EXPECT_EQ(Names(out), std::set<std::string>{".same.vts.lock"});
+
+  Background waiting(HostCommand("ShowRefreshDataForm2 --user demo --mcid " +
+                                 std::to_string(rosters_.at("工资统计表")) + " " + keep),
+                     home_ / "waiting.txt");
+  ASSERT_TRUE(waiting.WaitFor("to put its files in place")) << waiting.Output();
+  EXPECT_FALSE(fs::exists(target));
+  other.reset();
+  EXPECT_EQ(waiting.Finish(), 0) << waiting.Output();
+  for (const char* name : {"same.vts", "same.xlsx", "same.html"})
+    EXPECT_TRUE(fs::exists(out / name)) << name;
+}
+
+// A path is taken as the bytes given, also where they are not UTF-8 (a legal Linux name).
+TEST_F(HostFillTest, PathsOfAnyBytesAreWritten) {
+  const fs::path out = home_ / "out";
+  const std::string name = "\xff\xfe";
+  const RunResult run = Fill("ShowRefreshDataForm2", "人员名单",
+                             "--save-as '" + (out / (name + ".vts")).string() + "' --print-pdf '" +
+                                 (out / (name + ".pdf")).string() + "'");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(Names(out), (std::set<std::string>{".\xff\xfe.vts.lock", name + ".vts", name + ".xlsx",
+                                               name + ".html", name + ".pdf"}));
+  std::ifstream pdf(out / (name + ".pdf"), std::ios::binary);
+  std::string head(5, '\0');
+  pdf.read(head.data(), 5);
+  EXPECT_EQ(head, "%PDF-");
 }
 
 // What processes that died mid-fill, mid-receive, mid-send or mid-save left (made here by a child
@@ -751,7 +994,7 @@ TEST_F(HostFillTest, TheNextCallRemovesWhatDeadProcessesLeft) {
   const RunResult run =
       Fill("ShowRefreshDataForm2", "人员名单", "--save-as '" + target.string() + "'");
   EXPECT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_EQ(Names(out), (std::set<std::string>{"x.vts", "x.xlsx", "x.html"}));
+  EXPECT_EQ(Names(out), (std::set<std::string>{"x.vts", "x.xlsx", "x.html", ".x.vts.lock"}));
   std::set<std::string> expected{"WRDPKHMCEx.vts", "WRDPKHMCEx.vts.lock",
                                  "WRDPKHMCEx.vts.host.lock"};
   expected.merge(liveNames);
@@ -824,7 +1067,7 @@ TEST_F(HostFillTest, SaveAsWritesTheSetWholeOrSaysItIsMixed) {
             std::string::npos)
       << mixed.output;
   EXPECT_NE(fs::last_write_time(target), before);
-  EXPECT_EQ(Names(out), (std::set<std::string>{"x.vts", "x.xlsx", "x.html"}));
+  EXPECT_EQ(Names(out), (std::set<std::string>{"x.vts", "x.xlsx", "x.html", ".x.vts.lock"}));
 }
 
 // Under a file size limit the host is not killed by SIGXFSZ: the writes past the limit fail, the
@@ -836,7 +1079,7 @@ TEST_F(HostFillTest, AFileSizeLimitFailsTheWritesAndKeepsTheOldFiles) {
   ASSERT_EQ(Fill("ShowRefreshDataForm2", "人员信息总表（30列）", keep).exitCode, 0);
   std::map<std::string, std::string> before;
   for (const std::string& name : Names(out)) before[name] = ReadAll(out / name);
-  ASSERT_EQ(before.size(), 4u);
+  ASSERT_EQ(before.size(), 5u);  // with the lock the three are placed under
   // Above the data file, below the HTML and PDF files, in the shell's blocks of 512 or 1024
   // bytes; the database is larger and is not grown.
   ASSERT_LT(fs::file_size(DataFile()), 8u * 1024);

@@ -5,9 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <system_error>
 #include <thread>
+
+#include "platform/files/LockHolder.h"
 
 namespace tolvaren::files {
 
@@ -18,47 +23,39 @@ namespace {
   throw Error("cannot lock " + lockFile.string() + ": " + std::generic_category().message(error));
 }
 
-// "process <id> on <machine>" from what the holder wrote, or empty.
-std::string Holder(int fd) {
-  char text[300] = {};
-  const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
-  if (n <= 0) return {};
-  const std::string written(text, static_cast<std::size_t>(n));
-  const std::size_t blank = written.find(' '), end = written.find('\n');
-  if (blank == 0 || blank == std::string::npos || end == std::string::npos || end < blank)
-    return {};
-  return "process " + written.substr(0, blank) + " on " +
-         written.substr(blank + 1, end - blank - 1);
-}
-
 }  // namespace
 
 FileLock::FileLock(const std::filesystem::path& lockFile) {
   Open(lockFile);
   while (::flock(fd_, LOCK_EX) != 0)
     if (errno != EINTR) CannotLock(fd_, lockFile, errno);
-  SayHolder();
+  SayHolder(fd_);
 }
 
-FileLock::FileLock(const std::filesystem::path& lockFile, std::chrono::milliseconds bound,
-                   const std::function<void(const std::string& holder)>& waiting) {
+FileLock::FileLock(const std::filesystem::path& lockFile,
+                   const std::function<bool(const std::string& holder)>& keepWaiting) {
   Open(lockFile);
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  bool told = false;
   while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) CannotLock(fd_, lockFile, errno);
-    const std::string holder = Holder(fd_);
-    if (!told) waiting(holder);
-    told = true;
-    if (std::chrono::steady_clock::now() >= deadline) {
+    const std::string holder = HolderOf(fd_);
+    if (!keepWaiting(holder)) {
       ::close(fd_);
       throw LockWaitExpired(holder);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  SayHolder();
+  SayHolder(fd_);
 }
+
+FileLock::FileLock(const std::filesystem::path& lockFile, std::chrono::milliseconds bound,
+                   const std::function<void(const std::string& holder)>& waiting)
+    : FileLock(lockFile, [&, deadline = std::chrono::steady_clock::now() + bound,
+                          told = false](const std::string& holder) mutable {
+        if (!told) waiting(holder);
+        told = true;
+        return std::chrono::steady_clock::now() < deadline;
+      }) {}
 
 void FileLock::Open(const std::filesystem::path& lockFile) {
   fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
@@ -67,16 +64,18 @@ void FileLock::Open(const std::filesystem::path& lockFile) {
                 std::generic_category().message(errno));
 }
 
-// Only a courtesy to waiters: a holder that cannot write it still holds the lock.
-void FileLock::SayHolder() {
-  char machine[256] = {};
-  ::gethostname(machine, sizeof machine - 1);
-  const std::string text = std::to_string(::getpid()) + " " + machine + "\n";
-  if (::ftruncate(fd_, 0) == 0) (void)!::pwrite(fd_, text.data(), text.size(), 0);
-}
-
 FileLock::~FileLock() {
   ::close(fd_);  // releases the lock
+}
+
+std::optional<std::chrono::seconds> TurnWaitFromEnvironment() {
+  const char* text = std::getenv("TOLVAREN_HOST_WAIT");
+  if (!text || !*text) return kDefaultTurnWait;
+  int seconds = 0;
+  const char* end = text + std::strlen(text);
+  const auto [at, error] = std::from_chars(text, end, seconds);
+  if (error != std::errc() || at != end || seconds < 0) return std::nullopt;
+  return std::chrono::seconds(seconds);
 }
 
 }  // namespace tolvaren::files

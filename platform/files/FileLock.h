@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/Error.h"
@@ -25,7 +26,7 @@ class LockWaitExpired : public Error {
 // An advisory lock on a lock file (created when missing), held for the scope: calls of other
 // processes (or threads) taking the same lock wait until it is released. Released also when the
 // process dies, so a killed call never blocks the next one. The holder writes its process id and
-// machine into the file, so that a waiter can say whom it waits for.
+// machine into the file (LockHolder.h), so that a waiter can say whom it waits for.
 class FileLock {
  public:
   // Waits as long as the lock is held.
@@ -35,15 +36,26 @@ class FileLock {
   // bound passes.
   FileLock(const std::filesystem::path& lockFile, std::chrono::milliseconds bound,
            const std::function<void(const std::string& holder)>& waiting);
+  // Waits as long as keepWaiting, called with the holder every 20 ms while the lock is held,
+  // says so (a window that lets its user cancel the wait), and raises LockWaitExpired when it
+  // says no more.
+  FileLock(const std::filesystem::path& lockFile,
+           const std::function<bool(const std::string& holder)>& keepWaiting);
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
  private:
   void Open(const std::filesystem::path& lockFile);
-  void SayHolder();
 
   int fd_ = -1;
 };
+
+// How long a call waits for another call's turn on a file of its home folder before it gives up:
+// TOLVAREN_HOST_WAIT seconds, else kDefaultTurnWait; nullopt when the variable holds anything but
+// a number of seconds. A holder stopped or hung on a frozen folder must not hold the others for
+// ever.
+constexpr std::chrono::seconds kDefaultTurnWait{600};
+std::optional<std::chrono::seconds> TurnWaitFromEnvironment();
 
 }  // namespace tolvaren::files

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/Error.h"
+#include "platform/files/LockHolder.h"
 #include "platform/files/TemporaryName.h"
 
 namespace tolvaren::files {
@@ -22,10 +23,11 @@ fs::path LockFileOf(const fs::path& folder, const UniquePart& part) {
 }
 
 // A whole-file lock of the open file description: neither another descriptor of this process
-// nor a POSIX lock that a writer such as SQLite takes on its own files touches it.
-bool Lock(int fd, bool wait) {
+// nor a POSIX lock that a writer such as SQLite takes on its own files touches it. A read lock
+// (through a descriptor open for reading only) conflicts with a writer's lock as well.
+bool Lock(int fd, bool wait, short type = F_WRLCK) {
   struct flock lock {};
-  lock.l_type = F_WRLCK;
+  lock.l_type = type;
   lock.l_whence = SEEK_SET;
   while (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) != 0)
     if (errno != EINTR) return false;
@@ -58,7 +60,10 @@ UniquePartLock::UniquePartLock(const fs::path& folder) : part_(UniquePart::Fresh
     }
     // A folder whose file system keeps no locks gets none: its temporaries are then never taken
     // for abandoned.
-    if (!Lock(fd_, true) || StillNamed(lockFile_, fd_)) return;
+    if (!Lock(fd_, true) || StillNamed(lockFile_, fd_)) {
+      SayHolder(fd_);
+      return;
+    }
     ::close(fd_);  // a sweep took the name between the open and the lock
   }
 }
@@ -69,9 +74,11 @@ std::optional<UniquePartLock> UniquePartLock::TakeAbandoned(const fs::path& fold
   // Missing when the writer died before making it, or was of an earlier version.
   int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   const bool made = fd >= 0;
-  if (!made) fd = ::open(lockFile.c_str(), O_RDWR | O_CLOEXEC);
+  // Another's lock file is opened for reading only: that is all a read lock takes, so the lock
+  // files of another user sharing the folder are no obstacle.
+  if (!made) fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  if (!Lock(fd, false)) {
+  if (!Lock(fd, false, made ? F_WRLCK : F_RDLCK)) {
     if (made && errno != EAGAIN && errno != EACCES) ::unlink(lockFile.c_str());  // no locks here
     ::close(fd);
     return std::nullopt;
@@ -80,6 +87,7 @@ std::optional<UniquePartLock> UniquePartLock::TakeAbandoned(const fs::path& fold
     ::close(fd);
     return std::nullopt;
   }
+  if (made) SayHolder(fd);
   return UniquePartLock(part, lockFile, fd);
 }
 

@@ -10,9 +10,10 @@ namespace tolvaren::files {
 // The lock that tells a temporary in use from one left behind: ".<unique part>.lock" in the
 // temporary's folder, locked (an advisory lock of the open file, as SQLite tells a hot journal)
 // by the writer from before it makes its temporary until the temporary is gone, and by a sweep
-// while it removes one. Unlike a process id, the lock is seen from every machine that shares the
-// folder and from every PID namespace; the system drops it when the holder dies, however it
-// dies.
+// while it removes one (a read lock, which needs no write access: the lock files of another user
+// sharing the folder are swept as well). The lock file names its holder (LockHolder.h). Unlike a
+// process id, the lock is seen from every machine that shares the folder and from every PID
+// namespace; the system drops it when the holder dies, however it dies.
 class UniquePartLock {
  public:
   // A fresh unique part with its lock taken, for a writer about to make its temporary in folder.

@@ -1,4 +1,5 @@
 // The ten exports and what each does around the common call frame.
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -89,6 +90,28 @@ class DataFileOfThisCall {
   bool written_ = false;
 };
 
+// The turn of one data-file call on the data file: taken before anything else is looked at, so
+// that a call that fails for any reason can remove the earlier call's file. A call that waits
+// logs for whom at once, and fails after the bound.
+files::FileLock DataFileTurn(const char* exportName, const std::string& dataFile) {
+  // A bound that is not a number of seconds is the host's to refuse; here it is the default.
+  const std::chrono::seconds bound =
+      files::TurnWaitFromEnvironment().value_or(files::kDefaultTurnWait);
+  const auto whom = [](const std::string& holder) {
+    return "another call of this home" + (holder.empty() ? "" : " (" + holder + ")");
+  };
+  try {
+    return files::FileLock(dataFile + ".lock", bound, [&](const std::string& holder) {
+      LogMessage(std::string(exportName) + ": waiting for " + whom(holder) +
+                 " to finish with the data file; giving up after " + std::to_string(bound.count()) +
+                 " s");
+    });
+  } catch (const files::LockWaitExpired& e) {
+    throw Error("gave up after " + std::to_string(bound.count()) + " s waiting for " +
+                whom(e.Holder()) + "; nothing was written");
+  }
+}
+
 // The headless fill: ShowRefreshDataForm(2) and Out..DidaVarDataFile.
 void WriteDataFile(const char* exportName, const TTolvarenParam* record,
                    std::optional<ModuleMode> mode, int32_t* maxRow, int32_t* maxCol,
@@ -97,16 +120,16 @@ void WriteDataFile(const char* exportName, const TTolvarenParam* record,
     // The name goes back before anything else, also when the record proves unreadable.
     const std::string dataFile = PublicVar().GetDataFileName();
     if (fileName) *fileName = wide::Allocate(dataFile);
-    if (!record) throw Error("no parameter record");
-    const TolvarenParam param = CopyIn(*record);
-    if (mode) SetModuleMode(*mode);
 
     // The data file has one name per home: the data-file exports of all processes take turns
     // on it, so that one call's file is never written over by another's half way.
-    const files::FileLock turn(dataFile + ".lock");
+    const files::FileLock turn = DataFileTurn(exportName, dataFile);
     // A call that writes no file leaves none, so that an earlier call's workbook never passes
     // for this call's result. The earlier file stays until then, for its host to read.
     DataFileOfThisCall output(dataFile);
+    if (!record) throw Error("no parameter record");
+    const TolvarenParam param = CopyIn(*record);
+    if (mode) SetModuleMode(*mode);
 
     const LoggedMessages logged(exportName);
     BusyCursor busy(CurrentUiHost());

@@ -3,17 +3,22 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
 
 #include <filesystem>
 #include <map>
+#include <optional>
+
+#include <unistd.h>
 
 #include "controls/tree/TreeView.h"
 #include "controls/wizard/WizardBar.h"
 #include "exchange/tests/support/ExchangeTestSupport.h"
 #include "exchange/ui/TolvarenExchangeForms.h"
+#include "platform/files/FileLock.h"
 #include "platform/sheet/view/tests/TestApp.h"
 #include "qtui/ModuleImages.h"
 #include "roster/ui/tests/ModalDriver.h"
@@ -58,6 +63,18 @@ class ExchangeWizardTest : public testing::ExchangeFixture {
     for (QAction* action : tree->PopupMenu()->actions())
       if (action->text() == caption) return action->trigger();
     ADD_FAILURE() << "no menu item " << caption.toStdString();
+  }
+  // Sends every roster of the database in use to the carried folder, which the folder dialog
+  // then chooses.
+  void SendEveryRoster() {
+    TfrmTolvarenSend send;
+    send.LoadRosterList();
+    send.CheckAll(send.RosterTree(0), true);
+    chosen_ = carry_.string();
+    send.ChooseFolder();
+    send.voWizard()->NextButton()->click();
+    send.voWizard()->NextButton()->click();
+    ASSERT_EQ(send.result(), QDialog::Accepted);
   }
   static void Shoot(QWidget& form, const std::string& name) {
     testing::SaveScreenshot(form.grab().toImage(), name);
@@ -159,16 +176,7 @@ TEST_F(ExchangeWizardTest, TheSendListTellsRostersOfOneNameApart) {
 
 TEST_F(ExchangeWizardTest, ReceiveWizardReadsTheFileAsksAndImports) {
   Use(NewSuiteDatabase("source"));
-  {
-    TfrmTolvarenSend send;
-    send.LoadRosterList();
-    send.CheckAll(send.RosterTree(0), true);
-    chosen_ = carry_.string();
-    send.ChooseFolder();
-    send.voWizard()->NextButton()->click();
-    send.voWizard()->NextButton()->click();
-    ASSERT_EQ(send.result(), QDialog::Accepted);
-  }
+  ASSERT_NO_FATAL_FAILURE(SendEveryRoster());
   Use(NewSuiteDatabase("target"));
   const int rostersBefore = static_cast<int>(Query("SELECT MCID FROM Pub_MCExInfo").rows.size());
   ui_->Clear();
@@ -209,6 +217,40 @@ TEST_F(ExchangeWizardTest, ReceiveWizardReadsTheFileAsksAndImports) {
   EXPECT_TRUE(form.Received());
   EXPECT_EQ(static_cast<int>(Query("SELECT MCID FROM Pub_MCExInfo").rows.size()),
             rostersBefore + 1);
+}
+
+// A receive that finds another receive of the home at work (here: this process holds its turn)
+// says so over the wizard, naming it, and its user may cancel the wait; once the other is done,
+// Next reads the file.
+TEST_F(ExchangeWizardTest, AReceiveWaitingForAnotherSaysForWhomAndCanBeCancelled) {
+  Use(NewSuiteDatabase("source"));
+  ASSERT_NO_FATAL_FAILURE(SendEveryRoster());
+  ui_->Clear();
+  TfrmTolvarenRecive form;
+  form.show();
+  form.FolderButton()->click();
+  std::optional<files::FileLock> other(std::in_place, home_ / "Recive" / "VUVExData.mdb.lock");
+  char machine[256] = {};
+  ::gethostname(machine, sizeof machine - 1);
+  const std::string whom =
+      "另一次接收（进程 " + std::to_string(::getpid()) + "，计算机 " + machine + "）";
+  std::string said;
+  testing::WhenShown<QProgressDialog>([&](QProgressDialog& wait) {
+    said = wait.labelText().toStdString();
+    Shoot(wait, "exchange-receive-wait.png");
+    wait.cancel();
+  });
+  form.voWizard()->NextButton()->click();
+  EXPECT_EQ(said, "正在等待" + whom + "结束……");
+  EXPECT_EQ(form.voWizard()->GetPageIndex(), 0);
+  EXPECT_EQ(MessageTexts(),
+            std::vector<std::string>{whom + "还没有结束，这次接收没有进行，请稍后再试"});
+
+  other.reset();
+  ui_->Clear();
+  form.voWizard()->NextButton()->click();
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{});
+  EXPECT_EQ(form.voWizard()->GetPageIndex(), 1);
 }
 
 TEST_F(ExchangeWizardTest, TheEntryPointsShowTheWizardsModally) {

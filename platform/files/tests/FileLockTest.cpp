@@ -11,9 +11,13 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 #include "platform/Error.h"
 #include "platform/files/FileLock.h"
+#include "platform/files/UniquePartLock.h"
 
 namespace tolvaren::files {
 namespace {
@@ -50,6 +54,38 @@ TEST(FileLockTest, ASecondHolderWaitsUntilTheFirstReleases) {
   second.join();
   EXPECT_TRUE(secondSawRelease);
   EXPECT_THROW(FileLock(path / "not-a-folder" / "x.lock"), Error);
+}
+
+// A waiter that may give up (a window's cancel button) is told whom it waits for at every look,
+// and ends its wait when it says so; the holder's line is what every lock file says of its
+// holder, the temporaries' locks as well.
+TEST(FileLockTest, AWaiterIsToldTheHolderAndMayGiveUp) {
+  const auto path = std::filesystem::temp_directory_path() / "cancelled.lock";
+  char machine[256] = {};
+  ::gethostname(machine, sizeof machine - 1);
+  const std::string self = "process " + std::to_string(::getpid()) + " on " + machine;
+  const FileLock held(path);
+  std::vector<std::string> told;
+  try {
+    const FileLock waiter(path, [&](const std::string& holder) {
+      told.push_back(holder);
+      return told.size() < 3;
+    });
+    ADD_FAILURE() << "took a held lock";
+  } catch (const LockWaitExpired& e) {
+    EXPECT_EQ(e.Holder(), self);
+  }
+  EXPECT_EQ(told, std::vector<std::string>(3, self));
+
+  const std::string line = std::to_string(::getpid()) + " " + machine + "\n";
+  std::ifstream in(path);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), line);
+  const auto folder = std::filesystem::temp_directory_path() / "holders";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const UniquePartLock writer(folder);
+  std::ifstream lock(writer.LockFile());
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(lock), {}), line);
 }
 
 }  // namespace

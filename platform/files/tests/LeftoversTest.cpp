@@ -190,6 +190,58 @@ TEST_F(LeftoversTest, BesideATargetOnlyItsOwnTemporaryNamesGo) {
                                    ".FILE.vts.tmp"}));
 }
 
+// A writer that died between taking its lock and making its temporary leaves the lock file
+// alone; both sweeps remove it.
+TEST_F(LeftoversTest, ALoneLockFileOfADeadWriterIsSwept) {
+  int release = -1;
+  const pid_t gone = Child([](const auto&) {}, release);
+  End(gone, release);
+  const std::string lone = "." + std::to_string(gone) + "-1-1-0a1b2c3d.lock";
+  const std::function<void()> sweeps[] = {
+      [&] { RemoveLeftoversBeside(dir_ / "roster.vts"); },
+      [&] { RemoveLeftovers(dir_); },
+  };
+  for (const auto& sweep : sweeps) {
+    std::ofstream(dir_ / lone) << "";
+    ASSERT_EQ(Names(), std::set<std::string>{lone});
+    sweep();
+    EXPECT_EQ(Names(), std::set<std::string>{});
+  }
+}
+
+// Another user sharing the folder (a home of two Unix users) cannot open our lock files for
+// writing: a sweep of theirs still removes what our dead writer left.
+TEST_F(LeftoversTest, AnotherUsersSweepRemovesWhatNobodyHolds) {
+  int release = -1;
+  const pid_t writer = Child(
+      [&](const std::function<void()>& hold) {
+        WriteWhole(dir_ / "roster.vts", [&](const std::string& temporary) {
+          std::ofstream(temporary) << "half";
+          hold();
+        });
+      },
+      release);
+  ASSERT_GT(writer, 0);
+  End(writer, release);
+  ASSERT_EQ(Names().size(), 2u);  // the temporary and its lock
+  for (const std::string& name : Names())
+    if (name.ends_with(".lock"))
+      fs::permissions(dir_ / name,
+                      fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dir_, fs::perms::all);
+  const pid_t other = ::fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    // Root may write any file: the sweep runs as nobody then.
+    if (::geteuid() == 0 && ::setresuid(65534, 65534, 65534) != 0) ::_exit(2);
+    ::_exit(RemoveLeftoversBeside(dir_ / "roster.vts") == 1 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(other, &status, 0), other);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(Names(), std::set<std::string>{});
+}
+
 // A writer whose process this machine cannot see (on another machine sharing the folder, or in a
 // PID namespace of its own, as here) holds its temporary: no sweep removes it while the writer
 // writes, and the next sweep removes it once the writer died without cleaning up.

@@ -208,6 +208,20 @@ TEST_F(WholeFileTest, AStreamedFileArrivesWholeOrNotAtAll) {
   EXPECT_EQ(Names(), std::set<std::string>{"roster.vts"});
 }
 
+// A source that cannot be read to its end (a folder opens but cannot be read) fails the copy:
+// never a cut file in place of the target.
+TEST_F(WholeFileTest, ACopyWhoseSourceFailsToReadWritesNothing) {
+  fs::create_directories(dir_ / "folder");
+  for (const fs::path& source : {dir_ / "folder", dir_ / "missing.vts"}) {
+    EXPECT_THROW(CopyWhole(source, target_), Error) << source;
+    EXPECT_EQ(Get(target_), "old") << source;
+    EXPECT_EQ(Names(), (std::set<std::string>{"roster.vts", "folder"})) << source;
+  }
+  Put(dir_ / "new.vts", std::string(200000, 'n'));
+  CopyWhole(dir_ / "new.vts", target_);
+  EXPECT_EQ(Get(target_), std::string(200000, 'n'));
+}
+
 // A write the disk refuses is an error, not a short file reported as written.
 TEST_F(WholeFileTest, AStreamedWriteTheDiskRefusesIsAnError) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";

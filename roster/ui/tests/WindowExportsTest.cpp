@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -27,6 +30,7 @@
 #include "foundation/session/WideString.h"
 #include "include/Tolvaren.h"
 #include "platform/db/SqliteConnection.h"
+#include "platform/files/FileLock.h"
 #include "platform/sheet/NumberShown.h"
 #include "platform/sheet/SheetTypes.h"
 #include "platform/sheet/TF1Book6.h"
@@ -80,6 +84,14 @@ class WindowExportsTest : public ::testing::Test {
     SetModuleMode(ModuleMode::Roster);
     call_.reset();
     std::filesystem::remove_all(info_->home);
+  }
+
+  int FirstRosterID() const {
+    db::SqliteConnection connection(info_->home / "data" / "demo.db");
+    return static_cast<int>(db::QueryAll(connection, "SELECT MIN(MCID) FROM Pub_MCExInfo")
+                                .rows.at(0)
+                                .at(0)
+                                .AsInteger());
   }
 
   std::shared_ptr<FixedSysInfo> info_;
@@ -524,6 +536,90 @@ TEST_F(WindowExportsTest, ANarrowedDateColumnShowsMarksInTheWindowAndOnThePage) 
     marked += t.text == marks;
   }
   EXPECT_EQ(marked, static_cast<int>(dates.size()));
+}
+
+// A data-file call that writes no file, for whatever reason, hands back the name but leaves the
+// numeric outs as the host put them, and removes the earlier call's file, so that it never
+// passes for this call's result: a missing record and a record whose text cannot be read go
+// the same way as a roster that does not exist.
+TEST_F(WindowExportsTest, ADataFileCallThatWritesNothingLeavesNoEarlierFile) {
+  const std::string dataFile = PublicVar().GetDataFileName();
+  const int first = FirstRosterID();
+  char16_t* broken = wide::Allocate("x");
+  broken[0] = 0xD800;  // a lone surrogate
+  struct Case {
+    const char* what;
+    std::function<const TTolvarenParam*()> record;
+  } cases[] = {
+      {"no record", [] { return nullptr; }},
+      {"a lone surrogate",
+       [&] {
+         record_.Condition = broken;
+         return &record_;
+       }},
+      {"no such roster",
+       [&] {
+         record_.MCID = 999;
+         return &record_;
+       }},
+  };
+  for (const Case& c : cases) {
+    record_.MCID = first;
+    record_.Condition = nullptr;
+    int32_t maxRow = -1, maxCol = -1, fixedRows = -1;
+    TolvarenWideString fileName = nullptr;
+    ShowRefreshDataForm2(&record_, &maxRow, &maxCol, &fixedRows, &fileName);
+    wide::Free(fileName);
+    ASSERT_GT(maxRow, 0) << "the earlier call wrote no file";
+    ASSERT_TRUE(std::filesystem::exists(dataFile));
+
+    maxRow = maxCol = fixedRows = -1;
+    fileName = nullptr;
+    ShowRefreshDataForm2(c.record(), &maxRow, &maxCol, &fixedRows, &fileName);
+    EXPECT_EQ(wide::Read(fileName), dataFile) << c.what;
+    wide::Free(fileName);
+    EXPECT_EQ(maxRow, -1) << c.what;
+    EXPECT_EQ(maxCol, -1) << c.what;
+    EXPECT_EQ(fixedRows, -1) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(dataFile)) << c.what;
+  }
+  record_.Condition = nullptr;
+  wide::Free(broken);
+}
+
+// A data-file call that finds the data file's turn held (by a caller stopped inside its call,
+// here by this process) logs for whom it waits at once and gives up after the bound, the outs
+// untouched.
+TEST_F(WindowExportsTest, ADataFileCallWaitsForItsTurnWithinTheBoundAndSaysSo) {
+  const std::string dataFile = PublicVar().GetDataFileName();
+  record_.MCID = FirstRosterID();
+  std::optional<files::FileLock> held(std::in_place, dataFile + ".lock");
+  ::setenv("TOLVAREN_HOST_WAIT", "1", 1);
+  int32_t maxRow = -1, maxCol = -1, fixedRows = -1;
+  TolvarenWideString fileName = nullptr;
+  ShowRefreshDataForm2(&record_, &maxRow, &maxCol, &fixedRows, &fileName);
+  ::unsetenv("TOLVAREN_HOST_WAIT");
+  wide::Free(fileName);
+  EXPECT_EQ(maxRow, -1);
+  EXPECT_EQ(fixedRows, -1);
+  char machine[256] = {};
+  ::gethostname(machine, sizeof machine - 1);
+  const std::string whom =
+      "another call of this home (process " + std::to_string(::getpid()) + " on " + machine + ")";
+  std::ifstream in(info_->home / "tolvaren.log");
+  const std::string log(std::istreambuf_iterator<char>(in), {});
+  EXPECT_NE(log.find("ShowRefreshDataForm2: waiting for " + whom +
+                     " to finish with the data file; giving up after 1 s"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("ShowRefreshDataForm2 failed: gave up after 1 s waiting for " + whom +
+                     "; nothing was written"),
+            std::string::npos)
+      << log;
+  held.reset();
+  ShowRefreshDataForm2(&record_, &maxRow, &maxCol, &fixedRows, &fileName);
+  wide::Free(fileName);
+  EXPECT_GT(maxRow, 0);
 }
 
 TEST_F(WindowExportsTest, AWorkingConnectionLoadsTheOperatorsRights) {
