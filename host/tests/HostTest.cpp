@@ -1097,8 +1097,9 @@ TEST_F(HostFillTest, AFileSizeLimitFailsTheWritesAndKeepsTheOldFiles) {
   EXPECT_TRUE(after == before) << "the previous files changed or temporaries were left";
 }
 
-// Runs command through the shell and kills it the moment a file whose name starts with prefix
-// appears in folder. False when it ended before.
+// Runs command through the shell and kills it the moment a temporary whose name starts with
+// prefix appears in folder (its lock file comes first and is not enough: the kill must find the
+// temporary made). False when it ended before.
 bool KillWhenWriting(const std::string& command, const fs::path& folder,
                      const std::string& prefix) {
   const int watch = ::inotify_init1(IN_CLOEXEC);
@@ -1115,8 +1116,8 @@ bool KillWhenWriting(const std::string& command, const fs::path& folder,
     const ssize_t n = ::read(watch, events, sizeof events);
     for (ssize_t at = 0; at < n;) {
       const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-      if (event->len > 0 && std::string(event->name).starts_with(prefix))
-        killed = ::kill(child, SIGKILL) == 0;
+      const std::string name = event->len > 0 ? std::string(event->name) : std::string();
+      if (name.starts_with(prefix) && name.ends_with(".tmp")) killed = ::kill(child, SIGKILL) == 0;
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
     }
   }
