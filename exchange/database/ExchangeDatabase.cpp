@@ -3,8 +3,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <array>
+#include <cerrno>
 #include <memory>
 #include <utility>
 
@@ -217,7 +217,8 @@ ExchangeDatabase ExchangeDatabase::Create(const std::filesystem::path& path) {
       sqlite3_open_v2(path.c_str(), &handle,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE, nullptr);
   ExchangeDatabase database(handle, path);
-  if (rc != SQLITE_OK) WriteFailed(handle, "cannot create " + path.string() + ": " + Message(handle));
+  if (rc != SQLITE_OK)
+    WriteFailed(handle, "cannot create " + path.string() + ": " + Message(handle));
   // Written once and packed at once: no journal to sync or leave behind.
   Run(handle, "PRAGMA journal_mode = OFF");
   Run(handle, "BEGIN");

@@ -650,6 +650,11 @@ TEST_F(RosterTransferTest, FilesThatAreNoExchangeFileChangeNothing) {
     ASSERT_EQ(MessageTexts(), std::vector<std::string>{c.message});
     EXPECT_EQ(ui_->Events().at(0).caption, c.caption);
     EXPECT_NE(LogText().find(c.logged), std::string::npos) << LogText();
+    // The kind of damage the user was told is logged once, before where it lies.
+    if (const std::string said = c.message; said.find('\n') != std::string::npos) {
+      const std::string kind = said.substr(said.find('\n') + 1);
+      EXPECT_EQ(LogText().find(kind + ": " + kind), std::string::npos) << LogText();
+    }
     EXPECT_EQ(FileBytes(ReceiveDir() / "VUVExData.mdb") == stale, !c.staleGone);
     // Nothing of the run stays: no copy of the file, no database of its own.
     for (const fs::path& name : FilesIn(ReceiveDir()))
@@ -811,8 +816,8 @@ std::optional<std::string> OnASmallDisk(const fs::path& folder, std::size_t size
       std::ofstream("/proc/self/gid_map") << gid << " " << gid << " 1";
     }
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", folder.c_str(), "tmpfs", flags, ("size=" + std::to_string(size)).c_str()) !=
-            0)
+        ::mount("tmpfs", folder.c_str(), "tmpfs", flags,
+                ("size=" + std::to_string(size)).c_str()) != 0)
       ::_exit(77);
     const std::string said = body();
     (void)!::write(pipe[1], said.data(), said.size());

@@ -168,7 +168,8 @@ bool TRosterSend::Send(std::span<const int> mcids, const std::filesystem::path& 
     std::string said = packError.empty() ? "" : "\n" + packError;
     if (const auto& last = packer.LastError()) {
       packError = last->what();
-      said = last->DiskFull() ? "\n磁盘空间不足" : "\n" + std::string(archive::ErrorText(last->Code()));
+      said = last->DiskFull() ? "\n磁盘空间不足"
+                              : "\n" + std::string(archive::ErrorText(last->Code()));
     }
     Fail("not packed: " + packError, "加密文件失败" + said);
     return false;

@@ -192,9 +192,9 @@ std::string MarginsText(const TMarginInfo& m) {
 
 void TvoF1BookReport::FitMarginsToPaper() {
   const TMarginInfo before = Margin;
-  const bool vertical = CutToFit({&Margin.title, &Margin.Top, &Margin.Bottom, &Margin.Footer},
-                                 Margin.TopSpace() + Margin.BottomSpace(), Info().ExtentHeight,
-                                 LeastBodyHeight());
+  const bool vertical =
+      CutToFit({&Margin.title, &Margin.Top, &Margin.Bottom, &Margin.Footer},
+               Margin.TopSpace() + Margin.BottomSpace(), Info().ExtentHeight, LeastBodyHeight());
   const bool horizontal = CutToFit({&Margin.Left, &Margin.Right}, Margin.Left + Margin.Right,
                                    Info().ExtentWidth, LeastBodyWidth());
   if (vertical || horizontal)

@@ -274,22 +274,23 @@ TEST_F(Pagination, MarginsThatLeaveNoBodyAreCutToFit) {
   report.SetMaxCol(3);
   report.SetFixedRow(2);
   report.SetFixedCol(1);
-  report.Margin = {.Footer = 1400, .Top = 1000, .Left = 1050, .Right = 1050, .Bottom = 200,
-                   .title = 1400};
+  report.Margin = {
+      .Footer = 1400, .Top = 1000, .Left = 1050, .Right = 1050, .Bottom = 200, .title = 1400};
   report.CalcPages();
   // 2970 - 300 left for the margins of 2800 (title and footer), 2100 - 508 for those of 2100.
-  EXPECT_EQ(report.Margin, (TMarginInfo{.Footer = 1335, .Top = 953, .Left = 796, .Right = 796,
-                                        .Bottom = 190, .title = 1335}));
+  EXPECT_EQ(
+      report.Margin,
+      (TMarginInfo{
+          .Footer = 1335, .Top = 953, .Left = 796, .Right = 796, .Bottom = 190, .title = 1335}));
   EXPECT_EQ(report.PageCount(), 20);
   for (const auto& page : report.Pages().All()) {
     EXPECT_LE(report.BodyHeight(page),
               info.ExtentHeight - report.Margin.TopSpace() - report.Margin.BottomSpace());
-    EXPECT_LE(report.BodyWidth(page),
-              info.ExtentWidth - report.Margin.Left - report.Margin.Right);
+    EXPECT_LE(report.BodyWidth(page), info.ExtentWidth - report.Margin.Left - report.Margin.Right);
   }
   // Margins that leave the room alone stay as they are.
-  const TMarginInfo sound{.Footer = 1000, .Top = 250, .Left = 500, .Right = 500, .Bottom = 150,
-                          .title = 1000};
+  const TMarginInfo sound{
+      .Footer = 1000, .Top = 250, .Left = 500, .Right = 500, .Bottom = 150, .title = 1000};
   report.Margin = sound;
   report.CalcPages();
   EXPECT_EQ(report.Margin, sound);

@@ -547,7 +547,9 @@ TEST(Workbook, ExcelOpensWhateverItsTextsHold) {
   sheet.SetNumber(4, 1, 1.5);
   SheetPrintSetup page;
   page.header = "&C人员\x0b名单\xef\xbf\xbe";
-  page.footer = "&Ca\x01" "b&R\xe7";
+  page.footer =
+      "&Ca\x01"
+      "b&R\xe7";
   sheet.SetPrintSetup(page);
   const std::string path = dir.File("odd.xlsx");
   ASSERT_NO_THROW(sheet.Write(path, kFileExcel));

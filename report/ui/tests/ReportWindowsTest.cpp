@@ -348,14 +348,14 @@ TEST_F(PageSetup, ValidationJoinsItsMessagesInOrder) {
 // texts with control characters are refused, each saying so.
 TEST_F(PageSetup, TheMarginsLeaveTheBodyRoomAndTheCountABodyRow) {
   for (int r = 1; r <= 3; ++r) sheet.SetRowHeight(r, 567);  // 10 mm
-  sheet.SetColWidth(1, 1440);                                // 25.4 mm
+  sheet.SetColWidth(1, 1440);                               // 25.4 mm
   report->SetFixedRow(2);
   struct Case {
     const char* name;
     const char* width;
     const char* height;
-    int vertical;    // mm, 标题, 页眉, 页脚 and 注释 alike
-    int horizontal;  // mm, 左 and 右 alike
+    int vertical;      // mm, 标题, 页眉, 页脚 and 注释 alike
+    int horizontal;    // mm, 左 and 右 alike
     const char* rows;  // empty: 自动计算行数
     const char* memo;
     std::string expected;
