@@ -740,7 +740,7 @@ int TF1Book6::FitRowHeight(const CalculatedSheet& sheet, WidthMemo& memo, const 
   return height;
 }
 
-void TF1Book6::WidenMergedAreas(int row1, int col1, int row2, int col2) {
+void TF1Book6::WidenMergedAreas(int row1, int col1, int row2, int col2, int widest) {
   CheckCell(row1, col1);
   CheckCell(row2, col2);
   const CellRange r{std::min(row1, row2), std::min(col1, col2), std::max(row1, row2),
@@ -764,6 +764,7 @@ void TF1Book6::WidenMergedAreas(int row1, int col1, int row2, int col2) {
       width += ColWidth(c);
       last = c;
     }
+    needed = std::min(needed, widest);
     if (last == 0 || width >= needed) continue;
     SetColWidth(last, ColWidth(last) + needed - width);
   }

@@ -141,6 +141,9 @@ class TvoF1BookReport : public TvoCustomReport {
   // The print settings text. Load reads every key and applies it; Save replaces text by a
   // new text of all keys in their order (text is unchanged when a value cannot be stored).
   void LoadPrintSettings(const std::string& text);
+  // The width between the left and right margins of the paper a settings text sets, 0.1 mm, as
+  // LoadPrintSettings would lay it out.
+  static int PrintableWidthOf(const std::string& text);
   void SavePrintSettings(std::string& text) const;
 
   // Draws page pageIndex (from 1): the header and footer blocks, then the fixed cells and the

@@ -20,6 +20,7 @@
 #include "platform/sheet/SheetTypes.h"
 #include "platform/sheet/TF1Book6.h"
 #include "platform/text/Ascii.h"
+#include "report/book/F1BookReport.h"
 #include "roster/fill/HistoryGroups.h"
 #include "roster/fill/PersonPlaces.h"
 #include "roster/fill/RowMapping.h"
@@ -530,8 +531,11 @@ void TRosterFill::AutoAdjustRowHeights() {
 void TRosterFill::AutoAdjustColWidths() {
   if (s_.visible.MaxRow() < 1 || s_.visible.MaxCol() < 1) return;
   s_.visible.FitColWidths(1, 1, s_.visible.MaxRow(), s_.visible.MaxCol());
-  // The per-cell fit leaves merged areas (titles, totals in words) out.
-  s_.visible.WidenMergedAreas(1, 1, s_.visible.MaxRow(), s_.visible.MaxCol());
+  // The per-cell fit leaves merged areas (titles, totals in words) out. One is widened at most
+  // to what the roster's page holds: a longer text would spread the columns under it over pages.
+  const int page = TvoF1BookReport::PrintableWidthOf(s_.info.PrintSetup);
+  s_.visible.WidenMergedAreas(1, 1, s_.visible.MaxRow(), s_.visible.MaxCol(),
+                              std::max(1, page) * 1440 / 254);
 }
 
 // ---------------------------------------------------------------- saving
