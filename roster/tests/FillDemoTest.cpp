@@ -575,18 +575,20 @@ TEST_F(FillDemoTest, NoPersonsKeepTheLayoutsTotalsAndPutFooterParametersAfterThe
   EXPECT_EQ(sheet.MaxRow(), 9);
 }
 
-// A text parameter of any length in a merged footer widens the columns under it at most to what
-// the roster's page holds: the columns, and so the pages, do not grow with the text.
+// A text parameter of any length in a merged footer widens the columns under it only while the
+// roster's columns fit the width of its page: the columns, and so the pages, do not grow with
+// the text.
 TEST_F(FillDemoTest, ALongParameterInAMergedAreaWidensItsColumnsOnlyToThePage) {
   const int mcid = RosterID("工资统计表");
   const std::string setup =
       Query("SELECT PrintSetup FROM Pub_MCExInfo WHERE MCID = " + std::to_string(mcid))
           .rows.at(0)[0]
           .AsText();
-  const int page = TvoF1BookReport::PrintableWidthOf(setup) * 1440 / 254;
-  auto areaWidth = [](TF1Book6& sheet) {
+  const int page = TvoF1BookReport::PrintableWidthOf(setup);
+  // In 0.1 mm, each column rounded on its own as print lays them out.
+  auto sheetWidth = [](TF1Book6& sheet) {
     int width = 0;
-    for (int c = 1; c <= 3; ++c) width += sheet.ColWidth(c);
+    for (int c = 1; c <= sheet.MaxCol(); ++c) width += std::lrint(sheet.ColWidth(c) * 254.0 / 1440);
     return width;
   };
   std::string name;
@@ -605,10 +607,8 @@ TEST_F(FillDemoTest, ALongParameterInAMergedAreaWidensItsColumnsOnlyToThePage) {
     ASSERT_EQ(session->OpenAndRefresh(mcid, "'nobody'"), RefreshResult::Filled);
     TF1Book6& sheet = session->F1Book();
     ASSERT_EQ(sheet.Text(9, 1), "制表人：" + c.value);
-    if (c.cut)
-      EXPECT_EQ(areaWidth(sheet), page);
-    else
-      EXPECT_LT(areaWidth(sheet), page);
+    EXPECT_LE(sheetWidth(sheet), page);
+    if (c.cut) EXPECT_GE(sheetWidth(sheet), page - sheet.MaxCol());
   }
 }
 
