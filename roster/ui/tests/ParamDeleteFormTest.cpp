@@ -105,6 +105,7 @@ TEST_F(ParamDeleteFormTest, ARosterDeletedInTheDialogLeavesTheListAndTheTables) 
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.frameGeometry().size() == screen(); }))
         << dialog.frameGeometry().width() << " x " << dialog.frameGeometry().height() << " on "
         << screen().width() << " x " << screen().height();
+    testing::SaveScreenshot(dialog.grab().toImage(), "roster-delete.png");
     ASSERT_EQ(dialog.lbMC()->count(), 2);
     dialog.lbMC()->setCurrentRow(0);
     testing::Child<QPushButton>(&dialog, "btnDelete")->click();
