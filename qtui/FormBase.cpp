@@ -93,7 +93,8 @@ TFormDlg::TFormDlg(QWidget* parent) : TFormBase(parent) {
 }
 
 void TFormDlg::showEvent(QShowEvent* event) {
-  if (!m_placed) {
+  // A dialog opened maximised takes the screen: its size is not fixed to its contents.
+  if (!m_placed && !(windowState() & Qt::WindowMaximized)) {
     m_placed = true;
     if (layout()) {
       layout()->setSizeConstraint(QLayout::SetFixedSize);

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <memory>
 #include <utility>
 
+#include "platform/files/WholeFile.h"
 #include "platform/text/Ascii.h"
 
 namespace tolvaren::exchange {
@@ -60,6 +62,15 @@ std::string Message(sqlite3* db) {
   return db ? sqlite3_errmsg(db) : "out of memory";
 }
 
+// A write SQLite refused: a full disk, or another reason the system gave, as the write error
+// of the files it could not write, so that a caller can tell the user.
+[[noreturn]] void WriteFailed(sqlite3* db, const std::string& text) {
+  if (db && sqlite3_errcode(db) == SQLITE_FULL) throw files::WriteError(text, ENOSPC);
+  if (const int error = db ? sqlite3_system_errno(db) : 0; error != 0)
+    throw files::WriteError(text, error);
+  throw Error(text);
+}
+
 Statement Prepare(sqlite3* db, const std::string& sql) {
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
@@ -72,7 +83,7 @@ void Run(sqlite3* db, const std::string& sql) {
   if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
     const std::string text = error ? error : Message(db);
     sqlite3_free(error);
-    throw Error(text);
+    WriteFailed(db, text);
   }
 }
 
@@ -206,7 +217,8 @@ ExchangeDatabase ExchangeDatabase::Create(const std::filesystem::path& path) {
       sqlite3_open_v2(path.c_str(), &handle,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE, nullptr);
   ExchangeDatabase database(handle, path);
-  if (rc != SQLITE_OK) throw Error("cannot create " + path.string() + ": " + Message(handle));
+  if (rc != SQLITE_OK)
+    WriteFailed(handle, "cannot create " + path.string() + ": " + Message(handle));
   // Written once and packed at once: no journal to sync or leave behind.
   Run(handle, "PRAGMA journal_mode = OFF");
   Run(handle, "BEGIN");
@@ -251,7 +263,7 @@ void ExchangeDatabase::Append(std::string_view table, std::span<const ExchangeCo
   Statement insert = Prepare(db_, "INSERT INTO " + Quoted(table) + " (" + ColumnList(columns) +
                                       ") VALUES (" + marks + ")");
   for (std::size_t i = 0; i < row.size(); ++i) Bind(insert.get(), static_cast<int>(i) + 1, row[i]);
-  if (sqlite3_step(insert.get()) != SQLITE_DONE) throw Error(Message(db_));
+  if (sqlite3_step(insert.get()) != SQLITE_DONE) WriteFailed(db_, Message(db_));
 }
 
 void ExchangeDatabase::AppendRoster(const ExchangeRow& row) {
@@ -267,9 +279,13 @@ void ExchangeDatabase::Close() {
   if (!sqlite3_get_autocommit(db_)) Run(db_, "COMMIT");
   sqlite3* handle = std::exchange(db_, nullptr);
   if (sqlite3_close(handle) != SQLITE_OK) {
-    const std::string text = Message(handle);
+    std::string text = Message(handle);
+    const bool full = sqlite3_errcode(handle) == SQLITE_FULL;
+    const int error = sqlite3_system_errno(handle);
     sqlite3_close_v2(handle);
-    throw Error("cannot finish " + path_.string() + ": " + text);
+    text = "cannot finish " + path_.string() + ": " + text;
+    if (full || error != 0) throw files::WriteError(text, full ? ENOSPC : error);
+    throw Error(text);
   }
 }
 

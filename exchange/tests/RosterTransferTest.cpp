@@ -650,6 +650,11 @@ TEST_F(RosterTransferTest, FilesThatAreNoExchangeFileChangeNothing) {
     ASSERT_EQ(MessageTexts(), std::vector<std::string>{c.message});
     EXPECT_EQ(ui_->Events().at(0).caption, c.caption);
     EXPECT_NE(LogText().find(c.logged), std::string::npos) << LogText();
+    // The kind of damage the user was told is logged once, before where it lies.
+    if (const std::string said = c.message; said.find('\n') != std::string::npos) {
+      const std::string kind = said.substr(said.find('\n') + 1);
+      EXPECT_EQ(LogText().find(kind + ": " + kind), std::string::npos) << LogText();
+    }
     EXPECT_EQ(FileBytes(ReceiveDir() / "VUVExData.mdb") == stale, !c.staleGone);
     // Nothing of the run stays: no copy of the file, no database of its own.
     for (const fs::path& name : FilesIn(ReceiveDir()))
@@ -794,7 +799,8 @@ TEST_F(RosterTransferTest, OnAFullDiskTheExchangeFileIsWholeOrTheSendFails) {
 // really full (ENOSPC), not only a file size limit. The child writes what body answers into the
 // returned text; nullopt when no such mount can be made here.
 std::optional<std::string> OnASmallDisk(const fs::path& folder, std::size_t size,
-                                        const std::function<std::string()>& body) {
+                                        const std::function<std::string()>& body,
+                                        unsigned long flags = 0) {
   int pipe[2];
   if (::pipe(pipe) != 0) return std::nullopt;
   const pid_t child = ::fork();
@@ -810,7 +816,8 @@ std::optional<std::string> OnASmallDisk(const fs::path& folder, std::size_t size
       std::ofstream("/proc/self/gid_map") << gid << " " << gid << " 1";
     }
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + std::to_string(size)).c_str()) != 0)
+        ::mount("tmpfs", folder.c_str(), "tmpfs", flags,
+                ("size=" + std::to_string(size)).c_str()) != 0)
       ::_exit(77);
     const std::string said = body();
     (void)!::write(pipe[1], said.data(), said.size());
@@ -865,6 +872,47 @@ TEST_F(RosterTransferTest, AReceiveOnAFullDiskSaysTheDiskIsFull) {
     });
     if (!said) GTEST_SKIP() << "no tmpfs can be mounted here, not even in a namespace of our own";
     EXPECT_EQ(*said, c.said) << c.room;
+  }
+}
+
+// A send that cannot write its folder or the target says in the user's words what failed, where
+// and why, under a warning; the temporary's name and the system's text go to the log only.
+TEST_F(RosterTransferTest, AFailedSendSaysWhatFailedAndWhere) {
+  Use(source_);
+  const std::vector<int> one{RosterID("人员名单")};
+  fs::create_directories(SendDir());
+  const struct {
+    const char* name;
+    fs::path folder;  // mounted small, or read-only
+    unsigned long flags;
+    std::string said;
+  } cases[] = {
+      {"a full target", folder_, 0,
+       "发送失败!\n不能写入目标文件夹 " + folder_.string() + "\n磁盘空间不足"},
+      {"a read-only target", folder_, MS_RDONLY,
+       "发送失败!\n不能写入目标文件夹 " + folder_.string() + "\n文件夹是只读的"},
+      {"a full send folder", SendDir(), 0,
+       "发送失败\n不能在发送文件夹 " + SendDir().string() + " 中写入交换数据\n磁盘空间不足"},
+      {"a read-only send folder", SendDir(), MS_RDONLY,
+       "发送失败\n不能在发送文件夹 " + SendDir().string() + " 中建立文件\n文件夹是只读的"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto said = OnASmallDisk(
+        c.folder, 4096,
+        [&] {
+          // Filled up to the last page.
+          if (!(c.flags & MS_RDONLY)) std::ofstream(c.folder / "filled") << std::string(8192, 'x');
+          ui_->Clear();
+          if (Send(one, folder_)) return std::string("sent");
+          std::string text;
+          for (const auto& m : ui_->Messages())
+            text += (m.icon == MessageIcon::Warning ? "warning: " : "other: ") + m.text + "|";
+          return text;
+        },
+        c.flags);
+    if (!said) GTEST_SKIP() << "no tmpfs can be mounted here, not even in a namespace of our own";
+    EXPECT_EQ(*said, "warning: " + c.said + "|");
   }
 }
 

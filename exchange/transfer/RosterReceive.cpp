@@ -155,7 +155,8 @@ void TRosterReceive::Unpack(const std::filesystem::path& sourceDir) {
     if (const auto& last = unpacker.LastError()) {
       archiveText =
           last->DiskFull() ? std::string_view(kDiskFull) : archive::ErrorText(last->Code());
-      reason = last->what();
+      // The message names the kind already: the log adds where it lies.
+      reason = last->DiskFull() ? last->what() : last->Detail();
     }
     throw ReceiveFailure(
         archiveText.empty() ? std::string(kDecryptFailed) : kDecryptFailed + ("\n" + archiveText),

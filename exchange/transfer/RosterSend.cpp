@@ -1,9 +1,13 @@
 #include "exchange/transfer/RosterSend.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <exception>
 #include <optional>
 #include <string>
 
+#include "exchange/archive/ArchiveFormat.h"
 #include "exchange/archive/BackupFile.h"
 #include "exchange/archive/StoredName.h"
 #include "foundation/seams/UiHost.h"
@@ -22,6 +26,42 @@ constexpr const char* kArchiveTitle = "Dravel By Merriwen";
 
 void Tell(const std::string& text) {
   CurrentUiHost().ShowMessage(text, kCaption, MessageIcon::Information);
+}
+
+// A failed send: what failed and where, in the user's words; the system's text is logged.
+void Fail(const std::string& logged, const std::string& text) {
+  LogMessage("send: " + logged);
+  CurrentUiHost().ShowMessage(text, kCaption, MessageIcon::Warning);
+}
+
+// The errno behind a write that failed in folder: the exception's own, or else what the folder
+// answers when asked whether it can be written.
+int WriteErrno(const std::exception& e, const std::filesystem::path& folder) {
+  if (const auto* write = dynamic_cast<const files::WriteError*>(&e)) return write->Errno();
+  if (const auto* fs = dynamic_cast<const std::filesystem::filesystem_error*>(&e))
+    return fs->code().value();
+  if (const auto* archive = dynamic_cast<const archive::ArchiveError*>(&e))
+    if (archive->SystemError() != 0) return archive->SystemError();
+  return ::access(folder.c_str(), W_OK) == 0 ? 0 : errno;
+}
+
+// Why a folder took no file, when the user can do something about it; empty otherwise.
+std::string WriteFault(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      return "\n磁盘空间不足";
+    case EROFS:
+      return "\n文件夹是只读的";
+    case EACCES:
+    case EPERM:
+      return "\n没有写入文件夹的权限";
+    case ENOENT:
+    case ENOTDIR:
+      return "\n文件夹不存在";
+    default:
+      return "";
+  }
 }
 
 std::string IdList(std::span<const int> mcids) {
@@ -93,8 +133,8 @@ bool TRosterSend::Send(std::span<const int> mcids, const std::filesystem::path& 
     database.emplace(sendDir_, "VUVExData", ".mdb");
     packed.emplace(sendDir_, "VUVExData", ".GDT");
   } catch (const std::exception& e) {
-    LogMessage(std::string("send: ") + e.what());
-    Tell("发送失败\n" + std::string(e.what()));
+    Fail(e.what(), "发送失败\n不能在发送文件夹 " + sendDir_.string() + " 中建立文件" +
+                       WriteFault(WriteErrno(e, sendDir_)));
     return false;
   }
   const std::filesystem::path databasePath = database->Path(), packedPath = packed->Path();
@@ -106,8 +146,9 @@ bool TRosterSend::Send(std::span<const int> mcids, const std::filesystem::path& 
     const BusyCursor busy(CurrentUiHost());
     WriteDatabase(mcids, databasePath);
   } catch (const std::exception& e) {
-    LogMessage(std::string("send: exchange database not written: ") + e.what());
-    Tell("发送失败\n" + std::string(e.what()));
+    Fail(std::string("exchange database not written: ") + e.what(),
+         "发送失败\n不能在发送文件夹 " + sendDir_.string() + " 中写入交换数据" +
+             WriteFault(WriteErrno(e, sendDir_)));
     return false;
   }
 
@@ -122,9 +163,15 @@ bool TRosterSend::Send(std::span<const int> mcids, const std::filesystem::path& 
   std::string packError;
   packer.SetOnError([&](int, const std::string& text) { packError = text; });
   if (!packer.BackupFile(databasePath.string(), packedPath)) {
-    if (packer.LastError()) packError = packer.LastError()->what();
-    LogMessage("send: not packed: " + packError);
-    Tell(packError.empty() ? "加密文件失败" : "加密文件失败\n" + packError);
+    // The archive's text of its error code says what kind of failure it was; where exactly,
+    // with the temporary's name, is for the log.
+    std::string said = packError.empty() ? "" : "\n" + packError;
+    if (const auto& last = packer.LastError()) {
+      packError = last->what();
+      said = last->DiskFull() ? "\n磁盘空间不足"
+                              : "\n" + std::string(archive::ErrorText(last->Code()));
+    }
+    Fail("not packed: " + packError, "加密文件失败" + said);
     return false;
   }
   std::filesystem::remove(databasePath, error);
@@ -136,8 +183,9 @@ bool TRosterSend::Send(std::span<const int> mcids, const std::filesystem::path& 
   try {
     files::CopyWhole(packedPath, target);
   } catch (const std::exception& e) {
-    LogMessage(std::string("send: not copied to the target: ") + e.what());
-    Tell("发送失败!\n" + std::string(e.what()));
+    Fail(std::string("not copied to the target: ") + e.what(),
+         "发送失败!\n不能写入目标文件夹 " + targetDir.string() +
+             WriteFault(WriteErrno(e, targetDir)));
     return false;
   }
   Tell("发送成功!");

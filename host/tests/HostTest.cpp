@@ -237,6 +237,9 @@ TEST_F(HostTest, DesignerExportsReportAWorkingConnection) {
   EXPECT_EQ(all.exitCode, 4) << all.output;
   EXPECT_EQ(all.values.at("returned"), "ShowTolvarenMainForm2");
   EXPECT_NE(all.output.find("ShowTolvarenMainForm failed"), std::string::npos) << all.output;
+  // The module logs each failure under the export that was called.
+  EXPECT_NE(all.output.find(" ShowTolvarenMainForm failed: "), std::string::npos) << all.output;
+  EXPECT_NE(all.output.find(" ShowTolvarenMainForm2 failed: "), std::string::npos) << all.output;
 }
 
 TEST_F(HostTest, ExplicitServerAndBadArguments) {

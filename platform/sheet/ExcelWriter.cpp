@@ -22,10 +22,31 @@
 #include "platform/sheet/TF1Book6.h"
 #include "platform/sheet/WorkbookFile.h"
 #include "platform/sheet/XlsxCheck.h"
+#include "platform/text/Utf.h"
 
 namespace tolvaren {
 
 namespace {
+
+// A text as XML can hold it: bytes that are no UTF-8 become U+FFFD, and characters XML has no
+// place for (controls other than tab and line ends, U+FFFE, U+FFFF) are left out. The library
+// escapes them in cell strings only; every other text it takes from us goes in as given.
+std::string XmlText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t start = pos;
+    char32_t c = U'\uFFFD';
+    try {
+      c = utf::NextChar(text, pos);
+    } catch (const TextError&) {
+      pos = start + 1;
+    }
+    if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFFFE || c == 0xFFFF) continue;
+    utf::AppendChar(out, c);
+  }
+  return out;
+}
 
 lxw_color_t Color(std::uint32_t rgb) {
   return rgb == 0 ? LXW_COLOR_BLACK : rgb;
@@ -39,7 +60,7 @@ std::uint8_t BorderKind(std::uint8_t style) {
 std::string ExcelFormula(const std::string& source) {
   std::string out = "=";
   bool quoted = false;
-  for (char c : source) {
+  for (char c : XmlText(source)) {
     if (c == '"') quoted = !quoted;
     out += quoted ? c : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   }
@@ -48,7 +69,7 @@ std::string ExcelFormula(const std::string& source) {
 
 lxw_format* MakeFormat(lxw_workbook* wb, const CellStyle& s) {
   lxw_format* f = workbook_add_format(wb);
-  format_set_font_name(f, s.fontName.c_str());
+  format_set_font_name(f, XmlText(s.fontName).c_str());
   format_set_font_size(f, s.fontSize);
   format_set_font_color(f, Color(s.fontColor));
   if (s.bold) format_set_bold(f);
@@ -62,7 +83,7 @@ lxw_format* MakeFormat(lxw_workbook* wb, const CellStyle& s) {
   if (s.vAlign == 2) format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
   if (s.vAlign == 3) format_set_align(f, LXW_ALIGN_VERTICAL_BOTTOM);
   if (s.wrap) format_set_text_wrap(f);
-  if (!s.numberFormat.empty()) format_set_num_format(f, s.numberFormat.c_str());
+  if (!s.numberFormat.empty()) format_set_num_format(f, XmlText(s.numberFormat).c_str());
   const auto& b = s.borders;
   if (b[kSideTop].style) {
     format_set_top(f, BorderKind(b[kSideTop].style));
@@ -133,8 +154,8 @@ void WritePrintSetup(lxw_worksheet* ws, const CalculatedSheet& sheet, const Shee
                         setup.marginBottom);
   lxw_header_footer_options header{setup.marginHeader, nullptr, nullptr, nullptr};
   lxw_header_footer_options footer{setup.marginFooter, nullptr, nullptr, nullptr};
-  Check(worksheet_set_header_opt(ws, setup.header.c_str(), &header), path);
-  Check(worksheet_set_footer_opt(ws, setup.footer.c_str(), &footer), path);
+  Check(worksheet_set_header_opt(ws, XmlText(setup.header).c_str(), &header), path);
+  Check(worksheet_set_footer_opt(ws, XmlText(setup.footer).c_str(), &footer), path);
   if (setup.titleRow1 > 0 && setup.titleRow2 >= setup.titleRow1)
     Check(worksheet_repeat_rows(ws, setup.titleRow1 - 1, setup.titleRow2 - 1), path);
 }
@@ -285,7 +306,10 @@ void WriteExcel(const CalculatedSheet& sheet, const std::string& path) {
               Check(worksheet_write_datetime(ws, r, k, &dt, f), path);
             } else {
               const bool lines = cell.text.find('\n') != std::string::npos;
-              Check(worksheet_write_string(ws, r, k, cell.text.c_str(),
+              // The library escapes the controls of a string, not bytes that are no UTF-8.
+              const bool valid = utf::IsValid(cell.text);
+              const std::string cleaned = valid ? std::string() : XmlText(cell.text);
+              Check(worksheet_write_string(ws, r, k, valid ? cell.text.c_str() : cleaned.c_str(),
                                            lines ? wrappedFormat(cell.style) : f),
                     path);
             }
@@ -295,7 +319,8 @@ void WriteExcel(const CalculatedSheet& sheet, const std::string& path) {
             std::string formula = ExcelFormula(cell.formula->Source());
             if (cell.result == FormulaValue::Kind::Text ||
                 cell.result == FormulaValue::Kind::Error) {
-              Check(worksheet_write_formula_str(ws, r, k, formula.c_str(), f, cell.text.c_str()),
+              Check(worksheet_write_formula_str(ws, r, k, formula.c_str(), f,
+                                                XmlText(cell.text).c_str()),
                     path);
             } else {
               Check(worksheet_write_formula_num(ws, r, k, formula.c_str(), f, cell.number), path);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -226,8 +227,11 @@ class TF1Book6 {
   void FitColWidths(int row1, int col1, int row2, int col2);
   void FitRowHeights(int row1, int col1, int row2, int col2);
   // After fitting columns: a merged area within the range whose text (on one line, not wrapped)
-  // is wider than its columns gets the missing width on its last shown column.
-  void WidenMergedAreas(int row1, int col1, int row2, int col2);
+  // is wider than its columns gets the missing width on its last shown column, until the shown
+  // columns of the range are widest twips wide together (what a page holds): a longer text is
+  // cut there, and an area of a range wider than that already is left as it is.
+  void WidenMergedAreas(int row1, int col1, int row2, int col2,
+                        int widest = std::numeric_limits<int>::max());
   // Null restores the headless approximation. Not owned.
   void SetTextMeasure(const TextMeasure* measure) {
     measure_ = measure ? measure : &HeadlessTextMeasure::Instance();

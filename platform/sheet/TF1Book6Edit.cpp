@@ -740,11 +740,16 @@ int TF1Book6::FitRowHeight(const CalculatedSheet& sheet, WidthMemo& memo, const 
   return height;
 }
 
-void TF1Book6::WidenMergedAreas(int row1, int col1, int row2, int col2) {
+void TF1Book6::WidenMergedAreas(int row1, int col1, int row2, int col2, int widest) {
   CheckCell(row1, col1);
   CheckCell(row2, col2);
   const CellRange r{std::min(row1, row2), std::min(col1, col2), std::max(row1, row2),
                     std::max(col1, col2)};
+  const auto shownWidth = [&](int from, int to) {
+    int width = 0;
+    for (int c = from; c <= to; ++c) width += ColHidden(c) ? 0 : ColWidth(c);
+    return width;
+  };
   for (const CellRange& m : content_.merges.Intersecting(r)) {
     if (m.Cols() < 2 || m.col2 > r.col2 || m.col1 < r.col1) continue;
     const Cell* cell = content_.FindCell(m.row1, m.col1);
@@ -764,6 +769,9 @@ void TF1Book6::WidenMergedAreas(int row1, int col1, int row2, int col2) {
       width += ColWidth(c);
       last = c;
     }
+    // The other columns of the range keep their room on the page.
+    const int others = shownWidth(r.col1, r.col2) - width;
+    if (widest - others < needed) needed = widest - others;
     if (last == 0 || width >= needed) continue;
     SetColWidth(last, ColWidth(last) + needed - width);
   }

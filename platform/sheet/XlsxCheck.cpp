@@ -29,6 +29,56 @@ bool Space(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// Whether a stream of bytes holds only characters XML allows, in UTF-8: no controls but tab
+// and line ends, no U+FFFE or U+FFFF, no byte that is not part of a character. A strict reader
+// refuses the whole file for one of them.
+class XmlCharacters {
+ public:
+  bool Feed(const unsigned char* data, std::size_t size) {
+    for (std::size_t i = 0; i < size && !broken_; ++i) Step(data[i]);
+    return !broken_;
+  }
+
+  bool Complete() const { return !broken_ && left_ == 0; }
+
+ private:
+  void Step(unsigned char b) {
+    if (left_ > 0) {
+      if ((b & 0xC0) != 0x80) {
+        broken_ = true;
+        return;
+      }
+      c_ = (c_ << 6) | (b & 0x3F);
+      if (--left_ == 0)
+        broken_ = c_ < minimum_ || c_ > 0x10FFFF || (c_ >= 0xD800 && c_ <= 0xDFFF) ||
+                  c_ == 0xFFFE || c_ == 0xFFFF;
+      return;
+    }
+    if (b < 0x80) {
+      broken_ = b < 0x20 && b != '\t' && b != '\n' && b != '\r';
+    } else if ((b & 0xE0) == 0xC0) {
+      Lead(b & 0x1F, 1, 0x80);
+    } else if ((b & 0xF0) == 0xE0) {
+      Lead(b & 0x0F, 2, 0x800);
+    } else if ((b & 0xF8) == 0xF0) {
+      Lead(b & 0x07, 3, 0x10000);
+    } else {
+      broken_ = true;
+    }
+  }
+
+  void Lead(std::uint32_t bits, int extra, std::uint32_t minimum) {
+    c_ = bits;
+    left_ = extra;
+    minimum_ = minimum;
+  }
+
+  std::uint32_t c_ = 0;
+  std::uint32_t minimum_ = 0;
+  int left_ = 0;
+  bool broken_ = false;
+};
+
 // Whether a stream of XML is one complete document: every tag closed by its own name, nothing
 // after the root. What a lost block of a temporary file leaves behind fails it. The rows of the
 // sheet are compared byte for byte instead: a lost block there can join two rows into text that
@@ -264,11 +314,14 @@ void CheckXlsxWhole(const std::string& path, const XlsxRowData& rows) {
     const bool sheet = m.name == "xl/worksheets/sheet1.xml";
     sheetFound = sheetFound || sheet;
     XmlCompleteness document(sheet ? &rows : nullptr);
+    XmlCharacters characters;
     uLong crc = crc32(0, nullptr, 0);
     std::uint64_t produced = 0;
     const auto take = [&](const unsigned char* data, std::size_t n) {
       crc = crc32(crc, data, static_cast<uInt>(n));
       produced += n;
+      if (xml && !characters.Feed(data, n))
+        throw broken(m.name + " holds a character that XML does not allow");
       if (xml && !document.Feed(reinterpret_cast<const char*>(data), n))
         throw broken(m.name + " is not complete");
     };
@@ -310,6 +363,8 @@ void CheckXlsxWhole(const std::string& path, const XlsxRowData& rows) {
     }
     if (produced != m.size || crc != m.crc) throw broken(m.name + " fails its checksum");
     if (xml && !document.Complete()) throw broken(m.name + " is not complete");
+    if (xml && !characters.Complete())
+      throw broken(m.name + " holds a character that XML does not allow");
   }
   if (!sheetFound) throw broken("it has no sheet");
 }

@@ -17,8 +17,8 @@ struct XlsxRowData {
 };
 
 // Throws SheetError unless the workbook at path is a sound zip whose every part inflates to
-// its recorded checksum, whose XML parts are complete documents, and whose first sheet holds
-// rows exactly as given.
+// its recorded checksum, whose XML parts are complete documents of characters XML allows (the
+// rows included), and whose first sheet holds rows exactly as given.
 void CheckXlsxWhole(const std::string& path, const XlsxRowData& rows);
 
 }  // namespace tolvaren

@@ -84,6 +84,18 @@ void TvoBaseReport::Shrink(const std::vector<std::string>& lines, int width, int
     --canvas.font.size;
 }
 
+void TvoBaseReport::CutToHeight(std::vector<std::string>& lines, int width, int height,
+                                int lineHeight) const {
+  std::size_t fit = 1;  // the first line is shown even in a band too low for it
+  while (fit < lines.size() && RoundHalfEven(fit * lineHeight * 1.01) + lineHeight <= height) ++fit;
+  if (fit >= lines.size()) return;
+  lines.resize(fit);
+  const ReportCanvas& canvas = RequireCanvas();
+  std::u32string last = utf::Decode(lines.back());
+  while (!last.empty() && canvas.TextWidth(utf::Encode(last + U"…")) > width) last.pop_back();
+  lines.back() = utf::Encode(last + U"…");
+}
+
 void TvoBaseReport::DrawTextBlock(const ReportRect& rect, std::vector<std::string> lines,
                                   ReportFont font, int flags, int vAlign, int hAlign) {
   ReportCanvas& canvas = RequireCanvas();
@@ -105,6 +117,7 @@ void TvoBaseReport::DrawTextBlock(const ReportRect& rect, std::vector<std::strin
     Shrink(lines, right - left, bottom - top);
 
   const int lineHeight = canvas.TextHeight("整") + 2;
+  if (flags & kTextCut) CutToHeight(lines, right - left, bottom - top, lineHeight);
   const int blockHeight = RoundHalfEven(lines.size() * lineHeight * 1.01);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const int textWidth = canvas.TextWidth(lines[i]);
@@ -233,7 +246,7 @@ void TvoCustomReport::DrawHeadersAndFooters() {
     rect.right += originShiftX;
     rect.top += originShiftY;
     rect.bottom += originShiftY;
-    DrawTextBlock(rect, std::move(lines), b.block.Font, kTextWrap, b.vAlign, b.hAlign);
+    DrawTextBlock(rect, std::move(lines), b.block.Font, kTextWrap | kTextCut, b.vAlign, b.hAlign);
   }
 }
 

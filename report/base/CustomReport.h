@@ -29,6 +29,9 @@ inline constexpr int kTextShrink = 4;
 // A number whose lines the caller has fitted to the cell (or made "#" marks, since a number cut
 // at the edge reads as another number): never wrapped, and not cut before the cell's edge.
 inline constexpr int kTextNumber = 8;
+// Whole lines only: those past the block's height are left out, and the last one shown ends in
+// "…" (page headers and footers, which have no room beyond their band).
+inline constexpr int kTextCut = 16;
 inline constexpr int kAlignTop = 1, kAlignMiddle = 2, kAlignBottom = 3;
 inline constexpr int kAlignLeft = 1, kAlignCenter = 2, kAlignRight = 3;
 
@@ -81,6 +84,7 @@ class TvoBaseReport {
  private:
   std::vector<std::string> Wrap(const std::vector<std::string>& lines, int width) const;
   void Shrink(const std::vector<std::string>& lines, int width, int height) const;
+  void CutToHeight(std::vector<std::string>& lines, int width, int height, int lineHeight) const;
   void BorderLine(int x1, int y1, int x2, int y2, const ReportBorderSide& side);
 
   TReportInfo& info_;

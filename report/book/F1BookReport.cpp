@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "foundation/session/Log.h"
 #include "foundation/texts/NumberText.h"
 #include "platform/sheet/TF1Book6.h"
 #include "report/base/Rounding.h"
@@ -152,6 +153,57 @@ int TvoF1BookReport::FixedHeight() const {
   return height;
 }
 
+int TvoF1BookReport::LeastBodyHeight() const {
+  const int fixed = fixedRow_ < maxRow_ ? fixedRow_ : 0;
+  int height = 0;
+  for (int r = 1; r <= fixed; ++r) height += RowHeight01mm(r);
+  for (int r = fixed + 1; r <= maxRow_; ++r)
+    if (const int row = RowHeight01mm(r); row > 0) return height + row;
+  return height;
+}
+
+int TvoF1BookReport::LeastBodyWidth() const {
+  const int fixed = fixedCol_ <= maxCol_ ? fixedCol_ : 0;
+  int width = 0;
+  for (int c = 1; c <= fixed; ++c) width += ColWidth01mm(c);
+  for (int c = fixed + 1; c <= maxCol_; ++c)
+    if (const int col = ColWidth01mm(c); col > 0) return width + col;
+  return width;
+}
+
+namespace {
+
+// Cuts the margins on one side of the body in proportion until paper - body is left for them.
+// Returns whether they had to be cut.
+bool CutToFit(std::initializer_list<int*> margins, int taken, int paper, int body) {
+  const int room = std::max(0, paper - body);
+  if (taken <= room || taken <= 0) return false;
+  for (int* m : margins) *m = static_cast<int>(static_cast<long long>(*m) * room / taken);
+  return true;
+}
+
+std::string MarginsText(const TMarginInfo& m) {
+  return "title " + std::to_string(m.title) + ", top " + std::to_string(m.Top) + ", bottom " +
+         std::to_string(m.Bottom) + ", footer " + std::to_string(m.Footer) + ", left " +
+         std::to_string(m.Left) + ", right " + std::to_string(m.Right);
+}
+
+}  // namespace
+
+void TvoF1BookReport::FitMarginsToPaper() {
+  const TMarginInfo before = Margin;
+  const bool vertical =
+      CutToFit({&Margin.title, &Margin.Top, &Margin.Bottom, &Margin.Footer},
+               Margin.TopSpace() + Margin.BottomSpace(), Info().ExtentHeight, LeastBodyHeight());
+  const bool horizontal = CutToFit({&Margin.Left, &Margin.Right}, Margin.Left + Margin.Right,
+                                   Info().ExtentWidth, LeastBodyWidth());
+  if (vertical || horizontal)
+    LogMessage("the page margins leave no room for the body on a paper of " +
+               std::to_string(Info().ExtentWidth) + " x " + std::to_string(Info().ExtentHeight) +
+               " (0.1 mm) and are cut to fit: " + MarginsText(before) + " become " +
+               MarginsText(Margin));
+}
+
 void TvoF1BookReport::CollectSheetPageBreaks() {
   PageBreaks.Clear();
   for (int c = F1Book->NextColPageBreak(fixedCol_ + 1); c >= 1; c = F1Book->NextColPageBreak(c + 1))
@@ -186,8 +238,14 @@ std::vector<int> TvoF1BookReport::SizeBands(bool rows, int available) const {
   return ends;
 }
 
+int TvoF1BookReport::LeastRowCountPerPage() const {
+  return (fixedRow_ < maxRow_ ? fixedRow_ : 0) + 1;
+}
+
 std::vector<int> TvoF1BookReport::CountBands(int available) const {
-  const int perPage = RowCountPerPage();
+  // The count takes in the repeated rows: one that leaves no body row (stored before, or
+  // received) prints one body row a page, the fewest it can have asked for.
+  const int perPage = std::max(RowCountPerPage(), LeastRowCountPerPage());
   const int fixedHeight = FixedHeight();
   std::vector<int> ends;
   int start = fixedRow_;
@@ -254,6 +312,7 @@ void TvoF1BookReport::CalcPages() {
   if (AutoPageBreak) CollectSheetPageBreaks();
   if (fixedRow_ >= maxRow_) fixedRow_ = 0;
   if (fixedCol_ > maxCol_) fixedCol_ = 0;
+  FitMarginsToPaper();
 
   const int availableWidth = Info().ExtentWidth - Margin.Left - Margin.Right;
   availableHeight_ = Info().ExtentHeight - Margin.TopSpace() - Margin.BottomSpace();

@@ -98,6 +98,13 @@ class TvoF1BookReport : public TvoCustomReport {
   // 30 when absent or no integer; kept within 1..65536.
   int RowCountPerPage() const;
   void SetRowCountPerPage(int value);
+  // The fewest rows a page can be asked for: the repeated rows and one body row.
+  int LeastRowCountPerPage() const;
+  // The least room a page must leave the body, 0.1 mm: the repeated rows (columns) and the
+  // first body row (column) that shows. Margins that leave less are refused by page setup and
+  // cut to fit at pagination.
+  int LeastBodyHeight() const;
+  int LeastBodyWidth() const;
   bool RowAfterCol() const;
   void SetRowAfterCol(bool value);
   bool DrawNullRow() const;
@@ -134,6 +141,9 @@ class TvoF1BookReport : public TvoCustomReport {
   // The print settings text. Load reads every key and applies it; Save replaces text by a
   // new text of all keys in their order (text is unchanged when a value cannot be stored).
   void LoadPrintSettings(const std::string& text);
+  // The width between the left and right margins of the paper a settings text sets, 0.1 mm, as
+  // LoadPrintSettings would lay it out.
+  static int PrintableWidthOf(const std::string& text);
   void SavePrintSettings(std::string& text) const;
 
   // Draws page pageIndex (from 1): the header and footer blocks, then the fixed cells and the
@@ -186,6 +196,7 @@ class TvoF1BookReport : public TvoCustomReport {
   bool Flag(std::string_view key) const;
   void SetFlag(std::string_view key, bool value);
   void CollectSheetPageBreaks();
+  void FitMarginsToPaper();
   std::vector<int> SizeBands(bool rows, int available) const;
   // Bands of RowCountPerPage rows, fewer where their heights pass available.
   std::vector<int> CountBands(int available) const;

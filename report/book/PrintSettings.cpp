@@ -61,6 +61,16 @@ constexpr BorderKey kBorders[] = {
 
 }  // namespace
 
+int TvoF1BookReport::PrintableWidthOf(const std::string& text) {
+  const TvoStringVar var(text);
+  const int width = std::clamp(var.GetInt("PageWidth", 210), kMinPageMM, kMaxPageMM) * 10;
+  auto margin = [&](std::string_view key, int defaultValue) {
+    return std::clamp(var.GetInt(key, defaultValue), 0, width / 2);
+  };
+  return width - margin("MarginLeft", TMarginInfo::kDefaultLeft) -
+         margin("MarginRight", TMarginInfo::kDefaultRight);
+}
+
 void TvoF1BookReport::LoadPrintSettings(const std::string& text) {
   const TvoStringVar var(text);
 

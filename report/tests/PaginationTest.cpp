@@ -155,12 +155,17 @@ TEST_F(Pagination, RowsPerPage) {
       {"the last row lies in the last band", 5, 0, 12, {8}, {{1, 5}, {6, 7}, {8, 12}}},
       {"a break right after a full band adds no empty page", 5, 0, 8, {6}, {{1, 5}, {6, 8}}},
       {"a break on the last row", 30, 0, 10, {10}, {{1, 9}, {10, 10}}},
-      {"no more rows than fixed rows: bands end at breaks and the end",
+      // The count takes in the fixed rows; one that leaves no body row (stored before, or
+      // received) gives the fewest rows a page can have, not pages filled by height.
+      {"fewer rows than fixed rows: one body row a page, across a break",
        2,
        3,
        10,
        {7},
-       {{4, 6}, {7, 10}}},
+       {{4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 9}, {10, 10}}},
+      {"as many rows as fixed rows", 2, 2, 5, {}, {{3, 3}, {4, 4}, {5, 5}}},
+      {"one row with two fixed rows", 1, 2, 5, {}, {{3, 3}, {4, 4}, {5, 5}}},
+      {"the fixed rows and one body row", 3, 2, 5, {}, {{3, 3}, {4, 4}, {5, 5}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -257,6 +262,38 @@ TEST_F(Pagination, RowsPerPageStayInsideThePaper) {
   ASSERT_EQ(report.PageCount(), 1);
   EXPECT_EQ(report.NullRowCount(*report.Pages().Get(0)), 3);
   EXPECT_EQ(report.BodyHeight(*report.Pages().Get(0)), 800);
+}
+
+// Margins stored together larger than the paper leaves (received, or saved before) are cut in
+// proportion until the repeated rows and one body row fit between them, and the fixed column and
+// one body column: no page is drawn over its header or footer.
+TEST_F(Pagination, MarginsThatLeaveNoBodyAreCutToFit) {
+  for (int r = 1; r <= 12; ++r) sheet.SetRowHeight(r, 567);  // 100
+  for (int c = 1; c <= 3; ++c) sheet.SetColWidth(c, 1440);   // 254
+  report.SetMaxRow(12);
+  report.SetMaxCol(3);
+  report.SetFixedRow(2);
+  report.SetFixedCol(1);
+  report.Margin = {
+      .Footer = 1400, .Top = 1000, .Left = 1050, .Right = 1050, .Bottom = 200, .title = 1400};
+  report.CalcPages();
+  // 2970 - 300 left for the margins of 2800 (title and footer), 2100 - 508 for those of 2100.
+  EXPECT_EQ(
+      report.Margin,
+      (TMarginInfo{
+          .Footer = 1335, .Top = 953, .Left = 796, .Right = 796, .Bottom = 190, .title = 1335}));
+  EXPECT_EQ(report.PageCount(), 20);
+  for (const auto& page : report.Pages().All()) {
+    EXPECT_LE(report.BodyHeight(page),
+              info.ExtentHeight - report.Margin.TopSpace() - report.Margin.BottomSpace());
+    EXPECT_LE(report.BodyWidth(page), info.ExtentWidth - report.Margin.Left - report.Margin.Right);
+  }
+  // Margins that leave the room alone stay as they are.
+  const TMarginInfo sound{
+      .Footer = 1000, .Top = 250, .Left = 500, .Right = 500, .Bottom = 150, .title = 1000};
+  report.Margin = sound;
+  report.CalcPages();
+  EXPECT_EQ(report.Margin, sound);
 }
 
 TEST_F(Pagination, PageOrder) {

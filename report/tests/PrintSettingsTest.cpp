@@ -199,7 +199,11 @@ TEST_F(PrintSettings, NumbersAreKeptWithinTheirLimits) {
     EXPECT_EQ(report.RowCountPerPage(), c.rows);
     EXPECT_EQ(report.Title.Font.size, c.fontSize);
     EXPECT_GT(info.PageWidthPx, 0);
+    // The width between the margins, as read from the text alone.
+    EXPECT_EQ(TvoF1BookReport::PrintableWidthOf(c.text),
+              info.ExtentWidth - report.Margin.Left - report.Margin.Right);
   }
+  EXPECT_EQ(TvoF1BookReport::PrintableWidthOf(""), 2100 - 100 - 100);
 }
 
 TEST_F(PrintSettings, BlockLinesSurviveWriteAndReadExactly) {

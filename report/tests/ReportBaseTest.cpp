@@ -158,6 +158,30 @@ TEST_F(ReportBase, Wrapping) {
   }
 }
 
+// Page headers and footers show whole lines within their band; the last one shown says with "…"
+// that the text goes on.
+TEST_F(ReportBase, CuttingToTheBand) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int height;  // 0.1 mm: 254 is 576 pixels inside, two lines of 202
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"fits", "ABCDEFGHIJ", 254, {"ABCDE", "FGHIJ"}},
+      {"two lines of four", "ABCDEFGHIJKLMNOPQRST", 254, {"ABCDE", "FGH…"}},
+      {"a band lower than a line keeps one", "ABCDEFGHIJ", 50, {"ABC…"}},
+      {"Chinese", "一二三四五六七八", 254, {"一二", "三…"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines;
+    for (const auto& t :
+         Block({c.text}, 100, kTextWrap | kTextCut, kAlignBottom, kAlignLeft, c.height))
+      lines.push_back(t.text);
+    EXPECT_EQ(lines, c.lines) << c.name;
+  }
+}
+
 TEST_F(ReportBase, Shrinking) {
   auto sizeOf = [&](std::vector<std::string> lines, int size) {
     return Block(std::move(lines), size, kTextShrink, kAlignTop, kAlignLeft).at(0).font.size;
@@ -264,6 +288,20 @@ TEST_F(ReportPage, HeadersAndFootersWithMacros) {
   report.originShiftY = -100;
   report.DrawPage(canvas, 2, kDrawTargetPrinter);
   EXPECT_EQ(Texts(canvas.List())[3].y, report.ToDevice(2720) + 12);
+
+  // A footer of two thousand characters keeps to its band, above the paper's edge.
+  report.originShiftY = 0;
+  std::string longText;
+  for (int i = 0; i < 1000; ++i) longText += "页脚";
+  report.FooterCenter.Strings = {longText};
+  report.FooterCenter.Font.size = 40;
+  canvas.Clear();
+  report.DrawPage(canvas, 2, kDrawTargetPrinter);
+  const auto footer = Texts(canvas.List());
+  ASSERT_GT(footer.size(), 5u);
+  EXPECT_TRUE(footer.back().text.ends_with("…")) << footer.back().text;
+  for (const auto& t : footer)
+    EXPECT_LE(t.y + 2 * t.font.size, report.ToDevice(info.ExtentHeight)) << t.text;
 }
 
 }  // namespace

@@ -581,13 +581,40 @@ std::string TfrmVoCellSetting::Validate() const {
     if (m_margins.at(f.name)->value() * 10 > size.toInt() * 10 / 2) marginTooLarge = true;
   }
   if (marginTooLarge) add("边距不能超过纸张宽度或高度的一半");
+  // Together the margins leave the body the room of its repeated rows or columns and one more.
+  auto margin = [&](const char* name) { return m_margins.at(name)->value() * 10; };
+  auto leftFor = [](const QString& mm, int least) {
+    return std::max(0, mm.toInt() * 10 - least) / 10;
+  };
+  if (heightOk) {
+    const int taken = std::max(margin("edtTitleMargin"), margin("edtTopMargin")) +
+                      std::max(margin("edtBottomMargin"), margin("edtFootMargin"));
+    const int least = m_report.LeastBodyHeight();
+    if (taken + least > height.toInt() * 10)
+      messages += "上下边距太大：纸张高度 " + height.toStdString() +
+                  " 毫米，标题与页眉中较大的边距加上页脚与注释中较大的边距不能超过 " +
+                  std::to_string(leftFor(height, least)) + " 毫米（须留出表头和一行正文）\r\n";
+  }
+  if (widthOk) {
+    const int least = m_report.LeastBodyWidth();
+    if (margin("edtLeftMargin") + margin("edtRightMargin") + least > width.toInt() * 10)
+      messages += "左右边距太大：纸张宽度 " + width.toStdString() + " 毫米，左右边距之和不能超过 " +
+                  std::to_string(leftFor(width, least)) + " 毫米（须留出固定列和一列正文）\r\n";
+  }
+  const int leastRows = m_report.LeastRowCountPerPage();
+  if (m_fixedRows->isChecked() && !m_rowCount->text().isEmpty() &&
+      m_rowCount->text().toInt() < leastRows)
+    messages += "每页行数不能少于 " + std::to_string(leastRows) + " 行（含每页重复的 " +
+                std::to_string(leastRows - 1) + " 行表头和一行正文）\r\n";
+  bool markers = false, controls = false;
   for (const auto& [name, memo] : m_memos) {
     const QString text = memo.memo->toPlainText();
-    if (text.contains("~>") || text.contains("<~")) {
-      add("页眉和页脚不能含有 \"~>\" 或 \"<~\"");
-      break;
-    }
+    markers = markers || text.contains("~>") || text.contains("<~");
+    for (const QChar c : text)
+      controls = controls || (c.category() == QChar::Other_Control && c != '\n');
   }
+  if (markers) add("页眉和页脚不能含有 \"~>\" 或 \"<~\"");
+  if (controls) add("页眉和页脚不能含有控制字符");
   return messages;
 }
 

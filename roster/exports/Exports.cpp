@@ -181,6 +181,20 @@ bool ShowDesigner(const char* exportName, const TCommParam* record, std::optiona
   return shown;
 }
 
+// The main window under the name of the export the host called, which its failures are logged by.
+void ShowMainWindow(const char* exportName, const TTolvarenParam* param, bool personSourceIsParam) {
+  Guarded(exportName, [&] {
+    if (!param) throw Error("no parameter record");
+    const TolvarenParam copy = CopyIn(*param);
+    QtWindowCall qt(copy.Comm.AppHandle);
+    if (!qt.Ready()) throw Error(kNoWindow);
+    BusyCursor busy(CurrentUiHost());
+    CallFrame frame;
+    if (!frame.Connect(copy.Comm)) throw Error(kNoConnection);
+    RunMainWindow(copy, personSourceIsParam, qt);
+  });
+}
+
 }  // namespace
 
 extern "C" {
@@ -232,20 +246,11 @@ bool ShowTolvarenRefreshForm(const TCommParam* param, TolvarenWideString* person
 }
 
 void ShowTolvarenMainForm2(const TTolvarenParam* param, bool personSourceIsParam) {
-  Guarded("ShowTolvarenMainForm2", [&] {
-    if (!param) throw Error("no parameter record");
-    const TolvarenParam copy = CopyIn(*param);
-    QtWindowCall qt(copy.Comm.AppHandle);
-    if (!qt.Ready()) throw Error(kNoWindow);
-    BusyCursor busy(CurrentUiHost());
-    CallFrame frame;
-    if (!frame.Connect(copy.Comm)) throw Error(kNoConnection);
-    RunMainWindow(copy, personSourceIsParam, qt);
-  });
+  ShowMainWindow("ShowTolvarenMainForm2", param, personSourceIsParam);
 }
 
 void ShowTolvarenMainForm(const TTolvarenParam* param) {
-  ShowTolvarenMainForm2(param, false);
+  ShowMainWindow("ShowTolvarenMainForm", param, false);
 }
 
 void ShowAddTolvarenForm(const TCommParam* param) {

@@ -20,6 +20,7 @@
 #include "platform/sheet/SheetTypes.h"
 #include "platform/sheet/TF1Book6.h"
 #include "platform/text/Ascii.h"
+#include "report/book/F1BookReport.h"
 #include "roster/fill/HistoryGroups.h"
 #include "roster/fill/PersonPlaces.h"
 #include "roster/fill/RowMapping.h"
@@ -531,8 +532,12 @@ void TRosterFill::AutoAdjustRowHeights() {
 void TRosterFill::AutoAdjustColWidths() {
   if (s_.visible.MaxRow() < 1 || s_.visible.MaxCol() < 1) return;
   s_.visible.FitColWidths(1, 1, s_.visible.MaxRow(), s_.visible.MaxCol());
-  // The per-cell fit leaves merged areas (titles, totals in words) out.
-  s_.visible.WidenMergedAreas(1, 1, s_.visible.MaxRow(), s_.visible.MaxCol());
+  // The per-cell fit leaves merged areas (titles, totals in words) out. They are widened only
+  // while the columns fit the width of the roster's page: a longer text would spread the columns
+  // over more pages. Print rounds each column to 0.1 mm on its own, up by half of one at most.
+  const int maxCol = s_.visible.MaxCol();
+  const int page = TvoF1BookReport::PrintableWidthOf(s_.info.PrintSetup) - (maxCol + 1) / 2;
+  s_.visible.WidenMergedAreas(1, 1, s_.visible.MaxRow(), maxCol, std::max(1, page) * 1440 / 254);
 }
 
 // ---------------------------------------------------------------- saving

@@ -22,6 +22,7 @@
 #include "foundation/words/NumToChinese.h"
 #include "include/Tolvaren.h"
 #include "platform/sheet/TF1Book6.h"
+#include "report/book/F1BookReport.h"
 #include "roster/fill/FillEngine.h"
 #include "roster/model/MemoryItems.h"
 #include "roster/model/RosterBuilder.h"
@@ -628,6 +629,43 @@ TEST_F(FillDemoTest, NoPersonsKeepTheLayoutsTotalsAndPutFooterParametersAfterThe
   EXPECT_EQ(sheet.Text(3, 3), layoutTotal);
   EXPECT_EQ(sheet.Text(9, 1), "制表人：王明");
   EXPECT_EQ(sheet.MaxRow(), 9);
+}
+
+// A text parameter of any length in a merged footer widens the columns under it only while the
+// roster's columns fit the width of its page: the columns, and so the pages, do not grow with
+// the text.
+TEST_F(FillDemoTest, ALongParameterInAMergedAreaWidensItsColumnsOnlyToThePage) {
+  const int mcid = RosterID("工资统计表");
+  const std::string setup =
+      Query("SELECT PrintSetup FROM Pub_MCExInfo WHERE MCID = " + std::to_string(mcid))
+          .rows.at(0)[0]
+          .AsText();
+  const int page = TvoF1BookReport::PrintableWidthOf(setup);
+  // In 0.1 mm, each column rounded on its own as print lays them out.
+  auto sheetWidth = [](TF1Book6& sheet) {
+    int width = 0;
+    for (int c = 1; c <= sheet.MaxCol(); ++c) width += std::lrint(sheet.ColWidth(c) * 254.0 / 1440);
+    return width;
+  };
+  std::string name;
+  for (int i = 0; i < 2100; ++i) name += "王";
+  struct Case {
+    const char* name;
+    std::string value;
+    bool cut;  // the text is wider than the page
+  };
+  const Case cases[] = {{"a short text fits", "王明", false}, {"2,100 characters", name, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sqlite_->Execute("UPDATE Pub_MCExParam SET PValue = :V WHERE PName = '制表人'",
+                     {db::DbValue(c.value)});
+    auto session = Session();
+    ASSERT_EQ(session->OpenAndRefresh(mcid, "'nobody'"), RefreshResult::Filled);
+    TF1Book6& sheet = session->F1Book();
+    ASSERT_EQ(sheet.Text(9, 1), "制表人：" + c.value);
+    EXPECT_LE(sheetWidth(sheet), page);
+    if (c.cut) EXPECT_GE(sheetWidth(sheet), page - sheet.MaxCol());
+  }
 }
 
 TEST_F(FillDemoTest, APersonWithTwoValuesOrNoneShiftsNobody) {

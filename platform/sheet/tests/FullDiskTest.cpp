@@ -144,5 +144,67 @@ TEST(FullDisk, AWorkbookWithAPartCutOrHollowedIsRefused) {
   fs::remove_all(root);
 }
 
+// A part that nests whole but holds a character a strict reader refuses: a control or a byte
+// that is no UTF-8, in the page footer, a style, or the rows themselves (the rows then given as
+// they lie in the file, so that only the characters can tell).
+TEST(FullDisk, AWorkbookWithACharacterXmlDoesNotAllowIsRefused) {
+  const fs::path root = fs::temp_directory_path() / ("xlsx-chars-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root);
+  TF1Book6 sheet;
+  for (int r = 1; r <= 20; ++r) sheet.SetText(r, 1, "王五" + std::to_string(r));
+  SheetPrintSetup page;
+  page.footer = "&Cab";
+  sheet.SetPrintSetup(page);
+  const fs::path sound = root / "sound.xlsx";
+  sheet.Write(sound.string(), kFileExcel);
+  const std::string command =
+      "/usr/bin/python3 -c \"import sys, zipfile, zlib\n"
+      "src = zipfile.ZipFile(sys.argv[1])\n"
+      "damage = {'footer-control': ('xl/worksheets/sheet1.xml', b'&amp;Cab<', b'&amp;Ca\\x01b<'),\n"
+      "  'footer-utf8': ('xl/worksheets/sheet1.xml', b'&amp;Cab<', b'&amp;Ca\\xe7b<'),\n"
+      "  'style-control': ('xl/styles.xml', b'\\xe5\\xae\\x8b\\xe4\\xbd\\x93', b'\\x1f'),\n"
+      "  'rows-control': ('xl/worksheets/sheet1.xml', b'\\xe7\\x8e\\x8b\\xe4\\xba\\x9412<', "
+      "b'\\x0b12<')}\n"
+      "for name, (part, old, new) in damage.items():\n"
+      "  with zipfile.ZipFile(sys.argv[2] + '/' + name + '.xlsx', 'w', zipfile.ZIP_DEFLATED) as "
+      "out:\n"
+      "    for n in src.namelist():\n"
+      "      d = src.read(n)\n"
+      "      if n == part:\n"
+      "        assert old in d, name\n"
+      "        d = d.replace(old, new)\n"
+      "      out.writestr(n, d)\n"
+      "      if n == 'xl/worksheets/sheet1.xml':\n"
+      "        a = d.index(b'<sheetData>') + 11; b = d.index(b'</sheetData>')\n"
+      "        rows = (b - a, zlib.crc32(d[a:b]))\n"
+      "  print(name, *rows, flush=True)\n"
+      "\" '" +
+      sound.string() + "' '" + root.string() + "'";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  ASSERT_TRUE(pipe);
+  int damaged = 0;
+  char name[64];
+  unsigned long long size = 0;
+  unsigned long crc = 0;
+  while (std::fscanf(pipe.get(), "%63s %llu %lu", name, &size, &crc) == 3) {
+    ++damaged;
+    const XlsxRowData rows{size, static_cast<std::uint32_t>(crc)};
+    const fs::path file = root / (std::string(name) + ".xlsx");
+    try {
+      CheckXlsxWhole(file.string(), rows);
+      ADD_FAILURE() << name << " was taken as whole";
+    } catch (const SheetError& e) {
+      EXPECT_NE(std::string(e.what()).find("XML does not allow"), std::string::npos)
+          << name << ": " << e.what();
+    }
+  }
+  EXPECT_EQ(damaged, 4);
+  // As a reader outside this code finds it too.
+  EXPECT_NE(testing::XlsxFacts(root / "footer-control.xlsx").find("broken xl/worksheets/sheet1"),
+            std::string::npos);
+  fs::remove_all(root);
+}
+
 }  // namespace
 }  // namespace tolvaren

@@ -577,6 +577,30 @@ TEST(SheetSizing, MergedAreasNarrowerThanTheirTextWidenTheirLastColumn) {
   EXPECT_EQ(sheet.ColWidth(7), 300 + needed - 600);
   EXPECT_EQ(sheet.ColWidth(9), kDefaultColWidth);
   EXPECT_EQ(sheet.ColWidth(10), kDefaultColWidth);
+
+  // Widened until the range's columns fill a page: a longer text is cut there; a range already
+  // wider stays.
+  TF1Book6 paged;
+  for (int col = 1; col <= 6; ++col) paged.SetColWidth(col, 300);
+  paged.SetSelection(1, 1, 1, 3);
+  CellFormat area;
+  area.merge.Set(true);
+  paged.ApplyFormat(area);
+  paged.SetText(1, 1, std::string(3000, 'x'));
+  paged.SetSelection(2, 4, 2, 6);
+  paged.ApplyFormat(area);
+  paged.SetText(2, 4, words);
+  paged.WidenMergedAreas(1, 1, 2, 6, 1500);  // the six columns take 1800 already
+  EXPECT_EQ(paged.ColWidth(3), 300);
+  EXPECT_EQ(paged.ColWidth(6), 300);
+  ASSERT_LT(needed, 2000);
+  paged.WidenMergedAreas(1, 1, 2, 6, 5000);
+  // The first area takes what the second leaves; the second then finds the page full.
+  EXPECT_EQ(paged.ColWidth(3), 5000 - 900 - 600);
+  EXPECT_EQ(paged.ColWidth(6), 300);
+  paged.SetColWidth(3, 300);
+  paged.WidenMergedAreas(2, 4, 2, 6, 5000);  // a range of the second area alone
+  EXPECT_EQ(paged.ColWidth(6), 300 + needed - 900);
 }
 
 TEST(SheetObjects, CreateNameFindWalkSelectDelete) {

@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 
+#include "platform/sheet/CellFormat.h"
 #include "platform/sheet/TF1Book6.h"
 #include "platform/sheet/WorkbookFile.h"
 
@@ -524,6 +525,44 @@ TEST(Workbook, ExcelReadsBackWithARealReader) {
   EXPECT_TRUE(Has(lines, "header left &D")) << all;
   EXPECT_TRUE(Has(lines, "header center 人员名单")) << all;
   EXPECT_TRUE(Has(lines, "footer center 第&P页 共&N页")) << all;
+}
+
+// Texts a page setup or a sheet received from elsewhere may hold: controls and bytes that are
+// no UTF-8, in the page header and footer, a font name, a number format, a cell and a formula's
+// text. The workbook opens in a strict reader all the same.
+TEST(Workbook, ExcelOpensWhateverItsTextsHold) {
+  if (std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "python3-openpyxl is not installed (scripts/install-deps installs it)";
+  TempDir dir;
+  TF1Book6 sheet;
+  sheet.SetText(1, 1, "王\x01五");
+  sheet.SetText(2, 1, "李\xff四");
+  sheet.SetFormula(3, 1, "A1");
+  sheet.SetSelection(1, 1, 3, 1);
+  CellFormat odd;
+  odd.fontName.Set("宋\x02体");
+  sheet.ApplyFormat(odd);
+  sheet.SetSelection(4, 1, 4, 1);
+  sheet.SetNumberFormat("0.00\"\x1f\"");
+  sheet.SetNumber(4, 1, 1.5);
+  SheetPrintSetup page;
+  page.header = "&C人员\x0b名单\xef\xbf\xbe";
+  page.footer =
+      "&Ca\x01"
+      "b&R\xe7";
+  sheet.SetPrintSetup(page);
+  const std::string path = dir.File("odd.xlsx");
+  ASSERT_NO_THROW(sheet.Write(path, kFileExcel));
+  const auto lines = ReadBackXlsx(path);
+  std::string all;
+  for (const auto& l : lines) all += l + "\n";
+  EXPECT_TRUE(Has(lines, "header center 人员名单")) << all;
+  EXPECT_TRUE(Has(lines, "footer center ab")) << all;
+  EXPECT_TRUE(Has(lines, "footer right \xef\xbf\xbd")) << all;
+  EXPECT_TRUE(Has(lines, "value A1 s 王_x0001_五")) << all;  // escaped as the reader leaves it
+  EXPECT_TRUE(Has(lines, "value A2 s 李\xef\xbf\xbd四")) << all;
+  EXPECT_TRUE(Has(lines, "font A1 宋体 10 - - - -")) << all;
+  EXPECT_TRUE(Has(lines, "numfmt A4 0.00\"\"")) << all;
 }
 
 TEST(Workbook, ExcelHasDatesUnderDateFormatsAndWrapsLines) {

@@ -343,6 +343,60 @@ TEST_F(PageSetup, ValidationJoinsItsMessagesInOrder) {
   EXPECT_EQ(LastMessage().caption, "提示");
 }
 
+// Margins that together leave no room for the repeated rows and one body row (or the fixed
+// columns and one body column), a row count that leaves no body row, and header or footer
+// texts with control characters are refused, each saying so.
+TEST_F(PageSetup, TheMarginsLeaveTheBodyRoomAndTheCountABodyRow) {
+  for (int r = 1; r <= 3; ++r) sheet.SetRowHeight(r, 567);  // 10 mm
+  sheet.SetColWidth(1, 1440);                               // 25.4 mm
+  report->SetFixedRow(2);
+  struct Case {
+    const char* name;
+    const char* width;
+    const char* height;
+    int vertical;      // mm, 标题, 页眉, 页脚 and 注释 alike
+    int horizontal;    // mm, 左 and 右 alike
+    const char* rows;  // empty: 自动计算行数
+    const char* memo;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"each under half the paper, together over it", "297", "210", 100, 10, "", "",
+       "上下边距太大：纸张高度 210 毫米，标题与页眉中较大的边距加上页脚与注释中较大的边距不能"
+       "超过 180 毫米（须留出表头和一行正文）\r\n"},
+      {"the repeated rows and one body row fit exactly", "297", "210", 90, 10, "", "", ""},
+      {"left and right", "210", "297", 10, 105, "", "",
+       "左右边距太大：纸张宽度 210 毫米，左右边距之和不能超过 184 毫米（须留出固定列和一列正文）"
+       "\r\n"},
+      {"left and right leave one body column", "210", "297", 10, 92, "", "", ""},
+      {"a count of the repeated rows", "210", "297", 10, 10, "2", "",
+       "每页行数不能少于 3 行（含每页重复的 2 行表头和一行正文）\r\n"},
+      {"a count of one", "210", "297", 10, 10, "1", "",
+       "每页行数不能少于 3 行（含每页重复的 2 行表头和一行正文）\r\n"},
+      {"the repeated rows and one body row", "210", "297", 10, 10, "3", "", ""},
+      {"a control character", "210", "297", 10, 10, "", "a\x01b", "页眉和页脚不能含有控制字符\r\n"},
+      {"a tab", "210", "297", 10, 10, "", "a\tb", "页眉和页脚不能含有控制字符\r\n"},
+      {"lines", "210", "297", 10, 10, "", "a\nb", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TfrmVoCellSetting dialog(nullptr, *report);
+    Child<QComboBox>(dialog, "cboPapers")->setCurrentIndex(5);
+    Child<QLineEdit>(dialog, "edtWidth")->setText(c.width);
+    Child<QLineEdit>(dialog, "edtHeight")->setText(c.height);
+    for (const char* name : {"edtTitleMargin", "edtTopMargin", "edtBottomMargin", "edtFootMargin"})
+      Child<QSpinBox>(dialog, name)->setValue(c.vertical);
+    for (const char* name : {"edtLeftMargin", "edtRightMargin"})
+      Child<QSpinBox>(dialog, name)->setValue(c.horizontal);
+    if (*c.rows) {
+      Child<QRadioButton>(dialog, "rbRowCountPerPage")->click();
+      Child<QLineEdit>(dialog, "sedtRowCountPerPage")->setText(c.rows);
+    }
+    Child<QPlainTextEdit>(dialog, "edtTitle3")->setPlainText(QString::fromUtf8(c.memo));
+    EXPECT_EQ(dialog.Validate(), c.expected);
+  }
+}
+
 TEST_F(PageSetup, OkStoresTheDialogAndCancelChangesNothing) {
   report->Margin.Left = 255;
   std::string before;

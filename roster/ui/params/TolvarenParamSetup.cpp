@@ -238,6 +238,10 @@ TfrmTolvarenDelete::TfrmTolvarenDelete(const std::string& listCondition, QWidget
   layout->addLayout(buttons);
   connect(del, &QPushButton::clicked, this, [this] { GuardHandler([this] { btnDeleteClick(); }); });
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
+  // A window manager may keep a dialog at its size: it is a window of its own, which offers the
+  // maximise button.
+  setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Window |
+                 Qt::WindowMaximizeButtonHint);
   setWindowState(windowState() | Qt::WindowMaximized);
 }
 

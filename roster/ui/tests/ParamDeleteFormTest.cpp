@@ -8,6 +8,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "controls/edits/VoEdit.h"
@@ -96,6 +98,14 @@ TEST_F(ParamDeleteFormTest, ARosterDeletedInTheDialogLeavesTheListAndTheTables) 
   host_->SetDefaultAnswer(true);
   testing::WhenShown<TfrmTolvarenDelete>([&](TfrmTolvarenDelete& dialog) {
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("删除名册"));
+    // Opened maximised: it takes the screen, not the size of its list (a window manager may
+    // place it a little after it shows).
+    EXPECT_TRUE(dialog.isMaximized());
+    const auto screen = [&] { return dialog.screen()->availableGeometry().size(); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.frameGeometry().size() == screen(); }))
+        << dialog.frameGeometry().width() << " x " << dialog.frameGeometry().height() << " on "
+        << screen().width() << " x " << screen().height();
+    testing::SaveScreenshot(dialog.grab().toImage(), "roster-delete.png");
     ASSERT_EQ(dialog.lbMC()->count(), 2);
     dialog.lbMC()->setCurrentRow(0);
     testing::Child<QPushButton>(&dialog, "btnDelete")->click();
