@@ -1144,11 +1144,13 @@ TEST_F(HostFillTest, KilledPrintsAndBuildsLeaveNothingAfterTheNextRun) {
       "env TOLVAREN_HOME='" + home_.string() + "' '" + TOLVAREN_HOST_BIN + "' " + print, out,
       ".x.pdf."));
   ASSERT_TRUE(KillWhenWriting(build, out, ".demo.db."));
-  // The two temporaries, with such of their lock files as were made when the kill came.
+  // The two temporaries, with such of their lock files and side folders (the database build's
+  // "<temporary>.home") as were made when the kill came.
   int temporaries = 0;
   for (const std::string& name : Names(out)) {
     temporaries += name.ends_with(".tmp");
-    EXPECT_TRUE(name.ends_with(".tmp") || name.ends_with(".lock")) << name;
+    EXPECT_TRUE(name.ends_with(".tmp") || name.ends_with(".lock") || name.ends_with(".tmp.home"))
+        << name;
   }
   ASSERT_EQ(temporaries, 2);
 
