@@ -887,7 +887,7 @@ void TF1BookView::keyPressEvent(QKeyEvent* event) {
   }
   if (event->matches(QKeySequence::Paste)) {
     try {
-      m_sheet.Paste();
+      PasteFromClipboard();
     } catch (const SheetError&) {
       QApplication::beep();  // the model refuses a paste across merged areas
     }
@@ -1070,6 +1070,35 @@ void TF1BookView::PlaceEditor() {
 
 // ---------------------------------------------------------------- clipboard
 
+namespace {
+
+// The cells of the user's last copy, known on the system clipboard by a mark of their own: the
+// model's clipboard also carries the fill's bands, which the user never copied.
+constexpr auto kCopyMarkFormat = "application/x-tolvaren-cells";
+
+struct UserCopy {
+  QByteArray mark;
+  std::shared_ptr<const SheetClipboard::Content> cells;
+};
+
+UserCopy& LastUserCopy() {
+  static UserCopy copy;
+  return copy;
+}
+
+}  // namespace
+
+void TF1BookView::PasteFromClipboard(int what) {
+  const QMimeData* mime = QApplication::clipboard()->mimeData();
+  const UserCopy& last = LastUserCopy();
+  if (mime && last.cells && !last.mark.isEmpty() && mime->data(kCopyMarkFormat) == last.mark) {
+    m_sheet.PasteCopy(*last.cells, what);
+  } else if (mime && mime->hasText() && what != 3) {
+    m_sheet.PasteText(ToStdString(mime->text()));
+  }
+  viewport()->update();
+}
+
 void TF1BookView::CopyToClipboard(bool cut) {
   const CellRange block = m_sheet.Selection(0);
   // Whole rows or columns are copied as far as the sheet is used.
@@ -1094,9 +1123,15 @@ void TF1BookView::CopyToClipboard(bool cut) {
   } else {
     m_sheet.Copy();
   }
+  static int copies = 0;
+  UserCopy& last = LastUserCopy();
+  last.cells = SheetClipboard::Instance().Get();
+  last.mark =
+      QByteArray::number(QCoreApplication::applicationPid()) + '-' + QByteArray::number(++copies);
   auto* mime = new QMimeData;
   mime->setText(plain);
   mime->setHtml(html);
+  mime->setData(kCopyMarkFormat, last.mark);
   QApplication::clipboard()->setMimeData(mime);
   viewport()->update();
 }
