@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/sheet/CellFormat.h"
+#include "platform/sheet/SheetClipboard.h"
 #include "platform/sheet/SheetContent.h"
 #include "platform/sheet/SheetTypes.h"
 #include "platform/sheet/TextMeasure.h"
@@ -189,6 +190,13 @@ class TF1Book6 {
   void PasteValues();
   // what: 1 all, 2 values, 3 formats (and merges); op must be 0 (no arithmetic).
   void PasteSpecial(int what, int op);
+  // A paste (what as PasteSpecial) of a copy kept aside (SheetClipboard::Get after a Copy)
+  // instead of what the clipboard holds now.
+  void PasteCopy(const SheetClipboard::Content& copy, int what);
+  // A paste of plain text from the first selected block's top-left cell: lines (LF, CR LF)
+  // downwards, tab-separated values across, each stored as a typed entry would be (numbers
+  // become numbers); merged areas and formats stay. The pasted range is selected.
+  void PasteText(std::string_view text);
 
   // ---- Editing ----
   // 1 all (values, formats, merges), 2 formats (and merges), 3 values; on every block.
@@ -324,6 +332,7 @@ class TF1Book6 {
   void StoreNumber(Cell& cell, double value);
   void ClearValue(Cell& cell);
   void PasteKind(int what);
+  void PasteFrom(const SheetClipboard::Content& clip, int what);
   void ClearBlock(const CellRange& r, int kind);
   void ShiftRows(int at, int count);  // count < 0 deletes
   void ShiftCols(int at, int count);

@@ -142,6 +142,50 @@ void TF1Book6::PasteSpecial(int what, int op) {
 void TF1Book6::PasteKind(int what) {
   auto clip = SheetClipboard::Instance().Get();
   if (!clip || !clip->filled) throw SheetError("the clipboard is empty");
+  PasteFrom(*clip, what);
+}
+
+void TF1Book6::PasteCopy(const SheetClipboard::Content& copy, int what) {
+  if (what < 1 || what > 3)
+    throw SheetError("paste kind " + std::to_string(what) + " does not exist");
+  if (!copy.filled) throw SheetError("the copy is empty");
+  PasteFrom(copy, what);
+}
+
+void TF1Book6::PasteText(std::string_view text) {
+  std::vector<std::vector<std::string_view>> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    auto& values = lines.emplace_back();
+    for (std::size_t start = 0;;) {
+      const std::size_t tab = line.find('\t', start);
+      values.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
+      if (tab == std::string_view::npos) break;
+      start = tab + 1;
+    }
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  }
+  if (lines.empty()) return;
+  std::size_t width = 0;
+  for (const auto& values : lines) width = std::max(width, values.size());
+  const CellRange t = content_.selection.front();
+  const CellRange p{t.row1, t.col1, t.row1 + static_cast<int>(lines.size()) - 1,
+                    t.col1 + static_cast<int>(width) - 1};
+  if (p.row2 > kSheetMaxRows || p.col2 > kSheetMaxCols)
+    throw SheetError("the paste would run off the sheet");
+  for (std::size_t r = 0; r < lines.size(); ++r)
+    for (std::size_t c = 0; c < lines[r].size(); ++c)
+      SetText(p.row1 + static_cast<int>(r), p.col1 + static_cast<int>(c), lines[r][c]);
+  content_.selection.assign(1, p);
+  content_.activeRow = p.row1;
+  content_.activeCol = p.col1;
+  MarkDirty();
+}
+
+void TF1Book6::PasteFrom(const SheetClipboard::Content& copy, int what) {
+  const SheetClipboard::Content* clip = &copy;
   const int cr = clip->source.Rows(), cc = clip->source.Cols();
   CellRange t = content_.selection.front();
   // Tiled only when the block is a whole multiple in both directions, as spreadsheets do.

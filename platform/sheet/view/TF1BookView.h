@@ -55,6 +55,12 @@ class TF1BookView : public QAbstractScrollArea {
   // Puts the first selected block on the model's clipboard and, as plain text and HTML, on
   // the system clipboard.
   void CopyToClipboard(bool cut);
+  // Pastes what the user copied last, wherever (what as TF1Book6::PasteSpecial): the cells of
+  // the last CopyToClipboard of any view, formats and merges included, while the system
+  // clipboard still holds that copy; else the system clipboard's text as values. Copies that
+  // the model makes for itself (a fill's bands) are never pasted here. Raises SheetError
+  // when the model refuses the paste.
+  void PasteFromClipboard(int what = 1);
 
   QSize sizeHint() const override;
 

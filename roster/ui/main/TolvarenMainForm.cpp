@@ -865,6 +865,8 @@ void TfrmTolvarenMain::Clipboard(void (TF1Book6::*op)()) {
   try {
     if (op == &TF1Book6::Copy || op == &TF1Book6::Cut) {
       m_f1Book->CopyToClipboard(op == &TF1Book6::Cut);
+    } else if (op == &TF1Book6::Paste) {
+      m_f1Book->PasteFromClipboard();
     } else {
       (m_session->F1Book().*op)();
     }

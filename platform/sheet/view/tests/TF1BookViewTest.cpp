@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QImage>
@@ -282,6 +283,49 @@ TEST_F(ViewTest, EventsReachTheModelsHandlers) {
   const int row = sheet.Row();
   Key(Qt::Key_Down);
   EXPECT_EQ(sheet.Row(), row);
+}
+
+// Ctrl+V pastes what the user copied last: another program's text, or this program's cells
+// with their formats while the desktop still holds them; never a band the model copied for
+// itself in between (as a fill does).
+TEST_F(ViewTest, CtrlVPastesWhatTheUserCopiedLastNeverTheModelsOwnCopies) {
+  TF1Book6 band;
+  for (int col = 1; col <= 3; ++col) band.SetText(1, col, "合计");
+  auto fillCopiesItsBand = [&] {
+    band.SetSelection(1, 1, 1, 3);
+    band.Copy();
+  };
+  auto pasteAt = [&](int row, int col) {
+    Click(row, col);
+    Key(Qt::Key_V, Qt::ControlModifier);
+  };
+
+  QApplication::clipboard()->setText(QStringLiteral("甲\t12\r\n丙\n"));
+  fillCopiesItsBand();
+  pasteAt(5, 2);
+  EXPECT_EQ(sheet.Text(5, 2), "甲");
+  EXPECT_EQ(sheet.Number(5, 3), 12);  // a value, as typed
+  EXPECT_EQ(sheet.Text(6, 2), "丙");
+  EXPECT_EQ(sheet.Text(5, 4), "");
+  EXPECT_EQ(sheet.Selection(0), (CellRange{5, 2, 6, 3}));
+
+  sheet.SetText(1, 1, "张三");
+  CellFormat bold;
+  bold.bold.Set(true);
+  sheet.SetSelection(1, 1, 1, 1);
+  sheet.ApplyFormat(bold);
+  view.CopyToClipboard(false);
+  fillCopiesItsBand();
+  pasteAt(8, 1);
+  EXPECT_EQ(sheet.Text(8, 1), "张三");
+  EXPECT_TRUE(sheet.StyleAt(8, 1).bold);
+  EXPECT_EQ(sheet.Text(8, 2), "");
+
+  // Another program copied since: its text, not our cells.
+  QApplication::clipboard()->setText(QStringLiteral("李四"));
+  pasteAt(9, 1);
+  EXPECT_EQ(sheet.Text(9, 1), "李四");
+  EXPECT_FALSE(sheet.StyleAt(9, 1).bold);
 }
 
 TEST_F(ViewTest, ViewFlagsGovernEditingAndEnter) {
