@@ -46,6 +46,10 @@ class TDMConn {
   // For queries and statements that other parts run on the data module's data sets; the
   // query timeout applies.
   db::Connection& Connection();
+  // The embedded store behind the connection, or null (a server, or no connection).
+  db::SqliteConnection* EmbeddedStore() {
+    return connection_ ? connection_->EmbeddedStore() : nullptr;
+  }
 
   const std::string& ConnectionString() const { return connectionString_; }
   // The error of the last failed statement or connection test; empty after a success.
