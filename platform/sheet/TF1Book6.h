@@ -233,6 +233,10 @@ class TF1Book6 {
   // ---- Sizing ----
   void FitColWidths(int row1, int col1, int row2, int col2);
   void FitRowHeights(int row1, int col1, int row2, int col2);
+  // The lines the cell's shown text takes in its cell (its merged area) as the row-height fit
+  // breaks them: at its line breaks and, when the cell wraps, wherever the next character would
+  // pass the cell's width less its padding.
+  std::vector<std::string> WrappedLines(int row, int col) const;
   // After fitting columns: a merged area within the range whose text (on one line, not wrapped)
   // is wider than its columns gets the missing width on its last shown column.
   void WidenMergedAreas(int row1, int col1, int row2, int col2);

@@ -48,6 +48,31 @@ void ForEachLine(std::string_view text, Line&& line) {
 constexpr int kCellPaddingX = 90;
 constexpr int kCellPaddingY = 50;
 
+// The pieces one line of a wrapping cell takes in `room` twips, each handed to piece(): greedy,
+// one whole character at a time by its own width; a character wider than the room still takes a
+// line of its own. The fit counts them and the window draws them, so both break alike.
+template <typename Width, typename Piece>
+void WrapLine(std::string_view line, int room, Width&& width, Piece&& piece) {
+  int used = 0;
+  std::size_t start = 0, pos = 0;
+  while (pos < line.size()) {
+    const std::size_t at = pos;
+    try {
+      utf::NextChar(line, pos);
+    } catch (const std::exception&) {
+      pos = at + 1;
+    }
+    const int w = width(line.substr(at, pos - at));
+    if (used > 0 && used + w > room) {
+      piece(line.substr(start, at - start));
+      start = at;
+      used = 0;
+    }
+    used += w;
+  }
+  piece(line.substr(start));
+}
+
 // Rows a fitting thread takes at a time: enough to make the shared counter cheap, few enough to
 // share the rows out evenly.
 constexpr int kFitBlockRows = 64;
@@ -758,30 +783,41 @@ int TF1Book6::FitRowHeight(const CalculatedSheet& sheet, WidthMemo& memo, const 
         ++lines;
         return;
       }
-      // Greedy wrap, one character at a time; a character wider than the room still takes a
-      // line of its own.
-      int used = 0;
-      int count = 1;
-      std::size_t pos = 0;
-      while (pos < line.size()) {
-        std::size_t start = pos;
-        try {
-          utf::NextChar(line, pos);
-        } catch (const std::exception&) {
-          pos = start + 1;
-        }
-        int w = memo.LineWidth(line.substr(start, pos - start), font);
-        if (used > 0 && used + w > room) {
-          ++count;
-          used = 0;
-        }
-        used += w;
-      }
-      lines += count;
+      WrapLine(
+          line, room, [&](std::string_view c) { return memo.LineWidth(c, font); },
+          [&](std::string_view) { ++lines; });
     });
     height = std::max(height, lines * memo.LineHeight(font) + kCellPaddingY);
   }
   return height;
+}
+
+std::vector<std::string> TF1Book6::WrappedLines(int row, int col) const {
+  CheckCell(row, col);
+  std::vector<std::string> lines;
+  const CellStyle& s = StyleAt(row, col);
+  const std::string shown = FormattedText(row, col);
+  if (!s.wrap) {
+    ForEachLine(shown, [&](std::string_view line) { lines.emplace_back(line); });
+    return lines;
+  }
+  const CellRange area = MergedArea(row, col).value_or(CellRange{row, col, row, col});
+  int width = 0;
+  for (int c = area.col1; c <= area.col2; ++c) width += ColHidden(c) ? 0 : ColWidth(c);
+  const int room = std::max(1, width - kCellPaddingX);
+  WidthMemo memo(*measure_, content_.styles);
+  const Cell* cell = content_.FindCell(row, col);
+  const int font = memo.FontOfStyle(cell ? cell->style : 0);
+  ForEachLine(shown, [&](std::string_view line) {
+    if (line.empty()) {
+      lines.emplace_back();
+      return;
+    }
+    WrapLine(
+        line, room, [&](std::string_view c) { return memo.LineWidth(c, font); },
+        [&](std::string_view piece) { lines.emplace_back(piece); });
+  });
+  return lines;
 }
 
 void TF1Book6::WidenMergedAreas(int row1, int col1, int row2, int col2) {

@@ -227,7 +227,7 @@ QRect TF1BookView::Overflow(const SheetGeometry& g, int row, const SheetGeometry
   const auto r = g.RowSpan(row);
   const QRect cell(c.pos, r->pos, c.size - 1, r->size - 1);
   // Only text on one line runs on; numbers and wrapped text stay in their cell.
-  if (!look.isText || (look.flags & Qt::TextWordWrap)) return cell;
+  if (!look.isText || look.wrapped) return cell;
   const int need = QFontMetrics(look.font).horizontalAdvance(look.text) + 2 * kTextMargin;
   if (need <= c.size - 1) return cell;
   const int h = look.flags & Qt::AlignHorizontal_Mask;
@@ -305,7 +305,13 @@ std::optional<TF1BookView::CellTextLook> TF1BookView::TextLook(int row, int col)
     default:
       look.flags |= Qt::AlignBottom;
   }
-  if (style.wrap) look.flags |= Qt::TextWordWrap;
+  if (style.wrap && !look.isNumber) {
+    // Broken as the fit and the page break it, so that a row fitted to the text shows it whole.
+    look.wrapped = true;
+    QStringList lines;
+    for (const std::string& line : m_sheet.WrappedLines(row, col)) lines << ToQString(line);
+    look.text = lines.join(QLatin1Char('\n'));
+  }
   return look;
 }
 
@@ -319,7 +325,7 @@ void TF1BookView::DrawCellText(QPainter& p, const CellTextLook& look, const QRec
   if (look.isNumber) {
     // A number keeps to one line, and a cut one would read as another number. Whether it fits
     // is decided as the page decides it.
-    int flags = look.flags & ~Qt::TextWordWrap;
+    int flags = look.flags;
     QString text = look.text;
     std::vector<std::string> lines;
     for (const QString& line : text.split(QLatin1Char('\n'))) lines.push_back(line.toStdString());

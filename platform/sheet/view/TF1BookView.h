@@ -93,6 +93,7 @@ class TF1BookView : public QAbstractScrollArea {
     int flags = 0;
     bool isText = false;    // text rather than a number, logical or error value
     bool isNumber = false;  // reads as a number (ReadsAsNumber): never cut, "#" marks instead
+    bool wrapped = false;   // a wrapping text, its lines broken where the row-height fit breaks
     int row = 0, col1 = 0, col2 = 0;  // the cell, or its merged area's columns
   };
   std::optional<CellTextLook> TextLook(int row, int col) const;
