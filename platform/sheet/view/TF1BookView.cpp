@@ -100,8 +100,8 @@ class CellEditor : public QPlainTextEdit {
     setTabChangesFocus(false);
     document()->setDocumentMargin(1);
   }
-  // The text starts gap pixels down, where the cell shows it.
-  void SetTopGap(int gap) { setViewportMargins(0, gap, 0, 0); }
+  // The text starts left pixels in and top pixels down, where the cell shows it.
+  void SetGaps(int left, int top) { setViewportMargins(left, top, 0, 0); }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
@@ -1071,7 +1071,21 @@ void TF1BookView::PlaceEditor() {
                          2 * static_cast<int>(m_editor->document()->documentMargin());
   const int room = std::max(0, area.height() - textHeight);
   const int vAlign = m_sheet.StyleAt(e.row, e.col).vAlign;
-  m_editor->SetTopGap(vAlign == 3 ? room : vAlign == 2 ? room / 2 : 0);
+  // Across as well: a centred or right-aligned text (a merged total's caption) keeps its place.
+  int textWidth = 0;
+  for (QTextBlock b = m_editor->document()->begin(); b.isValid(); b = b.next())
+    textWidth = std::max(textWidth, m_editor->fontMetrics().horizontalAdvance(b.text()));
+  textWidth +=
+      2 * static_cast<int>(m_editor->document()->documentMargin()) + m_editor->cursorWidth();
+  const int across = std::max(0, area.width() - textWidth);
+  const int flags = TextLook(e.row, e.col).value_or(CellTextLook{}).flags;
+  const int hAlign = flags & Qt::AlignHorizontal_Mask;
+  m_editor->SetGaps(hAlign == Qt::AlignRight     ? across
+                    : hAlign == Qt::AlignHCenter ? across / 2
+                                                 : 0,
+                    vAlign == 3   ? room
+                    : vAlign == 2 ? room / 2
+                                  : 0);
 }
 
 // ---------------------------------------------------------------- clipboard

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <random>
 #include <set>
@@ -326,6 +327,49 @@ TEST_F(ViewTest, CtrlVPastesWhatTheUserCopiedLastNeverTheModelsOwnCopies) {
   pasteAt(9, 1);
   EXPECT_EQ(sheet.Text(9, 1), "李四");
   EXPECT_FALSE(sheet.StyleAt(9, 1).bold);
+}
+
+// Editing a merged, centred or right-aligned cell (as the find lands on a total's caption): the
+// editor covers the merged area and the text stays where the cell shows it.
+TEST_F(ViewTest, TheEditorKeepsTheTextWhereTheMergedCellShowsIt) {
+  sheet.SetText(2, 3, "合计金额");
+  CellFormat merge;
+  merge.merge.Set(true);
+  sheet.SetSelection(2, 3, 2, 5);
+  sheet.ApplyFormat(merge);
+  const auto area = view.Geometry().RangeRect({2, 3, 2, 5});
+  // The leftmost and rightmost dark pixels of the text within the merged area.
+  auto inkAcross = [&] {
+    const QImage image = view.viewport()->grab().toImage();
+    int left = INT_MAX, right = -1;
+    for (int y = area.y + 2; y < area.y + area.height - 2; ++y)
+      for (int x = area.x + 2; x < area.x + area.width - 2; ++x)
+        if (qGray(image.pixel(x, y)) < 100) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+    return std::pair{left, right};
+  };
+  for (int hAlign : {3, 4}) {
+    CellFormat align;
+    align.hAlign.Set(hAlign);
+    sheet.SetSelection(2, 3, 2, 3);
+    sheet.ApplyFormat(align);
+    sheet.SetActiveCell(7, 1);
+    view.Refresh();
+    const auto shown = inkAcross();
+    ASSERT_GE(shown.second, shown.first) << hAlign;
+    sheet.SetActiveCell(2, 3);
+    view.StartEdit(false, true, true);
+    ASSERT_TRUE(view.Editor());
+    const QRect editor = view.Editor()->geometry();
+    EXPECT_EQ(editor.left(), area.x + 1);
+    EXPECT_LE(editor.right(), area.x + area.width);
+    const auto edited = inkAcross();
+    EXPECT_NEAR(edited.first, shown.first, 3) << hAlign;
+    EXPECT_NEAR(edited.second, shown.second, 3) << hAlign;
+    view.CancelEdit();
+  }
 }
 
 TEST_F(ViewTest, ViewFlagsGovernEditingAndEnter) {
