@@ -54,6 +54,8 @@ class TDMConn {
   const std::string& ConnectionString() const { return connectionString_; }
   // The error of the last failed statement or connection test; empty after a success.
   const std::string& LastError() const { return lastError_; }
+  // Whether the last failed statement of the execute command ran out of its time.
+  bool LastErrorTimedOut() const { return lastTimedOut_; }
 
  private:
   bool Execute(std::string_view sql, const db::Params& params, bool busyCursor);
@@ -62,6 +64,7 @@ class TDMConn {
   std::unique_ptr<db::Connection> connection_;
   std::string connectionString_;
   std::string lastError_;
+  bool lastTimedOut_ = false;
   int executeTimeout_ = kExecuteTimeout;
 };
 

@@ -231,6 +231,30 @@ TEST_F(ScriptSourceTest, AStatementOfTheScriptFailingStopsTheBuildAndDropsItsTab
   }
 }
 
+// A statement of a sound script that runs out of its time says so, and asks for no correction.
+TEST_F(ScriptSourceTest, AScriptStatementOutOfTimeIsNotCalledWrong) {
+  const std::string script =
+      "Declare s String\ns := Select([A05.A0505], [A05.A0510] < #2010-01-01#, \"Last\")\n"
+      "查询条件 := s <> \"\"";
+  connection_->FailAt(0);
+  {
+    auto session = Opened();
+    ASSERT_EQ(session->RefreshWithParamText(SourceText(script)), RefreshResult::Filled);
+  }
+  const List log = connection_->Log();
+  std::size_t k = 0;
+  while (k < log.size() && log[k].find("sp_SelectItemHistoryEx") == std::string::npos) ++k;
+  ASSERT_LT(k, log.size());
+  ui_->Clear();
+  connection_->FailAt(static_cast<int>(k) + 1, /*timeout=*/true);
+  auto session = Opened();
+  EXPECT_EQ(session->RefreshWithParamText(SourceText(script)), RefreshResult::Failed);
+  EXPECT_EQ(MessageTexts(), List{"警告: 刷新失败\n人员表未能建立：人员条件脚本（高级查询）在 " +
+                                 std::to_string(TDMConn::kExecuteTimeout) +
+                                 " 秒内没有执行完，原因已写入日志 tolvaren.log。"});
+  ExpectNoWorkTables();
+}
+
 TEST_F(ScriptSourceTest, AConditionThatChangesDataRunsOnlyWhenTheOperatorSaysYes) {
   const std::string script = "Exec(BatAddRecord(\"A04\"))\n查询条件 := [A01.A0107] = \"2\"";
   const List records = Column("SELECT COUNT(*) FROM A04");
