@@ -9,7 +9,9 @@
 #include <tuple>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -376,6 +378,27 @@ TEST_F(MainFormFillTest, UnitingAColumnKeepsTheFooterAndItsUndoRestoresTheSheet)
   sheet.SetSelection(first, col, first, col);
   form->Action("actUnuniteCols")->trigger();
   EXPECT_EQ(snapshot(), before);
+}
+
+// After a fill, whose band copies went through the sheets' clipboard, 粘贴 takes the text another
+// program copied: into the chosen person's cells, and nowhere else.
+TEST_F(MainFormFillTest, PasteAfterAFillTakesWhatAnotherProgramCopied) {
+  auto form = Window("工资统计表");
+  form->Session().PersonSourceText = PersonList(30);
+  form->actVUVReFillExecute();
+  TF1Book6& sheet = form->Session().F1Book();
+  const int row = 10, col = 2;
+  std::vector<std::string> before;
+  for (int r = 1; r <= sheet.MaxRow(); ++r)
+    for (int c = 1; c <= sheet.MaxCol(); ++c) before.push_back(sheet.EntryAt(r, c));
+  QApplication::clipboard()->setText(QStringLiteral("外来文字"));
+  sheet.SetSelection(row, col, row, col);
+  form->Action("actEditPatse")->trigger();
+  std::size_t i = 0;
+  for (int r = 1; r <= sheet.MaxRow(); ++r)
+    for (int c = 1; c <= sheet.MaxCol(); ++c, ++i)
+      EXPECT_EQ(sheet.EntryAt(r, c), r == row && c == col ? "外来文字" : before[i])
+          << r << "," << c;
 }
 
 // "输出" to Excel on a disk that fills up at one point or another: "输出完毕" over a whole file, or
