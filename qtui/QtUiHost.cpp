@@ -144,6 +144,10 @@ void QtUiHost::EndProgress() {
   m_progress.reset();
 }
 
+void QtUiHost::KeepAlive() {
+  if (m_progress) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 QProgressDialog* QtUiHost::Progress() const {
   return m_progress.get();
 }

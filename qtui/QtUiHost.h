@@ -34,6 +34,7 @@ class QtUiHost : public UiHost {
   void BeginProgress(const std::string& caption, int total) override;
   void StepProgress(int position, const std::string& text) override;
   void EndProgress() override;
+  void KeepAlive() override;
   bool OpenInViewer(const std::string& path) override;
 
   int BusyDepth() const { return m_busyDepth; }

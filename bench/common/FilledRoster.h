@@ -22,10 +22,13 @@ inline std::filesystem::path KeptDemoDatabase(const std::filesystem::path& folde
   return file;
 }
 
-// The MCID of the 30-column roster, in the database of the current call.
+// The MCID of the roster of that name, in the database of the current call.
+inline int RosterIdNamed(const std::string& name) {
+  return DMConn().GetSQLInteger("SELECT MCID FROM Pub_MCExInfo WHERE MCName = N'" + name + "'");
+}
+
 inline int ThirtyColumnRosterId() {
-  return DMConn().GetSQLInteger(std::string("SELECT MCID FROM Pub_MCExInfo WHERE MCName = N'") +
-                                kThirtyColumnRoster + "'");
+  return RosterIdNamed(kThirtyColumnRoster);
 }
 
 // The 30-column demo roster filled for persons through the session the exports use, kept in

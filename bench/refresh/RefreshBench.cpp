@@ -55,14 +55,16 @@ double Median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// One refresh as the window runs it for the roster's every person class; the filled rows, or
-// -1 when the roster was not filled.
+// One refresh as the window runs it for the roster's every person class, with a person
+// condition script when one is given; the filled rows, or -1 when the roster was not filled.
 int RefreshOnce(int mcid, const std::vector<std::string>& classes, bool fit,
-                bench::Seconds& seconds) {
+                bench::Seconds& seconds, const std::string& script = {}) {
   TTolvarenRefreshParam param;
   param.PersonClass = classes;
   param.IsAutoAdjustWidth = fit;
   param.AutoAdjustLineHeight = fit;
+  param.IsHighSearch = !script.empty();
+  param.Condition = script;
   TRosterSession session;
   session.F1Book().SetTextMeasure(&QtTextMeasure::Instance());
   session.PersonSourceIsParam = true;
@@ -158,8 +160,47 @@ void BM_Fit(benchmark::State& state) {
   state.counters["cpu_fit_s"] = Median(cpu);
 }
 
+// The refresh of the person list (人员名单) with a person condition that reads the history
+// through the script's Select, against the same refresh without a condition. Goal: at 20,000
+// persons the refresh with the condition takes at most 3 times the plain one
+// ("select_ratio", from the medians of wall time); "selected" persons are listed.
+//
+// Measured (shared machine): before, the history routine looked at the script's person filter
+// again for each record of the set, persons x records: the routine alone took 10.9 s at 4,000
+// persons (through tolvaren-sql), and the refresh at 20,000 ran into the 300 s command timeout.
+// Now the persons are found once: the routine takes 0.07 s at 20,000 persons, and select_ratio
+// is 0.96-1.31 in three runs (plain refresh 0.11-0.15 s, 2,570 persons selected).
+void BM_SelectCondition(benchmark::State& state) {
+  const AdministratorCall admin(static_cast<int>(state.range(0)));
+  const int mcid = bench::RosterIdNamed("人员名单");
+  const std::string script =
+      "Declare last String\n"
+      "last := Select([A05.A0505], [A05.A0510] < #2010-01-01#, \"Last\")\n"
+      "查询条件 := last = \"科长\"";
+  std::vector<double> plainWall, selectWall;
+  int selected = 0;
+  for (auto _ : state) {
+    bench::Seconds plain, withSelect;
+    const int plainRows = RefreshOnce(mcid, admin.classes, false, plain);
+    selected = RefreshOnce(mcid, admin.classes, false, withSelect, script);
+    if (plainRows < state.range(0) || selected <= 0 || selected >= plainRows) {
+      state.SkipWithError(("the refresh filled " + std::to_string(plainRows) +
+                           " rows without the condition, " + std::to_string(selected) + " with it")
+                              .c_str());
+      return;
+    }
+    plainWall.push_back(plain.wall);
+    selectWall.push_back(withSelect.wall);
+  }
+  state.counters["selected"] = selected;
+  state.counters["plain_s"] = Median(plainWall);
+  state.counters["select_s"] = Median(selectWall);
+  state.counters["select_ratio"] = Median(selectWall) / Median(plainWall);
+}
+
 }  // namespace
 
+BENCHMARK(BM_SelectCondition)->Arg(20000)->Unit(benchmark::kSecond)->Iterations(3);
 BENCHMARK(BM_RefreshFitting)->Arg(20000)->Unit(benchmark::kSecond)->Iterations(3);
 BENCHMARK(BM_Fit)->Arg(20000)->Unit(benchmark::kSecond)->Iterations(5);
 

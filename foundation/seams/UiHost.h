@@ -30,6 +30,9 @@ class UiHost {
   virtual void BeginProgress(const std::string& caption, int total) = 0;
   virtual void StepProgress(int position, const std::string& text) = 0;
   virtual void EndProgress() = 0;
+  // Between steps, while one piece of the work runs long (a statement of many seconds): lets
+  // the desktop repaint and a running bar move. Nothing by default.
+  virtual void KeepAlive() {}
 
   // Opens a document (a workbook, the user guide) in the desktop's viewer; false on failure.
   virtual bool OpenInViewer(const std::string& path) = 0;

@@ -73,9 +73,11 @@ bool TDMConn::Execute(std::string_view sql, const db::Params& params, bool busyC
     connection_->SetCommandTimeout(executeTimeout_);
     connection_->Execute(sql, params);
     lastError_.clear();
+    lastTimedOut_ = false;
     return true;
   } catch (const std::exception& e) {
     lastError_ = e.what();
+    lastTimedOut_ = dynamic_cast<const db::DbTimeout*>(&e) != nullptr;
     LogMessage("statement failed: " + lastError_ + "\n  " + std::string(sql));
     return false;
   }

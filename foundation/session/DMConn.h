@@ -46,10 +46,16 @@ class TDMConn {
   // For queries and statements that other parts run on the data module's data sets; the
   // query timeout applies.
   db::Connection& Connection();
+  // The embedded store behind the connection, or null (a server, or no connection).
+  db::SqliteConnection* EmbeddedStore() {
+    return connection_ ? connection_->EmbeddedStore() : nullptr;
+  }
 
   const std::string& ConnectionString() const { return connectionString_; }
   // The error of the last failed statement or connection test; empty after a success.
   const std::string& LastError() const { return lastError_; }
+  // Whether the last failed statement of the execute command ran out of its time.
+  bool LastErrorTimedOut() const { return lastTimedOut_; }
 
  private:
   bool Execute(std::string_view sql, const db::Params& params, bool busyCursor);
@@ -58,6 +64,7 @@ class TDMConn {
   std::unique_ptr<db::Connection> connection_;
   std::string connectionString_;
   std::string lastError_;
+  bool lastTimedOut_ = false;
   int executeTimeout_ = kExecuteTimeout;
 };
 

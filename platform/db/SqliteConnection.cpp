@@ -75,6 +75,7 @@ class SqliteConnection::ClockScope {
  public:
   explicit ClockScope(SqliteConnection& owner) : owner_(owner) {
     if (owner_.depth_++ == 0) owner_.StartClock();
+    owner_.Beat();  // statements too short for the progress handler keep the beat too
   }
   ~ClockScope() { --owner_.depth_; }
   ClockScope(const ClockScope&) = delete;
@@ -192,9 +193,30 @@ bool SqliteConnection::StopAsked() {
   return stopped_;
 }
 
+void SqliteConnection::SetHeartbeat(std::function<void()> beat,
+                                    std::chrono::milliseconds interval) {
+  heartbeat_ = std::move(beat);
+  beatInterval_ = interval;
+  nextBeat_ = {};
+}
+
+void SqliteConnection::Beat() {
+  if (!heartbeat_ || beating_) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now < nextBeat_) return;
+  nextBeat_ = now + beatInterval_;
+  beating_ = true;
+  try {
+    heartbeat_();
+  } catch (...) {
+  }
+  beating_ = false;
+}
+
 int SqliteConnection::ProgressHandler(void* self) {
   auto* connection = static_cast<SqliteConnection*>(self);
   if (connection->StopAsked()) return 1;
+  connection->Beat();
   if (connection->clockPaused_) return 0;
   if (connection->timeoutSeconds_ > 0 && std::chrono::steady_clock::now() > connection->deadline_) {
     connection->timedOut_ = true;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,12 @@ class SqliteConnection : public Connection {
   // message); set from any thread, for a connection read on a thread of its own.
   void SetStop(std::shared_ptr<const std::atomic<bool>> stop) { stop_ = std::move(stop); }
   int CommandTimeout() const override { return timeoutSeconds_; }
+  // While statements run, `beat` is called on their thread at once and then about every
+  // `interval` (as a statement starts or while it runs), so that a window showing the work
+  // keeps painting; an empty `beat` stops the calls. It must leave this connection alone; what it
+  // raises is dropped, as a missed paint must not stop the statement.
+  void SetHeartbeat(std::function<void()> beat,
+                    std::chrono::milliseconds interval = std::chrono::milliseconds(100));
 
   void BeginTransaction() override;
   void Commit() override;
@@ -96,6 +103,7 @@ class SqliteConnection : public Connection {
   void Bind(sqlite3_stmt* statement, int i, const DbValue& value, bool outlives = false);
   void StartClock();
   [[noreturn]] void ThrowStepError(int rc);
+  void Beat();
   static int ProgressHandler(void* self);
   static int BusyHandler(void* self, int count);
   bool StopAsked();
@@ -108,6 +116,10 @@ class SqliteConnection : public Connection {
   bool timedOut_ = false;
   std::shared_ptr<const std::atomic<bool>> stop_;
   bool stopped_ = false;
+  std::function<void()> heartbeat_;
+  std::chrono::milliseconds beatInterval_{100};
+  std::chrono::steady_clock::time_point nextBeat_{};
+  bool beating_ = false;
   bool clockPaused_ = false;
   int depth_ = 0;  // statements running (EXEC runs routines that run statements)
   RoutineRegistry routines_;

@@ -160,6 +160,35 @@ void WritePrintSetup(lxw_worksheet* ws, const CalculatedSheet& sheet, const Shee
     Check(worksheet_repeat_rows(ws, setup.titleRow1 - 1, setup.titleRow2 - 1), path);
 }
 
+// The breaks set by hand (a break at n starts a new page with row or column n) within the
+// written part, and the frozen rows and columns, as the window and the print keep them.
+void WriteBreaksAndPanes(lxw_worksheet* ws, const SheetContent& c, int rows, int cols,
+                         const std::string& path) {
+  // Zero ends the library's lists; a spreadsheet program keeps at most 1023 breaks of each kind.
+  constexpr std::size_t kMaxBreaks = 1023;
+  std::vector<lxw_row_t> rowBreaks;
+  for (int row : c.rowBreaks)
+    if (row > 1 && row <= rows && rowBreaks.size() < kMaxBreaks)
+      rowBreaks.push_back(static_cast<lxw_row_t>(row - 1));
+  std::vector<lxw_col_t> colBreaks;
+  for (int col : c.colBreaks)
+    if (col > 1 && col <= cols && colBreaks.size() < kMaxBreaks)
+      colBreaks.push_back(static_cast<lxw_col_t>(col - 1));
+  if (!rowBreaks.empty()) {
+    rowBreaks.push_back(0);
+    Check(worksheet_set_h_pagebreaks(ws, rowBreaks.data()), path);
+  }
+  if (!colBreaks.empty()) {
+    colBreaks.push_back(0);
+    Check(worksheet_set_v_pagebreaks(ws, colBreaks.data()), path);
+  }
+  const int fixedRows = std::clamp(c.view.fixedRows, 0, kSheetMaxRows - 1);
+  const int fixedCols = std::clamp(c.view.fixedCols, 0, kSheetMaxCols - 1);
+  if (fixedRows > 0 || fixedCols > 0)
+    worksheet_freeze_panes(ws, static_cast<lxw_row_t>(fixedRows),
+                           static_cast<lxw_col_t>(fixedCols));
+}
+
 // The library writes the rows through its temporary file and looks at no write error: the last
 // row goes out now, the file is flushed and checked, and what it holds is noted to be found
 // again in the finished workbook.
@@ -214,6 +243,7 @@ void WriteExcel(const CalculatedSheet& sheet, const std::string& path) {
     lxw_worksheet* ws = workbook_add_worksheet(raw, nullptr);
     if (!ws) throw SheetError("cannot write the Excel file " + path);
     if (sheet.PrintSetup()) WritePrintSetup(ws, sheet, *sheet.PrintSetup(), path);
+    WriteBreaksAndPanes(ws, c, rows, cols, path);
     std::vector<lxw_format*> formats(c.styles.Size(), nullptr);
     auto format = [&](std::uint32_t id) {
       if (!formats[id]) formats[id] = MakeFormat(raw, c.styles.Get(id));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/sheet/CellFormat.h"
+#include "platform/sheet/SheetClipboard.h"
 #include "platform/sheet/SheetContent.h"
 #include "platform/sheet/SheetTypes.h"
 #include "platform/sheet/TextMeasure.h"
@@ -190,6 +191,13 @@ class TF1Book6 {
   void PasteValues();
   // what: 1 all, 2 values, 3 formats (and merges); op must be 0 (no arithmetic).
   void PasteSpecial(int what, int op);
+  // A paste (what as PasteSpecial) of a copy kept aside (SheetClipboard::Get after a Copy)
+  // instead of what the clipboard holds now.
+  void PasteCopy(const SheetClipboard::Content& copy, int what);
+  // A paste of plain text from the first selected block's top-left cell: lines (LF, CR LF)
+  // downwards, tab-separated values across, each stored as a typed entry would be (numbers
+  // become numbers); merged areas and formats stay. The pasted range is selected.
+  void PasteText(std::string_view text);
 
   // ---- Editing ----
   // 1 all (values, formats, merges), 2 formats (and merges), 3 values; on every block.
@@ -226,6 +234,10 @@ class TF1Book6 {
   // ---- Sizing ----
   void FitColWidths(int row1, int col1, int row2, int col2);
   void FitRowHeights(int row1, int col1, int row2, int col2);
+  // The lines the cell's shown text takes in its cell (its merged area) as the row-height fit
+  // breaks them: at its line breaks and, when the cell wraps, wherever the next character would
+  // pass the cell's width less its padding.
+  std::vector<std::string> WrappedLines(int row, int col) const;
   // After fitting columns: a merged area within the range whose text (on one line, not wrapped)
   // is wider than its columns gets the missing width on its last shown column, until the shown
   // columns of the range are widest twips wide together (what a page holds): a longer text is
@@ -328,6 +340,7 @@ class TF1Book6 {
   void StoreNumber(Cell& cell, double value);
   void ClearValue(Cell& cell);
   void PasteKind(int what);
+  void PasteFrom(const SheetClipboard::Content& clip, int what);
   void ClearBlock(const CellRange& r, int kind);
   void ShiftRows(int at, int count);  // count < 0 deletes
   void ShiftCols(int at, int count);

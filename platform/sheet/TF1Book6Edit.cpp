@@ -48,6 +48,31 @@ void ForEachLine(std::string_view text, Line&& line) {
 constexpr int kCellPaddingX = 90;
 constexpr int kCellPaddingY = 50;
 
+// The pieces one line of a wrapping cell takes in `room` twips, each handed to piece(): greedy,
+// one whole character at a time by its own width; a character wider than the room still takes a
+// line of its own. The fit counts them and the window draws them, so both break alike.
+template <typename Width, typename Piece>
+void WrapLine(std::string_view line, int room, Width&& width, Piece&& piece) {
+  int used = 0;
+  std::size_t start = 0, pos = 0;
+  while (pos < line.size()) {
+    const std::size_t at = pos;
+    try {
+      utf::NextChar(line, pos);
+    } catch (const std::exception&) {
+      pos = at + 1;
+    }
+    const int w = width(line.substr(at, pos - at));
+    if (used > 0 && used + w > room) {
+      piece(line.substr(start, at - start));
+      start = at;
+      used = 0;
+    }
+    used += w;
+  }
+  piece(line.substr(start));
+}
+
 // Rows a fitting thread takes at a time: enough to make the shared counter cheap, few enough to
 // share the rows out evenly.
 constexpr int kFitBlockRows = 64;
@@ -142,6 +167,50 @@ void TF1Book6::PasteSpecial(int what, int op) {
 void TF1Book6::PasteKind(int what) {
   auto clip = SheetClipboard::Instance().Get();
   if (!clip || !clip->filled) throw SheetError("the clipboard is empty");
+  PasteFrom(*clip, what);
+}
+
+void TF1Book6::PasteCopy(const SheetClipboard::Content& copy, int what) {
+  if (what < 1 || what > 3)
+    throw SheetError("paste kind " + std::to_string(what) + " does not exist");
+  if (!copy.filled) throw SheetError("the copy is empty");
+  PasteFrom(copy, what);
+}
+
+void TF1Book6::PasteText(std::string_view text) {
+  std::vector<std::vector<std::string_view>> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    auto& values = lines.emplace_back();
+    for (std::size_t start = 0;;) {
+      const std::size_t tab = line.find('\t', start);
+      values.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
+      if (tab == std::string_view::npos) break;
+      start = tab + 1;
+    }
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  }
+  if (lines.empty()) return;
+  std::size_t width = 0;
+  for (const auto& values : lines) width = std::max(width, values.size());
+  const CellRange t = content_.selection.front();
+  const CellRange p{t.row1, t.col1, t.row1 + static_cast<int>(lines.size()) - 1,
+                    t.col1 + static_cast<int>(width) - 1};
+  if (p.row2 > kSheetMaxRows || p.col2 > kSheetMaxCols)
+    throw SheetError("the paste would run off the sheet");
+  for (std::size_t r = 0; r < lines.size(); ++r)
+    for (std::size_t c = 0; c < lines[r].size(); ++c)
+      SetText(p.row1 + static_cast<int>(r), p.col1 + static_cast<int>(c), lines[r][c]);
+  content_.selection.assign(1, p);
+  content_.activeRow = p.row1;
+  content_.activeCol = p.col1;
+  MarkDirty();
+}
+
+void TF1Book6::PasteFrom(const SheetClipboard::Content& copy, int what) {
+  const SheetClipboard::Content* clip = &copy;
   const int cr = clip->source.Rows(), cc = clip->source.Cols();
   CellRange t = content_.selection.front();
   // Tiled only when the block is a whole multiple in both directions, as spreadsheets do.
@@ -714,30 +783,41 @@ int TF1Book6::FitRowHeight(const CalculatedSheet& sheet, WidthMemo& memo, const 
         ++lines;
         return;
       }
-      // Greedy wrap, one character at a time; a character wider than the room still takes a
-      // line of its own.
-      int used = 0;
-      int count = 1;
-      std::size_t pos = 0;
-      while (pos < line.size()) {
-        std::size_t start = pos;
-        try {
-          utf::NextChar(line, pos);
-        } catch (const std::exception&) {
-          pos = start + 1;
-        }
-        int w = memo.LineWidth(line.substr(start, pos - start), font);
-        if (used > 0 && used + w > room) {
-          ++count;
-          used = 0;
-        }
-        used += w;
-      }
-      lines += count;
+      WrapLine(
+          line, room, [&](std::string_view c) { return memo.LineWidth(c, font); },
+          [&](std::string_view) { ++lines; });
     });
     height = std::max(height, lines * memo.LineHeight(font) + kCellPaddingY);
   }
   return height;
+}
+
+std::vector<std::string> TF1Book6::WrappedLines(int row, int col) const {
+  CheckCell(row, col);
+  std::vector<std::string> lines;
+  const CellStyle& s = StyleAt(row, col);
+  const std::string shown = FormattedText(row, col);
+  if (!s.wrap) {
+    ForEachLine(shown, [&](std::string_view line) { lines.emplace_back(line); });
+    return lines;
+  }
+  const CellRange area = MergedArea(row, col).value_or(CellRange{row, col, row, col});
+  int width = 0;
+  for (int c = area.col1; c <= area.col2; ++c) width += ColHidden(c) ? 0 : ColWidth(c);
+  const int room = std::max(1, width - kCellPaddingX);
+  WidthMemo memo(*measure_, content_.styles);
+  const Cell* cell = content_.FindCell(row, col);
+  const int font = memo.FontOfStyle(cell ? cell->style : 0);
+  ForEachLine(shown, [&](std::string_view line) {
+    if (line.empty()) {
+      lines.emplace_back();
+      return;
+    }
+    WrapLine(
+        line, room, [&](std::string_view c) { return memo.LineWidth(c, font); },
+        [&](std::string_view piece) { lines.emplace_back(piece); });
+  });
+  return lines;
 }
 
 void TF1Book6::WidenMergedAreas(int row1, int col1, int row2, int col2, int widest) {

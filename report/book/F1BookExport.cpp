@@ -296,9 +296,12 @@ bool TvoF1BookReport::ExportToExcelBook(const std::string& fileName) {
   book.SetPrintSetup(SheetPrintSettings(kRowsAbove));
 
   // The book writes whole: an old file stays until the new one is complete.
+  exportError_.clear();
   try {
     book.Write(fileName, kFileExcel);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    exportError_ = e.what();
+    LogMessage("the Excel file " + fileName + " was not written: " + exportError_);
     return false;
   }
   return true;

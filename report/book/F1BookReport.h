@@ -174,8 +174,10 @@ class TvoF1BookReport : public TvoCustomReport {
   void ApplyPaperToPlatformPrinter(TvoDevMode& devMode) const;
   void ApplyPaperToDevice();
   // Writes the report as an Excel workbook: header and footer blocks around the body, the
-  // page setup in the workbook's print settings. False when the file could not be written.
+  // page setup in the workbook's print settings. False when the file could not be written;
+  // the reason is then logged and kept in ExportError.
   bool ExportToExcelBook(const std::string& fileName);
+  const std::string& ExportError() const { return exportError_; }
   // The page setup for a workbook of the body whose first row is rowsAbove + 1: paper,
   // orientation, centring, margins, and the fixed rows repeated on every page; the header and
   // footer blocks as the page header and footer; the settings text.
@@ -185,6 +187,7 @@ class TvoF1BookReport : public TvoCustomReport {
   std::string ExcelPageText(const THeaderFooter& block) const;
 
  private:
+  std::string exportError_;  // why the last ExportToExcelBook failed
   struct Pass;
   void Centre(const TvoF1BookReportPage& page);
   void PlaceBlocks(const TMarginInfo& kept, const TvoF1BookReportPage& page);

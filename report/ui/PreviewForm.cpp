@@ -483,7 +483,8 @@ void TfrmVoF1BookPreview::ExportClick() {
   if (m_report.ExportToExcelBook(path))
     CurrentUiHost().ShowMessage("成功的输出文件到\r\n" + path, "输出", MessageIcon::Information);
   else
-    CurrentUiHost().ShowMessage("输出失败", "输出", MessageIcon::Information);
+    CurrentUiHost().ShowMessage("输出失败\n" + m_report.ExportError(), "输出",
+                                MessageIcon::Information);
 }
 
 void TfrmVoF1BookPreview::SetupClick() {

@@ -52,6 +52,7 @@ class LoggingUiHost : public UiHost {
     next_->StepProgress(position, text);
   }
   void EndProgress() override { next_->EndProgress(); }
+  void KeepAlive() override { next_->KeepAlive(); }
   bool OpenInViewer(const std::string& path) override { return next_->OpenInViewer(path); }
 
  private:

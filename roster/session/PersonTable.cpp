@@ -61,6 +61,12 @@ void Run(const std::vector<std::string>& statements, std::size_t strictFrom = 0,
     const bool script = i >= strictFrom && i < strictTo;
     if (!ascii::StartsWithNoCase(sql, kDropTable) || script) {
       LogMessage("the person table could not be built: " + DMConn().LastError() + "\n" + sql);
+      // A script that takes too long is no fault of its text: nothing there to correct.
+      if (script && DMConn().LastErrorTimedOut()) {
+        throw Error("人员表未能建立：人员条件脚本（高级查询）在 " +
+                    std::to_string(DMConn().ExecuteTimeout()) +
+                    " 秒内没有执行完，原因已写入日志 tolvaren.log。");
+      }
       throw Error(std::string("人员表未能建立：数据库不能执行") +
                   (script ? "人员条件脚本（高级查询）" : "人员表的语句（人员条件、排序条件）") +
                   "，原因已写入日志 tolvaren.log。" + (hint.empty() ? "" : "\n" + hint));

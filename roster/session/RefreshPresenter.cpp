@@ -85,11 +85,23 @@ void TRefreshPresenter::PressClass(int row, bool left, bool onCheckBox) {
   classes_[selected_].Checked = !classes_[selected_].Checked;
   if (param_) param_->Changed = true;
   if (onCheckBox) {
-    const auto checked =
-        std::count_if(classes_.begin(), classes_.end(), [](const auto& r) { return r.Checked; });
-    orderVisible_ = checked >= 2;
+    orderVisible_ = CheckedCount() >= 2;
     if (param_) param_->IsVisibleOrder = orderVisible_;
   }
+  ClearOrderBelowTwoClasses();
+}
+
+int TRefreshPresenter::CheckedCount() const {
+  return static_cast<int>(
+      std::count_if(classes_.begin(), classes_.end(), [](const auto& r) { return r.Checked; }));
+}
+
+void TRefreshPresenter::ClearOrderBelowTwoClasses() {
+  if (CheckedCount() >= 2 || (!orderVisible_ && !orderChecked_)) return;
+  orderVisible_ = orderChecked_ = false;
+  if (!param_) return;
+  param_->IsVisibleOrder = param_->IsOrderByPClass = false;
+  param_->Changed = true;
 }
 
 void TRefreshPresenter::CheckAllClasses() {
@@ -100,6 +112,7 @@ void TRefreshPresenter::CheckAllClasses() {
 void TRefreshPresenter::UncheckAllClasses() {
   for (auto& row : classes_) row.Checked = false;
   if (param_) param_->Changed = true;
+  ClearOrderBelowTwoClasses();
 }
 
 void TRefreshPresenter::ClickHigh(bool checked) {

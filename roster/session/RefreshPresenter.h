@@ -40,6 +40,8 @@ class TRefreshPresenter {
   // A mouse press in the class list: row is the row under the mouse (-1 for none), left tells
   // the left button, which selects that row first; the selected row's check toggles once.
   // onCheckBox: the press hit the row's check box, which also re-evaluates the order box.
+  // Whichever way fewer than two classes are left checked, the order box is hidden and
+  // cleared: there is nothing to order by.
   void PressClass(int row, bool left, bool onCheckBox);
   void CheckAllClasses();    // "全选"
   void UncheckAllClasses();  // "全撤"
@@ -62,6 +64,8 @@ class TRefreshPresenter {
  private:
   void CheckClass(const std::string& id);
   bool AnyChecked() const;
+  int CheckedCount() const;
+  void ClearOrderBelowTwoClasses();
 
   TTolvarenRefreshParam* param_ = nullptr;
   std::vector<TRefreshClassRow> classes_;

@@ -12,6 +12,7 @@
 #include "foundation/session/PublicVars.h"
 #include "foundation/utils/QXStrUtils.h"
 #include "platform/db/Connection.h"
+#include "platform/db/SqliteConnection.h"
 #include "platform/files/WholeFile.h"
 #include "platform/text/Ascii.h"
 #include "roster/model/LayoutFile.h"
@@ -29,13 +30,25 @@ namespace tolvaren {
 
 namespace {
 
-// The refresh progress panel: shown, bar at 0, for the scope.
+// The refresh progress panel: shown, bar at 0, for the scope. It stays alive while a long
+// statement of the embedded store runs (a person condition's history functions, a history set
+// read at once).
 class ProgressPanel {
  public:
-  ProgressPanel() { CurrentUiHost().BeginProgress(kFillProgressCaption, kFillProgressMax); }
-  ~ProgressPanel() { CurrentUiHost().EndProgress(); }
+  ProgressPanel() {
+    CurrentUiHost().BeginProgress(kFillProgressCaption, kFillProgressMax);
+    if (HasDMConn()) store_ = DMConn().EmbeddedStore();
+    if (store_) store_->SetHeartbeat([] { CurrentUiHost().KeepAlive(); });
+  }
+  ~ProgressPanel() {
+    if (store_) store_->SetHeartbeat({});
+    CurrentUiHost().EndProgress();
+  }
   ProgressPanel(const ProgressPanel&) = delete;
   ProgressPanel& operator=(const ProgressPanel&) = delete;
+
+ private:
+  db::SqliteConnection* store_ = nullptr;
 };
 
 constexpr const char* kChangeStoredCondition =

@@ -1002,6 +1002,49 @@ TEST_F(ExportedFilesTest, ExcelFilesConvertInLibreOffice) {
   }
 }
 
+// A row break set in the window at the fifth person and panes frozen at B3 hold in the Excel
+// file as LibreOffice prints it: its first page ends with the fourth person.
+TEST_F(ExportedFilesTest, PageBreaksSetInTheWindowHoldInTheExcelFile) {
+  if (std::system("command -v soffice >/dev/null 2>&1 && command -v pdftotext >/dev/null 2>&1") !=
+      0)
+    GTEST_SKIP() << "LibreOffice or poppler-utils is not installed (scripts/install-deps installs "
+                    "them)";
+  auto session = Session();
+  ASSERT_EQ(session->OpenAndRefresh(RosterID("人员名单"), ""), RefreshResult::Filled);
+  TF1Book6& sheet = session->F1Book();
+  constexpr int kFirstPerson = 3;  // the list's first data row
+  sheet.SetRowPageBreak(kFirstPerson + 4);
+  sheet.SetFixedRows(2);
+  sheet.SetFixedCols(1);
+  const std::string fourth = sheet.Text(kFirstPerson + 3, 2),
+                    fifth = sheet.Text(kFirstPerson + 4, 2);
+  ASSERT_FALSE(fourth.empty());
+  ASSERT_FALSE(fifth.empty());
+  const auto excel = info_->home / "breaks.xlsx";
+  sheet.Write(excel.string(), kFileExcel);
+  const auto out = info_->home / "pdf";
+  const std::string convert = "soffice -env:UserInstallation=file://" +
+                              (info_->home / "office").string() +
+                              " --headless --convert-to pdf --outdir '" + out.string() + "' '" +
+                              excel.string() + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(convert.c_str()), 0);
+  auto page = [&](int n) {
+    const auto text = info_->home / ("page" + std::to_string(n) + ".txt");
+    const std::string command = "pdftotext -f " + std::to_string(n) + " -l " + std::to_string(n) +
+                                " '" + (out / "breaks.pdf").string() + "' '" + text.string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(text);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string first = page(1), second = page(2);
+  EXPECT_NE(first.find(fourth), std::string::npos) << first;
+  EXPECT_EQ(first.find(fifth), std::string::npos) << first;
+  EXPECT_NE(second.find(fifth), std::string::npos) << second;
+  const auto facts = ReaderFacts("read_xlsx.py", excel);
+  EXPECT_NE(std::find(facts.begin(), facts.end(), "freeze B3"), facts.end())
+      << ::testing::PrintToString(facts);
+}
+
 TEST_F(FillDemoTest, AnOrInTheHostsConditionCannotListRostersTheIdsLeaveOut) {
   const int chosen = RosterID("人员名单");
   EXPECT_EQ(HostListCondition("", ""), "1=1");

@@ -234,11 +234,23 @@ TEST_F(PersonSourceTest, ClassPressesAndTheOrderBox) {
     EXPECT_EQ(CheckedIds(p), (List{"01", "02", "03"}));
     EXPECT_TRUE(p.OrderByPClassVisible());
     EXPECT_TRUE(param.IsVisibleOrder);
+    p.ClickOrderByPClass(true);
     p.PressClass(0, false, false);  // a right press toggles the selected row, the third
     EXPECT_EQ(p.SelectedClass(), 2);
     EXPECT_EQ(CheckedIds(p), (List{"01", "02"}));
-    p.UncheckAllClasses();
-    EXPECT_TRUE(p.OrderByPClassVisible());  // "全撤" leaves the order box alone
+    EXPECT_TRUE(p.OrderByPClassVisible() && p.OrderByPClassChecked());
+    // One class left, by its name: nothing to order by, the box goes and is cleared.
+    p.PressClass(0, true, false);
+    EXPECT_EQ(CheckedIds(p), (List{"02"}));
+    EXPECT_FALSE(p.OrderByPClassVisible() || p.OrderByPClassChecked());
+    EXPECT_FALSE(param.IsOrderByPClass || param.IsVisibleOrder);
+    p.CheckAllClasses();  // "全选" leaves the order box as it is
+    EXPECT_FALSE(p.OrderByPClassVisible());
+    p.PressClass(2, true, true);
+    p.PressClass(2, true, true);
+    p.ClickOrderByPClass(true);
+    p.UncheckAllClasses();  // "全撤": none left
+    EXPECT_FALSE(p.OrderByPClassVisible() || p.OrderByPClassChecked());
     p.PressClass(0, true, true);
     EXPECT_FALSE(p.OrderByPClassVisible());
     p.ClickOrderByPClass(true);

@@ -28,9 +28,10 @@ class FailingConnection : public db::Connection {
  public:
   explicit FailingConnection(std::unique_ptr<db::Connection> inner) : inner_(std::move(inner)) {}
 
-  // 0: nothing fails. Restarts the count.
-  void FailAt(int k) {
+  // 0: nothing fails. Restarts the count. With timeout the failure is the command timeout's.
+  void FailAt(int k, bool timeout = false) {
     failAt_ = k;
+    timeout_ = timeout;
     count_ = 0;
     log_.clear();
     paramLog_.clear();
@@ -80,13 +81,16 @@ class FailingConnection : public db::Connection {
  private:
   void Step(std::string_view sql) {
     log_.emplace_back(sql);
-    if (++count_ == failAt_)
-      throw db::DbError("injected failure at statement " + std::to_string(count_) + ": " +
-                        std::string(sql));
+    if (++count_ != failAt_) return;
+    const std::string what =
+        "injected failure at statement " + std::to_string(count_) + ": " + std::string(sql);
+    if (timeout_) throw db::DbTimeout(what);
+    throw db::DbError(what);
   }
 
   std::unique_ptr<db::Connection> inner_;
   int failAt_ = 0;
+  bool timeout_ = false;
   int count_ = 0;
   bool hideStore_ = false;
   std::vector<std::string> log_;

@@ -85,6 +85,14 @@ class ScriptSourceTest : public testing::FillDemoFixture {
     sqlite3_finalize(stmt);
     return version;
   }
+  // The persons of classes 01 and 02 that the operator may see and the condition takes, in the
+  // roster's order.
+  List SeenPersons(const std::string& condition) {
+    return Persons("B0001, A0101",
+                   "PClassID IN ('01','02') AND PersonID IN (SELECT PersonID FROM " +
+                       db::RightsTableName(Pub().UserName, info_->computer, "_SM_PS") + ") AND " +
+                       condition);
+  }
   std::vector<std::string> MessageTexts() {
     std::vector<std::string> texts;
     for (const auto& m : ui_->Messages()) texts.push_back(m.caption + ": " + m.text);
@@ -96,13 +104,10 @@ TEST_F(ScriptSourceTest, AnAutomaticRefreshFillsThePersonsOfTheScript) {
   auto session = Session();
   ASSERT_EQ(AutoRefresh(*session, kScript), RefreshResult::Filled)
       << ::testing::PrintToString(MessageTexts());
-  const List persons = Persons(
-      "B0001, A0101",
-      "PClassID IN ('01','02') AND PersonID IN (SELECT PersonID FROM " +
-          db::RightsTableName(Pub().UserName, info_->computer, "_SM_PS") +
-          ") AND ((A0107 = '2' AND Year(A0111) < 1985) OR PersonID NOT IN (SELECT a.PersonID "
-          "FROM A04 a WHERE a.A0405 IS NOT NULL AND a.DispOrder = (SELECT MAX(b.DispOrder) FROM "
-          "A04 b WHERE b.PersonID = a.PersonID)))");
+  const List persons = SeenPersons(
+      "((A0107 = '2' AND Year(A0111) < 1985) OR PersonID NOT IN (SELECT a.PersonID FROM A04 a "
+      "WHERE a.A0405 IS NOT NULL AND a.DispOrder = (SELECT MAX(b.DispOrder) FROM A04 b WHERE "
+      "b.PersonID = a.PersonID)))");
   ASSERT_FALSE(persons.empty());
   ASSERT_LT(persons.size(), Persons("PersonID").size());
   TF1Book6& sheet = session->F1Book();
@@ -111,6 +116,47 @@ TEST_F(ScriptSourceTest, AnAutomaticRefreshFillsThePersonsOfTheScript) {
     EXPECT_EQ(sheet.Text(3 + static_cast<int>(i), 1), std::to_string(i + 1));
   EXPECT_EQ(sheet.MaxRow(), 3 + static_cast<int>(persons.size()));
   EXPECT_TRUE(MessageTexts().empty()) << ::testing::PrintToString(MessageTexts());
+  ExpectNoWorkTables();
+}
+
+// A condition on the history through the script's Select: the persons whose latest post before
+// 2010 is known. Its statements run while the refresh's progress shows, and the progress is kept
+// alive while they run (the window paints, its running bar moves).
+TEST_F(ScriptSourceTest, ASelectConditionFillsItsPersonsWhileTheProgressStaysAlive) {
+  class Watching : public HeadlessUiHost {
+   public:
+    void BeginProgress(const std::string& caption, int total) override {
+      HeadlessUiHost::BeginProgress(caption, total);
+      shown = true;
+    }
+    void EndProgress() override {
+      HeadlessUiHost::EndProgress();
+      shown = false;
+    }
+    void KeepAlive() override { beats += shown; }
+    bool shown = false;
+    int beats = 0;
+  };
+  const auto watching = std::make_shared<Watching>();
+  struct Installed {
+    std::shared_ptr<UiHost> previous;
+    ~Installed() { SetCurrentUiHost(previous); }
+  } installed{SetCurrentUiHost(watching)};
+  auto session = Opened();
+  const RefreshResult result = session->RefreshWithParamText(
+      SourceText("Declare last String\n"
+                 "last := Select([A05.A0505], [A05.A0510] < #2010-01-01#, \"Last\")\n"
+                 "查询条件 := last <> \"\""));
+  ASSERT_EQ(result, RefreshResult::Filled);
+  const List persons = SeenPersons(
+      "PersonID IN (SELECT a.PersonID FROM A05 a WHERE a.A0510 < '2010-01-01' AND a.A0505 <> '' "
+      "AND a.DispOrder = (SELECT MAX(b.DispOrder) FROM A05 b WHERE b.PersonID = a.PersonID AND "
+      "b.A0510 < '2010-01-01'))");
+  ASSERT_FALSE(persons.empty());
+  ASSERT_LT(persons.size(), Persons("PersonID").size());
+  EXPECT_EQ(session->F1Book().MaxRow(), 3 + static_cast<int>(persons.size()));
+  ExpectHistoryRows(session->F1Book(), 3, persons, testing::kPersonListColumns);
+  EXPECT_GT(watching->beats, 0);
   ExpectNoWorkTables();
 }
 
@@ -183,6 +229,30 @@ TEST_F(ScriptSourceTest, AStatementOfTheScriptFailingStopsTheBuildAndDropsItsTab
     EXPECT_EQ(session->F1Book().MaxRow(), layoutRows) << log[k];
     ExpectNoWorkTables();
   }
+}
+
+// A statement of a sound script that runs out of its time says so, and asks for no correction.
+TEST_F(ScriptSourceTest, AScriptStatementOutOfTimeIsNotCalledWrong) {
+  const std::string script =
+      "Declare s String\ns := Select([A05.A0505], [A05.A0510] < #2010-01-01#, \"Last\")\n"
+      "查询条件 := s <> \"\"";
+  connection_->FailAt(0);
+  {
+    auto session = Opened();
+    ASSERT_EQ(session->RefreshWithParamText(SourceText(script)), RefreshResult::Filled);
+  }
+  const List log = connection_->Log();
+  std::size_t k = 0;
+  while (k < log.size() && log[k].find("sp_SelectItemHistoryEx") == std::string::npos) ++k;
+  ASSERT_LT(k, log.size());
+  ui_->Clear();
+  connection_->FailAt(static_cast<int>(k) + 1, /*timeout=*/true);
+  auto session = Opened();
+  EXPECT_EQ(session->RefreshWithParamText(SourceText(script)), RefreshResult::Failed);
+  EXPECT_EQ(MessageTexts(), List{"警告: 刷新失败\n人员表未能建立：人员条件脚本（高级查询）在 " +
+                                 std::to_string(TDMConn::kExecuteTimeout) +
+                                 " 秒内没有执行完，原因已写入日志 tolvaren.log。"});
+  ExpectNoWorkTables();
 }
 
 TEST_F(ScriptSourceTest, AConditionThatChangesDataRunsOnlyWhenTheOperatorSaysYes) {

@@ -323,7 +323,7 @@ void TfrmFDesignBase::CellCutExecute() {
 
 void TfrmFDesignBase::CellPasteExecute() {
   try {
-    m_book.Paste();
+    m_f1->PasteFromClipboard(1);
   } catch (const SheetError&) {
   }
   m_f1->Refresh();
@@ -331,7 +331,7 @@ void TfrmFDesignBase::CellPasteExecute() {
 
 void TfrmFDesignBase::CellPasteValueExecute() {
   try {
-    m_book.PasteValues();
+    m_f1->PasteFromClipboard(2);
   } catch (const SheetError&) {
   }
   m_f1->Refresh();

@@ -19,9 +19,9 @@ void WritePicked(Connection& connection, const HistorySource& source, std::strin
   std::vector<PersonValue> rows;
   if (pick) {
     const HistoryItemRequest item{std::string(expression), pick, reverse};
-    // A caller's filter may name the set's own PersonID, which only the statement over the
-    // set resolves: the persons are found by the filter in that statement.
-    auto read = ReadHistoryItems(connection, source, std::span(&item, 1), nullptr);
+    // The persons are found once, and the set's records walked beside them when they are many.
+    auto read = ReadHistoryItems(connection, source, std::span(&item, 1),
+                                 SelectPersons(connection, source.personFilter, source.setId));
     rows = WorkTableRows(std::move(read.front()));
   }
   WriteWorkTable(connection, table, column, std::move(rows));

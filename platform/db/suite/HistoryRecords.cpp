@@ -44,6 +44,23 @@ bool MayName(std::string_view fragment, const std::vector<std::string>& columns)
   return false;
 }
 
+// The persons a filter selects, as a statement over A01. A filter may name the person by the
+// set's PersonID as well ("<set>.PersonID IN (...)"): here that name stands for the person's own
+// row, so that the filter never refers to a record read outside it and is run once, not once
+// for each record.
+// The statement's one column is the PersonID.
+std::string PersonsOfFilter(std::string_view filter, std::string_view setId) {
+  if (setId.empty() || ascii::EqualsNoCase(setId, kPersonSet) ||
+      ascii::FindNoCase(filter, setId) == std::string_view::npos) {
+    return "SELECT [A01].[PersonID] FROM [A01] WHERE (" + std::string(filter) + ")";
+  }
+  // The filter is looked at once for each person; inside it a bare PersonID is A01's.
+  const std::string set = Bracket(setId);
+  return "SELECT " + set + ".[PersonID] FROM (SELECT [PersonID] FROM [A01]) AS " + set +
+         " WHERE EXISTS (SELECT 1 FROM [A01] WHERE [A01].[PersonID] = " + set +
+         ".[PersonID] AND (" + std::string(filter) + "))";
+}
+
 RecordScope BuildScope(Connection& connection, const HistorySource& source,
                        std::string_view expression) {
   const std::string setId = std::string(TrimBlanks(source.setId, kSpacesTabsLineEnds));
@@ -92,11 +109,10 @@ RecordScope BuildScope(Connection& connection, const HistorySource& source,
       // Without the join a record must still belong to a person.
       where.push_back(scope.set + ".[PersonID] IN (SELECT [PersonID] FROM [A01])");
     }
-    // Inside the subquery the name A01 is the real table, so A01.PersonID works in the filter;
-    // a filter naming only A01 is then read once, not for each record.
+    // Inside the subquery the name A01 is the real table, so A01.PersonID works in the filter,
+    // and the filter is read once, not for each record.
     if (!filter.empty()) {
-      where.push_back(scope.set + ".[PersonID] IN (SELECT [A01].[PersonID] FROM [A01] WHERE (" +
-                      filter + "))");
+      where.push_back(scope.set + ".[PersonID] IN (" + PersonsOfFilter(filter, setId) + ")");
     }
   }
   if (!condition.empty()) {
@@ -333,12 +349,14 @@ void ReadOnePass(Connection& connection, const HistorySource& source,
 
 }  // namespace
 
-SelectedPersons SelectPersons(Connection& connection, std::string_view personFilter) {
+SelectedPersons SelectPersons(Connection& connection, std::string_view personFilter,
+                              std::string_view setId) {
   const std::string filter = std::string(TrimBlanks(personFilter, kSpacesTabsLineEnds));
   std::vector<std::string> ids;
-  auto cursor = connection.Query("SELECT [A01].[PersonID] FROM [A01]" +
-                                 (filter.empty() ? "" : " WHERE (" + filter + ")") +
-                                 " ORDER BY [A01].[PersonID]");
+  auto cursor = connection.Query(
+      (filter.empty() ? std::string("SELECT [A01].[PersonID] FROM [A01]")
+                      : PersonsOfFilter(filter, TrimBlanks(setId, kSpacesTabsLineEnds))) +
+      " ORDER BY 1");
   while (cursor->Next()) {
     const DbValue id = cursor->Value(0);
     if (!id.IsNull()) ids.push_back(id.AsText());

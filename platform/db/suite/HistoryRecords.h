@@ -69,9 +69,11 @@ struct HistoryItemValues {
 
 // The persons that a person filter selects, their PersonIDs in the order of their texts. Null
 // when they are less than a quarter of A01's: a statement's own filter then finds their records
-// faster by searching the set for each.
+// faster by searching the set for each. A filter of a read of set `setId` may name the person
+// as "<set>.PersonID" too.
 using SelectedPersons = std::shared_ptr<const std::vector<std::string>>;
-SelectedPersons SelectPersons(Connection& connection, std::string_view personFilter);
+SelectedPersons SelectPersons(Connection& connection, std::string_view personFilter,
+                              std::string_view setId = {});
 
 // The history reader: the items' values over one source, for the fill directly and, followed by
 // WriteWorkTable, for the history routines as a one-item read. One ordered pass over the

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
+#include <stdexcept>
+#include <thread>
 
 #include "platform/db/ConnectionFactory.h"
 #include "platform/db/SqliteConnection.h"
@@ -135,6 +138,34 @@ TEST_F(SqliteConnectionTest, CommandTimeoutStopsALongStatement) {
   connection.SetCommandTimeout(1);
   // 1024^3 rows: far beyond a second.
   EXPECT_THROW(connection.Execute("SELECT COUNT(*) FROM t a, t b, t c"), DbTimeout);
+}
+
+// The heartbeat comes on the statement's own thread while one long statement runs, not only
+// between statements; a beat that raises costs the statement nothing; none comes once it is
+// taken away.
+TEST_F(SqliteConnectionTest, AHeartbeatComesWhileALongStatementRuns) {
+  SqliteConnection connection(dir_ / "x.db", SqliteConnection::OpenMode::CreateIfMissing);
+  connection.Execute("CREATE TABLE t (a INT)");
+  connection.Execute("INSERT INTO t VALUES (1)");
+  for (int i = 0; i < 7; ++i) connection.Execute("INSERT INTO t SELECT a FROM t");
+  int beats = 0;
+  bool elsewhere = false;
+  const auto thread = std::this_thread::get_id();
+  connection.SetHeartbeat(
+      [&] {
+        elsewhere = elsewhere || std::this_thread::get_id() != thread;
+        if (++beats % 2 == 0) throw std::runtime_error("a paint failed");
+      },
+      std::chrono::milliseconds(0));
+  auto rows = QueryAll(connection, "SELECT COUNT(*) FROM t a, t b, t c").rows;  // 128^3 rows
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0].AsInteger(), 128 * 128 * 128);
+  EXPECT_GT(beats, 100);
+  EXPECT_FALSE(elsewhere);
+  connection.SetHeartbeat({});
+  beats = 0;
+  connection.Execute("SELECT COUNT(*) FROM t a, t b");
+  EXPECT_EQ(beats, 0);
 }
 
 // A connection told to stop gives up waiting for another connection's lock at once, and says it

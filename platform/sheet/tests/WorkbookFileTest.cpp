@@ -488,6 +488,11 @@ TEST(Workbook, ExcelReadsBackWithARealReader) {
   page.header = "&L&D&C人员名单";
   page.footer = "&C第&P页 共&N页";
   sheet.SetPrintSetup(page);
+  // Breaks by hand (those outside the written part are not the file's) and frozen panes.
+  for (int row : {5, 9}) sheet.SetRowPageBreak(row);
+  sheet.SetColPageBreak(2);
+  sheet.SetFixedRows(2);
+  sheet.SetFixedCols(1);
   std::string path = dir.File("out.xlsx");
   sheet.Write(path, kFileExcel);
   auto lines = ReadBackXlsx(path);
@@ -525,6 +530,10 @@ TEST(Workbook, ExcelReadsBackWithARealReader) {
   EXPECT_TRUE(Has(lines, "header left &D")) << all;
   EXPECT_TRUE(Has(lines, "header center 人员名单")) << all;
   EXPECT_TRUE(Has(lines, "footer center 第&P页 共&N页")) << all;
+  EXPECT_TRUE(Has(lines, "rowbreak 4")) << all;  // after row 4: row 5 starts a page
+  EXPECT_FALSE(Has(lines, "rowbreak 8")) << all;
+  EXPECT_TRUE(Has(lines, "colbreak 1")) << all;
+  EXPECT_TRUE(Has(lines, "freeze B3")) << all;
 }
 
 // Texts a page setup or a sheet received from elsewhere may hold: controls and bytes that are

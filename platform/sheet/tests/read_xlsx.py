@@ -41,3 +41,11 @@ for name, hf in (("header", ws.oddHeader), ("footer", ws.oddFooter)):
         text = getattr(hf, part).text
         if text:
             print(f"{name} {part} {text}".replace("\n", "\\n"))
+for brk in ws.row_breaks.brk:
+    print(f"rowbreak {brk.id}")
+for brk in ws.col_breaks.brk:
+    print(f"colbreak {brk.id}")
+if ws.freeze_panes:
+    print(f"freeze {ws.freeze_panes}")
+if ws.sheet_properties.pageSetUpPr is not None and ws.sheet_properties.pageSetUpPr.fitToPage:
+    print(f"fit {ws.page_setup.fitToWidth} {ws.page_setup.fitToHeight}")

@@ -100,8 +100,8 @@ class CellEditor : public QPlainTextEdit {
     setTabChangesFocus(false);
     document()->setDocumentMargin(1);
   }
-  // The text starts gap pixels down, where the cell shows it.
-  void SetTopGap(int gap) { setViewportMargins(0, gap, 0, 0); }
+  // The text starts left pixels in and top pixels down, where the cell shows it.
+  void SetGaps(int left, int top) { setViewportMargins(left, top, 0, 0); }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
@@ -227,7 +227,7 @@ QRect TF1BookView::Overflow(const SheetGeometry& g, int row, const SheetGeometry
   const auto r = g.RowSpan(row);
   const QRect cell(c.pos, r->pos, c.size - 1, r->size - 1);
   // Only text on one line runs on; numbers and wrapped text stay in their cell.
-  if (!look.isText || (look.flags & Qt::TextWordWrap)) return cell;
+  if (!look.isText || look.wrapped) return cell;
   const int need = QFontMetrics(look.font).horizontalAdvance(look.text) + 2 * kTextMargin;
   if (need <= c.size - 1) return cell;
   const int h = look.flags & Qt::AlignHorizontal_Mask;
@@ -305,7 +305,13 @@ std::optional<TF1BookView::CellTextLook> TF1BookView::TextLook(int row, int col)
     default:
       look.flags |= Qt::AlignBottom;
   }
-  if (style.wrap) look.flags |= Qt::TextWordWrap;
+  if (style.wrap && !look.isNumber) {
+    // Broken as the fit and the page break it, so that a row fitted to the text shows it whole.
+    look.wrapped = true;
+    QStringList lines;
+    for (const std::string& line : m_sheet.WrappedLines(row, col)) lines << ToQString(line);
+    look.text = lines.join(QLatin1Char('\n'));
+  }
   return look;
 }
 
@@ -319,7 +325,7 @@ void TF1BookView::DrawCellText(QPainter& p, const CellTextLook& look, const QRec
   if (look.isNumber) {
     // A number keeps to one line, and a cut one would read as another number. Whether it fits
     // is decided as the page decides it.
-    int flags = look.flags & ~Qt::TextWordWrap;
+    int flags = look.flags;
     QString text = look.text;
     std::vector<std::string> lines;
     for (const QString& line : text.split(QLatin1Char('\n'))) lines.push_back(line.toStdString());
@@ -887,7 +893,7 @@ void TF1BookView::keyPressEvent(QKeyEvent* event) {
   }
   if (event->matches(QKeySequence::Paste)) {
     try {
-      m_sheet.Paste();
+      PasteFromClipboard();
     } catch (const SheetError&) {
       QApplication::beep();  // the model refuses a paste across merged areas
     }
@@ -1065,10 +1071,53 @@ void TF1BookView::PlaceEditor() {
                          2 * static_cast<int>(m_editor->document()->documentMargin());
   const int room = std::max(0, area.height() - textHeight);
   const int vAlign = m_sheet.StyleAt(e.row, e.col).vAlign;
-  m_editor->SetTopGap(vAlign == 3 ? room : vAlign == 2 ? room / 2 : 0);
+  // Across as well: a centred or right-aligned text (a merged total's caption) keeps its place.
+  int textWidth = 0;
+  for (QTextBlock b = m_editor->document()->begin(); b.isValid(); b = b.next())
+    textWidth = std::max(textWidth, m_editor->fontMetrics().horizontalAdvance(b.text()));
+  textWidth +=
+      2 * static_cast<int>(m_editor->document()->documentMargin()) + m_editor->cursorWidth();
+  const int across = std::max(0, area.width() - textWidth);
+  const int flags = TextLook(e.row, e.col).value_or(CellTextLook{}).flags;
+  const int hAlign = flags & Qt::AlignHorizontal_Mask;
+  m_editor->SetGaps(hAlign == Qt::AlignRight     ? across
+                    : hAlign == Qt::AlignHCenter ? across / 2
+                                                 : 0,
+                    vAlign == 3   ? room
+                    : vAlign == 2 ? room / 2
+                                  : 0);
 }
 
 // ---------------------------------------------------------------- clipboard
+
+namespace {
+
+// The cells of the user's last copy, known on the system clipboard by a mark of their own: the
+// model's clipboard also carries the fill's bands, which the user never copied.
+constexpr auto kCopyMarkFormat = "application/x-tolvaren-cells";
+
+struct UserCopy {
+  QByteArray mark;
+  std::shared_ptr<const SheetClipboard::Content> cells;
+};
+
+UserCopy& LastUserCopy() {
+  static UserCopy copy;
+  return copy;
+}
+
+}  // namespace
+
+void TF1BookView::PasteFromClipboard(int what) {
+  const QMimeData* mime = QApplication::clipboard()->mimeData();
+  const UserCopy& last = LastUserCopy();
+  if (mime && last.cells && !last.mark.isEmpty() && mime->data(kCopyMarkFormat) == last.mark) {
+    m_sheet.PasteCopy(*last.cells, what);
+  } else if (mime && mime->hasText() && what != 3) {
+    m_sheet.PasteText(ToStdString(mime->text()));
+  }
+  viewport()->update();
+}
 
 void TF1BookView::CopyToClipboard(bool cut) {
   const CellRange block = m_sheet.Selection(0);
@@ -1094,9 +1143,15 @@ void TF1BookView::CopyToClipboard(bool cut) {
   } else {
     m_sheet.Copy();
   }
+  static int copies = 0;
+  UserCopy& last = LastUserCopy();
+  last.cells = SheetClipboard::Instance().Get();
+  last.mark =
+      QByteArray::number(QCoreApplication::applicationPid()) + '-' + QByteArray::number(++copies);
   auto* mime = new QMimeData;
   mime->setText(plain);
   mime->setHtml(html);
+  mime->setData(kCopyMarkFormat, last.mark);
   QApplication::clipboard()->setMimeData(mime);
   viewport()->update();
 }

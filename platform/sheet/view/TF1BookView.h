@@ -55,6 +55,12 @@ class TF1BookView : public QAbstractScrollArea {
   // Puts the first selected block on the model's clipboard and, as plain text and HTML, on
   // the system clipboard.
   void CopyToClipboard(bool cut);
+  // Pastes what the user copied last, wherever (what as TF1Book6::PasteSpecial): the cells of
+  // the last CopyToClipboard of any view, formats and merges included, while the system
+  // clipboard still holds that copy; else the system clipboard's text as values. Copies that
+  // the model makes for itself (a fill's bands) are never pasted here. Raises SheetError
+  // when the model refuses the paste.
+  void PasteFromClipboard(int what = 1);
 
   QSize sizeHint() const override;
 
@@ -87,6 +93,7 @@ class TF1BookView : public QAbstractScrollArea {
     int flags = 0;
     bool isText = false;    // text rather than a number, logical or error value
     bool isNumber = false;  // reads as a number (ReadsAsNumber): never cut, "#" marks instead
+    bool wrapped = false;   // a wrapping text, its lines broken where the row-height fit breaks
     int row = 0, col1 = 0, col2 = 0;  // the cell, or its merged area's columns
   };
   std::optional<CellTextLook> TextLook(int row, int col) const;

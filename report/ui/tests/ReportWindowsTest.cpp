@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -23,6 +25,7 @@
 #include <QTest>
 
 #include "foundation/seams/HeadlessUiHost.h"
+#include "foundation/seams/SysInfo.h"
 #include "foundation/seams/UiHost.h"
 #include "foundation/session/PublicVars.h"
 #include "foundation/tests/CommandOutput.h"
@@ -64,7 +67,9 @@ class ReportWindows : public ::testing::Test {
               ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder);
     fs::create_directories(folder);
-    call = std::make_unique<testsupport::CallScope>(nullptr, host);
+    auto machine = std::make_shared<FixedSysInfo>();
+    machine->home = folder;  // tolvaren.log goes here
+    call = std::make_unique<testsupport::CallScope>(machine, host);
     device = std::make_unique<TvoPrintDevice>(std::make_shared<QtPrintBackend>());
     device->SetFileName((folder / "out.pdf").string());
     info = std::make_unique<TReportInfo>(*device);
@@ -83,6 +88,10 @@ class ReportWindows : public ::testing::Test {
     fs::remove_all(folder);
   }
   const HeadlessUiHost::Event& LastMessage() const { return host->Events().back(); }
+  std::string ReadLog() const {
+    std::ifstream in(folder / "tolvaren.log");
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
   static void Trigger(TfrmVoCustomPreview& preview, const char* name) {
     preview.Action(name)->trigger();
   }
@@ -195,7 +204,11 @@ TEST_F(ReportWindows, PreviewPrintsExportsAndReportsFailures) {
     return (folder / "missing" / "x.xlsx").string();
   };
   Trigger(preview, "btnExcel");
-  EXPECT_EQ(LastMessage().text, "输出失败");
+  // The reason on the second line, and in the log.
+  const std::string failed = LastMessage().text;
+  EXPECT_EQ(failed.rfind("输出失败\n", 0), 0u) << failed;
+  EXPECT_NE(failed.find("x.xlsx"), std::string::npos) << failed;
+  EXPECT_NE(ReadLog().find(failed.substr(std::string("输出失败\n").size())), std::string::npos);
   EXPECT_FALSE(fs::exists(folder / "missing"));
 }
 

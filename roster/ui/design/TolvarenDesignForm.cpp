@@ -208,7 +208,7 @@ void TfrmTolvarenDesign::BuildActions() {
     Edit([this] {
       Info().Modified = true;
       try {
-        Sheet().PasteSpecial(3, 0);
+        F1()->PasteFromClipboard(3);
       } catch (const SheetError&) {
         // As the other pastes: an empty clipboard pastes nothing, without a word.
       }

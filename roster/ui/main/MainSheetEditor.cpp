@@ -152,11 +152,13 @@ void TMainSheetEditor::UniteCols(int titleRows) {
     int start = titleRows + 1;
     std::string text = sheet_.FormattedText(start, col);
     auto mergeRun = [&](int end) {
-      if (end <= start) return;
-      sheet_.SetSelection(start, col, end, col);
+      const CellRange run{start, col, end, col};
+      if (end <= start || text.empty() || MergeCrosses(run)) return;
+      sheet_.SetSelection(run.row1, run.col1, run.row2, run.col2);
       CellFormat merge;
       merge.merge.Set(true);
       sheet_.ApplyFormat(merge);
+      united_.push_back(run);
     };
     for (int row = start + 1; row <= maxRow; ++row) {
       std::string here = sheet_.FormattedText(row, col);
@@ -175,21 +177,36 @@ void TMainSheetEditor::UnuniteCols(int titleRows) {
   const int maxRow = sheet_.MaxRow();
   if (titleRows >= maxRow) return;
   const int lastCol = std::min(block.col2, sheet_.MaxCol());
-  for (int col = block.col1; col <= lastCol; ++col) {
+  auto split = [&](const CellRange& merged) {
+    sheet_.SetSelection(merged.row1, merged.col1, merged.row2, merged.col2);
+    CellFormat unmerge;
+    unmerge.merge.Set(false);
+    sheet_.ApplyFormat(unmerge);
+  };
+  // Ours: the cells under them kept their own entries, so the sheet is as it was.
+  bool ours = false;
+  std::erase_if(united_, [&](const CellRange& run) {
+    if (run.col1 < block.col1 || run.col1 > lastCol) return false;
+    const auto area = sheet_.MergedArea(run.row1, run.col1);
+    if (area && *area == run) {
+      split(run);
+      ours = true;
+    }
+    return true;
+  });
+  for (int col = block.col1; col <= lastCol && !ours; ++col) {
     int row = titleRows + 1;
     while (row < maxRow) {
       const auto area = sheet_.MergedArea(row, col);
-      if (!area || area->row2 == area->row1) {
-        ++row;
+      if (!area || area->row2 == area->row1 || area->col1 != area->col2) {
+        row = area ? area->row2 + 1 : row + 1;
         continue;
       }
       const CellRange merged = *area;
       const std::string text = sheet_.EntryAt(merged.row1, merged.col1);
-      sheet_.SetSelection(merged.row1, merged.col1, merged.row2, merged.col2);
-      CellFormat unmerge;
-      unmerge.merge.Set(false);
-      sheet_.ApplyFormat(unmerge);
-      for (int r = merged.row1 + 1; r <= merged.row2; ++r) sheet_.SetEntryAt(r, col, text);
+      split(merged);
+      for (int r = merged.row1 + 1; r <= merged.row2; ++r)
+        if (sheet_.EntryAt(r, col).empty()) sheet_.SetEntryAt(r, col, text);
       row = merged.row2 + 1;
     }
   }

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/sheet/TF1Book6.h"
 #include "roster/sheetformat/TFormatF1Book.h"
@@ -31,8 +32,13 @@ class TMainSheetEditor {
   void Unlock();
 
   // Merges runs of equal shown text down each column of the first selected block, below the
-  // titleRows title and header rows; Ununite splits them again, the text in every row.
+  // titleRows title and header rows. Blank cells make no run, and a run that meets a merged
+  // area is left as it is, so that no merge of the sheet is crossed or widened.
   void UniteCols(int titleRows);
+  // Splits in each column of the first selected block the merges that UniteCols made there, so
+  // that the sheet is as before. When it made none there that still stand (the sheet was filled
+  // or opened since), every vertical merge of one column is split, its text written into the
+  // cells it left blank.
   void UnuniteCols(int titleRows);
 
   // The next hit of text over rows 1..MaxRow, columns 1..MaxCol: a new search when none is
@@ -50,6 +56,8 @@ class TMainSheetEditor {
 
   TF1Book6& sheet_;
   TFormatF1Book format_;
+  // The merges UniteCols made and no UnuniteCols has split yet.
+  std::vector<CellRange> united_;
   std::string findText_;
   std::optional<SheetFind> finder_;
 };

@@ -164,6 +164,9 @@ class MainFormUiHost : public UiHost {
   void EndProgress() override {
     if (form_) form_->EndProgress();
   }
+  void KeepAlive() override {
+    if (form_) form_->KeepAlive();
+  }
   bool OpenInViewer(const std::string& path) override { return Inner().OpenInViewer(path); }
 
  private:
@@ -865,6 +868,8 @@ void TfrmTolvarenMain::Clipboard(void (TF1Book6::*op)()) {
   try {
     if (op == &TF1Book6::Copy || op == &TF1Book6::Cut) {
       m_f1Book->CopyToClipboard(op == &TF1Book6::Cut);
+    } else if (op == &TF1Book6::Paste) {
+      m_f1Book->PasteFromClipboard();
     } else {
       (m_session->F1Book().*op)();
     }
@@ -1022,6 +1027,11 @@ void TfrmTolvarenMain::StepProgress(int position) {
 
 void TfrmTolvarenMain::EndProgress() {
   m_pnlProgress->hide();
+}
+
+void TfrmTolvarenMain::KeepAlive() {
+  // The running bar moves and the window paints; the user's input waits for the refresh.
+  if (m_pnlProgress->isVisible()) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 std::string TfrmTolvarenMain::HelpFileName() {

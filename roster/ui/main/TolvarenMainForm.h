@@ -97,6 +97,7 @@ class TfrmTolvarenMain : public TFormBase {
   void BeginProgress(const std::string& caption, int total);
   void StepProgress(int position);
   void EndProgress();
+  void KeepAlive();
 
  protected:
   void showEvent(QShowEvent* event) override;

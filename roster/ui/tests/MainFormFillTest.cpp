@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <tuple>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -339,6 +343,81 @@ TEST_F(MainFormFillTest, OutputsExcelAndHtmlWhereTheSaveDialogSays) {
   form->SetSaveDialog([&](auto&&...) { return (info_->home / "no" / "such" / "x.htm").string(); });
   form->actFileExportExecute();
   EXPECT_EQ(Messages().back(), "提示:输出失败，不能写文件");
+}
+
+// 合并列数据 on the filled salary roster's 工龄 column: the persons' equal values are merged, the
+// footer (its totals, its own merged areas, its blank cells) stays as it was, and
+// 取消列数据合并 gives back the sheet exactly.
+TEST_F(MainFormFillTest, UnitingAColumnKeepsTheFooterAndItsUndoRestoresTheSheet) {
+  auto form = Window("工资统计表");
+  form->Session().PersonSourceText = PersonList(20);
+  form->actVUVReFillExecute();
+  TF1Book6& sheet = form->Session().F1Book();
+  int headerRow = 0, col = 0;
+  for (int r = 1; r <= 6 && !col; ++r)
+    for (int c = 1; c <= sheet.MaxCol() && !col; ++c)
+      if (sheet.FormattedText(r, c) == "工龄") headerRow = r, col = c;
+  ASSERT_GT(col, 0) << "no 工龄 column";
+  // Two persons of the same 工龄, as users edit the filled sheet.
+  const int first =
+      sheet.MergedArea(headerRow, col).value_or(CellRange{headerRow, col, headerRow, col}).row2 + 1;
+  ASSERT_FALSE(sheet.FormattedText(first, col).empty());
+  sheet.SetEntryAt(first + 1, col, sheet.EntryAt(first, col));
+  auto snapshot = [&] {
+    std::vector<std::string> cells;
+    for (int r = 1; r <= sheet.MaxRow(); ++r)
+      for (int c = 1; c <= sheet.MaxCol(); ++c)
+        cells.push_back(sheet.EntryAt(r, c) + "|" + sheet.FormattedText(r, c));
+    std::vector<CellRange> merges = sheet.Content().merges.All();
+    std::sort(merges.begin(), merges.end(), [](const CellRange& a, const CellRange& b) {
+      return std::tie(a.row1, a.col1) < std::tie(b.row1, b.col1);
+    });
+    return std::make_pair(cells, merges);
+  };
+  const auto before = snapshot();
+  ASSERT_FALSE(before.second.empty());  // the footer's own merged areas
+
+  sheet.SetSelection(first, col, first, col);
+  host_->ScriptAnswers({true});
+  form->Action("actUniteCols")->trigger();
+  const auto united = snapshot();
+  EXPECT_EQ(united.first, before.first);  // every entry and what every cell shows
+  int made = 0;
+  for (const CellRange& m : united.second) {
+    if (std::find(before.second.begin(), before.second.end(), m) != before.second.end()) continue;
+    ++made;
+    EXPECT_EQ(m.col1, col);
+    EXPECT_EQ(m.col2, col);
+    EXPECT_FALSE(sheet.FormattedText(m.row1, col).empty());
+    for (const CellRange& old : before.second) EXPECT_FALSE(old.Intersects(m));
+  }
+  EXPECT_GT(made, 0);
+  EXPECT_EQ(united.second.size(), before.second.size() + made);  // none gone
+
+  sheet.SetSelection(first, col, first, col);
+  form->Action("actUnuniteCols")->trigger();
+  EXPECT_EQ(snapshot(), before);
+}
+
+// After a fill, whose band copies went through the sheets' clipboard, 粘贴 takes the text another
+// program copied: into the chosen person's cells, and nowhere else.
+TEST_F(MainFormFillTest, PasteAfterAFillTakesWhatAnotherProgramCopied) {
+  auto form = Window("工资统计表");
+  form->Session().PersonSourceText = PersonList(30);
+  form->actVUVReFillExecute();
+  TF1Book6& sheet = form->Session().F1Book();
+  const int row = 10, col = 2;
+  std::vector<std::string> before;
+  for (int r = 1; r <= sheet.MaxRow(); ++r)
+    for (int c = 1; c <= sheet.MaxCol(); ++c) before.push_back(sheet.EntryAt(r, c));
+  QApplication::clipboard()->setText(QStringLiteral("外来文字"));
+  sheet.SetSelection(row, col, row, col);
+  form->Action("actEditPatse")->trigger();
+  std::size_t i = 0;
+  for (int r = 1; r <= sheet.MaxRow(); ++r)
+    for (int c = 1; c <= sheet.MaxCol(); ++c, ++i)
+      EXPECT_EQ(sheet.EntryAt(r, c), r == row && c == col ? "外来文字" : before[i])
+          << r << "," << c;
 }
 
 // "输出" to Excel on a disk that fills up at one point or another: "输出完毕" over a whole file, or

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "foundation/seams/HeadlessUiHost.h"
@@ -153,6 +155,65 @@ TEST_F(MainSheetEditorTest, UniteMergesRunsOfEqualTextAndUnuniteSplitsThem) {
   EXPECT_FALSE(sheet_.MergedArea(6, 2).has_value());
   EXPECT_EQ(sheet_.Text(4, 2), "总部");
   EXPECT_EQ(sheet_.Text(7, 2), "分部");
+}
+
+// A roster's footer below the data: its own merged areas and blank cells. Uniting a column
+// merges only the data's runs, and ununiting gives back the sheet as it was, entries and merges.
+TEST_F(MainSheetEditorTest, UniteLeavesBlankCellsAndMergedAreasAloneAndUnuniteRestoresAll) {
+  const char* units[] = {"总部", "总部", "分部", "分部"};
+  for (int i = 0; i < 4; ++i) sheet_.SetText(3 + i, 2, units[i]);
+  auto merge = [&](int r1, int c1, int r2, int c2) {
+    sheet_.SetSelection(r1, c1, r2, c2);
+    CellFormat f;
+    f.merge.Set(true);
+    sheet_.ApplyFormat(f);
+  };
+  for (int row = 7; row <= 8; ++row)
+    for (int col = 1; col <= 5; ++col) sheet_.SetEntryAt(row, col, "");
+  sheet_.SetText(7, 1, "合计");
+  merge(7, 1, 7, 3);                          // the totals' caption, over the column's blank cell
+  sheet_.SetText(9, 2, "制表人：&[制表人]");  // equal texts inside a merged area
+  sheet_.SetText(10, 2, "制表人：&[制表人]");
+  merge(9, 2, 10, 4);
+  auto snapshot = [&] {
+    std::vector<std::string> cells;
+    for (int row = 1; row <= 10; ++row)
+      for (int col = 1; col <= 5; ++col) cells.push_back(sheet_.EntryAt(row, col));
+    return std::make_pair(cells, sheet_.Content().merges.All());
+  };
+  const auto before = snapshot();
+
+  sheet_.SetSelection(4, 2, 4, 2);
+  editor_.UniteCols(2);
+  std::vector<CellRange> united = before.second;
+  united.push_back({3, 2, 4, 2});
+  united.push_back({5, 2, 6, 2});
+  std::vector<CellRange> merges = sheet_.Content().merges.All();
+  auto order = [](const CellRange& a, const CellRange& b) {
+    return std::tie(a.row1, a.col1) < std::tie(b.row1, b.col1);
+  };
+  std::sort(united.begin(), united.end(), order);
+  std::sort(merges.begin(), merges.end(), order);
+  EXPECT_EQ(merges, united);
+  EXPECT_EQ(sheet_.FormattedText(7, 1), "合计");
+
+  sheet_.SetSelection(4, 2, 4, 2);
+  editor_.UnuniteCols(2);
+  const auto after = snapshot();
+  EXPECT_EQ(after.first, before.first);
+  EXPECT_EQ(after.second, before.second);
+
+  // Merges it did not make itself (the sheet was filled or opened since): the vertical ones of
+  // one column are split, their text in the cells they left blank; others stay.
+  merge(3, 5, 5, 5);
+  sheet_.SetEntryAt(4, 5, "");
+  TMainSheetEditor opened(sheet_);
+  sheet_.SetSelection(1, 2, 1, 5);
+  opened.UnuniteCols(2);
+  EXPECT_FALSE(sheet_.MergedArea(4, 5).has_value());
+  EXPECT_EQ(sheet_.EntryAt(4, 5), "3-5");
+  EXPECT_EQ(sheet_.EntryAt(5, 5), "5-5");
+  EXPECT_EQ(sheet_.Content().merges.All(), before.second);
 }
 
 TEST_F(MainSheetEditorTest, FindWalksTheHitsThenSaysItIsDoneAndStartsOver) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdio>
@@ -440,6 +441,57 @@ TEST_F(HistoryProceduresTest, SelectItemHistoryExByKind) {
          {c.set, c.item, c.kind, c.n, filter, "[H]", c.condition, "PT", c.value, 0});
     EXPECT_EQ(Table("H"), c.expected) << c.set << " " << c.kind << " " << c.condition;
     EXPECT_EQ(QueryAll(Db(), "SELECT * FROM H").columns[1], c.item);
+  }
+}
+
+// The script's history functions name the person by the set's PersonID in their filter. Their
+// work grows with the records: twice the persons with as many records each, in a person table
+// of all of them (walked beside the set) or of a tenth (found by the filter), take about twice
+// the statements' steps, where a filter looked at again for each record took four times.
+TEST_F(HistoryProceduresTest, ScriptCallsGrowWithTheRecordsNotWithPersonsTimesRecords) {
+  sqlite3* handle = Db().Handle();
+  std::int64_t steps = 0;
+  sqlite3_progress_handler(
+      handle, 100, [](void* n) { return ++*static_cast<std::int64_t*>(n), 0; }, &steps);
+  Db().Execute("CREATE INDEX IX_A04 ON A04 (PersonID, DispOrder)");
+  int persons = 0;
+  // Persons up to `total`, three records each; the person table holds every `every`-th.
+  auto grow = [&](int total, int every) {
+    Db().BeginTransaction();
+    for (; persons < total; ++persons) {
+      const std::string id = "'Q" + std::to_string(100000 + persons) + "'";
+      Db().Execute("INSERT INTO A01 (PersonID, A0101) VALUES (" + id + ", 'x')");
+      Db().Execute("INSERT INTO A04 VALUES (" + id + ",1,'一',NULL), (" + id + ",2,'二',NULL), (" +
+                   id + ",3,'三',NULL)");
+      if (persons % every == 0) Db().Execute("INSERT INTO PT VALUES (" + id + ")");
+    }
+    Db().Commit();
+  };
+  struct Case {
+    const char* kind;
+    int every;
+  };
+  const Case cases[] = {{"Last", 1}, {"Count", 1}, {"LastN", 1}, {"Last", 10}, {"Count", 10}};
+  for (const auto& c : cases) {
+    std::int64_t cost[2];
+    for (int size = 0; size < 2; ++size) {
+      grow(400 * (size + 1), c.every);
+      steps = 0;
+      Call("sp_SelectItemHistoryEx", {"A04", "A0405", c.kind, 1,
+                                      "A04.PersonID IN (Select "
+                                      "PersonID From PT)",
+                                      "H", "A0405 <> '二'", "PT", "", 0});
+      cost[size] = steps;
+      const auto rows = Table("H");
+      // P1 and P2 of the person table have records too.
+      ASSERT_EQ(rows.size(), static_cast<std::size_t>(400 * (size + 1) / c.every + 2)) << c.kind;
+      EXPECT_EQ(rows.at("Q100000"), std::string(c.kind) == "Count" ? "2" : "三") << c.kind;
+    }
+    EXPECT_LT(cost[1], 3 * cost[0])
+        << c.kind << " every " << c.every << ": " << cost[0] << " -> " << cost[1] << " steps";
+    persons = 0;
+    for (const char* table : {"A01", "A04", "PT"})
+      Db().Execute(std::string("DELETE FROM ") + table + " WHERE PersonID LIKE 'Q%'");
   }
 }
 

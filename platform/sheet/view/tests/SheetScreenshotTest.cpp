@@ -8,6 +8,7 @@
 
 #include "platform/sheet/NumberShown.h"
 #include "platform/sheet/TF1Book6.h"
+#include "platform/sheet/WidthMemo.h"
 #include "platform/sheet/view/QtTextMeasure.h"
 #include "platform/sheet/view/TF1BookView.h"
 #include "platform/sheet/view/tests/TestApp.h"
@@ -197,6 +198,55 @@ TEST(SheetScreenshot, LongTextRunsIntoEmptyNeighbours) {
   // The bottom grid line of an overflowing row stays.
   EXPECT_EQ(image.pixel(g.ColSpan(2)->pos + 5, g.RowSpan(1)->pos + g.RowSpan(1)->size - 1),
             gridColor);
+}
+
+// A wrapped cell with a long unbroken run, its row fitted to the text: the window breaks the run
+// where the fit breaks it, so the text fills the fitted row from top to bottom, all of it shown.
+TEST(SheetScreenshot, AWrappedRunShowsWholeInTheRowFittedToIt) {
+  testing::TestApp();
+  TF1Book6 sheet;
+  std::string run;
+  for (int i = 0; i < 200; ++i) run += static_cast<char>('a' + i % 26);
+  sheet.SetColWidth(2, 1500);  // 100 pixels
+  sheet.SetText(2, 2, "短 " + run);
+  CellFormat wrap;
+  wrap.wrap.Set(true);
+  sheet.SetSelection(2, 2, 2, 2);
+  sheet.ApplyFormat(wrap);
+  sheet.SetActiveCell(9, 9);
+  TF1BookView view(sheet);  // its real font metrics measure the fit too
+  sheet.FitRowHeights(2, 1, 2, 3);
+
+  const std::vector<std::string> lines = sheet.WrappedLines(2, 2);
+  ASSERT_GT(lines.size(), 4u);
+  std::string joined;
+  for (const auto& line : lines) joined += line;
+  EXPECT_EQ(joined, "短 " + run);  // every character, none twice
+  const FontSpec font = FontOf(sheet.StyleAt(2, 2));
+  for (const auto& line : lines)
+    EXPECT_LE(QtTextMeasure::Instance().TextWidth(line, font), 1500) << line;
+
+  const QImage image = Shoot(view, 300, 500, "sheet-wrapped-run.png");
+  const SheetGeometry g = view.Geometry();
+  const auto c = g.ColSpan(2);
+  const auto r = g.RowSpan(2);
+  ASSERT_TRUE(c && r);
+  // Text pixels in a band of the cell's height, from `from` to `to` (fractions).
+  auto inked = [&](double from, double to) {
+    int n = 0;
+    for (int y = r->pos + static_cast<int>(from * r->size); y < r->pos + to * r->size; ++y)
+      for (int x = c->pos; x < c->pos + c->size - 1; ++x) n += qGray(image.pixel(x, y)) < 128;
+    return n;
+  };
+  EXPECT_GT(inked(0, 0.2), 10);  // no blank block above
+  EXPECT_GT(inked(0.4, 0.6), 10);
+  EXPECT_GT(inked(0.8, 1), 10);
+  // Nothing runs past the cell's right edge.
+  int beyond = 0;
+  for (int y = r->pos; y < r->pos + r->size - 1; ++y)
+    for (int x = c->pos + c->size + 1; x < c->pos + c->size + 40; ++x)
+      beyond += qGray(image.pixel(x, y)) < 128;
+  EXPECT_EQ(beyond, 0);
 }
 
 // A number that does not fit its cell shows as "#" marks filling it, never cut: cut, it would

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QImage>
@@ -7,6 +8,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <random>
 #include <set>
@@ -282,6 +284,92 @@ TEST_F(ViewTest, EventsReachTheModelsHandlers) {
   const int row = sheet.Row();
   Key(Qt::Key_Down);
   EXPECT_EQ(sheet.Row(), row);
+}
+
+// Ctrl+V pastes what the user copied last: another program's text, or this program's cells
+// with their formats while the desktop still holds them; never a band the model copied for
+// itself in between (as a fill does).
+TEST_F(ViewTest, CtrlVPastesWhatTheUserCopiedLastNeverTheModelsOwnCopies) {
+  TF1Book6 band;
+  for (int col = 1; col <= 3; ++col) band.SetText(1, col, "合计");
+  auto fillCopiesItsBand = [&] {
+    band.SetSelection(1, 1, 1, 3);
+    band.Copy();
+  };
+  auto pasteAt = [&](int row, int col) {
+    Click(row, col);
+    Key(Qt::Key_V, Qt::ControlModifier);
+  };
+
+  QApplication::clipboard()->setText(QStringLiteral("甲\t12\r\n丙\n"));
+  fillCopiesItsBand();
+  pasteAt(5, 2);
+  EXPECT_EQ(sheet.Text(5, 2), "甲");
+  EXPECT_EQ(sheet.Number(5, 3), 12);  // a value, as typed
+  EXPECT_EQ(sheet.Text(6, 2), "丙");
+  EXPECT_EQ(sheet.Text(5, 4), "");
+  EXPECT_EQ(sheet.Selection(0), (CellRange{5, 2, 6, 3}));
+
+  sheet.SetText(1, 1, "张三");
+  CellFormat bold;
+  bold.bold.Set(true);
+  sheet.SetSelection(1, 1, 1, 1);
+  sheet.ApplyFormat(bold);
+  view.CopyToClipboard(false);
+  fillCopiesItsBand();
+  pasteAt(8, 1);
+  EXPECT_EQ(sheet.Text(8, 1), "张三");
+  EXPECT_TRUE(sheet.StyleAt(8, 1).bold);
+  EXPECT_EQ(sheet.Text(8, 2), "");
+
+  // Another program copied since: its text, not our cells.
+  QApplication::clipboard()->setText(QStringLiteral("李四"));
+  pasteAt(9, 1);
+  EXPECT_EQ(sheet.Text(9, 1), "李四");
+  EXPECT_FALSE(sheet.StyleAt(9, 1).bold);
+}
+
+// Editing a merged, centred or right-aligned cell (as the find lands on a total's caption): the
+// editor covers the merged area and the text stays where the cell shows it.
+TEST_F(ViewTest, TheEditorKeepsTheTextWhereTheMergedCellShowsIt) {
+  sheet.SetText(2, 3, "合计金额");
+  CellFormat merge;
+  merge.merge.Set(true);
+  sheet.SetSelection(2, 3, 2, 5);
+  sheet.ApplyFormat(merge);
+  const auto area = view.Geometry().RangeRect({2, 3, 2, 5});
+  // The leftmost and rightmost dark pixels of the text within the merged area.
+  auto inkAcross = [&] {
+    const QImage image = view.viewport()->grab().toImage();
+    int left = INT_MAX, right = -1;
+    for (int y = area.y + 2; y < area.y + area.height - 2; ++y)
+      for (int x = area.x + 2; x < area.x + area.width - 2; ++x)
+        if (qGray(image.pixel(x, y)) < 100) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+    return std::pair{left, right};
+  };
+  for (int hAlign : {3, 4}) {
+    CellFormat align;
+    align.hAlign.Set(hAlign);
+    sheet.SetSelection(2, 3, 2, 3);
+    sheet.ApplyFormat(align);
+    sheet.SetActiveCell(7, 1);
+    view.Refresh();
+    const auto shown = inkAcross();
+    ASSERT_GE(shown.second, shown.first) << hAlign;
+    sheet.SetActiveCell(2, 3);
+    view.StartEdit(false, true, true);
+    ASSERT_TRUE(view.Editor());
+    const QRect editor = view.Editor()->geometry();
+    EXPECT_EQ(editor.left(), area.x + 1);
+    EXPECT_LE(editor.right(), area.x + area.width);
+    const auto edited = inkAcross();
+    EXPECT_NEAR(edited.first, shown.first, 3) << hAlign;
+    EXPECT_NEAR(edited.second, shown.second, 3) << hAlign;
+    view.CancelEdit();
+  }
 }
 
 TEST_F(ViewTest, ViewFlagsGovernEditingAndEnter) {
