@@ -16,14 +16,27 @@ struct DateText {
 };
 std::optional<DateText> ReadDateText(std::string_view text);
 
-// An amount written out in Chinese capital numerals ("壹佰贰拾元伍角"), as the totals in words
-// are.
+// An amount written out in Chinese capital numerals ("壹佰贰拾元伍角", "伍角"), as the totals in
+// words are.
 bool IsAmountInWords(std::string_view text);
 
-// Whether a cell's value is a number to its reader, whatever its stored type: a number, a date
-// text under a date format, an amount in words. Such a value is never shown cut, which would
-// read as another value.
+// A line of text that reads as a number: digits with an optional sign, thousands separators and
+// one decimal point ("-1,234.50"), or the digits of an identity number with its check letter.
+bool LineReadsAsNumber(std::string_view line);
+
+// Whether a value is a number to its reader, whatever its stored type: a number; a text every
+// line of which reads as one (LineReadsAsNumber; empty lines aside), such as a salary history
+// kept as lines or an identity number; a date text under a date format; an amount in words.
+// Such a value is never shown cut, which would read as another value. cellType is the sheet's
+// cell type (kCellNumber, kCellText, negative for a formula's result), shown the cell's text
+// as shown, format its number format. A text that cannot be a number is told by its first byte.
+bool ReadsAsNumber(int cellType, std::string_view shown, std::string_view format);
 bool ReadsAsNumber(const TF1Book6& sheet, int row, int col);
+
+// A text of several lines each of which is a number (the values of a history range) under a
+// number format: each line shown in the format, as a single value of the item is; empty lines
+// stay empty. Nothing for any other text, and under a date or the text format.
+std::optional<std::string> ShownNumberLines(std::string_view text, std::string_view format);
 
 // The room a cell's text leaves on each side of its cell, twips (two pixels of the view).
 inline constexpr int kCellTextPaddingTwips = 30;

@@ -213,7 +213,7 @@ void TvoF1BookReport::DrawPass(const Pass& pass, const TvoF1BookReportPage& page
         const int vAlign = style.vAlign == 2   ? kAlignMiddle
                            : style.vAlign == 3 ? kAlignBottom
                                                : kAlignTop;
-        if (ReadsAsNumber(*F1Book, r, c)) {
+        if (ReadsAsNumber(F1Book->CellType(r, c), text, style.numberFormat)) {
           // Decided as the window decides it, so that whole there is whole here.
           std::vector<std::string> lines = textops::SplitLines(text);
           if (!NumberFits(*F1Book, r, c, lastCol, lines))
