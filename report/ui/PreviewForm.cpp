@@ -475,7 +475,7 @@ void TfrmVoF1BookPreview::CopiesClick() {
   if (!choice.fileName.empty()) {
     back.kept = device.FileName();
     device.SetFileName(choice.fileName);
-  } else {
+  } else if (!choice.printer.empty()) {
     const int index = device.IndexOfPrinter(choice.printer);
     if (index < 0) {
       CurrentUiHost().ShowMessage("打印失败！\n没有找到打印机 " + choice.printer, "提示",
@@ -484,7 +484,12 @@ void TfrmVoF1BookPreview::CopiesClick() {
     }
     if (device.Device() != device.Printers()[static_cast<std::size_t>(index)].device)
       device.SetPrinterIndex(index);
+    if (!device.FileName().empty()) {
+      back.kept = device.FileName();
+      device.SetFileName({});
+    }
   }
+  const int keptDuplex = device.DevMode() ? device.DevMode()->duplex : 1;
   // The report's paper and orientation go to the printer chosen, after the dialog.
   Info().Refresh();
   m_report.ApplyPaperToDevice();
@@ -499,6 +504,7 @@ void TfrmVoF1BookPreview::CopiesClick() {
     m_report.PrintRangeToFile(choice.fileName, choice.fromPage, choice.toPage, true, "打印失败！");
   }
   device.SetCopies(1);
+  if (choice.duplex) device.SetDuplex(keptDuplex - 1);
   RedrawPage();
 }
 
