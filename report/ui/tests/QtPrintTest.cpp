@@ -331,6 +331,67 @@ TEST_F(QtPrint, ThePreviewDrawsBoldTextBold) {
   }
 }
 
+// The preview draws each text of a page in the place the page gave it, at every zoom: a run of
+// "#" marks as much as a number or words, neither wider (into the cell's margin and border) nor
+// taller or smaller than it was laid out.
+TEST_F(QtPrint, ThePreviewDrawsEachTextInItsPlaceAtEveryZoom) {
+  const std::string texts[] = {std::string(60, '#'), "2318814.18",
+                               "贰佰叁拾壹万捌仟捌佰壹拾肆元壹角捌分", std::string(24, '#')};
+  const QtTextMeasurer measurer(600, 600);
+  DisplayList page{600, 600, {}};
+  // Each text's place on the page, far enough from the next that a text drawn several times too
+  // large still shows in its own band.
+  constexpr int kBand = 1200;
+  struct Placed {
+    std::string text;
+    QRect box;
+  };
+  std::vector<Placed> placed;
+  for (const std::string& text : texts) {
+    for (const bool bold : {false, true}) {
+      ReportFont font;
+      font.name = "宋体";
+      font.size = 12;
+      font.bold = bold;
+      const int y = static_cast<int>(placed.size()) * kBand + kBand / 2;
+      const int width = measurer.TextWidth(text, font);
+      const int height = measurer.TextHeight(text, font);
+      page.items.push_back(
+          TextItem{200, y, {170, y - 20, 200 + width + 30, y + height + 20}, text, font, true});
+      placed.push_back({text, QRect(200, y, width, height)});
+    }
+  }
+  const int pageWidth = 6000;
+  const int pageHeight = static_cast<int>(placed.size()) * kBand;
+  TvoDrawPanel panel(nullptr);
+  panel.SetPage(&page, pageWidth, pageHeight);
+  for (int widthPx = 480; widthPx <= 3000; widthPx += 97) {
+    SCOPED_TRACE("a preview " + std::to_string(widthPx) + " pixels wide");
+    const double scale = static_cast<double>(widthPx) / pageWidth;
+    panel.resize(widthPx, static_cast<int>(std::lround(pageHeight * scale)));
+    const QImage shot = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+      const Placed& p = placed[i];
+      QRect ink;
+      const int bandTop = static_cast<int>(i * kBand * scale);
+      const int bandBottom = std::min(shot.height() - 2, static_cast<int>((i + 1) * kBand * scale));
+      for (int py = std::max(2, bandTop); py < bandBottom; ++py)
+        for (int px = 2; px < shot.width() - 2; ++px)  // inside the panel's frame
+          if (qGray(shot.pixel(px, py)) < 160) ink |= QRect(px, py, 1, 1);
+      ASSERT_FALSE(ink.isNull()) << p.text << ": nothing drawn";
+      // The ink keeps to the laid-out box (a pixel and a half for rounding) and fills most of
+      // its width.
+      const QRectF box(p.box.left() * scale, p.box.top() * scale, p.box.width() * scale,
+                       p.box.height() * scale);
+      EXPECT_GE(ink.left(), box.left() - 1.5) << p.text;
+      EXPECT_LE(ink.right(), box.right() + 1.5) << p.text;
+      EXPECT_GE(ink.top(), box.top() - 1.5) << p.text;
+      EXPECT_LE(ink.bottom(), box.bottom() + 1.5) << p.text;
+      EXPECT_GE(ink.width(), box.width() * 0.8) << p.text;
+    }
+  }
+}
+
 TEST_F(QtPrint, AFileThatCannotBeWrittenIsReported) {
   TvoPrintDevice device(std::make_shared<QtPrintBackend>());
   const fs::path pdf = folder / "missing" / "x.pdf";
