@@ -9,6 +9,7 @@
 #include "platform/sheet/NumberFormat.h"
 #include "platform/sheet/SheetTypes.h"
 #include "platform/sheet/TF1Book6.h"
+#include "platform/sheet/WidthMemo.h"
 
 namespace tolvaren {
 
@@ -165,28 +166,46 @@ int ShownWidthTwips(const TF1Book6& sheet, int col1, int col2) {
   return width;
 }
 
-std::unique_ptr<FontMeasure> CellFontMeasure(const TF1Book6& sheet, int row, int col) {
-  const CellStyle& style = sheet.StyleAt(row, col);
-  return sheet.Measure().ForFont({style.fontName, style.fontSize, style.bold, style.italic});
-}
-
 int Room(const TF1Book6& sheet, int col1, int col2) {
   return ShownWidthTwips(sheet, col1, col2) - 2 * kCellTextPaddingTwips;
 }
 
 }  // namespace
 
+NumberFonts::NumberFonts(const TF1Book6& sheet) : sheet_(sheet) {}
+
+NumberFonts::~NumberFonts() = default;
+
+const FontMeasure& NumberFonts::MeasureOf(int row, int col) {
+  const CellStyle& style = sheet_.StyleAt(row, col);
+  for (const auto& [spec, measure] : fonts_)
+    if (spec.name == style.fontName && spec.size == style.fontSize && spec.bold == style.bold &&
+        spec.italic == style.italic)
+      return *measure;
+  const FontSpec font = FontOf(style);
+  fonts_.emplace_back(font, sheet_.Measure().ForFont(font));
+  return *fonts_.back().second;
+}
+
+bool NumberFonts::Fits(int row, int col1, int col2, const std::vector<std::string>& lines) {
+  const FontMeasure& measure = MeasureOf(row, col1);
+  const int room = Room(sheet_, col1, col2);
+  return std::all_of(lines.begin(), lines.end(),
+                     [&](const std::string& line) { return measure.TextWidth(line) <= room; });
+}
+
+std::string NumberFonts::Marks(int row, int col1, int col2) {
+  const int mark = std::max(1, MeasureOf(row, col1).TextWidth("#"));
+  return std::string(static_cast<std::size_t>(std::max(1, Room(sheet_, col1, col2) / mark)), '#');
+}
+
 bool NumberFits(const TF1Book6& sheet, int row, int col1, int col2,
                 const std::vector<std::string>& lines) {
-  const auto measure = CellFontMeasure(sheet, row, col1);
-  const int room = Room(sheet, col1, col2);
-  return std::all_of(lines.begin(), lines.end(),
-                     [&](const std::string& line) { return measure->TextWidth(line) <= room; });
+  return NumberFonts(sheet).Fits(row, col1, col2, lines);
 }
 
 std::string NumberMarks(const TF1Book6& sheet, int row, int col1, int col2) {
-  const int mark = std::max(1, CellFontMeasure(sheet, row, col1)->TextWidth("#"));
-  return std::string(static_cast<std::size_t>(std::max(1, Room(sheet, col1, col2) / mark)), '#');
+  return NumberFonts(sheet).Marks(row, col1, col2);
 }
 
 }  // namespace tolvaren

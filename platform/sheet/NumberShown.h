@@ -1,9 +1,13 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "platform/sheet/TextMeasure.h"
 
 namespace tolvaren {
 
@@ -48,5 +52,24 @@ bool NumberFits(const TF1Book6& sheet, int row, int col1, int col2,
                 const std::vector<std::string>& lines);
 // What such a value shows when it does not fit: "#" marks filling the cell.
 std::string NumberMarks(const TF1Book6& sheet, int row, int col1, int col2);
+
+// NumberFits and NumberMarks for many cells of one sheet, as a page decides them: each font's
+// measure is made once. Lives no longer than a drawing of the sheet, on one thread.
+class NumberFonts {
+ public:
+  explicit NumberFonts(const TF1Book6& sheet);
+  ~NumberFonts();
+  NumberFonts(const NumberFonts&) = delete;
+  NumberFonts& operator=(const NumberFonts&) = delete;
+
+  bool Fits(int row, int col1, int col2, const std::vector<std::string>& lines);
+  std::string Marks(int row, int col1, int col2);
+
+ private:
+  const FontMeasure& MeasureOf(int row, int col);
+
+  const TF1Book6& sheet_;
+  std::vector<std::pair<FontSpec, std::unique_ptr<FontMeasure>>> fonts_;
+};
 
 }  // namespace tolvaren
