@@ -221,11 +221,13 @@ TEST_F(QtPrint, CellsPrintInTheirFormatsFont) {
 }
 
 // Whole in the window means whole on paper, and marks in one mean marks in the other: at every
-// width of a column stepped a pixel at a time, an amount and, in a merged cell over it, the
-// amount in words show in the window as they draw on the page the preview shows.
+// width of a column stepped a pixel at a time, an amount, in a merged cell over it the amount in
+// words, and a number kept as text (a code with leading zeros) show in the window as they draw
+// on the page the preview shows.
 TEST_F(QtPrint, TheWindowAndThePageShowANumberAlikeAtEveryWidth) {
   const std::string amount = "2318814.18";
   const std::string words = "贰佰叁拾壹万捌仟捌佰壹拾肆元壹角捌分";
+  const std::string code = "0023188141";
   TvoPrintDevice device(std::make_shared<QtPrintBackend>());
   device.SetFileName((folder / "unused.pdf").string());
   TReportInfo info(device);
@@ -243,11 +245,13 @@ TEST_F(QtPrint, TheWindowAndThePageShowANumberAlikeAtEveryWidth) {
     sheet.SetNumber(1, 3, 2318814.18);
     sheet.SetText(2, 1, words);
     sheet.SetText(2, 3, words);
+    sheet.SetText(3, 1, code);
+    sheet.SetText(3, 3, code);
     sheet.SetSelection(2, 1, 2, 2);
     CellFormat merged;
     merged.merge.Set(true);
     sheet.ApplyFormat(merged);
-    sheet.SetSelection(1, 1, 2, 3);
+    sheet.SetSelection(1, 1, 3, 3);
     CellFormat left;
     left.hAlign.Set(2);
     sheet.ApplyFormat(left);
@@ -273,7 +277,7 @@ TEST_F(QtPrint, TheWindowAndThePageShowANumberAlikeAtEveryWidth) {
 
     TvoF1BookReport report(info);
     report.F1Book = &sheet;
-    report.SetMaxRow(2);
+    report.SetMaxRow(3);
     report.SetMaxCol(3);
     report.CalcPages();
     ReportCanvas canvas(measurer, info.LogPixelsX, info.LogPixelsY);
@@ -281,7 +285,7 @@ TEST_F(QtPrint, TheWindowAndThePageShowANumberAlikeAtEveryWidth) {
     std::vector<TextItem> drawn;
     for (const auto& item : canvas.List().items)
       if (const auto* t = std::get_if<TextItem>(&item)) drawn.push_back(*t);
-    ASSERT_EQ(drawn.size(), 4u);
+    ASSERT_EQ(drawn.size(), 6u);
     // On the page a text is whole when it lies inside its clip; otherwise it must be marks.
     auto wholeOnPage = [&](const TextItem& t, const std::string& value) {
       EXPECT_TRUE(t.fits) << t.text << " is cut";
@@ -293,8 +297,10 @@ TEST_F(QtPrint, TheWindowAndThePageShowANumberAlikeAtEveryWidth) {
     EXPECT_EQ(wholeInWindow(1, 1), amountWhole) << "the amount: " << drawn[0].text;
     const bool wordsWhole = wholeOnPage(drawn[2], words);
     EXPECT_EQ(wholeInWindow(2, 2), wordsWhole) << "the words: " << drawn[2].text;
-    wholeSeen += amountWhole + wordsWhole;
-    marksSeen += !amountWhole + !wordsWhole;
+    const bool codeWhole = wholeOnPage(drawn[4], code);
+    EXPECT_EQ(wholeInWindow(3, 1), codeWhole) << "the code: " << drawn[4].text;
+    wholeSeen += amountWhole + wordsWhole + codeWhole;
+    marksSeen += !amountWhole + !wordsWhole + !codeWhole;
   }
   // The steps cross where each stops fitting.
   EXPECT_GT(wholeSeen, 10);
