@@ -235,7 +235,9 @@ std::vector<int> HeldJobs(const std::string& queue) {
 // receives is what the scheduler keeps in its spool.
 class HeldQueues : public ::testing::Test {
  protected:
-  fs::path folder = fs::temp_directory_path() / ("cups-held-" + std::to_string(getpid()));
+  // The folder of the other test's scheduler: the CUPS library keeps the first server it met
+  // for the life of the process.
+  fs::path folder = fs::temp_directory_path() / "cups";
   std::unique_ptr<PrivateScheduler> scheduler;
   std::unique_ptr<CupsPdfQueue> first, chosen;
   std::shared_ptr<HeadlessUiHost> host = std::make_shared<HeadlessUiHost>();
