@@ -249,7 +249,8 @@ void BM_NumberRule(benchmark::State& state) {
   state.counters["cells"] = static_cast<double>(cells.size());
   state.counters["read_as_numbers"] = numbers;
   state.counters["marked"] = marked;
-  if (printSeconds.count(persons)) state.counters["share_of_print"] = seconds / printSeconds[persons];
+  if (printSeconds.count(persons))
+    state.counters["share_of_print"] = seconds / printSeconds[persons];
 }
 
 BENCHMARK(BM_PrintToPdf)

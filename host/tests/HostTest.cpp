@@ -811,7 +811,8 @@ TEST_F(HostFillTest, SaveAsPlacesTheDataFileAndTheFilesItsSheetWrites) {
       ++ranges;
       std::istringstream lines(shown);
       for (std::string line; std::getline(lines, line);)
-        EXPECT_TRUE(line.size() > 3 && line[line.size() - 3] == '.') << "row " << r << ": " << shown;
+        EXPECT_TRUE(line.size() > 3 && line[line.size() - 3] == '.')
+            << "row " << r << ": " << shown;
       std::string br = shown;
       for (std::size_t at; (at = br.find('\n')) != std::string::npos;) br.replace(at, 1, "<br>");
       EXPECT_NE(ReadAll(html).find(br), std::string::npos) << br;

@@ -49,7 +49,8 @@ std::string ExcelFormula(const std::string& source) {
 // How a cell's text is laid out beyond its style.
 enum class TextLayout { AsStyled, Lines, Shrunk };
 
-lxw_format* MakeFormat(lxw_workbook* wb, const CellStyle& s, TextLayout layout = TextLayout::AsStyled) {
+lxw_format* MakeFormat(lxw_workbook* wb, const CellStyle& s,
+                       TextLayout layout = TextLayout::AsStyled) {
   lxw_format* f = workbook_add_format(wb);
   format_set_font_name(f, s.fontName.c_str());
   format_set_font_size(f, s.fontSize);

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <utility>
 #include <chrono>
 #include <memory>
+#include <utility>
 
 #include "platform/sheet/NumberFormat.h"
 #include "platform/sheet/SheetTypes.h"

@@ -356,8 +356,7 @@ TEST_F(PageDraw, AValueThatReadsAsANumberPrintsWholeOrAsMarks) {
       {"a signed amount with separators", text("-1,234.50", "@"), 959, false, ""},
       {"an amount below one yuan", text("伍角"), 459, false, ""},
       {"a text that starts as a number is a text", text("3号楼"), 267, false, "3号楼"},
-      {"a hidden column gives a merged number no room", number(27825770.16), 1159, true, "",
-       4000},
+      {"a hidden column gives a merged number no room", number(27825770.16), 1159, true, "", 4000},
   };
   int col = 1;
   std::vector<int> firstCols;

@@ -174,7 +174,8 @@ std::string QtPrintBackend::StartDoc(const PrinterEntry* entry, const TvoDevMode
   CloseJob();
   if (entry && doc.fileName.empty()) {
     try {
-      queueFile_ = std::make_unique<files::ScratchFile>(PublicVar().GetTempDir(), "PrintJob", ".pdf");
+      queueFile_ =
+          std::make_unique<files::ScratchFile>(PublicVar().GetTempDir(), "PrintJob", ".pdf");
     } catch (const std::exception& e) {
       return std::string("无法写入打印文件：") + e.what();
     }

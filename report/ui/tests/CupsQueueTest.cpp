@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
-#include <sys/resource.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
@@ -126,11 +126,11 @@ class CupsPdfQueue {
  public:
   explicit CupsPdfQueue(const std::string& suffix = "", bool held = false)
       : name_("tolvaren-test-" + std::to_string(getpid()) + suffix) {
-    added_ = std::system(("lpadmin -p " + name_ +
-                          " -E -v cups-pdf:/ -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd" +
-                          (held ? " -o job-hold-until-default=indefinite" : "") +
-                          " >/dev/null 2>&1")
-                             .c_str()) == 0;
+    added_ =
+        std::system(("lpadmin -p " + name_ +
+                     " -E -v cups-pdf:/ -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd" +
+                     (held ? " -o job-hold-until-default=indefinite" : "") + " >/dev/null 2>&1")
+                        .c_str()) == 0;
   }
   ~CupsPdfQueue() {
     if (added_) std::system(("lpadmin -x " + name_ + " >/dev/null 2>&1").c_str());
@@ -305,9 +305,10 @@ class HeldQueues : public ::testing::Test {
   // An attribute of a job as the scheduler holds it ("copies (integer) = 2").
   std::string JobAttribute(int job, const std::string& name) const {
     std::string socket;
-    for (const char c : scheduler->Socket().string()) socket += c == '/' ? std::string("%2F") : std::string(1, c);
-    const std::string said = Output("ipptool -tv 'ipp://" + socket + "/jobs/" + std::to_string(job) +
-                                    "' get-job-attributes.test");
+    for (const char c : scheduler->Socket().string())
+      socket += c == '/' ? std::string("%2F") : std::string(1, c);
+    const std::string said = Output("ipptool -tv 'ipp://" + socket + "/jobs/" +
+                                    std::to_string(job) + "' get-job-attributes.test");
     const auto at = said.find(" " + name + " (");
     if (at == std::string::npos) return {};
     return said.substr(at + 1, said.find('\n', at) - at - 1);
