@@ -12,6 +12,11 @@
 // times. Before the painting joined cell sides into long strokes and kept font metrics, ours
 // printed 200-270 pages/s, below LibreOffice's speed. Without a display (Qt offscreen), JSON
 // output: 2,000 persons, ours 933 pages/s (40 MB), LibreOffice 336 pages/s: ratio 2.78.
+// The whole-or-marks rule of numbers (BM_NumberRule: the decision and the fit of every text the
+// page draws, with the desktop's fonts) takes 36 ms of the 10,000-person print, about 1 % of it
+// (share_of_print 0.009-0.012 over runs); it took about 77 ms (22 ms deciding on texts turned
+// into UTF-32, 55 ms making a font measure for every number) before it read the shown text and
+// format alone and made one measure per font.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -33,6 +38,9 @@
 #include <QGuiApplication>
 
 #include "bench/common/FilledRoster.h"
+#include "foundation/utils/TextOps.h"
+#include "platform/sheet/NumberShown.h"
+#include "platform/sheet/view/QtTextMeasure.h"
 #include "report/book/F1BookReport.h"
 #include "report/device/PrintDevice.h"
 #include "report/ui/QtPrintBackend.h"
@@ -150,6 +158,7 @@ Run ConvertWithLibreOffice(const fs::path& xlsx, const fs::path& outDir) {
 
 std::string self;
 std::map<int, double> ourPagesPerSecond;
+std::map<int, double> printSeconds;
 
 void BM_PrintToPdf(benchmark::State& state) {
   const int persons = static_cast<int>(state.range(0));
@@ -162,6 +171,7 @@ void BM_PrintToPdf(benchmark::State& state) {
   }
   const int pages = PdfPages(pdf);
   ourPagesPerSecond[persons] = pages / run.seconds;
+  printSeconds[persons] = run.seconds;
   state.counters["pages"] = pages;
   state.counters["pages_per_s"] = pages / run.seconds;
   state.counters["peak_mb"] = run.peakMb;
@@ -196,12 +206,60 @@ void BM_LibreOfficeToPdf(benchmark::State& state) {
 
 }  // namespace
 
+// The rule that shows a value reading as a number whole or as marks, over every text the page
+// draws, read as the page reads it and measured with the desktop's fonts as the print measures
+// it: its time against the print's (share_of_print) is what the rule adds to printing.
+void BM_NumberRule(benchmark::State& state) {
+  static int argc = 1;
+  static char name[] = "bench_report";
+  static char* argv[] = {name, nullptr};
+  static QGuiApplication app(argc, argv);
+  const int persons = static_cast<int>(state.range(0));
+  TF1Book6 sheet;
+  sheet.Read(bench::FilledRosterFile(BenchDir(), persons).string());
+  sheet.SetTextMeasure(&QtTextMeasure::Instance());
+  struct Shown {
+    int row, col, type;
+    std::string text;
+    const std::string* format;
+  };
+  std::vector<Shown> cells;
+  for (int r = 1; r <= sheet.MaxRow(); ++r)
+    for (int c = 1; c <= sheet.MaxCol(); ++c)
+      if (std::string text = sheet.FormattedText(r, c); !text.empty())
+        cells.push_back(
+            {r, c, sheet.CellType(r, c), std::move(text), &sheet.StyleAt(r, c).numberFormat});
+  int numbers = 0, marked = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    numbers = marked = 0;
+    NumberFonts fonts(sheet);
+    for (const Shown& cell : cells) {
+      if (!ReadsAsNumber(cell.type, cell.text, *cell.format)) continue;
+      ++numbers;
+      if (!fonts.Fits(cell.row, cell.col, cell.col, textops::SplitLines(cell.text))) {
+        benchmark::DoNotOptimize(fonts.Marks(cell.row, cell.col, cell.col));
+        ++marked;
+      }
+    }
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+  }
+  state.counters["cells"] = static_cast<double>(cells.size());
+  state.counters["read_as_numbers"] = numbers;
+  state.counters["marked"] = marked;
+  if (printSeconds.count(persons))
+    state.counters["share_of_print"] = seconds / printSeconds[persons];
+}
+
 BENCHMARK(BM_PrintToPdf)
     ->Arg(2000)
     ->Arg(10000)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+BENCHMARK(BM_NumberRule)->Arg(2000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibreOfficeToPdf)
     ->Arg(2000)
     ->Arg(10000)

@@ -18,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -1041,6 +1042,28 @@ TEST_F(HostFillTest, SaveAsPlacesTheDataFileAndTheFilesItsSheetWrites) {
       EXPECT_GT(written.size(), 100u) << roster << " " << part << "\n" << written;
       EXPECT_EQ(written, XlsxPart(alone.string() + ".xlsx", part)) << roster << " " << part;
     }
+    if (std::string(roster) != "人员信息总表（30列）") continue;
+    // The last three salaries, one a line, show in the money format of the salary beside them,
+    // in the sheet and in the files it writes.
+    int column = 0, header = 0;
+    for (int r = 1; r <= 10 && !column; ++r)
+      for (int c = 1; c <= sheet.MaxCol(); ++c)
+        if (sheet.Text(r, c) == "近三次工资") column = c, header = r;
+    ASSERT_GT(column, 0);
+    int ranges = 0;
+    for (int r = header + 1; r <= sheet.MaxRow(); ++r) {
+      const std::string shown = sheet.FormattedText(r, column);
+      if (shown.find('\n') == std::string::npos) continue;
+      ++ranges;
+      std::istringstream lines(shown);
+      for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(line.size() > 3 && line[line.size() - 3] == '.')
+            << "row " << r << ": " << shown;
+      std::string br = shown;
+      for (std::size_t at; (at = br.find('\n')) != std::string::npos;) br.replace(at, 1, "<br>");
+      EXPECT_NE(ReadAll(html).find(br), std::string::npos) << br;
+    }
+    EXPECT_EQ(ranges, kPersons);
   }
 }
 

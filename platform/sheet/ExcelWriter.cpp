@@ -67,7 +67,11 @@ std::string ExcelFormula(const std::string& source) {
   return out;
 }
 
-lxw_format* MakeFormat(lxw_workbook* wb, const CellStyle& s) {
+// How a cell's text is laid out beyond its style.
+enum class TextLayout { AsStyled, Lines, Shrunk };
+
+lxw_format* MakeFormat(lxw_workbook* wb, const CellStyle& s,
+                       TextLayout layout = TextLayout::AsStyled) {
   lxw_format* f = workbook_add_format(wb);
   format_set_font_name(f, XmlText(s.fontName).c_str());
   format_set_font_size(f, s.fontSize);
@@ -82,7 +86,13 @@ lxw_format* MakeFormat(lxw_workbook* wb, const CellStyle& s) {
   if (s.vAlign == 1) format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
   if (s.vAlign == 2) format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
   if (s.vAlign == 3) format_set_align(f, LXW_ALIGN_VERTICAL_BOTTOM);
-  if (s.wrap) format_set_text_wrap(f);
+  // A spreadsheet marks a number too wide for its cell but cuts a text: a text that reads as a
+  // number is shrunk to fit instead, so that it shows whole, and keeps its lines.
+  if (layout == TextLayout::Shrunk) {
+    format_set_shrink(f);
+  } else if (s.wrap || layout == TextLayout::Lines) {
+    format_set_text_wrap(f);
+  }
   if (!s.numberFormat.empty()) format_set_num_format(f, XmlText(s.numberFormat).c_str());
   const auto& b = s.borders;
   if (b[kSideTop].style) {
@@ -254,12 +264,13 @@ void WriteExcel(const CalculatedSheet& sheet, const std::string& path) {
     std::vector<lxw_format*> wrapped(c.styles.Size(), nullptr);
     auto wrappedFormat = [&](std::uint32_t id) {
       if (c.styles.Get(id).wrap) return format(id);
-      if (!wrapped[id]) {
-        CellStyle style = c.styles.Get(id);
-        style.wrap = true;
-        wrapped[id] = MakeFormat(raw, style);
-      }
+      if (!wrapped[id]) wrapped[id] = MakeFormat(raw, c.styles.Get(id), TextLayout::Lines);
       return wrapped[id];
+    };
+    std::vector<lxw_format*> shrunk(c.styles.Size(), nullptr);
+    auto shrunkFormat = [&](std::uint32_t id) {
+      if (!shrunk[id]) shrunk[id] = MakeFormat(raw, c.styles.Get(id), TextLayout::Shrunk);
+      return shrunk[id];
     };
     for (int col = 1; col <= cols; ++col) {
       lxw_row_col_options hidden{};
@@ -335,12 +346,18 @@ void WriteExcel(const CalculatedSheet& sheet, const std::string& path) {
               lxw_datetime dt = LxwDate(*date);
               Check(worksheet_write_datetime(ws, r, k, &dt, f), path);
             } else {
-              const bool lines = cell.text.find('\n') != std::string::npos;
+              const std::string& numberFormat = c.styles.Get(cell.style).numberFormat;
+              const auto numberLines = ShownNumberLines(cell.text, numberFormat);
               // The library escapes the controls of a string, not bytes that are no UTF-8.
-              const bool valid = utf::IsValid(cell.text);
-              const std::string cleaned = valid ? std::string() : XmlText(cell.text);
-              Check(worksheet_write_string(ws, r, k, valid ? cell.text.c_str() : cleaned.c_str(),
-                                           lines ? wrappedFormat(cell.style) : f),
+              const std::string text = numberLines                  ? *numberLines
+                                       : utf::IsValid(cell.text) ? cell.text
+                                                                 : XmlText(cell.text);
+              const bool lines = text.find('\n') != std::string::npos;
+              Check(worksheet_write_string(ws, r, k, text.c_str(),
+                                           ReadsAsNumber(kCellText, text, numberFormat)
+                                               ? shrunkFormat(cell.style)
+                                           : lines ? wrappedFormat(cell.style)
+                                                   : f),
                     path);
             }
             break;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/sheet/NumberFormat.h"
+#include "platform/sheet/NumberShown.h"
 #include "platform/text/Ascii.h"
 
 namespace tolvaren {
@@ -188,6 +189,8 @@ std::string TF1Book6::ShownOf(const Cell& c) const {
 }
 
 std::string TF1Book6::ShownText(const std::string& text, const std::string& format) {
+  // The values of a history range, one a line, are shown as a single value is.
+  if (auto lines = ShownNumberLines(text, format)) return std::move(*lines);
   try {
     return numfmt::FormatText(text, format).text;
   } catch (const SheetError&) {

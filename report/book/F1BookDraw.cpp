@@ -174,6 +174,7 @@ void TvoF1BookReport::DrawPass(const Pass& pass, const TvoF1BookReportPage& page
   const bool bottomKept = pass.kind == PassKind::Body || pass.kind == PassKind::FixedCols;
   const bool rightKept = pass.kind == PassKind::Body || pass.kind == PassKind::FixedRows;
 
+  NumberFonts numberFonts(*F1Book);
   int y = pass.top;
   for (int r = pass.row1; r <= pass.row2; ++r) {
     const int height = RowHeight01mm(r);
@@ -213,11 +214,10 @@ void TvoF1BookReport::DrawPass(const Pass& pass, const TvoF1BookReportPage& page
         const int vAlign = style.vAlign == 2   ? kAlignMiddle
                            : style.vAlign == 3 ? kAlignBottom
                                                : kAlignTop;
-        if (ReadsAsNumber(*F1Book, r, c)) {
+        if (ReadsAsNumber(F1Book->CellType(r, c), text, style.numberFormat)) {
           // Decided as the window decides it, so that whole there is whole here.
           std::vector<std::string> lines = textops::SplitLines(text);
-          if (!NumberFits(*F1Book, r, c, lastCol, lines))
-            lines = {NumberMarks(*F1Book, r, c, lastCol)};
+          if (!numberFonts.Fits(r, c, lastCol, lines)) lines = {numberFonts.Marks(r, c, lastCol)};
           DrawTextBlock(rect, std::move(lines), std::move(font), kTextNumber, vAlign, hAlign);
         } else {
           DrawTextBlock(rect, text, std::move(font), style.wrap ? kTextWrap : 0, vAlign, hAlign);

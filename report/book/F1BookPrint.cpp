@@ -5,6 +5,8 @@
 
 #include "foundation/seams/CurrentSlot.h"
 #include "foundation/seams/UiHost.h"
+#include "foundation/session/Log.h"
+#include "platform/files/WholeFile.h"
 #include "report/base/PrintWait.h"
 #include "report/book/F1BookReport.h"
 #include "report/book/ReportWindows.h"
@@ -117,6 +119,36 @@ bool TvoF1BookReport::PrintRange(int fromPage, int toPage, bool showWait,
     return false;
   }
   return !cancelled;
+}
+
+bool TvoF1BookReport::PrintRangeToFile(const std::string& fileName, int fromPage, int toPage,
+                                       bool showWait, std::string_view failureHeading) {
+  TvoPrintDevice& device = Info().Device();
+  struct FileBack {
+    TvoPrintDevice& device;
+    std::string kept;
+    ~FileBack() { device.SetFileName(kept); }
+  } back{device, device.FileName()};
+  // A job that failed has said so; it only keeps the old file.
+  struct NotPrinted {};
+  bool printed = false;
+  try {
+    files::WriteWhole(fileName, [&](const std::string& temporary) {
+      device.SetFileName(temporary);
+      printed = PrintRange(fromPage, toPage, showWait, failureHeading);
+      if (!printed) throw NotPrinted{};
+    });
+  } catch (const NotPrinted&) {
+    return false;
+  } catch (const std::exception& e) {
+    LogMessage("the PDF file " + fileName + " was not written: " + e.what());
+    const std::string reason = "无法写入文件 " + fileName + "：" + e.what();
+    CurrentUiHost().ShowMessage(
+        failureHeading.empty() ? reason : std::string(failureHeading) + "\n" + reason,
+        std::string(kHint), MessageIcon::Warning);
+    return false;
+  }
+  return printed;
 }
 
 }  // namespace tolvaren

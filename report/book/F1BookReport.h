@@ -169,6 +169,11 @@ class TvoF1BookReport : public TvoCustomReport {
   // aborted. False when nothing was printed: no printer, a job that failed (its message has
   // failureHeading, when given, above the device's reason), or cancelled.
   bool PrintRange(int fromPage, int toPage, bool showWait, std::string_view failureHeading = {});
+  // PrintRange into the PDF file fileName, whatever the device is set to: written whole under a
+  // name of its own, checked, and renamed over fileName when complete; a failure leaves the old
+  // file and is said as PrintRange says its own.
+  bool PrintRangeToFile(const std::string& fileName, int fromPage, int toPage, bool showWait,
+                        std::string_view failureHeading = {});
   // The report's paper and orientation in a printer's settings: a listed paper by its code, any
   // other size as a user size; the size is the portrait one, the orientation says landscape.
   void ApplyPaperToPlatformPrinter(TvoDevMode& devMode) const;

@@ -166,7 +166,18 @@ const PrinterEntry* TvoPrintDevice::ChosenEntry() const {
 }
 
 void TvoPrintDevice::EnsureOpen() {
-  if (printerIndex_ == kNoPrinterChosen && HasPrinters()) PrinterIndex();
+  if (printerIndex_ == kNoPrinterChosen && HasPrinters()) {
+    if (fileName_.empty()) {
+      PrinterIndex();
+      return;
+    }
+    // A job written to a file is laid out on the default printer when there is one; without
+    // one the file still has its paper.
+    try {
+      PrinterIndex();
+    } catch (const EvoPrintDevice&) {
+    }
+  }
 }
 
 PrinterMetrics TvoPrintDevice::Metrics() {

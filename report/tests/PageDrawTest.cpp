@@ -318,6 +318,7 @@ TEST_F(PageDraw, AValueThatReadsAsANumberPrintsWholeOrAsMarks) {
     int twips;  // the cell's width (two columns for a merged one)
     bool merged;
     std::string shown;  // what prints; empty: marks
+    int hiddenTwips = 0;  // a merged cell's hidden column between its two shown ones
   };
   auto number = [&](double value, const char* format = nullptr, bool wrap = false) {
     return [&, value, format, wrap](int col) {
@@ -343,29 +344,44 @@ TEST_F(PageDraw, AValueThatReadsAsANumberPrintsWholeOrAsMarks) {
       {"a date text under a date format", text("1967-02-11", "yyyy-mm-dd"), 1059, false, ""},
       {"a date text that fits", text("1967-02-11", "yyyy-mm-dd"), 1060, false, "1967-02-11"},
       {"a date text without a date format is a text", text("1967-02-11"), 567, false, "1967-02-11"},
-      {"a number under the text format is a text", text("27825770.16", "@"), 567, false,
-       "27825770.16"},
+      {"a number under the text format still reads as one", text("27825770.16", "@"), 567, false,
+       ""},
       {"an amount in words", text(words), 1659, true, ""},
       {"an amount in words that fits", text(words), 1660, true, words},
       {"a total", [&](int col) { sheet.SetFormula(1, col, "SUM(A1:B1)"); }, 567, false, ""},
+      {"salaries kept as lines of text", text("3498.51\n3209.65\n2944.64"), 759, false, ""},
+      {"an identity number kept as text", text("11010519491231002X"), 1859, false, ""},
+      {"an identity number that fits", text("11010519491231002X"), 1860, false,
+       "11010519491231002X"},
+      {"a signed amount with separators", text("-1,234.50", "@"), 959, false, ""},
+      {"an amount below one yuan", text("伍角"), 459, false, ""},
+      {"a text that starts as a number is a text", text("3号楼"), 267, false, "3号楼"},
+      {"a hidden column gives a merged number no room", number(27825770.16), 1159, true, "", 4000},
   };
   int col = 1;
   std::vector<int> firstCols;
   for (const Case& c : cases) {
     firstCols.push_back(col);
+    const int last = col + (c.merged ? 1 : 0) + (c.hiddenTwips > 0 ? 1 : 0);
     if (c.merged) {
       sheet.SetColWidth(col, c.twips / 2);
-      sheet.SetColWidth(col + 1, c.twips - c.twips / 2);
-      Format(sheet, 1, col, 1, col + 1, [](CellFormat& f) { f.merge.Set(true); });
+      sheet.SetColWidth(last, c.twips - c.twips / 2);
+      if (c.hiddenTwips > 0) {
+        sheet.SetColWidth(col + 1, c.hiddenTwips);
+        sheet.SetColHidden(col + 1, true);
+      }
+      Format(sheet, 1, col, 1, last, [](CellFormat& f) { f.merge.Set(true); });
     } else {
       sheet.SetColWidth(col, c.twips);
     }
     c.put(col);
-    col += c.merged ? 2 : 1;
+    col = last + 1;
   }
   report->SetMaxRow(1);
   report->SetMaxCol(col - 1);
   report->Margin.Left = report->Margin.Right = 0;  // every case on one page
+  info->PageWidth = 420;
+  info->Refresh();
   report->CalcPages();
   ASSERT_EQ(report->PageCount(), 1);
   std::vector<TextItem> drawn;
@@ -384,7 +400,7 @@ TEST_F(PageDraw, AValueThatReadsAsANumberPrintsWholeOrAsMarks) {
     }
   }
   EXPECT_TRUE(drawn[1].fits) << "a number that fits prints whole";
-  EXPECT_FALSE(drawn[8].fits) << "a text too wide is cut";
+  EXPECT_FALSE(drawn[17].fits) << "a text too wide is cut";
 }
 
 TEST_F(PageDraw, ThePrinterTargetShiftsByTheUnprintableEdge) {

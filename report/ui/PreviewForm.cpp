@@ -22,6 +22,7 @@
 #include <filesystem>
 
 #include "foundation/seams/UiHost.h"
+#include "foundation/session/Log.h"
 #include "foundation/session/PublicVars.h"
 #include "platform/text/QtText.h"
 #include "report/book/F1BookReport.h"
@@ -434,8 +435,13 @@ bool TfrmVoF1BookPreview::AskPrinter(PrintChoice& choice) {
   dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
   dialog.setMinMax(1, PageCount());
   if (dialog.exec() != QDialog::Accepted) return false;
+  if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+    choice.fileName = printer.outputFileName().toStdString();
   choice.printer = printer.printerName().toStdString();
   choice.copies = printer.copyCount();
+  choice.duplex = printer.duplex() == QPrinter::DuplexLongSide    ? 1
+                  : printer.duplex() == QPrinter::DuplexShortSide ? 2
+                                                                  : 0;
   if (printer.printRange() == QPrinter::PageRange) {
     choice.fromPage = printer.fromPage();
     choice.toPage = printer.toPage();
@@ -449,17 +455,56 @@ void TfrmVoF1BookPreview::CopiesClick() {
   choice.toPage = PageCount();
   if (!AskPrinter(choice)) return;
   TvoPrintDevice& device = Info().Device();
-  const int index = device.IndexOfPrinter(choice.printer);
-  if (index >= 0) device.SetPrinterIndex(index);
+  // The job goes where the dialog says: its file, else its printer, never another one. A file
+  // is laid out as the job writes it, and the device goes back to its own output afterwards.
+  struct OutputBack {
+    TfrmVoF1BookPreview& preview;
+    TvoPrintDevice& device;
+    std::optional<std::string> kept;
+    ~OutputBack() {
+      if (!kept) return;
+      device.SetFileName(*kept);
+      try {
+        preview.Info().Refresh();
+        preview.RefreshLayout();
+      } catch (const std::exception& e) {
+        LogMessage(std::string("the preview keeps the file's layout: ") + e.what());
+      }
+    }
+  } back{*this, device, std::nullopt};
+  if (!choice.fileName.empty()) {
+    back.kept = device.FileName();
+    device.SetFileName(choice.fileName);
+  } else if (!choice.printer.empty()) {
+    const int index = device.IndexOfPrinter(choice.printer);
+    if (index < 0) {
+      CurrentUiHost().ShowMessage("打印失败！\n没有找到打印机 " + choice.printer, "提示",
+                                  MessageIcon::Warning);
+      return;
+    }
+    if (device.Device() != device.Printers()[static_cast<std::size_t>(index)].device)
+      device.SetPrinterIndex(index);
+    if (!device.FileName().empty()) {
+      back.kept = device.FileName();
+      device.SetFileName({});
+    }
+  }
+  const int keptDuplex = device.DevMode() ? device.DevMode()->duplex : 1;
   // The report's paper and orientation go to the printer chosen, after the dialog.
   Info().Refresh();
   m_report.ApplyPaperToDevice();
   device.SetCopies(std::max(1, choice.copies));
+  if (choice.duplex) device.SetDuplex(*choice.duplex);
   Info().SetJobTitle(m_report.PrinterTitle);
   RefreshLayout();
   if (OnBeforePrint) OnBeforePrint();
-  m_report.PrintRange(choice.fromPage, choice.toPage, true, "打印失败！");
+  if (choice.fileName.empty()) {
+    m_report.PrintRange(choice.fromPage, choice.toPage, true, "打印失败！");
+  } else {
+    m_report.PrintRangeToFile(choice.fileName, choice.fromPage, choice.toPage, true, "打印失败！");
+  }
   device.SetCopies(1);
+  if (choice.duplex) device.SetDuplex(keptDuplex - 1);
   RedrawPage();
 }
 

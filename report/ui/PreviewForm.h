@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "report/base/DisplayList.h"
@@ -142,12 +143,16 @@ class TfrmVoF1BookPreview : public TfrmVoCustomPreview {
   // The export file name, offered the home's export folder and the report's name; the save
   // dialog unless a test sets another chooser. Empty: cancelled.
   std::function<std::string(const std::string& offered)> chooseExportFile;
-  // The platform print dialog's choice: printer name, copies and page range. False: cancelled.
+  // The platform print dialog's choice: printer name or PDF file, copies, page range and
+  // sides (the print device's duplex: 0 one-sided, 1 long edge, 2 short edge; none: the
+  // printer's own). False: cancelled.
   struct PrintChoice {
     std::string printer;
+    std::string fileName;  // set: the job goes to this PDF file, not to the printer
     int copies = 1;
     int fromPage = 1;
     int toPage = 1;
+    std::optional<int> duplex;
   };
   std::function<bool(PrintChoice& choice)> choosePrinter;
 

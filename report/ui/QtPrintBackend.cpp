@@ -11,10 +11,12 @@
 #include <QPrinterInfo>
 
 #include "foundation/session/Log.h"
+#include "foundation/session/PublicVars.h"
 #include "platform/text/QtText.h"
 #include "report/device/PrintDevice.h"
 #include "report/ui/PdfCheck.h"
 #include "report/ui/PdfRadicals.h"
+#include "report/ui/PrintQueue.h"
 #include "report/ui/QtReportPainter.h"
 
 namespace tolvaren {
@@ -112,7 +114,8 @@ std::optional<PrinterCaps> QtPrintBackend::OpenPrinter(const PrinterEntry& entry
 
 std::unique_ptr<QPrinter> QtPrintBackend::MakePrinter(const PrinterEntry* entry,
                                                       const TvoDevMode& devMode,
-                                                      const std::string& fileName) const {
+                                                      const std::string& fileName,
+                                                      const std::string& queueFile) const {
   std::unique_ptr<QPrinter> printer;
   if (entry) {
     const QPrinterInfo info = QPrinterInfo::printerInfo(ToQString(entry->device));
@@ -120,6 +123,18 @@ std::unique_ptr<QPrinter> QtPrintBackend::MakePrinter(const PrinterEntry* entry,
     printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
   } else {
     printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  }
+  if (entry && fileName.empty()) {
+    // The queue's pages, margins and resolution, written as PDF; the queue makes the copies.
+    ApplyDevMode(*printer, devMode);
+    const QPageLayout layout = printer->pageLayout();
+    const int dpi = printer->resolution();
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(ToQString(queueFile));
+    printer->setResolution(dpi);
+    printer->setPageLayout(layout);
+    printer->setCopyCount(1);
+    return printer;
   }
   if (!fileName.empty()) {
     const int dpi = entry ? printer->resolution() : kFileDpi;
@@ -157,8 +172,22 @@ std::shared_ptr<const TextMeasurer> QtPrintBackend::Measurer(int dpiX, int dpiY)
 std::string QtPrintBackend::StartDoc(const PrinterEntry* entry, const TvoDevMode& devMode,
                                      const DocInfo& doc) {
   CloseJob();
-  printer_ = MakePrinter(entry, devMode, doc.fileName);
-  if (!printer_) return "打印机 " + (entry ? entry->device : std::string()) + " 不存在";
+  if (entry && doc.fileName.empty()) {
+    try {
+      queueFile_ =
+          std::make_unique<files::ScratchFile>(PublicVar().GetTempDir(), "PrintJob", ".pdf");
+    } catch (const std::exception& e) {
+      return std::string("无法写入打印文件：") + e.what();
+    }
+    queue_ = entry->device;
+    title_ = doc.title;
+    queueDevMode_ = devMode;
+  }
+  printer_ = MakePrinter(entry, devMode, doc.fileName, queueFile_ ? queueFile_->Path() : "");
+  if (!printer_) {
+    CloseJob();
+    return "打印机 " + (entry ? entry->device : std::string()) + " 不存在";
+  }
   printer_->setDocName(ToQString(doc.title));
   painter_ = std::make_unique<QPainter>();
   if (!painter_->begin(printer_.get())) {
@@ -166,7 +195,7 @@ std::string QtPrintBackend::StartDoc(const PrinterEntry* entry, const TvoDevMode
     if (!doc.fileName.empty()) return "无法写入文件 " + doc.fileName;
     return "打印机 " + (entry ? entry->device : std::string()) + " 不能开始打印";
   }
-  fileName_ = doc.fileName;
+  fileName_ = queueFile_ ? queueFile_->Path() : doc.fileName;
   firstPage_ = true;
   nextPage_.reset();
   return {};
@@ -196,7 +225,10 @@ void QtPrintBackend::EndDoc() {
   const bool ended = !painter_ || painter_->end();
   const bool failed = printer_ && printer_->printerState() == QPrinter::Error;
   const std::string file = fileName_;
-  CloseJob();  // the file is closed with its printer
+  // The file is closed with its printer; a queue's scratch file goes when this call ends.
+  const std::unique_ptr<files::ScratchFile> queueFile = std::move(queueFile_);
+  const std::string queue = queue_;
+  CloseJob();
   if (file.empty()) return;
   // Qt's PDF output says nothing of a write the disk refused: the file itself is looked at.
   std::string damage = ended && !failed ? PdfDamage(file) : std::string("not ended");
@@ -204,15 +236,24 @@ void QtPrintBackend::EndDoc() {
     try {
       // A PDF's text reads as the characters drawn, whichever CJK face drew them.
       MendRadicalNames(file);
-      return;
     } catch (const Error& e) {
       damage = e.what();
     }
   }
-  std::error_code ignored;
-  std::filesystem::remove(file, ignored);
-  LogMessage("the PDF file " + file + " was not written whole: " + damage);
-  throw EvoPrintDevice("无法写入文件 " + file + "：文件没有写完整");
+  if (!damage.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    LogMessage("the PDF file " + file + " was not written whole: " + damage);
+    if (queueFile)
+      throw EvoPrintDevice("打印机 " + queue + " 没有收到打印作业：打印文件 " + file +
+                           " 没有写完整");
+    throw EvoPrintDevice("无法写入文件 " + file + "：文件没有写完整");
+  }
+  if (!queueFile) return;
+  const std::string refused = SendPdfToQueue(queue, file, title_, queueDevMode_);
+  if (refused.empty()) return;
+  LogMessage("the print queue " + queue + " did not take the job: " + refused);
+  throw EvoPrintDevice("打印机 " + queue + " 没有收到打印作业：" + refused);
 }
 
 void QtPrintBackend::AbortDoc() {
@@ -230,6 +271,8 @@ void QtPrintBackend::CloseJob() {
   painter_.reset();
   printer_.reset();
   fileName_.clear();
+  queueFile_.reset();
+  queue_.clear();
 }
 
 void QtPrintBackend::ProcessMessages() {

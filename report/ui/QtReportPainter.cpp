@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -133,6 +134,9 @@ void PaintDisplayList(QPainter& painter, const DisplayList& list) {
   // Fonts and pens change rarely between items; each change is made once.
   std::string fontKey;
   qreal ascent = 0;
+  // A scaled painter's font: the same font at the page's size, in which the page measured and
+  // placed its texts.
+  std::optional<QFontMetricsF> laidOut, drawn;
   std::int32_t penColor = -1;
   LineBatch lines;
   for (const auto& item : list.items) {
@@ -152,6 +156,10 @@ void PaintDisplayList(QPainter& painter, const DisplayList& list) {
               std::max(0.1, font.pixelSize() * std::abs(world.m22()) * 72.0 / deviceDpi));
         painter.setFont(font);
         ascent = QFontMetricsF(font, painter.device()).ascent();
+        if (scaled) {
+          laidOut.emplace(MakeQFont(text->font, list.dpiY));
+          drawn.emplace(font, painter.device());
+        }
         fontKey = key;
       }
       if (penColor != text->font.color) {
@@ -161,12 +169,20 @@ void PaintDisplayList(QPainter& painter, const DisplayList& list) {
       const QString shown = ToQString(text->text);
       const QPointF at = scaled ? world.map(QPointF(text->x, text->y)) : QPointF(text->x, text->y);
       if (text->fits && !shown.contains(QLatin1Char('\t'))) {
-        if (scaled) {
-          painter.save();
-          painter.resetTransform();
+        if (!scaled) {
+          painter.drawText(at + QPointF(0, ascent), shown);
+          continue;
         }
-        painter.drawText(at + QPointF(0, ascent), shown);
-        if (scaled) painter.restore();
+        painter.save();
+        painter.resetTransform();
+        painter.translate(at + QPointF(0, ascent));
+        // A small font's glyphs are wider than their share of the page's: a long text (a run of
+        // "#" marks) would run past its cell's margin into the border. It keeps its width.
+        const qreal room = laidOut->horizontalAdvance(shown) * std::abs(world.m11());
+        const qreal width = drawn->horizontalAdvance(shown);
+        if (width > room && room > 0) painter.scale(room / width, 1);
+        painter.drawText(QPointF(0, 0), shown);
+        painter.restore();
         continue;
       }
       const DeviceRect& clip = text->clip;

@@ -180,7 +180,7 @@ void LargeRoster(RosterBuilder& b) {
       {"上次工资", "[工资.工资额]", kHisLastPosN, 2, 1, kMoney},
       {"起薪", "[工资.工资额]", kHisFirstN, 1, 1, kMoney},
       {"起薪日期", "[工资.执行日期]", kHisFirstN, 1, 1, kDate},
-      {"近三次工资", "[工资.工资额]", kHisLastFromNToN, 1, 3},
+      {"近三次工资", "[工资.工资额]", kHisLastFromNToN, 1, 3, kMoney},
   };
   constexpr int kCols = 30;
   static_assert(std::size(kColumns) + 1 == kCols);

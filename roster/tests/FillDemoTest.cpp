@@ -933,6 +933,7 @@ TEST_F(ExportedFilesTest, ReadAsTheWindowShowsThem) {
   for (const Case& c : cases) {
     const auto excel = ExportedFiles(c.roster);
     std::map<std::string, std::string> value, numfmt, align;
+    std::set<std::string> shrunk;
     std::map<int, double> height;
     for (const auto& line : ReaderFacts("read_xlsx.py", excel)) {
       std::istringstream in(line);
@@ -943,10 +944,12 @@ TEST_F(ExportedFilesTest, ReadAsTheWindowShowsThem) {
       if (fact == "value") value[where] = rest;
       if (fact == "numfmt") numfmt[where] = rest;
       if (fact == "align") align[where] = rest;
+      if (fact == "shrink") shrunk.insert(where);
       if (fact == "height") height[std::atoi(where.c_str())] = std::atof(rest.c_str());
     }
     ASSERT_FALSE(value.empty()) << c.roster;
-    // Values of several lines wrap in rows high enough for their lines.
+    // Values of several lines wrap in rows high enough for their lines; lines of numbers (the
+    // salaries of a history range) are shrunk to fit instead, which a wrap would defeat.
     int multiLine = 0;
     for (const auto& [cell, v] : value) {
       int lines = 1;
@@ -954,7 +957,10 @@ TEST_F(ExportedFilesTest, ReadAsTheWindowShowsThem) {
       if (lines == 1) continue;
       ++multiLine;
       const int row = std::atoi(cell.c_str() + cell.find_first_of("0123456789"));
-      EXPECT_TRUE(align[cell].ends_with(" wrap")) << c.roster << " " << cell << ": " << align[cell];
+      const bool numbers = v.find_first_not_of("s 0123456789.\\n") == std::string::npos;
+      EXPECT_EQ(shrunk.count(cell) == 1, numbers) << c.roster << " " << cell << ": " << v;
+      EXPECT_EQ(align[cell].ends_with(" wrap"), !numbers)
+          << c.roster << " " << cell << ": " << align[cell];
       EXPECT_GE(height[row], 10.0 * lines) << c.roster << " " << cell << ": " << v;
     }
     EXPECT_EQ(multiLine > 0, c.multiLine) << c.roster;

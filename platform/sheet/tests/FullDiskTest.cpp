@@ -106,6 +106,7 @@ TEST(FullDisk, AWorkbookWithAPartCutOrHollowedIsRefused) {
       "damage = {'cut-rows': lambda d: d[:a + 5000], 'hollow-rows': lambda d: d[:a + 8192] + d[a + "
       "12288:],\n"
       "  'hollow-values': lambda d: d[:v1] + d[v2:],\n"
+      "  'zeroed-rows': lambda d: d[:a + 8192] + bytes(4096) + d[a + 12288:],\n"
       "  'cut-end': lambda d: d[:-5], 'hollow-end': lambda d: d[:b + 4] + d[b + 30:]}\n"
       "for name, cut in damage.items():\n"
       "  with zipfile.ZipFile(sys.argv[2] + '/' + name + '.xlsx', 'w', zipfile.ZIP_DEFLATED) as "
@@ -129,15 +130,16 @@ TEST(FullDisk, AWorkbookWithAPartCutOrHollowedIsRefused) {
   EXPECT_NO_THROW(CheckXlsxWhole(sound.string(), rows));
   int damaged = 0;
   // "hollow-values" lost a block that starts and ends inside the text of a <v>: its XML still
-  // nests, and only the rows as written tell it.
-  for (const char* name :
-       {"cut-rows", "hollow-rows", "hollow-values", "cut-end", "hollow-end", "theme-cut"}) {
+  // nests. "zeroed-rows" has a block of the rows left as zeros, as a delayed write the disk
+  // refused leaves it: everything after it stays in place, and only the rows as written tell it.
+  for (const char* name : {"cut-rows", "hollow-rows", "hollow-values", "zeroed-rows", "cut-end",
+                           "hollow-end", "theme-cut"}) {
     const fs::path file = root / (std::string(name) + ".xlsx");
     ASSERT_TRUE(fs::exists(file)) << name;
     ++damaged;
     EXPECT_THROW(CheckXlsxWhole(file.string(), rows), SheetError) << name;
   }
-  EXPECT_EQ(damaged, 6);
+  EXPECT_EQ(damaged, 7);
   // A file that is no zip at all, or a zip cut short.
   std::ofstream(root / "short.xlsx") << ReadAll(sound).substr(0, 3000);
   EXPECT_THROW(CheckXlsxWhole((root / "short.xlsx").string(), rows), SheetError);

@@ -46,6 +46,34 @@ TEST(SheetCells, EntryRuleDecidesNumberOrText) {
   }
 }
 
+// The values of a history range, one a line, show in the item's number format as a single
+// value does; any other text shows as it is.
+TEST(SheetCells, LinesOfNumbersTakeTheNumberFormat) {
+  struct Case {
+    const char* text;
+    const char* format;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"4961.8\n3209.65\n2944.6", "0.00", "4961.80\n3209.65\n2944.60"},
+      {"4961.8\n\n2944.6", "0.00", "4961.80\n\n2944.60"},
+      {"1,234.5\n-2", "#,##0.00", "1,234.50\n-2.00"},
+      {"4961.8\n3209.65", "", "4961.8\n3209.65"},
+      {"4961.8\n科员", "0.00", "4961.8\n科员"},
+      {"4961.8\n3209.65", "@", "4961.8\n3209.65"},
+      {"40000\n40001", "yyyy-mm-dd", "40000\n40001"},
+  };
+  for (const auto& c : cases) {
+    TF1Book6 sheet;
+    if (*c.format) {
+      sheet.SetSelection(1, 1, 1, 1);
+      sheet.SetNumberFormat(c.format);
+    }
+    sheet.SetText(1, 1, c.text);
+    EXPECT_EQ(sheet.FormattedText(1, 1), c.shown) << c.text << " in " << c.format;
+  }
+}
+
 TEST(SheetCells, FilledColumnSumsNumbersAndKeepsIdentityNumbers) {
   // As the fill writes values it read from the database, then a total under them.
   TF1Book6 sheet;

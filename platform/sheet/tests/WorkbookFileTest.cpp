@@ -574,7 +574,10 @@ TEST(Workbook, ExcelOpensWhateverItsTextsHold) {
   EXPECT_TRUE(Has(lines, "numfmt A4 0.00\"\"")) << all;
 }
 
-TEST(Workbook, ExcelHasDatesUnderDateFormatsAndWrapsLines) {
+// A spreadsheet marks a number too wide for its cell but cuts a text: what reads as a number
+// in a text (history values one a line, identity numbers, amounts in words) is shrunk to fit,
+// and its lines keep the item's number format.
+TEST(Workbook, ExcelHasDatesUnderDateFormatsWrapsLinesAndShrinksNumbersKeptAsText) {
   if (std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "python3-openpyxl is not installed (scripts/install-deps installs it)";
   struct Case {
@@ -582,6 +585,7 @@ TEST(Workbook, ExcelHasDatesUnderDateFormatsAndWrapsLines) {
     const char* format;
     const char* seen;  // the value line of the reader
     bool wrap;
+    bool shrink = false;
   };
   const Case cases[] = {
       {"1970-05-20", "yyyy-mm-dd", "d 1970-05-20 00:00:00", false},
@@ -594,6 +598,12 @@ TEST(Workbook, ExcelHasDatesUnderDateFormatsAndWrapsLines) {
       {"1970-05-20 25:00", "yyyy-mm-dd", "s 1970-05-20 25:00", false},
       {"1970-05-20\n1980-01-01", "yyyy-mm-dd", "s 1970-05-20\\n1980-01-01", true},
       {"科员\n副科长", "", "s 科员\\n副科长", true},
+      {"4961.8\n3209.65\n2944.6", "0.00", "s 4961.80\\n3209.65\\n2944.60", false, true},
+      {"4961.8\n3209.65", "", "s 4961.8\\n3209.65", false, true},
+      {"11010519491231002X", "", "s 11010519491231002X", false, true},
+      {"110105194912310021", "@", "s 110105194912310021", false, true},
+      {"壹拾肆元壹角捌分", "", "s 壹拾肆元壹角捌分", false, true},
+      {"3号楼\n4号楼", "0.00", "s 3号楼\\n4号楼", true},
   };
   TempDir dir;
   TF1Book6 sheet;
@@ -622,6 +632,7 @@ TEST(Workbook, ExcelHasDatesUnderDateFormatsAndWrapsLines) {
     });
     ASSERT_NE(align, lines.end()) << all;
     EXPECT_EQ(align->ends_with(" wrap"), c.wrap) << *align;
+    EXPECT_EQ(Has(lines, "shrink " + cell), c.shrink) << c.text;
     if (*c.format) EXPECT_TRUE(Has(lines, "numfmt " + cell + " " + c.format)) << c.text;
   }
 }

@@ -25,6 +25,8 @@ for row in ws.iter_rows():
               f"{f.u or '-'} {'strike' if f.strike else '-'}")
         a = c.alignment
         print(f"align {c.coordinate} {a.horizontal or '-'} {a.vertical or '-'} {'wrap' if a.wrap_text else '-'}")
+        if a.shrink_to_fit:
+            print(f"shrink {c.coordinate}")
         b = c.border
         print(f"border {c.coordinate} {b.top.style or '-'} {b.left.style or '-'} {b.bottom.style or '-'} "
               f"{b.right.style or '-'}")

@@ -264,15 +264,16 @@ std::optional<TF1BookView::CellTextLook> TF1BookView::TextLook(int row, int col)
   if (!m_sheet.ShowZeroValues() && IsNumberType(type) && m_sheet.Number(row, col) == 0)
     return std::nullopt;
   CellTextLook look;
-  look.text = ToQString(m_sheet.FormattedText(row, col));
-  if (look.text.isEmpty()) return std::nullopt;
+  const std::string shown = m_sheet.FormattedText(row, col);
+  if (shown.empty()) return std::nullopt;
+  look.text = ToQString(shown);
   const int t = type < 0 ? -type : type;
-  look.isNumber = ReadsAsNumber(m_sheet, row, col);
+  const CellStyle& style = m_sheet.StyleAt(row, col);
+  look.isNumber = ReadsAsNumber(type, shown, style.numberFormat);
   look.isText = t == kCellText && !look.isNumber;
   look.row = row;
   look.col1 = look.col2 = col;
   if (const auto area = m_sheet.MergedArea(row, col)) look.col2 = area->col2;
-  const CellStyle& style = m_sheet.StyleAt(row, col);
   look.font = SheetFont(ToQString(style.fontName), style.fontSize, style.bold, style.italic,
                         viewport()->logicalDpiY());
   look.font.setUnderline(style.underline);

@@ -3,6 +3,7 @@
 
 #include <pwd.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
@@ -11,13 +12,21 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "foundation/seams/HeadlessUiHost.h"
+#include "foundation/seams/SysInfo.h"
+#include "foundation/session/PublicVars.h"
 #include "foundation/tests/CommandOutput.h"
 #include "platform/sheet/TF1Book6.h"
 #include "report/book/F1BookReport.h"
+#include "report/ui/PreviewForm.h"
+#include "report/ui/PrintQueue.h"
 #include "report/ui/QtPrintBackend.h"
+#include "testsupport/CallScope.h"
 
 namespace tolvaren {
 namespace {
@@ -111,14 +120,17 @@ class PrivateScheduler {
   pid_t pid_ = -1;
 };
 
-// Adds the queue for the test and removes it afterwards.
+// Adds the queue for the test and removes it afterwards. A held queue keeps its jobs, with the
+// document as it was handed over, in the scheduler's spool.
 class CupsPdfQueue {
  public:
-  CupsPdfQueue() : name_("tolvaren-test-" + std::to_string(getpid())) {
-    added_ = std::system(("lpadmin -p " + name_ +
-                          " -E -v cups-pdf:/ -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"
-                          " >/dev/null 2>&1")
-                             .c_str()) == 0;
+  explicit CupsPdfQueue(const std::string& suffix = "", bool held = false)
+      : name_("tolvaren-test-" + std::to_string(getpid()) + suffix) {
+    added_ =
+        std::system(("lpadmin -p " + name_ +
+                     " -E -v cups-pdf:/ -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd" +
+                     (held ? " -o job-hold-until-default=indefinite" : "") + " >/dev/null 2>&1")
+                        .c_str()) == 0;
   }
   ~CupsPdfQueue() {
     if (added_) std::system(("lpadmin -x " + name_ + " >/dev/null 2>&1").c_str());
@@ -131,14 +143,20 @@ class CupsPdfQueue {
   bool added_ = false;
 };
 
-TEST(CupsQueue, ARosterPrintsToACupsPdfQueue) {
+// Why the queues of these tests cannot be had here; empty when they can.
+std::string CupsMissing() {
   if (!fs::exists("/usr/sbin/cupsd"))
-    GTEST_SKIP() << "cups is not installed (scripts/install-deps installs it)";
+    return "cups is not installed (scripts/install-deps installs it)";
   if (!fs::exists("/usr/lib/cups/backend/cups-pdf") ||
       !fs::exists("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"))
-    GTEST_SKIP() << "printer-driver-cups-pdf is not installed (scripts/install-deps installs it)";
+    return "printer-driver-cups-pdf is not installed (scripts/install-deps installs it)";
   // cups-pdf runs only as root; a scheduler started by another user cannot run it.
-  if (geteuid() != 0) GTEST_SKIP() << "the cups-pdf queue needs a scheduler started as root";
+  if (geteuid() != 0) return "the cups-pdf queue needs a scheduler started as root";
+  return {};
+}
+
+TEST(CupsQueue, ARosterPrintsToACupsPdfQueue) {
+  if (const std::string missing = CupsMissing(); !missing.empty()) GTEST_SKIP() << missing;
 
   PrivateScheduler scheduler(fs::temp_directory_path() / "cups");
   // lpadmin and lpstat, and the print dialog's CUPS library, reach this scheduler alone.
@@ -192,6 +210,187 @@ TEST(CupsQueue, ARosterPrintsToACupsPdfQueue) {
   EXPECT_NE(text.substr(0, pageBreak).find_first_not_of(" \n"), std::string::npos);
   EXPECT_NE(text.substr(pageBreak + 1).find_first_not_of(" \n\f"), std::string::npos);
   fs::remove(pdf);
+}
+
+int Pages(const fs::path& pdf) {
+  int pages = -1;
+  const std::string info = Output("pdfinfo '" + pdf.string() + "'");
+  const auto at = info.find("Pages:");
+  if (at != std::string::npos) std::sscanf(info.c_str() + at, "Pages: %d", &pages);
+  return pages;
+}
+
+// The jobs a queue holds, by their ids, oldest first.
+std::vector<int> HeldJobs(const std::string& queue) {
+  std::vector<int> jobs;
+  std::istringstream lines(Output("lpstat -o " + queue));
+  for (std::string line; std::getline(lines, line);) {
+    const std::string id = line.substr(0, line.find(' '));
+    if (id.rfind(queue + "-", 0) == 0) jobs.push_back(std::stoi(id.substr(queue.size() + 1)));
+  }
+  return jobs;
+}
+
+// The window's print jobs on held queues of a scheduler of the test's own: the document a queue
+// receives is what the scheduler keeps in its spool.
+class HeldQueues : public ::testing::Test {
+ protected:
+  // The folder of the other test's scheduler: the CUPS library keeps the first server it met
+  // for the life of the process.
+  fs::path folder = fs::temp_directory_path() / "cups";
+  std::unique_ptr<PrivateScheduler> scheduler;
+  std::unique_ptr<CupsPdfQueue> first, chosen;
+  std::shared_ptr<HeadlessUiHost> host = std::make_shared<HeadlessUiHost>();
+  // A home of the test's own: the scratch files of its jobs are looked for there.
+  std::shared_ptr<FixedSysInfo> sysInfo = std::make_shared<FixedSysInfo>();
+  std::unique_ptr<testsupport::CallScope> call;
+  std::unique_ptr<TvoPrintDevice> device;
+  std::unique_ptr<TReportInfo> info;
+  std::unique_ptr<TvoF1BookReport> report;
+  TF1Book6 sheet;
+  static constexpr const char* kTitle = "江城市人事局工资统计表";
+
+  void SetUp() override {
+    if (const std::string missing = CupsMissing(); !missing.empty()) GTEST_SKIP() << missing;
+    fs::remove_all(folder);
+    scheduler = std::make_unique<PrivateScheduler>(folder);
+    setenv("CUPS_SERVER", scheduler->Socket().c_str(), 1);
+    ASSERT_TRUE(scheduler->WaitUntilRunning()) << ReadAll(scheduler->ErrorLogPath());
+    // The first queue is the default one; a job meant for the other must not land on it.
+    first = std::make_unique<CupsPdfQueue>("-first", true);
+    chosen = std::make_unique<CupsPdfQueue>("-chosen", true);
+    ASSERT_TRUE(first->Added() && chosen->Added());
+    ASSERT_EQ(std::system(("lpadmin -d " + first->Name() + " >/dev/null 2>&1").c_str()), 0);
+    call = std::make_unique<testsupport::CallScope>(sysInfo, host);
+    device = std::make_unique<TvoPrintDevice>(std::make_shared<QtPrintBackend>());
+    info = std::make_unique<TReportInfo>(*device);
+    report = std::make_unique<TvoF1BookReport>(*info);
+    // Three pages, each with the bold title: a CJK face's bold weight names some of its
+    // ideographs' glyphs as radicals.
+    for (int r = 1; r <= 3; ++r) {
+      sheet.SetText(r, 1, kTitle);
+      sheet.SetText(r, 2, "第" + std::to_string(r) + "页");
+      if (r > 1) sheet.SetRowPageBreak(r);
+    }
+    sheet.SetSelection(1, 1, 3, 1);
+    CellFormat bold;
+    bold.bold.Set(true);
+    sheet.ApplyFormat(bold);
+    sheet.SetColWidth(1, 6000);
+    report->F1Book = &sheet;
+    report->SetMaxRow(3);
+    report->SetMaxCol(2);
+    report->PrinterTitle = "花名册";
+    report->CalcPages();
+  }
+  void TearDown() override {
+    report.reset();
+    info.reset();
+    device.reset();
+    call.reset();
+    chosen.reset();
+    first.reset();
+    scheduler.reset();
+    unsetenv("CUPS_SERVER");
+    fs::remove_all(folder);
+    fs::remove_all(sysInfo->home);
+  }
+
+  // The document of a held job as the queue received it.
+  fs::path Document(int job) const {
+    char name[32];
+    std::snprintf(name, sizeof name, "d%05d-001", job);
+    return folder / "spool" / name;
+  }
+  // An attribute of a job as the scheduler holds it ("copies (integer) = 2").
+  std::string JobAttribute(int job, const std::string& name) const {
+    std::string socket;
+    for (const char c : scheduler->Socket().string())
+      socket += c == '/' ? std::string("%2F") : std::string(1, c);
+    const std::string said = Output("ipptool -tv 'ipp://" + socket + "/jobs/" +
+                                    std::to_string(job) + "' get-job-attributes.test");
+    const auto at = said.find(" " + name + " (");
+    if (at == std::string::npos) return {};
+    return said.substr(at + 1, said.find('\n', at) - at - 1);
+  }
+};
+
+// The preview's print dialog sends the job to the queue chosen, with its pages, copies and
+// sides, as a whole PDF whose text reads as the ideographs drawn.
+TEST_F(HeldQueues, TheDialogsQueueGetsACheckedPdfWithTheDialogsSettings) {
+  TfrmVoF1BookPreview preview(nullptr, *report);
+  preview.show();
+  preview.choosePrinter = [&](TfrmVoF1BookPreview::PrintChoice& choice) {
+    choice.printer = chosen->Name();
+    choice.fromPage = 2;
+    choice.toPage = 3;
+    choice.copies = 2;
+    return true;
+  };
+  preview.Action("btnCopies")->trigger();
+  for (const auto& event : host->Events()) ADD_FAILURE() << "said: " << event.text;
+  EXPECT_TRUE(HeldJobs(first->Name()).empty()) << "the default queue got the job";
+  const std::vector<int> jobs = HeldJobs(chosen->Name());
+  ASSERT_EQ(jobs.size(), 1u);
+  const fs::path pdf = Document(jobs[0]);
+  ASSERT_TRUE(fs::exists(pdf)) << pdf;
+  EXPECT_EQ(Pages(pdf), 2);
+  const std::string text = Output("pdftotext '" + pdf.string() + "' -");
+  EXPECT_NE(text.find("第2页"), std::string::npos) << text;
+  EXPECT_EQ(text.find("第1页"), std::string::npos) << text;
+  // Two pages, each with the title in its ideographs.
+  std::size_t titles = 0;
+  for (auto at = text.find("人事局"); at != std::string::npos; at = text.find("人事局", at + 1))
+    ++titles;
+  EXPECT_EQ(titles, 2u) << text;
+  EXPECT_EQ(JobAttribute(jobs[0], "copies"), "copies (integer) = 2");
+}
+
+// A job whose PDF the disk cuts short never reaches the queue; the window says so.
+TEST_F(HeldQueues, ACutJobIsSaidAndNeverQueued) {
+  device->SetPrinterIndex(device->IndexOfPrinter(first->Name()));
+  report->Print(false);
+  std::vector<int> jobs = HeldJobs(first->Name());
+  ASSERT_EQ(jobs.size(), 1u);
+  const auto whole = fs::file_size(Document(jobs[0]));
+  EXPECT_EQ(Pages(Document(jobs[0])), 3);
+
+  // The same job on a disk that takes half of it.
+  const auto handler = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit kept{};
+  ::getrlimit(RLIMIT_FSIZE, &kept);
+  rlimit small = kept;
+  small.rlim_cur = whole / 2;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  report->Print(false);
+  ::setrlimit(RLIMIT_FSIZE, &kept);
+  ::signal(SIGXFSZ, handler);
+  EXPECT_EQ(HeldJobs(first->Name()), jobs) << "a cut job reached the queue";
+  ASSERT_FALSE(host->Events().empty()) << "nothing was said";
+  EXPECT_NE(host->Events().back().text.find("没有收到打印作业"), std::string::npos)
+      << host->Events().back().text;
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(PublicVar().GetTempDir(), ignored))
+    EXPECT_EQ(entry.path().filename().string().find("PrintJob"), std::string::npos)
+        << "left behind: " << entry.path();
+}
+
+// The copies and sides of a job go to the queue with it; a queue that does not exist says so.
+TEST_F(HeldQueues, TheJobsCopiesAndSidesGoWithIt) {
+  report->Print(false);  // the default queue's job: a PDF to hand over again
+  const std::vector<int> printed = HeldJobs(first->Name());
+  ASSERT_EQ(printed.size(), 1u);
+  TvoDevMode devMode;
+  devMode.fields = kDmCopies | kDmDuplex;
+  devMode.copies = 3;
+  devMode.duplex = 3;
+  EXPECT_EQ(SendPdfToQueue(chosen->Name(), Document(printed[0]).string(), "工资", devMode), "");
+  const std::vector<int> jobs = HeldJobs(chosen->Name());
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(JobAttribute(jobs[0], "copies"), "copies (integer) = 3");
+  EXPECT_EQ(JobAttribute(jobs[0], "sides"), "sides (keyword) = two-sided-short-edge");
+  EXPECT_NE(SendPdfToQueue("tolvaren-no-such-queue", Document(printed[0]).string(), "", devMode),
+            "");
 }
 
 }  // namespace

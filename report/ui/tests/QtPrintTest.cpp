@@ -221,11 +221,13 @@ TEST_F(QtPrint, CellsPrintInTheirFormatsFont) {
 }
 
 // Whole in the window means whole on paper, and marks in one mean marks in the other: at every
-// width of a column stepped a pixel at a time, an amount and, in a merged cell over it, the
-// amount in words show in the window as they draw on the page the preview shows.
+// width of a column stepped a pixel at a time, an amount, in a merged cell over it the amount in
+// words, and a number kept as text (a code with leading zeros) show in the window as they draw
+// on the page the preview shows.
 TEST_F(QtPrint, TheWindowAndThePageShowANumberAlikeAtEveryWidth) {
   const std::string amount = "2318814.18";
   const std::string words = "贰佰叁拾壹万捌仟捌佰壹拾肆元壹角捌分";
+  const std::string code = "0023188141";
   TvoPrintDevice device(std::make_shared<QtPrintBackend>());
   device.SetFileName((folder / "unused.pdf").string());
   TReportInfo info(device);
@@ -243,11 +245,13 @@ TEST_F(QtPrint, TheWindowAndThePageShowANumberAlikeAtEveryWidth) {
     sheet.SetNumber(1, 3, 2318814.18);
     sheet.SetText(2, 1, words);
     sheet.SetText(2, 3, words);
+    sheet.SetText(3, 1, code);
+    sheet.SetText(3, 3, code);
     sheet.SetSelection(2, 1, 2, 2);
     CellFormat merged;
     merged.merge.Set(true);
     sheet.ApplyFormat(merged);
-    sheet.SetSelection(1, 1, 2, 3);
+    sheet.SetSelection(1, 1, 3, 3);
     CellFormat left;
     left.hAlign.Set(2);
     sheet.ApplyFormat(left);
@@ -273,7 +277,7 @@ TEST_F(QtPrint, TheWindowAndThePageShowANumberAlikeAtEveryWidth) {
 
     TvoF1BookReport report(info);
     report.F1Book = &sheet;
-    report.SetMaxRow(2);
+    report.SetMaxRow(3);
     report.SetMaxCol(3);
     report.CalcPages();
     ReportCanvas canvas(measurer, info.LogPixelsX, info.LogPixelsY);
@@ -281,7 +285,7 @@ TEST_F(QtPrint, TheWindowAndThePageShowANumberAlikeAtEveryWidth) {
     std::vector<TextItem> drawn;
     for (const auto& item : canvas.List().items)
       if (const auto* t = std::get_if<TextItem>(&item)) drawn.push_back(*t);
-    ASSERT_EQ(drawn.size(), 4u);
+    ASSERT_EQ(drawn.size(), 6u);
     // On the page a text is whole when it lies inside its clip; otherwise it must be marks.
     auto wholeOnPage = [&](const TextItem& t, const std::string& value) {
       EXPECT_TRUE(t.fits) << t.text << " is cut";
@@ -293,8 +297,10 @@ TEST_F(QtPrint, TheWindowAndThePageShowANumberAlikeAtEveryWidth) {
     EXPECT_EQ(wholeInWindow(1, 1), amountWhole) << "the amount: " << drawn[0].text;
     const bool wordsWhole = wholeOnPage(drawn[2], words);
     EXPECT_EQ(wholeInWindow(2, 2), wordsWhole) << "the words: " << drawn[2].text;
-    wholeSeen += amountWhole + wordsWhole;
-    marksSeen += !amountWhole + !wordsWhole;
+    const bool codeWhole = wholeOnPage(drawn[4], code);
+    EXPECT_EQ(wholeInWindow(3, 1), codeWhole) << "the code: " << drawn[4].text;
+    wholeSeen += amountWhole + wordsWhole + codeWhole;
+    marksSeen += !amountWhole + !wordsWhole + !codeWhole;
   }
   // The steps cross where each stops fitting.
   EXPECT_GT(wholeSeen, 10);
@@ -328,6 +334,67 @@ TEST_F(QtPrint, ThePreviewDrawsBoldTextBold) {
     }
     ASSERT_GT(inks[0], 0) << "nothing drawn";
     EXPECT_GT(inks[1], inks[0] * 1.15) << "regular " << inks[0] << ", bold " << inks[1];
+  }
+}
+
+// The preview draws each text of a page in the place the page gave it, at every zoom: a run of
+// "#" marks as much as a number or words, neither wider (into the cell's margin and border) nor
+// taller or smaller than it was laid out.
+TEST_F(QtPrint, ThePreviewDrawsEachTextInItsPlaceAtEveryZoom) {
+  const std::string texts[] = {std::string(60, '#'), "2318814.18",
+                               "贰佰叁拾壹万捌仟捌佰壹拾肆元壹角捌分", std::string(24, '#')};
+  const QtTextMeasurer measurer(600, 600);
+  DisplayList page{600, 600, {}};
+  // Each text's place on the page, far enough from the next that a text drawn several times too
+  // large still shows in its own band.
+  constexpr int kBand = 1200;
+  struct Placed {
+    std::string text;
+    QRect box;
+  };
+  std::vector<Placed> placed;
+  for (const std::string& text : texts) {
+    for (const bool bold : {false, true}) {
+      ReportFont font;
+      font.name = "宋体";
+      font.size = 12;
+      font.bold = bold;
+      const int y = static_cast<int>(placed.size()) * kBand + kBand / 2;
+      const int width = measurer.TextWidth(text, font);
+      const int height = measurer.TextHeight(text, font);
+      page.items.push_back(
+          TextItem{200, y, {170, y - 20, 200 + width + 30, y + height + 20}, text, font, true});
+      placed.push_back({text, QRect(200, y, width, height)});
+    }
+  }
+  const int pageWidth = 6000;
+  const int pageHeight = static_cast<int>(placed.size()) * kBand;
+  TvoDrawPanel panel(nullptr);
+  panel.SetPage(&page, pageWidth, pageHeight);
+  for (int widthPx = 480; widthPx <= 3000; widthPx += 97) {
+    SCOPED_TRACE("a preview " + std::to_string(widthPx) + " pixels wide");
+    const double scale = static_cast<double>(widthPx) / pageWidth;
+    panel.resize(widthPx, static_cast<int>(std::lround(pageHeight * scale)));
+    const QImage shot = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+      const Placed& p = placed[i];
+      QRect ink;
+      const int bandTop = static_cast<int>(i * kBand * scale);
+      const int bandBottom = std::min(shot.height() - 2, static_cast<int>((i + 1) * kBand * scale));
+      for (int py = std::max(2, bandTop); py < bandBottom; ++py)
+        for (int px = 2; px < shot.width() - 2; ++px)  // inside the panel's frame
+          if (qGray(shot.pixel(px, py)) < 160) ink |= QRect(px, py, 1, 1);
+      ASSERT_FALSE(ink.isNull()) << p.text << ": nothing drawn";
+      // The ink keeps to the laid-out box (a pixel and a half for rounding) and fills most of
+      // its width.
+      const QRectF box(p.box.left() * scale, p.box.top() * scale, p.box.width() * scale,
+                       p.box.height() * scale);
+      EXPECT_GE(ink.left(), box.left() - 1.5) << p.text;
+      EXPECT_LE(ink.right(), box.right() + 1.5) << p.text;
+      EXPECT_GE(ink.top(), box.top() - 1.5) << p.text;
+      EXPECT_LE(ink.bottom(), box.bottom() + 1.5) << p.text;
+      EXPECT_GE(ink.width(), box.width() * 0.8) << p.text;
+    }
   }
 }
 

@@ -179,6 +179,41 @@ TEST_F(ReportWindows, PreviewPrintsExportsAndReportsFailures) {
   Trigger(preview, "btnCopies");
   EXPECT_EQ(PdfPages(folder / "out.pdf"), 2);
 
+  // A file chosen in the dialog gets the job, with the dialog's range, and is written whole:
+  // the device's own output is neither written nor changed.
+  const fs::path chosen = folder / "chosen.pdf";
+  const auto outBefore = fs::last_write_time(folder / "out.pdf");
+  preview.choosePrinter = [&](TfrmVoF1BookPreview::PrintChoice& choice) {
+    choice.fileName = chosen.string();
+    choice.fromPage = 2;
+    choice.toPage = 3;
+    choice.copies = 2;
+    return true;
+  };
+  Trigger(preview, "btnCopies");
+  EXPECT_EQ(PdfPages(chosen), 2);
+  EXPECT_EQ(testing::CommandOutput("pdftotext '" + chosen.string() + "' - | grep -c 行"), "2\n");
+  EXPECT_EQ(fs::last_write_time(folder / "out.pdf"), outBefore);
+  EXPECT_EQ(device->FileName(), (folder / "out.pdf").string());
+  for (const auto& entry : fs::directory_iterator(folder))
+    EXPECT_EQ(entry.path().extension(), ".pdf") << "left behind: " << entry.path();
+  // A file that cannot be written keeps what was there and says why.
+  preview.choosePrinter = [&](TfrmVoF1BookPreview::PrintChoice& choice) {
+    choice.fileName = (folder / "missing" / "chosen.pdf").string();
+    return true;
+  };
+  Trigger(preview, "btnCopies");
+  EXPECT_EQ(LastMessage().text.rfind("打印失败！\n", 0), 0u) << LastMessage().text;
+  EXPECT_FALSE(fs::exists(folder / "missing"));
+  // A printer the desktop does not have is said, and the job goes nowhere else.
+  preview.choosePrinter = [&](TfrmVoF1BookPreview::PrintChoice& choice) {
+    choice.printer = "没有这台打印机";
+    return true;
+  };
+  Trigger(preview, "btnCopies");
+  EXPECT_EQ(LastMessage().text, "打印失败！\n没有找到打印机 没有这台打印机");
+  EXPECT_EQ(fs::last_write_time(folder / "out.pdf"), outBefore);
+
   // A job that cannot start says so, with the device's reason on the second line.
   device->SetFileName((folder / "missing" / "out.pdf").string());
   Trigger(preview, "btnCopies");
