@@ -66,6 +66,16 @@ int FindRosterEntry(const std::vector<TRosterListEntry>& list, std::string_view 
   return -1;
 }
 
+int PreselectedRosterEntry(const std::vector<TRosterListEntry>& list,
+                           const TRosterListRecord& record) {
+  if (record.EditedMCID > 0)
+    for (std::size_t i = 0; i < list.size(); ++i)
+      if (list[i].MCID == record.EditedMCID) return static_cast<int>(i);
+  if (record.IsSave) return -1;
+  const int named = FindRosterEntry(list, record.Name);
+  return named >= 0 ? named : (list.empty() ? -1 : 0);
+}
+
 bool ConfirmSaveAs(TRosterListRecord& record, const std::vector<TRosterListEntry>& list,
                    std::string_view typedName, bool publicChecked, int selected) {
   record.Overwrite = false;

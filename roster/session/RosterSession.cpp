@@ -16,6 +16,7 @@
 #include "platform/text/Ascii.h"
 #include "roster/model/LayoutFile.h"
 #include "roster/model/RosterName.h"
+#include "roster/model/RosterRowStamp.h"
 #include "roster/model/RosterStore.h"
 #include "roster/session/ModuleMode.h"
 #include "roster/session/PersonTable.h"
@@ -37,6 +38,13 @@ class ProgressPanel {
   ProgressPanel(const ProgressPanel&) = delete;
   ProgressPanel& operator=(const ProgressPanel&) = delete;
 };
+
+constexpr const char* kFailedFillNotSaved =
+    "不能保存：上一次刷新失败，表中只有刷新到出错为止的数据，不是完整的花名册。\n"
+    "请改正刷新失败的原因后按 F5 重新刷新；重新打开花名册会显示它上次保存的数据。";
+constexpr const char* kFailedFillNotOutput =
+    "不能输出：上一次刷新失败，表中只有刷新到出错为止的数据，不是完整的花名册。\n"
+    "请改正刷新失败的原因后按 F5 重新刷新。";
 
 constexpr const char* kChangeStoredCondition =
     "这个人员条件保存在花名册上，改正之前每次刷新都会停在这里：请按 F5 打开“刷新数据”，"
@@ -207,6 +215,8 @@ void TRosterSession::OpenRoster(int mcid) {
   // Its definition and its last filled sheet, when it was saved with one, in one read.
   std::optional<db::Blob> savedSheet;
   if (!info_.LoadRosterInfo(mcid, &savedSheet)) throw Error("花名册不存在");
+  fillFailed_ = false;
+  sheetEdited_ = false;
   if (savedSheet) {
     const files::ScratchFile scratch(PublicVar().GetTempDir(), "Pub_MCEXMainLInfo", ".vts");
     WriteLayoutFile(scratch.Path(), *savedSheet);
@@ -244,6 +254,9 @@ bool TRosterSession::OpenRosterOrReport(int mcid) {
     LogMessage(text);
     info_.ResetRosterInfo();
     info_.MCID = -1;
+    info_.Stored = TRosterRowStamp{};
+    fillFailed_ = false;
+    sheetEdited_ = false;
     layout_.ResetSheet(1, 1);
     layout_.ResetSheet(2, 1);
     visible_.ResetSheet(1, 1);
@@ -334,7 +347,11 @@ RefreshResult TRosterSession::FillPersons(
     return RefreshResult::Failed;
   }
   TRosterFill fill = Fill();
-  return fill.FillItems(table, info_.MCID) ? RefreshResult::Filled : RefreshResult::Failed;
+  const bool whole = fill.FillItems(table, info_.MCID);
+  // The sheet now holds this fill, whole or as far as it got.
+  fillFailed_ = !whole;
+  sheetEdited_ = false;
+  return whole ? RefreshResult::Filled : RefreshResult::Failed;
 }
 
 RefreshResult TRosterSession::FillRoster(TTolvarenRefreshParam& param, bool fromRoster) {
@@ -388,8 +405,25 @@ RefreshResult TRosterSession::OpenAndRefresh(int mcid, const std::string& text) 
   return RefreshWithSource(text);
 }
 
+bool TRosterSession::FollowStoredDesign() {
+  const std::optional<TRosterRowStamp> now = ReadRosterRowStamp(info_.MCID, false);
+  if (!now) {
+    CurrentUiHost().ShowMessage(RosterGoneText(CurrentMCName(), "输出...", "刷新失败"), "提示",
+                                MessageIcon::Information);
+    return false;
+  }
+  const unsigned changed = ChangedRosterParts(info_.Stored, *now) & (kPartLayout | kPartSortFields);
+  if (!changed) return true;
+  CurrentUiHost().ShowMessage("花名册“" + RosterNameShown(info_.MCName) +
+                                  "”在本窗口打开之后已被另一个窗口修改（" +
+                                  RosterPartNames(changed) + "），现在按保存的设计重新打开后刷新。",
+                              "提示", MessageIcon::Information);
+  return OpenRosterOrReport(info_.MCID);
+}
+
 RefreshResult TRosterSession::Refresh(TRefreshDialogView& dialog) {
   if (CurrentMCID() < 0 || info_.MCID < 0) return RefreshResult::Stopped;
+  if (!FollowStoredDesign()) return RefreshResult::Stopped;
   if (!PersonSourceText.empty()) return RefreshWithSource(PersonSourceText);
   TTolvarenRefreshParam param;
   param.MCID = CurrentMCID();
@@ -427,13 +461,64 @@ bool TRosterSession::Save() {
   // The sheet belongs to the roster it was opened from. When that roster is gone (deleted, or
   // not opened) the list selects another one, and this sheet must never be stored over it.
   if (mcid < 0 || info_.MCID != mcid) return false;
+  if (fillFailed_) {
+    CurrentUiHost().ShowMessage(kFailedFillNotSaved, "提示", MessageIcon::Warning);
+    return false;
+  }
   // Deleted by another operator since it was listed: the filled sheet can still be output.
-  if (!RosterExists(mcid)) {
+  const std::optional<TRosterRowStamp> now = ReadRosterRowStamp(mcid, true);
+  if (!now) {
     CurrentUiHost().ShowMessage(RosterGoneText(CurrentMCName(), "输出..."), "提示",
                                 MessageIcon::Information);
     return false;
   }
-  return SaveRosterData(visible_, mcid);
+  // A layout or data another window stored since this sheet was read is not undone unseen.
+  if (const unsigned changed = ChangedRosterParts(info_.Stored, *now) & (kPartLayout | kPartData)) {
+    switch (AskAboutOtherSave("花名册“" + RosterNameShown(CurrentMCName()) + "”",
+                              RosterPartNames(changed),
+                              "放弃本窗口的内容，打开保存的花名册")) {
+      case OtherSaveAnswer::KeepMine:
+        break;
+      case OtherSaveAnswer::TakeTheirs:
+        OpenRosterOrReport(mcid);
+        return false;
+      case OtherSaveAnswer::Cancel:
+        return false;
+    }
+  }
+  db::Blob written;
+  if (!SaveRosterData(visible_, mcid, &written)) return false;
+  // The layout stays as this window read it: a refresh still finds a newer design.
+  info_.Stored.Data = RosterDataFingerprint(db::DbValue(std::move(written)), visible_.MaxRow(),
+                                            visible_.MaxCol());
+  sheetEdited_ = false;
+  return true;
+}
+
+bool TRosterSession::RefuseIncompleteOutput() {
+  if (!fillFailed_) return false;
+  CurrentUiHost().ShowMessage(kFailedFillNotOutput, "提示", MessageIcon::Warning);
+  return true;
+}
+
+bool TRosterSession::MayDropSheetEdits() {
+  if (!sheetEdited_) return true;
+  switch (CurrentUiHost().AskYesNoCancel("数据已经改变，要保存吗？", "提示")) {
+    case Answer::Yes:
+      return Save();
+    case Answer::No:
+      sheetEdited_ = false;
+      return true;
+    case Answer::Cancel:
+      break;
+  }
+  return false;
+}
+
+void TRosterSession::RereadDefinition(int mcid) {
+  const std::optional<std::uint64_t> data = info_.Stored.Data;
+  if (!info_.LoadRosterInfo(mcid)) return;
+  info_.Stored.Data = data;
 }
 
 // ---------------------------------------------------------------- printing
@@ -450,17 +535,48 @@ void TRosterSession::SetReportRanges() {
 }
 
 bool TRosterSession::LoadPrintSetup() {
-  return LoadPrintSetupOf(CurrentMCID());
+  return LoadPrintSetupOf(CurrentMCID()).has_value();
 }
 
-bool TRosterSession::LoadPrintSetupOf(int mcid) {
+std::optional<std::string> TRosterSession::LoadPrintSetupOf(int mcid) {
   const db::QueryResult found =
       db::QueryAll(DMConn().Connection(),
                    "select PrintSetup from Pub_MCEXInfo where MCID=" + std::to_string(mcid));
-  if (found.rows.empty()) return false;
-  report_.LoadPrintSettings(found.rows.front()[0].AsText());
+  if (found.rows.empty()) return std::nullopt;
+  std::string text = found.rows.front()[0].AsText();
+  report_.LoadPrintSettings(text);
   SetReportRanges();
-  return true;
+  return text;
+}
+
+std::string TRosterSession::ReportSettingsText() {
+  // Settings that cannot be written as text are no text; storing them says why.
+  std::string text;
+  try {
+    report_.SavePrintSettings(text);
+  } catch (const std::exception&) {
+    return {};
+  }
+  return text;
+}
+
+bool TRosterSession::StorePrintSetupOver(const std::string& loaded, const std::string& before) {
+  // Settings the user did not change are not written back over what another window stored.
+  const std::string after = ReportSettingsText();
+  if (!after.empty() && after == before) return false;
+  const db::QueryResult now = db::QueryAll(
+      DMConn().Connection(),
+      "select PrintSetup from Pub_MCEXInfo where MCID=" + std::to_string(CurrentMCID()));
+  if (now.rows.empty()) {
+    CurrentUiHost().ShowMessage(RosterGoneText(CurrentMCName(), "输出...", "打印设置不能保存"),
+                                "提示", MessageIcon::Warning);
+    return false;
+  }
+  if (now.rows.front()[0].AsText() != loaded &&
+      AskAboutOtherSave("花名册“" + RosterNameShown(CurrentMCName()) + "”的打印设置", "打印设置",
+                        "保留另一个窗口保存的打印设置") != OtherSaveAnswer::KeepMine)
+    return false;
+  return SavePrintSetup();
 }
 
 bool TRosterSession::SavePrintSetup() {
@@ -483,20 +599,29 @@ bool TRosterSession::PageSetup() {
     report_.ExecutePageSetup();
     return false;
   }
-  if (!LoadPrintSetup()) return false;
+  const std::optional<std::string> loaded = LoadPrintSetupOf(CurrentMCID());
+  if (!loaded) {
+    CurrentUiHost().ShowMessage(RosterGoneText(CurrentMCName(), "输出...", "不能打印设置"), "提示",
+                                MessageIcon::Warning);
+    return false;
+  }
+  const std::string before = ReportSettingsText();
   if (!report_.ExecutePageSetup()) return false;
-  return SavePrintSetup();
+  return StorePrintSetupOver(*loaded, before);
 }
 
 void TRosterSession::PrintReport() {
+  if (RefuseIncompleteOutput()) return;
   LoadPrintSetup();
   report_.Print(true);
 }
 
 void TRosterSession::PreviewReport() {
-  LoadPrintSetup();
+  if (RefuseIncompleteOutput()) return;
+  const std::optional<std::string> loaded = LoadPrintSetupOf(CurrentMCID());
+  const std::string before = ReportSettingsText();
   report_.Preview();
-  SavePrintSetup();
+  if (loaded) StorePrintSetupOver(*loaded, before);
 }
 
 void TRosterSession::ApplyPrintSetupToSheet() {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -131,8 +132,27 @@ class TRosterSession : public TFillWindow {
   bool MayModifyRoster(int mcid) const;
 
   // "保存": the filled sheet into the current roster. False when nothing was stored, also when
-  // the sheet shows another roster than the one selected.
+  // the sheet shows another roster than the one selected, or holds a refresh that failed. When
+  // another window stored the roster's layout or data since this one read it, the user is asked
+  // first (keep this sheet, reopen the stored roster, or cancel).
   bool Save();
+
+  // The sheet holds a refresh that stopped on a failure: what it shows is not the whole fill.
+  // Such a sheet is neither saved nor output; opening a roster or a whole fill ends it.
+  bool FillFailed() const { return fillFailed_; }
+  // Outputs (Excel, HTML, print, preview) of a failed fill are refused with the reason; true
+  // when refused.
+  bool RefuseIncompleteOutput();
+  // The user edited the sheet since it was opened, filled or saved.
+  bool SheetEdited() const { return sheetEdited_; }
+  void MarkSheetEdited() { sheetEdited_ = true; }
+  // Before a refresh, another roster or closing drops the sheet: with edits of the user's, asks
+  // "数据已经改变，要保存吗？" (yes saves, no drops them, cancel keeps them). True when the sheet
+  // may go.
+  bool MayDropSheetEdits();
+  // Roster mcid's definition read again after its designer closed; the sheet keeps what it
+  // shows, and what was read of its saved data stays the base of the next save's check.
+  void RereadDefinition(int mcid);
 
   // The report over the visible sheet: print, preview and page setup of the filled roster.
   TvoF1BookReport& voRep() { return report_; }
@@ -166,7 +186,17 @@ class TRosterSession : public TFillWindow {
   // Builds the person table with build (false: it said why, nothing is filled), then fills.
   RefreshResult FillPersons(const std::function<bool(TPersonTable&, const std::string&)>& build);
   void FitAfterFill(bool rowHeights, bool colWidths);
-  bool LoadPrintSetupOf(int mcid);
+  // The roster's stored print settings into the report; the text read, or none without a row.
+  std::optional<std::string> LoadPrintSetupOf(int mcid);
+  // The report's settings over loaded, the text read before the report was changed: stored only
+  // when they differ from it, and when another window stored other settings meanwhile only
+  // after the user says so.
+  bool StorePrintSetupOver(const std::string& loaded, const std::string& before);
+  std::string ReportSettingsText();
+  // The design a refresh fills is the stored one: a roster deleted meanwhile is refused, one
+  // whose design another window changed is opened again. False when nothing may be filled.
+  bool FollowStoredDesign();
+  RefreshResult Filled(RefreshResult result);
 
   TF1Book6 layout_;
   TF1Book6 visible_;
@@ -178,6 +208,8 @@ class TRosterSession : public TFillWindow {
   std::vector<TRosterListEntry> list_;
   int selected_ = -1;
   bool hasHistoryEx2_ = false;
+  bool fillFailed_ = false;
+  bool sheetEdited_ = false;
 };
 
 }  // namespace tolvaren

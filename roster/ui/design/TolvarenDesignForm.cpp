@@ -20,6 +20,7 @@
 #include "foundation/seams/UiHost.h"
 #include "platform/sheet/view/SheetGeometry.h"
 #include "platform/sheet/view/TF1BookView.h"
+#include "platform/text/QtText.h"
 #include "qtui/HandlerGuard.h"
 #include "qtui/ModuleImages.h"
 #include "roster/ui/F1MulEditForm.h"
@@ -384,6 +385,7 @@ void TfrmTolvarenDesign::ShowDesigner() {
   if (IsCondDefVisible()) CondDefWindow()->FollowCell();
   Action(QStringLiteral("ActViewGridLine"))->setChecked(Info().ShowGridLine);
   Action(QStringLiteral("actViewZeroValue"))->setChecked(Info().ShowZeroValue);
+  setWindowTitle(ToQString(m_designer.Caption()));
   F1()->Refresh();
 }
 

@@ -61,6 +61,19 @@ const char* FailureText(std::string_view action) {
 }
 constexpr int kDeleteKey = 46;
 
+// The actions that change what the sheet holds: after them the sheet has edits to save.
+bool EditsTheSheet(std::string_view action) {
+  static const std::string_view kEdits[] = {
+      "actEditCut",       "actEditPatse",     "actEditClear",       "actEditInsertRow",
+      "actEditInsertCol", "actEditDeleteRow", "actEditDeleteCol",   "actEditMulEdit",
+      "actUniteCols",     "actUnuniteCols",   "actRowPageBreak",    "actColPageBreak",
+      "actClearAllPageBreak"};
+  for (const std::string_view edit : kEdits)
+    if (action == edit) return true;
+  // The format actions.
+  return action.substr(0, 2) == "ac" && action.substr(0, 3) != "act";
+}
+
 // Output kinds the chooser offers: print, preview, Excel and HTML.
 constexpr std::uint8_t kExportKinds = (1u << 1) | (1u << 2) | (1u << 3) | (1u << 5);
 
@@ -237,6 +250,9 @@ TfrmTolvarenMain::TfrmTolvarenMain(QWidget* parent) : TFormBase(parent) {
   TF1Book6& sheet = m_session->F1Book();
   sheet.OnKeyDown = [this](int& key, int shift) { RunGuarded([&] { F1KeyDown(key, shift); }); };
   sheet.OnDblClick = [this](int row, int col) { RunGuarded([&] { F1DblClick(row, col); }); };
+  sheet.OnEndEdit = [this](std::string&, bool& cancel) {
+    if (!cancel) m_session->MarkSheetEdited();
+  };
 
   BuildActions();
   BuildMenus();
@@ -273,6 +289,7 @@ TfrmTolvarenMain::~TfrmTolvarenMain() {
   TF1Book6& sheet = m_session->F1Book();
   sheet.OnKeyDown = nullptr;
   sheet.OnDblClick = nullptr;
+  sheet.OnEndEdit = nullptr;
   // The view holds the session's sheet: it must go before the session, not with the other
   // child widgets after the members.
   delete m_f1Book;
@@ -290,9 +307,11 @@ void TfrmTolvarenMain::Connect(const char* name, void (TfrmTolvarenMain::*handle
 
 void TfrmTolvarenMain::Connect(const char* name, std::function<void()> handler) {
   const std::string failure = FailureText(name);
+  const bool edits = EditsTheSheet(name);
   connect(Action(QLatin1String(name)), &QAction::triggered, this,
-          [this, handler = std::move(handler), failure] {
+          [this, handler = std::move(handler), failure, edits] {
             RunGuarded(handler, failure);
+            if (edits) m_session->MarkSheetEdited();
             // What failed half way is still shown as it stands.
             if (m_f1Book) RefreshSheet();
           });
@@ -464,6 +483,11 @@ void TfrmTolvarenMain::BuildToolbars() {
   connect(m_cboVUV, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (m_syncingList || index < 0) return;
     RunGuarded([&] {
+      // Edits of the roster shown are saved or given up first; cancel stays on it.
+      if (!m_session->MayDropSheetEdits()) {
+        ShowSession();
+        return;
+      }
       m_session->SelectRoster(m_cboVUV->itemData(index).toInt());
       actVUVOpenExecute();
     });
@@ -581,6 +605,16 @@ void TfrmTolvarenMain::showEvent(QShowEvent* event) {
   m_timerExec.start();
 }
 
+void TfrmTolvarenMain::reject() {
+  // Closing (the close box, "退出", Esc) comes here.
+  bool mayClose = true;
+  RunGuarded([&] {
+    m_f1Book->EndEdit();
+    mayClose = m_session->MayDropSheetEdits();
+  });
+  if (mayClose) TFormBase::reject();
+}
+
 void TfrmTolvarenMain::resizeEvent(QResizeEvent* event) {
   TFormBase::resizeEvent(event);
   PlaceProgressPanel();
@@ -621,6 +655,9 @@ void TfrmTolvarenMain::RefreshSheet() {
 }
 
 void TfrmTolvarenMain::ShowSession() {
+  // A failed refresh says so while the sheet holds it.
+  setWindowTitle(m_session->FillFailed() ? QStringLiteral("高级花名册 - 刷新失败，表中数据不完整")
+                                         : QStringLiteral("高级花名册"));
   if (m_cboVUV->count() != static_cast<int>(m_session->RosterList().size())) {
     ShowRosterList();
   } else {
@@ -658,6 +695,8 @@ void TfrmTolvarenMain::OpenRoster(int mcid) {
 void TfrmTolvarenMain::actVUVOpenExecute() {
   const int mcid = m_session->CurrentMCID();
   if (mcid < 0) return;
+  m_f1Book->EndEdit();
+  if (!m_session->MayDropSheetEdits()) return;
   m_editor->ResetFind();
   OpenRoster(mcid);
   m_f1Book->setFocus();
@@ -753,7 +792,7 @@ void TfrmTolvarenMain::RosterModified(int mcid) {
   m_session->LoadRosterList(false);
   m_session->SelectRoster(mcid);
   // The visible sheet keeps what it shows; the layout behind it is the stored one again.
-  if (m_session->CurrentMCID() == mcid) m_session->Info().LoadRosterInfo(mcid);
+  if (m_session->CurrentMCID() == mcid) m_session->RereadDefinition(mcid);
   ShowRosterList();
   ShowSession();
 }
@@ -764,6 +803,7 @@ void TfrmTolvarenMain::actVUVReFillExecute() {
   if (m_session->CurrentMCID() < 0) return;
   m_editor->ResetFind();
   m_f1Book->EndEdit();
+  if (!m_session->MayDropSheetEdits()) return;
   QtRefreshDialogView dialog(this);
   m_session->Refresh(dialog);
   ShowSession();
@@ -825,6 +865,8 @@ void TfrmTolvarenMain::RunReport(const std::function<void(TRosterSession&)>& ste
 }
 
 void TfrmTolvarenMain::ExportTo(int fileType) {
+  m_f1Book->EndEdit();
+  if (m_session->RefuseIncompleteOutput()) return;
   const bool excel = fileType == 11;
   const std::string name =
       TQXStrUtils().ValidFileName("花名册 " + m_session->CurrentMCName(), false);

@@ -101,6 +101,8 @@ class TfrmTolvarenMain : public TFormBase {
  protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // Unsaved edits of the sheet are saved or given up first; cancel keeps the window open.
+  void reject() override;
 
  private:
   void BuildActions();

@@ -130,10 +130,15 @@ void TfrmTolvarenParamSetup::keyPressEvent(QKeyEvent* event) {
 }
 
 void TfrmTolvarenParamSetup::done(int result) {
-  // However the dialog closes, the list and the stored rows follow the rows shown.
+  // However the dialog closes, what it changed is stored; the user may keep it open instead
+  // when another window stored the same parameters meanwhile.
   if (!m_closed) {
+    bool cancelled = false;
+    GuardHandler([&] {
+      cancelled = m_model.Close(m_list, m_owner) == TParamSetupModel::CloseResult::Cancelled;
+    });
+    if (cancelled) return;
     m_closed = true;
-    GuardHandler([this] { m_model.Close(m_list, m_owner); });
   }
   TFormDlgEsc::done(result);
 }
@@ -254,7 +259,10 @@ void TfrmTolvarenDelete::btnDeleteClick() {
 // ---------------------------------------------------------------- entry points
 
 void ShowParamSetup(TMCTextParamList& list, QWidget* parent) {
-  TfrmTolvarenParamSetup form(list, ModuleOwnerName(), parent);
+  // The list as stored now: another window may have changed it since it was read.
+  const std::string owner = ModuleOwnerName();
+  LoadTextParams(list, owner);
+  TfrmTolvarenParamSetup form(list, owner, parent);
   form.exec();
 }
 
