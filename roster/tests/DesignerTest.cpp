@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/rights/Privilege.h"
+#include "foundation/seams/HeadlessUiHost.h"
 #include "foundation/seams/SiblingDialogs.h"
 #include "platform/sheet/TF1Book6.h"
 #include "roster/model/RosterBuilder.h"
@@ -481,6 +482,80 @@ TEST_F(DesignerTest, SavingTheOpenedRosterKeepsItsDataAndOwner) {
   EXPECT_EQ(Column(id, "DataRange").AsBlob(), (db::Blob{1, 2, 3}));
   EXPECT_EQ(Column(id, "OwnerUser"), db::DbValue("other"));
   EXPECT_EQ(Column(id, "MCOrder").AsInteger(), 9);
+}
+
+// A save writes what this designer changed: the name, description and print settings another
+// window stored since the roster was read stay; a part both changed, or a layout another window
+// changed, is asked about (keep mine, take the stored roster, cancel).
+TEST_F(DesignerTest, ASaveDoesNotUndoWhatAnotherWindowStoredMeanwhile) {
+  const int id = StoreForeignRoster("tester", true);
+  ASSERT_TRUE(designer_->OpenRoster(id));
+  Param(6, 2, "本窗口的");
+  Info().Modified = true;
+  TF1Book6 otherSheet;
+  TMCExInfo other(&otherSheet);
+  auto otherSaves = [&](const std::function<void()>& change) {
+    ASSERT_TRUE(other.LoadRosterInfo(id));
+    change();
+    ASSERT_TRUE(SaveExistingRoster(other));
+  };
+  otherSaves([&] {
+    other.MCName = "新名";
+    other.Descript = "新描述";
+    other.PrintSetup = "<~marginleft=~150~>";
+  });
+  auto questions = [&] {
+    std::vector<std::string> texts;
+    for (const auto& e : ui_->Events())
+      if (e.kind == HeadlessUiHost::Event::Kind::Question) texts.push_back(e.text);
+    return texts;
+  };
+  ui_->Clear();
+  ASSERT_TRUE(designer_->Save());
+  EXPECT_EQ(questions(), std::vector<std::string>{});
+  EXPECT_EQ(Column(id, "MCName"), db::DbValue("新名"));
+  EXPECT_EQ(Column(id, "Descript"), db::DbValue("新描述"));
+  EXPECT_EQ(Column(id, "PrintSetup"), db::DbValue("<~marginleft=~150~>"));
+  EXPECT_EQ(Info().MCName, "新名");
+  ASSERT_TRUE(other.LoadRosterInfo(id));
+  EXPECT_EQ(otherSheet.Text(6, 2), "本窗口的");
+
+  int round = 0;
+  const struct Case {
+    const char* what;
+    Answer answer;
+    std::function<void()> mine;
+    std::function<void()> theirs;
+    const char* changed;
+  } cases[] = {
+      {"description, cancel", Answer::Cancel, [&] { Info().Descript = "mine"; },
+       [&] { other.Descript = "theirs " + std::to_string(round); }, "描述"},
+      {"description, theirs", Answer::No, [&] { Info().Descript = "mine"; },
+       [&] { other.Descript = "theirs " + std::to_string(round); }, "描述"},
+      {"description, mine", Answer::Yes, [&] { Info().Descript = "mine"; },
+       [&] { other.Descript = "theirs " + std::to_string(round); }, "描述"},
+      {"layout, theirs", Answer::No, [&] { Info().UseModal = ",人员管理,"; },
+       [&] { otherSheet.SetText(4, 1, "他们的" + std::to_string(round)); }, "表格和单元格定义"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++round;
+    ASSERT_TRUE(designer_->OpenRoster(id));
+    c.mine();
+    Info().Modified = true;
+    otherSaves(c.theirs);
+    const db::DbValue descript = Column(id, "Descript");
+    ui_->Clear();
+    ui_->ScriptYesNoCancel({c.answer});
+    EXPECT_EQ(designer_->Save(), c.answer == Answer::Yes);
+    ASSERT_EQ(questions().size(), 1u);
+    EXPECT_NE(questions()[0].find(std::string("改动了：") + c.changed + "。"), std::string::npos)
+        << questions()[0];
+    EXPECT_EQ(Column(id, "Descript"), c.answer == Answer::Yes ? db::DbValue("mine") : descript);
+    // Taking theirs shows the stored roster; cancel keeps this designer's edits.
+    EXPECT_EQ(Info().Modified, c.answer == Answer::Cancel);
+    if (c.answer == Answer::No) EXPECT_EQ(Info().Descript, descript.AsText());
+  }
 }
 
 TEST_F(DesignerTest, SaveAsOntoAnotherRosterTakesItsIdAndOrderButNotItsData) {
