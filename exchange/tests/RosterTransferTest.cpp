@@ -355,8 +355,9 @@ TEST_F(RosterTransferTest, AReceiveSendsWhatAServerTakes) {
   TRosterReceive receive(ReceiveDir());
   ASSERT_TRUE(Receive(receive));
   // Beside the public samples of the same names.
-  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"接收完毕\n花名册“人员名单”保存为“人员名单(5)”\n"
-                                                     "花名册“工资统计表”保存为“工资统计表(6)”"});
+  EXPECT_EQ(MessageTexts(),
+            std::vector<std::string>{"接收完毕\n花名册“人员名单”保存为“人员名单(5)”\n"
+                                     "花名册“工资统计表”保存为“工资统计表(6)”"});
   ASSERT_FALSE(connection_->Log().empty());
   for (const std::string& sql : connection_->Log()) {
     const auto faults = db::testing::ServerTextFaults(sql);

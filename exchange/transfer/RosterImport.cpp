@@ -110,7 +110,7 @@ Placement Place(const std::string& name, const std::string& owner) {
   if (owned.rows.size() == 1) {
     const int mcid = static_cast<int>(owned.rows[0][0].AsInteger());
     const bool yes = CurrentUiHost().AskYesNo(
-        "花名册 " + RosterNameShown(name) + RosterIdAndOwner(mcid) +
+        "花名册 " + RosterNameShown(name) + RosterIdAndOwner(TRosterListEntry{mcid, name, owner}) +
             " 已经存在，要覆盖吗?\n覆盖后它原来的定义和保存的数据都不再保留。",
         kCaption);
     return {yes, !yes};
@@ -156,7 +156,7 @@ std::string InsertStatement(std::string_view table, std::span<const ExchangeColu
 
 // Writes one roster in its own transaction; returns the name it was stored under.
 std::string WriteRoster(const ExchangeDatabase& source, ExchangeRow row, const Placement& placement,
-                 const std::string& owner) {
+                        const std::string& owner) {
   db::Connection& suite = DMConn().Connection();
   const std::string name = Field(row, "MCName").AsText();
   const std::int64_t sourceID = Field(row, "MCID").AsInteger();

@@ -169,10 +169,9 @@ bool TMCExInfo::LoadRosterInfo(int mcid, std::optional<db::Blob>* savedSheet) {
   // Everything is read and converted before anything is taken, so that a failure leaves the
   // definition and the layout sheet as they were.
   const bool withData = savedSheet != nullptr;
-  const db::QueryResult found =
-      db::QueryAll(DMConn().Connection(), "SELECT " + RosterRowColumns(withData) +
-                                              " FROM Pub_MCExInfo WHERE MCID = " +
-                                              std::to_string(mcid));
+  const db::QueryResult found = db::QueryAll(
+      DMConn().Connection(), "SELECT " + RosterRowColumns(withData) +
+                                 " FROM Pub_MCExInfo WHERE MCID = " + std::to_string(mcid));
   if (found.rows.empty()) return false;
   const std::vector<db::DbValue>& row = found.rows.front();
   auto asInt = [&row](int column) { return static_cast<int>(row[column].AsInteger()); };

@@ -65,9 +65,15 @@ struct PartName {
   const char* name;
 };
 constexpr PartName kPartNames[] = {
-    {kPartName, "名称"},           {kPartDescript, "描述"},     {kPartPublic, "公用名册"},
-    {kPartUseModal, "使用业务"},   {kPartSortFields, "人员顺序"}, {kPartPrintSetup, "打印设置"},
-    {kPartLayout, "表格和单元格定义"}, {kPartPersonSource, "人员范围"}, {kPartData, "保存的数据"},
+    {kPartName, "名称"},
+    {kPartDescript, "描述"},
+    {kPartPublic, "公用名册"},
+    {kPartUseModal, "使用业务"},
+    {kPartSortFields, "人员顺序"},
+    {kPartPrintSetup, "打印设置"},
+    {kPartLayout, "表格和单元格定义"},
+    {kPartPersonSource, "人员范围"},
+    {kPartData, "保存的数据"},
     {kPartOwner, "建立人"},
 };
 
@@ -107,8 +113,9 @@ TRosterRowStamp RosterRowStampFrom(const std::vector<db::DbValue>& row,
   for (const std::string& text : sorted) layout.AddText(text);
   stamp.Layout = layout.Value();
   if (withData)
-    stamp.Data = RosterDataFingerprint(row[cDataRange], static_cast<int>(row[cDataMaxRow].AsInteger()),
-                                       static_cast<int>(row[cDataMaxCol].AsInteger()));
+    stamp.Data =
+        RosterDataFingerprint(row[cDataRange], static_cast<int>(row[cDataMaxRow].AsInteger()),
+                              static_cast<int>(row[cDataMaxCol].AsInteger()));
   return stamp;
 }
 
@@ -121,10 +128,9 @@ std::vector<std::string> ReadRosterConditionTexts(int mcid) {
 }
 
 std::optional<TRosterRowStamp> ReadRosterRowStamp(int mcid, bool withData) {
-  const db::QueryResult found =
-      db::QueryAll(DMConn().Connection(), "SELECT " + RosterRowColumns(withData) +
-                                              " FROM Pub_MCExInfo WHERE MCID = " +
-                                              std::to_string(mcid));
+  const db::QueryResult found = db::QueryAll(
+      DMConn().Connection(), "SELECT " + RosterRowColumns(withData) +
+                                 " FROM Pub_MCExInfo WHERE MCID = " + std::to_string(mcid));
   if (found.rows.empty()) return std::nullopt;
   return RosterRowStampFrom(found.rows.front(), ReadRosterConditionTexts(mcid), withData);
 }

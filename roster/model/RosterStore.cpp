@@ -1,8 +1,8 @@
 #include "roster/model/RosterStore.h"
 
 #include <exception>
-#include <optional>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "foundation/seams/UiHost.h"

@@ -151,29 +151,33 @@ TParamSetupModel::CloseResult TParamSetupModel::Close(TMCTextParamList& list,
   }
 
   const bool done = removed.empty() && written.empty();
-  const bool ok = done || RunInTransaction([&] {
-    db::Connection& connection = DMConn().Connection();
-    const std::string who = "OwnerUser=" + SqlQuote(owner);
-    for (const std::string& name : removed)
-      connection.Execute("Delete From Pub_MCExParam where " + who + " And PName=:PName",
-                         {db::DbValue(name)});
-    for (const TMCTextParam& param : written) {
-      if (Named(stored, param.PName)) {
-        connection.Execute("Update Pub_MCExParam Set PName=:PName, PValue=:PValue, "
-                           "PDescript=:PDescript where " + who + " And PName=:Old",
-                           {db::DbValue(param.PName), db::DbValue(param.PValue),
-                            db::DbValue(param.PDescript), db::DbValue(param.PName)});
-        continue;
-      }
-      // After the stored ones; the built-in entry counts as the first (DispOrder 1).
-      const int order = std::max(
-          1, DMConn().GetSQLInteger("Select Max(DispOrder) From Pub_MCExParam where " + who));
-      connection.Execute(
-          "Insert Into Pub_MCExParam (OwnerUser, PName, PValue, PDescript, DispOrder) Values (" +
-              SqlQuote(owner) + ",:PName,:PValue,:PDescript," + std::to_string(order + 1) + ")",
-          {db::DbValue(param.PName), db::DbValue(param.PValue), db::DbValue(param.PDescript)});
-    }
-  });
+  const bool ok =
+      done || RunInTransaction([&] {
+        db::Connection& connection = DMConn().Connection();
+        const std::string who = "OwnerUser=" + SqlQuote(owner);
+        for (const std::string& name : removed)
+          connection.Execute("Delete From Pub_MCExParam where " + who + " And PName=:PName",
+                             {db::DbValue(name)});
+        for (const TMCTextParam& param : written) {
+          if (Named(stored, param.PName)) {
+            connection.Execute(
+                "Update Pub_MCExParam Set PName=:PName, PValue=:PValue, "
+                "PDescript=:PDescript where " +
+                    who + " And PName=:Old",
+                {db::DbValue(param.PName), db::DbValue(param.PValue), db::DbValue(param.PDescript),
+                 db::DbValue(param.PName)});
+            continue;
+          }
+          // After the stored ones; the built-in entry counts as the first (DispOrder 1).
+          const int order = std::max(
+              1, DMConn().GetSQLInteger("Select Max(DispOrder) From Pub_MCExParam where " + who));
+          connection.Execute(
+              "Insert Into Pub_MCExParam (OwnerUser, PName, PValue, PDescript, DispOrder) Values "
+              "(" +
+                  SqlQuote(owner) + ",:PName,:PValue,:PDescript," + std::to_string(order + 1) + ")",
+              {db::DbValue(param.PName), db::DbValue(param.PValue), db::DbValue(param.PDescript)});
+        }
+      });
   if (!ok) {
     CurrentUiHost().ShowMessage("保存失败", "提示", MessageIcon::Information);
     return CloseResult::Failed;

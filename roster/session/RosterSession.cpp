@@ -132,11 +132,12 @@ std::string RosterListStatement(const std::string& listCondition) {
   // The host's condition in brackets: an OR inside it must not reach other owners' rosters.
   const std::string condition = "AND (" + listCondition + ")";
   if (CurrentModuleMode() != ModuleMode::Roster) {
-    return "SELECT MCID, MCName From Pub_MCEXInfo Where ((IsPublic = 0) AND (OwnerUser = " + owner +
-           ")) " + condition + " Order by MCOrder";
+    return "SELECT MCID, MCName, OwnerUser From Pub_MCEXInfo Where ((IsPublic = 0) AND (OwnerUser "
+           "= " +
+           owner + ")) " + condition + " Order by MCOrder";
   }
-  return "SELECT MCID, MCName From Pub_MCEXInfo Where ((IsPublic = 1) or (OwnerUser = " + owner +
-         ")) " + condition + " Order by MCOrder";
+  return "SELECT MCID, MCName, OwnerUser From Pub_MCEXInfo Where ((IsPublic = 1) or (OwnerUser = " +
+         owner + ")) " + condition + " Order by MCOrder";
 }
 
 std::vector<TRosterListEntry> LoadRosterEntries(const std::string& listCondition) {
@@ -144,7 +145,7 @@ std::vector<TRosterListEntry> LoadRosterEntries(const std::string& listCondition
   const db::QueryResult rows =
       db::QueryAll(DMConn().Connection(), RosterListStatement(listCondition));
   for (const auto& row : rows.rows)
-    list.push_back({static_cast<int>(row[0].AsInteger()), row[1].AsText()});
+    list.push_back({static_cast<int>(row[0].AsInteger()), row[1].AsText(), row[2].AsText()});
   return list;
 }
 
@@ -157,17 +158,22 @@ std::string RosterIdAndOwner(int mcid) {
   return text + "）";
 }
 
+std::string RosterIdAndOwner(const TRosterListEntry& entry) {
+  if (!entry.OwnerUser) return RosterIdAndOwner(entry.MCID);
+  return "（编号 " + std::to_string(entry.MCID) + "，" + RosterNameShown(*entry.OwnerUser) + "）";
+}
+
 std::string RosterLabelWithIdAndOwner(const TRosterListEntry& entry) {
-  return RosterNameShown(entry.MCName) + RosterIdAndOwner(entry.MCID);
+  return RosterNameShown(entry.MCName) + RosterIdAndOwner(entry);
 }
 
 std::vector<std::string> RosterListLabels(const std::vector<TRosterListEntry>& list) {
   std::map<std::string, int> uses;
-  for (const auto& entry : list) ++uses[ascii::Lower(entry.MCName)];
+  for (const auto& entry : list) ++uses[RosterNameKey(entry.MCName)];
   std::vector<std::string> labels;
   for (const auto& entry : list) {
     std::string label = RosterNameShown(entry.MCName);
-    if (uses[ascii::Lower(entry.MCName)] > 1) label += RosterIdAndOwner(entry.MCID);
+    if (uses[RosterNameKey(entry.MCName)] > 1) label += RosterIdAndOwner(entry);
     labels.push_back(std::move(label));
   }
   return labels;
@@ -212,9 +218,13 @@ bool TRosterSession::MayModifyRoster(int mcid) const {
 
 void TRosterSession::OpenRoster(int mcid) {
   // A roster gone from the database is refused, not shown with the previous one's definition.
+  if (!OpenStoredRoster(mcid)) throw Error("花名册不存在");
+}
+
+bool TRosterSession::OpenStoredRoster(int mcid) {
   // Its definition and its last filled sheet, when it was saved with one, in one read.
   std::optional<db::Blob> savedSheet;
-  if (!info_.LoadRosterInfo(mcid, &savedSheet)) throw Error("花名册不存在");
+  if (!info_.LoadRosterInfo(mcid, &savedSheet)) return false;
   fillFailed_ = false;
   sheetEdited_ = false;
   if (savedSheet) {
@@ -226,7 +236,7 @@ void TRosterSession::OpenRoster(int mcid) {
   } else {
     visible_.ResetSheet(1, 1);
     visible_.ResetSheet(2, 1);
-    if (info_.MaxRow == 0) return;
+    if (info_.MaxRow == 0) return true;
     layout_.SetSelection(1, 1, info_.MaxRow, info_.MaxCol);
     layout_.Copy();
     visible_.SetSelection(1, 1, info_.MaxRow, info_.MaxCol);
@@ -239,6 +249,7 @@ void TRosterSession::OpenRoster(int mcid) {
     for (int col = 1; col <= info_.MaxCol; ++col) visible_.SetColWidth(col, layout_.ColWidth(col));
   }
   ApplyViewSettings();
+  return true;
 }
 
 bool TRosterSession::OpenRosterOrReport(int mcid) {
@@ -264,11 +275,6 @@ bool TRosterSession::OpenRosterOrReport(int mcid) {
     CurrentUiHost().ShowMessage(text, "警告", MessageIcon::Warning);
     return false;
   }
-}
-
-bool TRosterSession::RosterExists(int mcid) {
-  return DMConn().GetSQLInteger("Select Count(*) From Pub_MCExInfo Where MCID = " +
-                                std::to_string(mcid)) > 0;
 }
 
 void TRosterSession::ApplyViewSettings() {
@@ -380,7 +386,7 @@ RefreshResult TRosterSession::RefreshWithSource(const std::string& text) {
   // in the window, so that the data file, its Excel and HTML files and its print show every
   // value whole as the window does. The window's check states stay as they are.
   TTolvarenRefreshParam stored;
-  stored.LoadFromText(StoredPersonSource(info_.MCID).value_or(""));
+  stored.LoadFromText(info_.Stored.PersonSource);
   FitAfterFill(stored.AutoAdjustLineHeight, stored.IsAutoAdjustWidth);
   return result;
 }
@@ -396,11 +402,10 @@ RefreshResult TRosterSession::RefreshWithParamText(const std::string& text) {
 
 RefreshResult TRosterSession::OpenAndRefresh(int mcid, const std::string& text) {
   // The layout of a missing roster would be the empty default grid, filled for nobody.
-  if (!RosterExists(mcid)) {
+  if (!OpenStoredRoster(mcid)) {
     LogMessage("roster " + std::to_string(mcid) + " does not exist");
     return RefreshResult::Stopped;
   }
-  OpenRoster(mcid);
   SelectRoster(mcid);
   return RefreshWithSource(text);
 }
@@ -475,8 +480,7 @@ bool TRosterSession::Save() {
   // A layout or data another window stored since this sheet was read is not undone unseen.
   if (const unsigned changed = ChangedRosterParts(info_.Stored, *now) & (kPartLayout | kPartData)) {
     switch (AskAboutOtherSave("花名册“" + RosterNameShown(CurrentMCName()) + "”",
-                              RosterPartNames(changed),
-                              "放弃本窗口的内容，打开保存的花名册")) {
+                              RosterPartNames(changed), "放弃本窗口的内容，打开保存的花名册")) {
       case OtherSaveAnswer::KeepMine:
         break;
       case OtherSaveAnswer::TakeTheirs:
@@ -489,8 +493,8 @@ bool TRosterSession::Save() {
   db::Blob written;
   if (!SaveRosterData(visible_, mcid, &written)) return false;
   // The layout stays as this window read it: a refresh still finds a newer design.
-  info_.Stored.Data = RosterDataFingerprint(db::DbValue(std::move(written)), visible_.MaxRow(),
-                                            visible_.MaxCol());
+  info_.Stored.Data =
+      RosterDataFingerprint(db::DbValue(std::move(written)), visible_.MaxRow(), visible_.MaxCol());
   sheetEdited_ = false;
   return true;
 }
@@ -564,9 +568,9 @@ bool TRosterSession::StorePrintSetupOver(const std::string& loaded, const std::s
   // Settings the user did not change are not written back over what another window stored.
   const std::string after = ReportSettingsText();
   if (!after.empty() && after == before) return false;
-  const db::QueryResult now = db::QueryAll(
-      DMConn().Connection(),
-      "select PrintSetup from Pub_MCEXInfo where MCID=" + std::to_string(CurrentMCID()));
+  const db::QueryResult now =
+      db::QueryAll(DMConn().Connection(), "select PrintSetup from Pub_MCEXInfo where MCID=" +
+                                              std::to_string(CurrentMCID()));
   if (now.rows.empty()) {
     CurrentUiHost().ShowMessage(RosterGoneText(CurrentMCName(), "输出...", "打印设置不能保存"),
                                 "提示", MessageIcon::Warning);

@@ -24,6 +24,8 @@ class TRefreshDialogView;
 struct TRosterListEntry {
   int MCID = -1;
   std::string MCName;
+  // Read with the list; none where the entry was made without it.
+  std::optional<std::string> OwnerUser;
 };
 
 // The rosters a list shows: the operator's own and the public ones (the module's owner's private
@@ -36,6 +38,8 @@ std::vector<TRosterListEntry> LoadRosterEntries(const std::string& listCondition
 std::vector<std::string> RosterListLabels(const std::vector<TRosterListEntry>& list);
 // "（编号 N，owner）": the id and owner by which a roster is told from others of its name.
 std::string RosterIdAndOwner(int mcid);
+// The same for a listed roster, with the owner the list read.
+std::string RosterIdAndOwner(const TRosterListEntry& entry);
 // The name as the lists show it with its id and owner: what a question about one roster names.
 std::string RosterLabelWithIdAndOwner(const TRosterListEntry& entry);
 
@@ -103,11 +107,10 @@ class TRosterSession : public TFillWindow {
   // in a message with the reason, and the sheets are emptied so that nothing of another roster
   // is shown or saved in its place. False when it could not be opened.
   bool OpenRosterOrReport(int mcid);
-  // The roster has a row in the roster table.
-  bool RosterExists(int mcid);
   void ApplyViewSettings() override;
 
-  // The refresh of the data-file exports: open, select, refresh with the host's text.
+  // The refresh of the data-file exports: open, select, refresh with the host's text. A roster
+  // that is not stored is not filled (Stopped).
   RefreshResult OpenAndRefresh(int mcid, const std::string& text);
   // The host's text: a list of quoted person ids (empty: every person), or with
   // PersonSourceIsParam a person source text.
@@ -181,6 +184,8 @@ class TRosterSession : public TFillWindow {
 
  private:
   TRosterFill Fill();
+  // OpenRoster; false, with nothing changed, when the roster is not stored.
+  bool OpenStoredRoster(int mcid);
   RefreshResult FillFromText(const std::string& text);
   RefreshResult FillFromParam(TTolvarenRefreshParam& param, bool fromRoster);
   // Builds the person table with build (false: it said why, nothing is filled), then fills.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "foundation/rights/Privilege.h"
@@ -10,6 +11,7 @@
 #include "foundation/seams/SiblingDialogs.h"
 #include "platform/sheet/TF1Book6.h"
 #include "roster/model/RosterBuilder.h"
+#include "roster/model/RosterName.h"
 #include "roster/model/RosterStore.h"
 #include "roster/session/DesignDialogs.h"
 #include "roster/session/RosterDesigner.h"
@@ -921,6 +923,39 @@ TEST_F(DesignerTest, ASaveReplacesOnlyTheRosterTheUserWasShown) {
   ui_->ScriptAnswers({true});
   EXPECT_EQ(AskReplaceRoster(" 人员名单 "), 7);
   EXPECT_EQ(said(), std::vector<std::string>{"花名册“人员名单（编号 7，demo）" + lost});
+}
+
+// One rule decides "the same name" for the lists, the questions and the receive: the store's
+// (letters without case, blanks at the end not counted); the lists tell namesakes apart by the
+// id and owner they read with the list, with no query per entry.
+TEST_F(DesignerTest, RostersOfOneNameAreFoundByTheStoresRuleAndLabelledFromTheListsRead) {
+  const struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"Staff", "staff", true},    {"Staff  ", "STAFF", true},    {"Staff", " Staff", false},
+      {"工资表", "工资表 ", true}, {"工资表", "工资表　", false}, {"工资表", "工资", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SameRosterName(c.a, c.b), c.same) << c.a << "|" << c.b;
+
+  for (const auto& [id, owner, name] :
+       {std::tuple{5, "SA", "Staff "}, std::tuple{6, "demo", "staff"},
+        std::tuple{7, "demo", "工资表"}})
+    DMConn().Connection().Execute(
+        "INSERT INTO Pub_MCExInfo (OwnerUser, MCID, MCOrder, MCName, ClsID, IsPublic) VALUES "
+        "(:O, :I, :I, :N, '01', 1)",
+        {db::DbValue(owner), db::DbValue(id), db::DbValue(name)});
+  const std::vector<TRosterListEntry> list = LoadDesignRosterList();
+  connection_->FailAt(0);
+  EXPECT_EQ(RosterListLabels(list),
+            (std::vector<std::string>{"Staff （编号 5，SA）", "staff（编号 6，demo）", "工资表"}));
+  EXPECT_EQ(connection_->Count(), 0) << ::testing::PrintToString(connection_->Log());
+  ui_->Clear();
+  TRosterListRecord record;
+  EXPECT_FALSE(ConfirmSaveAs(record, list, "STAFF", true));
+  ASSERT_EQ(MessageTexts().size(), 1u);
+  EXPECT_EQ(MessageTexts()[0].rfind("有 2 个花名册名为“STAFF”", 0), 0u) << MessageTexts()[0];
 }
 
 TEST_F(DesignerTest, PropertyDialogRules) {

@@ -199,8 +199,7 @@ TEST_F(TextParamSetupTest, AFailedStoreLeavesTheStoredRowsAsTheyWere) {
     EXPECT_EQ(StoredParams(), before);
   }
   ASSERT_TRUE(stored);
-  EXPECT_EQ(StoredParams(),
-            (std::vector<std::string>{"tester|日期|新|3", "tester|标题||4"}));
+  EXPECT_EQ(StoredParams(), (std::vector<std::string>{"tester|日期|新|3", "tester|标题||4"}));
 }
 
 class RosterDeletionTest : public testing::RosterDbTest {

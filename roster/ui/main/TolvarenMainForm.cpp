@@ -64,9 +64,9 @@ constexpr int kDeleteKey = 46;
 // The actions that change what the sheet holds: after them the sheet has edits to save.
 bool EditsTheSheet(std::string_view action) {
   static const std::string_view kEdits[] = {
-      "actEditCut",       "actEditPatse",     "actEditClear",       "actEditInsertRow",
-      "actEditInsertCol", "actEditDeleteRow", "actEditDeleteCol",   "actEditMulEdit",
-      "actUniteCols",     "actUnuniteCols",   "actRowPageBreak",    "actColPageBreak",
+      "actEditCut",          "actEditPatse",     "actEditClear",     "actEditInsertRow",
+      "actEditInsertCol",    "actEditDeleteRow", "actEditDeleteCol", "actEditMulEdit",
+      "actUniteCols",        "actUnuniteCols",   "actRowPageBreak",  "actColPageBreak",
       "actClearAllPageBreak"};
   for (const std::string_view edit : kEdits)
     if (action == edit) return true;

@@ -367,16 +367,16 @@ TEST_F(DesignerFormTest, TheMainWindowOpensWhatTheDesignerSaved) {
 // replaced.
 TEST_F(DesignerFormTest, SaveAsStartsOnTheEditedRosterAndReplacesOnlyWhatTheUserPicked) {
   const int first = RosterId("人员名单");
-  Exec("INSERT INTO Pub_MCExInfo (OwnerUser, MCID, MCOrder, MCName, ClsID, IsPublic, MaxRow, "
-       "MaxCol, ShowGridLine, ShowZeroValue, UseModal, BandSetup, [Range]) SELECT 'SA', 90, 90, "
-       "MCName, ClsID, 1, MaxRow, MaxCol, ShowGridLine, ShowZeroValue, UseModal, BandSetup, "
-       "[Range] FROM Pub_MCExInfo WHERE MCID = " +
-       std::to_string(first));
+  Exec(
+      "INSERT INTO Pub_MCExInfo (OwnerUser, MCID, MCOrder, MCName, ClsID, IsPublic, MaxRow, "
+      "MaxCol, ShowGridLine, ShowZeroValue, UseModal, BandSetup, [Range]) SELECT 'SA', 90, 90, "
+      "MCName, ClsID, 1, MaxRow, MaxCol, ShowGridLine, ShowZeroValue, UseModal, BandSetup, "
+      "[Range] FROM Pub_MCExInfo WHERE MCID = " +
+      std::to_string(first));
   const std::string firstLayout =
       "SELECT MaxRow, BandSetup, Descript FROM Pub_MCExInfo WHERE MCID = " + std::to_string(first);
   const List before = Rows(firstLayout);
-  const std::string question =
-      "”已经存在，要替换吗?\n替换后它原来的定义和保存的数据都不再保留。";
+  const std::string question = "”已经存在，要替换吗?\n替换后它原来的定义和保存的数据都不再保留。";
 
   form_->OpenRoster(90);
   EXPECT_EQ(form_->windowTitle(), QStringLiteral("高级花名册设计器 - 人员名单（编号 90）"));

@@ -325,8 +325,8 @@ TEST_F(MainFormFillTest, AFailedRefreshIsMarkedAndNeitherSavedNorOutput) {
     ++saveDialogs;
     return (info_->home / "out.htm").string();
   });
-  for (const ExportKind kind : {ExportKind::Spreadsheet, ExportKind::WebPage, ExportKind::Preview,
-                                ExportKind::Print}) {
+  for (const ExportKind kind :
+       {ExportKind::Spreadsheet, ExportKind::WebPage, ExportKind::Preview, ExportKind::Print}) {
     SCOPED_TRACE(static_cast<int>(kind));
     host_->Clear();
     siblings_->exportKind = kind;
@@ -418,7 +418,8 @@ TEST_F(MainFormFillTest, ASaveOverWhatAnotherWindowStoredAsksFirst) {
   const int filledRows = form->Session().F1Book().MaxRow();
   // A receive in another window replaced the roster: its layout changed, its data dropped.
   Exec("UPDATE Pub_MCExInfo SET MaxRow = MaxRow + 1, DataRange = NULL WHERE MCID = " + id);
-  const std::string noData = "SELECT COUNT(*) FROM Pub_MCExInfo WHERE DataRange IS NULL AND MCID = " + id;
+  const std::string noData =
+      "SELECT COUNT(*) FROM Pub_MCExInfo WHERE DataRange IS NULL AND MCID = " + id;
 
   host_->Clear();
   host_->ScriptYesNoCancel({Answer::Cancel});
