@@ -169,6 +169,10 @@ bool TRosterDesigner::FileOpen() {
 }
 
 bool TRosterDesigner::Save() {
+  // Stored as it is, but the user learns now why its Excel output would fail.
+  if (const std::string overlong = OverlongCellText(sheet_); !overlong.empty())
+    CurrentUiHost().ShowMessage(overlong + "，输出为 Excel 时会失败。", kCaption,
+                                MessageIcon::Warning);
   return info_.IsNew() ? SaveAs() : SaveExisting();
 }
 

@@ -1,5 +1,11 @@
 #include "roster/session/RosterSession.h"
 
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -14,6 +20,7 @@
 #include "platform/db/Connection.h"
 #include "platform/files/WholeFile.h"
 #include "platform/text/Ascii.h"
+#include "platform/text/Utf.h"
 #include "roster/model/LayoutFile.h"
 #include "roster/model/RosterName.h"
 #include "roster/model/RosterRowStamp.h"
@@ -88,6 +95,73 @@ TMCTextParamList& TRosterSession::TextParamList() {
 TRosterFill TRosterSession::Fill() {
   return TRosterFill(
       {info_, layout_, visible_, catalogue_.Fields(), catalogue_.Tables(), *this, hasHistoryEx2_});
+}
+
+// ---------------------------------------------------------------- output checks
+
+std::string OverlongCellText(const TF1Book6& sheet) {
+  const SheetContent& content = sheet.Content();
+  const int rows = std::min<int>(sheet.MaxRow(), static_cast<int>(content.rows.size()));
+  for (int row = 1; row <= rows; ++row) {
+    for (const Cell& cell : content.rows[row - 1].cells) {
+      if (cell.col > sheet.MaxCol() || cell.text.size() <= kExcelCellMaxChars) continue;
+      const std::size_t chars = utf::CharCount(cell.text);
+      if (chars <= kExcelCellMaxChars) continue;
+      return "第 " + std::to_string(row) + " 行第 " + std::to_string(cell.col) + " 列的文字有 " +
+             std::to_string(chars) + " 个字符，超过了 Excel 单元格能容纳的 " +
+             std::to_string(kExcelCellMaxChars) + " 个字符";
+    }
+  }
+  return {};
+}
+
+namespace {
+
+// The errno a write error stands for: its own, or the one whose text it quotes.
+int WriteErrno(const std::exception& e) {
+  if (const auto* write = dynamic_cast<const files::WriteError*>(&e)) return write->Errno();
+  if (const auto* fs = dynamic_cast<const std::filesystem::filesystem_error*>(&e))
+    return fs->code().value();
+  const std::string_view what = e.what();
+  for (const int error : {ENOSPC, EDQUOT, EFBIG, EACCES, EPERM, EROFS, ENOENT, ENOTDIR})
+    if (what.find(std::strerror(error)) != std::string_view::npos) return error;
+  return 0;
+}
+
+// Where the error names no cause: the folder and the limits the write ran into.
+int WriteErrnoOfPlace(const std::string& path) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::error_code missing;
+  if (!std::filesystem::is_directory(folder, missing)) return ENOENT;
+  struct statvfs disk {};
+  if (statvfs(folder.c_str(), &disk) == 0 && disk.f_bavail == 0) return ENOSPC;
+  struct rlimit size {};
+  if (getrlimit(RLIMIT_FSIZE, &size) == 0 && size.rlim_cur != RLIM_INFINITY) return EFBIG;
+  return 0;
+}
+
+}  // namespace
+
+std::string WriteFailureCause(const std::exception& e, const std::string& path) {
+  int error = WriteErrno(e);
+  if (error == 0) error = WriteErrnoOfPlace(path);
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      return "磁盘已满";
+    case EFBIG:
+      return "文件超过了系统允许的大小";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return "没有在这里写文件的权限";
+    case ENOENT:
+    case ENOTDIR:
+      return "文件夹不存在";
+    default:
+      break;
+  }
+  return e.what();
 }
 
 // ---------------------------------------------------------------- roster list

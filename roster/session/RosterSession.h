@@ -50,6 +50,17 @@ enum class RefreshResult {
   Failed,   // a statement failed during the fill; the sheet holds what was filled before it
 };
 
+// The most characters an Excel cell holds.
+inline constexpr std::size_t kExcelCellMaxChars = 32767;
+// The first cell of sheet (row by row, within MaxRow and MaxCol) whose text is longer than an
+// Excel cell holds, said as "第 R 行第 C 列的文字有 N 个字符，超过了 Excel 单元格能容纳的 32767
+// 个字符"; empty when there is none.
+std::string OverlongCellText(const TF1Book6& sheet);
+// Why file path could not be written, in the words a user acts on: the disk is full, the file
+// is larger than allowed, no right to write there, no such folder (from the error, or where the
+// error does not say, from the folder and the limits); else the technical reason.
+std::string WriteFailureCause(const std::exception& e, const std::string& path);
+
 // The host's list condition ("1=1" when empty), limited to the chosen roster ids when there
 // are any. The condition is bracketed: an OR in it cannot list rosters the ids leave out.
 std::string HostListCondition(const std::string& condition, const std::string& chosenIds);

@@ -474,6 +474,23 @@ TEST_F(DesignerTest, SavingANewRosterAsksForANameAndStoresIt) {
   EXPECT_EQ(StoredRosters().rows.size(), 1u);
 }
 
+// A cell text longer than an Excel cell holds is stored, and the save says that its Excel output
+// will fail, naming the cell.
+TEST_F(DesignerTest, SavingSaysWhenACellsTextIsLongerThanAnExcelCellHolds) {
+  sheet_.SetText(4, 3, std::string(kExcelCellMaxChars, 'x'));
+  dialogs_.list = SaveAsAnswer("长文字");
+  ASSERT_TRUE(designer_->Save());
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"保存完毕"});
+  sheet_.SetText(4, 3, std::string(kExcelCellMaxChars, 'x') + "多");
+  ui_->Clear();
+  ASSERT_TRUE(designer_->Save());
+  EXPECT_EQ(MessageTexts(),
+            (std::vector<std::string>{"第 4 行第 3 列的文字有 32768 个字符，超过了 Excel "
+                                      "单元格能容纳的 32767 个字符，输出为 Excel 时会失败。",
+                                      "保存完毕"}));
+  EXPECT_EQ(ui_->Messages()[0].icon, MessageIcon::Warning);
+}
+
 TEST_F(DesignerTest, SavingTheOpenedRosterKeepsItsDataAndOwner) {
   const int id = StoreForeignRoster("other", true);
   ASSERT_TRUE(designer_->OpenRoster(id));

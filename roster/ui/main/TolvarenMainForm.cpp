@@ -32,6 +32,7 @@
 #include "foundation/rights/Privilege.h"
 #include "foundation/seams/SiblingDialogs.h"
 #include "foundation/seams/UiHost.h"
+#include "foundation/session/Log.h"
 #include "foundation/session/PublicVars.h"
 #include "foundation/utils/QXStrUtils.h"
 #include "platform/sheet/view/TF1BookView.h"
@@ -875,13 +876,25 @@ void TfrmTolvarenMain::ExportTo(int fileType) {
       excel ? "输出为 Excel 格式" : "输出为 Html 格式", PublicVar().GetExportDir(), name);
   if (path.empty()) return;
   TF1Book6& sheet = m_session->F1Book();
+  // Each refusal says its cause and goes to the log.
+  auto refuse = [&](const std::string& cause) {
+    const std::string text = "输出失败，不能写文件 " + path + "\n" + cause;
+    LogMessage(text);
+    CurrentUiHost().ShowMessage(text, kCaption, MessageIcon::Warning);
+  };
+  if (const std::string overlong = excel ? OverlongCellText(sheet) : std::string();
+      !overlong.empty()) {
+    refuse(overlong + "。");
+    return;
+  }
   try {
     m_f1Book->EndEdit();
     // The workbook prints as the roster's page setup says.
     if (excel) m_session->ApplyPrintSetupToSheet();
     sheet.Write(path, fileType);
-  } catch (const std::exception&) {
-    CurrentUiHost().ShowMessage("输出失败，不能写文件", kCaption, MessageIcon::Information);
+  } catch (const std::exception& e) {
+    LogMessage(std::string("output to ") + path + " failed: " + e.what());
+    refuse(WriteFailureCause(e, path) + "。");
     return;
   }
   CurrentUiHost().ShowMessage("输出完毕", kCaption, MessageIcon::Information);

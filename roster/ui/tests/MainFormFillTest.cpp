@@ -519,10 +519,24 @@ TEST_F(MainFormFillTest, OutputsExcelAndHtmlWhereTheSaveDialogSays) {
   EXPECT_NE(html.find("合计"), std::string::npos);
   EXPECT_EQ(Messages(), (List{"提示:输出完毕", "提示:输出完毕"}));
 
-  // A file that cannot be written says so.
-  form->SetSaveDialog([&](auto&&...) { return (info_->home / "no" / "such" / "x.htm").string(); });
+  // A file that cannot be written says so, and why, under a warning.
+  const std::string nowhere = (info_->home / "no" / "such" / "x.htm").string();
+  form->SetSaveDialog([&](auto&&...) { return nowhere; });
   form->actFileExportExecute();
-  EXPECT_EQ(Messages().back(), "提示:输出失败，不能写文件");
+  EXPECT_EQ(Messages().back(), "提示:输出失败，不能写文件 " + nowhere + "\n文件夹不存在。");
+  EXPECT_EQ(host_->Messages().back().icon, MessageIcon::Warning);
+
+  // A text longer than an Excel cell holds is named by its cell before anything is written.
+  TF1Book6& sheet = form->Session().F1Book();
+  sheet.SetText(4, 2, std::string(70000, 'x'));
+  const std::filesystem::path excel = info_->home / "long.xlsx";
+  form->SetSaveDialog([&](auto&&...) { return excel.string(); });
+  siblings_->exportKind = ExportKind::Spreadsheet;
+  form->actFileExportExecute();
+  EXPECT_EQ(Messages().back(), "提示:输出失败，不能写文件 " + excel.string() +
+                                   "\n第 4 行第 2 列的文字有 70000 个字符，超过了 Excel "
+                                   "单元格能容纳的 32767 个字符。");
+  EXPECT_FALSE(std::filesystem::exists(excel));
 }
 
 // "输出" to Excel on a disk that fills up at one point or another: "输出完毕" over a whole file, or
@@ -538,7 +552,12 @@ TEST_F(MainFormFillTest, OutputToExcelOnAFullDiskIsWholeOrSaysItFailed) {
     target = to;
     const std::size_t said = Messages().size();
     form->actFileExportExecute();
-    return Messages().size() == said + 1 && Messages().back() == "提示:输出完毕";
+    if (Messages().size() != said + 1) return false;
+    // A failure names its cause.
+    if (Messages().back() != "提示:输出完毕")
+      EXPECT_NE(Messages().back().find("\n文件超过了系统允许的大小。"), std::string::npos)
+          << Messages().back();
+    return Messages().back() == "提示:输出完毕";
   };
   const std::filesystem::path reference = info_->home / "reference.xlsx";
   ASSERT_TRUE(output(reference));
