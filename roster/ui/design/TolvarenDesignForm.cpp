@@ -183,7 +183,12 @@ void TfrmTolvarenDesign::BuildActions() {
   });
   Connect(a("actFileSave"), [this] { Edit([this] { m_designer.Save(); }); });
   Connect(a("actFileSaveAs"), [this] { Edit([this] { m_designer.SaveAs(); }); });
-  Connect(a("ActMCProperty"), [this] { Edit([this] { m_designer.EditProperties(); }); });
+  Connect(a("ActMCProperty"), [this] {
+    Edit([this] { m_designer.EditProperties(); });
+    // The keys go back to the designer, not to the cell dialog the window system may pick.
+    activateWindow();
+    F1()->setFocus();
+  });
   Connect(a("ActCondDef"), [this] { ActCondDefExecute(); });
   Connect(a("actFmtCell"), [this] { ShowCellFormat(); });
   Connect(a("ActViewGridLine"), [this, &d] {

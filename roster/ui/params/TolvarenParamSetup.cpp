@@ -251,6 +251,10 @@ void TfrmTolvarenDelete::btnDeleteClick() {
   const int row = item && item->isSelected() ? m_lbMC->row(item) : -1;
   if (!m_deletion.DeleteAt(row)) return;
   delete m_lbMC->takeItem(row);
+  // A namesake left alone needs its id and owner no longer.
+  const std::vector<std::string> labels = RosterListLabels(m_deletion.Entries());
+  for (int i = 0; i < m_lbMC->count() && i < static_cast<int>(labels.size()); ++i)
+    m_lbMC->item(i)->setText(ToQString(labels[i]));
   // The list would select the next roster: a second "删除" must not take it unchosen.
   m_lbMC->clearSelection();
   m_lbMC->setCurrentItem(nullptr);

@@ -466,6 +466,24 @@ TEST_F(DesignerFormTest, TheCellDialogGoesWithTheRosterThatIsLeft) {
   form_.reset();  // before the lists it was given
 }
 
+// After "名册属性" closes over the open cell dialog, the designer is the active window again, so
+// that its shortcuts (Ctrl+S) reach it.
+TEST_F(DesignerFormTest, ThePropertyDialogGivesTheDesignerBackItsKeys) {
+  OpenWithCellDialog("人员名单", 6, 2);
+  ASSERT_TRUE(IsCondDefVisible());
+  CondDefWindow()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(CondDefWindow()));
+  testing::WhenShown<TfrmTolvarenDesignProperty>(
+      [](TfrmTolvarenDesignProperty& dialog) { dialog.btnOK()->click(); });
+  Action("ActMCProperty")->trigger();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+  EXPECT_EQ(QApplication::focusWidget(), form_->F1());
+  host_->Clear();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(Messages(), List{"提示:保存完毕"});
+  form_.reset();  // before the lists it was given
+}
+
 // A definition pasted or cleared under the open cell dialog shows in it at once; what the user
 // typed there and did not save stays while the cell's definition does not change.
 TEST_F(DesignerFormTest, TheCellDialogShowsWhatAPasteOrAClearMadeOfItsCell) {

@@ -159,6 +159,8 @@ TEST_F(ParamDeleteFormTest, RostersOfOneNameAreToldApartAndNothingStaysChosenAft
     list->setCurrentRow(1);
     testing::Child<QPushButton>(&dialog, "btnDelete")->click();
     ASSERT_EQ(list->count(), 2);
+    // The namesake left is no longer told apart by its id.
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("人员名单"));
     EXPECT_EQ(list->currentItem(), nullptr);
     EXPECT_TRUE(list->selectedItems().isEmpty());
     // A second "删除" deletes nothing it was not told to.
