@@ -266,6 +266,15 @@ TfrmTolvarenMain::TfrmTolvarenMain(QWidget* parent) : TFormBase(parent) {
   layout->setSpacing(0);
   layout->setMenuBar(m_mainMenu1);
   layout->addWidget(m_coolBar1);
+  m_lblFillFailed = new QLabel(
+      QStringLiteral(
+          "刷新失败：表中只有刷新到出错为止的数据，不能保存或输出。改正后按 F5 重新刷新。"),
+      this);
+  m_lblFillFailed->setObjectName(QStringLiteral("lblFillFailed"));
+  m_lblFillFailed->setStyleSheet(
+      QStringLiteral("QLabel { background: #fff3cd; color: #8a1c1c; padding: 4px 8px; }"));
+  m_lblFillFailed->hide();
+  layout->addWidget(m_lblFillFailed);
   layout->addWidget(m_f1Book, 1);
 
   m_timerExec.setInterval(200);
@@ -659,6 +668,7 @@ void TfrmTolvarenMain::ShowSession() {
   // A failed refresh says so while the sheet holds it.
   setWindowTitle(m_session->FillFailed() ? QStringLiteral("高级花名册 - 刷新失败，表中数据不完整")
                                          : QStringLiteral("高级花名册"));
+  m_lblFillFailed->setVisible(m_session->FillFailed());
   if (m_cboVUV->count() != static_cast<int>(m_session->RosterList().size())) {
     ShowRosterList();
   } else {

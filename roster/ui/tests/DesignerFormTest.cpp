@@ -387,6 +387,7 @@ TEST_F(DesignerFormTest, SaveAsStartsOnTheEditedRosterAndReplacesOnlyWhatTheUser
     ASSERT_EQ(dialog.lbItems()->selectedItems().size(), 1);
     EXPECT_EQ(dialog.lbItems()->selectedItems().front()->text(),
               QStringLiteral("人员名单（编号 90，SA）"));
+    testing::SaveScreenshot(dialog.grab().toImage(), "save-as-edited-roster.png");
     dialog.Button1()->click();
   });
   Action("actFileSaveAs")->trigger();

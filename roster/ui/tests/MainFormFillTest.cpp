@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -310,6 +311,10 @@ TEST_F(MainFormFillTest, AFailedRefreshIsMarkedAndNeitherSavedNorOutput) {
   ASSERT_TRUE(form->Session().FillFailed());
   EXPECT_EQ(form->Session().F1Book().MaxRow(), 2 + 3 + 1);  // kept as far as it got
   EXPECT_EQ(form->windowTitle(), QStringLiteral("高级花名册 - 刷新失败，表中数据不完整"));
+  form->show();
+  QApplication::processEvents();
+  EXPECT_TRUE(form->lblFillFailed()->isVisible());
+  testing::SaveScreenshot(form->grab().toImage(), "main-window-failed-fill.png");
 
   host_->Clear();
   form->Action("actFileSave")->trigger();
@@ -341,6 +346,7 @@ TEST_F(MainFormFillTest, AFailedRefreshIsMarkedAndNeitherSavedNorOutput) {
   form.reset();
   auto again = Window("人员名单");
   EXPECT_FALSE(again->Session().FillFailed());
+  EXPECT_TRUE(again->lblFillFailed()->isHidden());
   EXPECT_EQ(again->Session().F1Book().MaxRow(), layoutRows);
 }
 

@@ -428,7 +428,8 @@ TEST_F(MainFormTest, PrintSettingsStoredMeanwhileByAnotherWindowAreNotUndoneUnas
   form->Action("actPageSetup")->trigger();
   ASSERT_EQ(host_->Messages().size(), 1u);
   EXPECT_EQ(host_->Messages()[0].text,
-            "不能打印设置：花名册“人员名单”已经不存在（可能已被删除）。\n用“输出...”可以保留现在的内容。");
+            "不能打印设置：花名册“人员名单”已经不存在（可能已被删除）。\n用“输出..."
+            "”可以保留现在的内容。");
   EXPECT_EQ(host_->Messages()[0].icon, MessageIcon::Warning);
   SetCurrentReportWindows(previousWindows);
 }
