@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include <QAction>
 #include <QComboBox>
@@ -292,12 +293,13 @@ class ScriptedReportWindows : public ReportWindows {
  public:
   std::function<bool(TvoF1BookReport&)> setup;
   int previews = 0;
-  // What happens elsewhere while the preview shows, and whether the user changes its settings.
+  // What happens elsewhere while the next preview shows (once), and whether the user changes its
+  // settings.
   std::function<void()> meanwhile;
   bool previewChanges = true;
   void Preview(TvoF1BookReport& report) override {
     ++previews;
-    if (meanwhile) meanwhile();
+    if (meanwhile) std::exchange(meanwhile, nullptr)();
     if (previewChanges) report.FooterRight.Strings = {"预览中改的"};
   }
   bool PageSetup(TvoF1BookReport& report) override { return setup(report); }
@@ -374,14 +376,11 @@ TEST_F(MainFormTest, PrintSettingsStoredMeanwhileByAnotherWindowAreNotUndoneUnas
   };
   // Another window stores a page setup while this one's preview is open.
   int margin = 150;
-  windows->meanwhile = [&] {
-    windows->setup = [&](TvoF1BookReport& report) {
-      report.Margin.Left = margin;
-      return true;
-    };
-    windows->meanwhile = nullptr;
-    other->Action("actPageSetup")->trigger();
+  windows->setup = [&](TvoF1BookReport& report) {
+    report.Margin.Left = margin;
+    return true;
   };
+  windows->meanwhile = [&] { other->Action("actPageSetup")->trigger(); };
   windows->previewChanges = false;
   siblings_->exportKind = ExportKind::Preview;
   host_->Clear();
@@ -395,10 +394,7 @@ TEST_F(MainFormTest, PrintSettingsStoredMeanwhileByAnotherWindowAreNotUndoneUnas
   for (const Answer answer : {Answer::Cancel, Answer::No, Answer::Yes}) {
     SCOPED_TRACE(static_cast<int>(answer));
     margin += 10;
-    windows->meanwhile = [&] {
-      windows->meanwhile = nullptr;
-      other->Action("actPageSetup")->trigger();
-    };
+    windows->meanwhile = [&] { other->Action("actPageSetup")->trigger(); };
     windows->previewChanges = true;
     host_->Clear();
     host_->ScriptYesNoCancel({answer});
