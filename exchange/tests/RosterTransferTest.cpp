@@ -291,7 +291,6 @@ TEST_F(RosterTransferTest, RoundTripAnsweringYesAndNo) {
     TRosterReceive receive(ReceiveDir());
     ASSERT_TRUE(Receive(receive));
     EXPECT_TRUE(receive.Received());
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"接收完毕"});
     std::vector<std::string> questions;
     for (const auto& e : ui_->Events())
       if (e.kind == HeadlessUiHost::Event::Kind::Question) questions.push_back(e.text);
@@ -314,6 +313,13 @@ TEST_F(RosterTransferTest, RoundTripAnsweringYesAndNo) {
         ++next;
       }
     }
+    // The message names the name each roster stored beside its namesake was given.
+    std::string done = "接收完毕";
+    for (const auto& entry : receive.Rosters())
+      if (expected[entry.MCName].second != entry.MCName)
+        done += "\n花名册“" + entry.MCName + "”保存为“" + expected[entry.MCName].second + "”";
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{done});
+    EXPECT_EQ(done.find("保存为") != std::string::npos, !yes);
     for (const auto& [name, to] : expected) {
       SCOPED_TRACE(name);
       const auto row = RosterRow(to.first);
@@ -348,7 +354,10 @@ TEST_F(RosterTransferTest, AReceiveSendsWhatAServerTakes) {
   connection_->FailAt(0);
   TRosterReceive receive(ReceiveDir());
   ASSERT_TRUE(Receive(receive));
-  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"接收完毕"});
+  // Beside the public samples of the same names.
+  EXPECT_EQ(MessageTexts(),
+            std::vector<std::string>{"接收完毕\n花名册“人员名单”保存为“人员名单(5)”\n"
+                                     "花名册“工资统计表”保存为“工资统计表(6)”"});
   ASSERT_FALSE(connection_->Log().empty());
   for (const std::string& sql : connection_->Log()) {
     const auto faults = db::testing::ServerTextFaults(sql);

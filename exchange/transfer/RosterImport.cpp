@@ -110,7 +110,7 @@ Placement Place(const std::string& name, const std::string& owner) {
   if (owned.rows.size() == 1) {
     const int mcid = static_cast<int>(owned.rows[0][0].AsInteger());
     const bool yes = CurrentUiHost().AskYesNo(
-        "花名册 " + RosterNameShown(name) + RosterIdAndOwner(mcid) +
+        "花名册 " + RosterNameShown(name) + RosterIdAndOwner(TRosterListEntry{mcid, name, owner}) +
             " 已经存在，要覆盖吗?\n覆盖后它原来的定义和保存的数据都不再保留。",
         kCaption);
     return {yes, !yes};
@@ -154,9 +154,9 @@ std::string InsertStatement(std::string_view table, std::span<const ExchangeColu
   return "Insert Into " + std::string(table) + " (" + names + ") Values (" + values + ")";
 }
 
-// Writes one roster in its own transaction; returns its id.
-void WriteRoster(const ExchangeDatabase& source, ExchangeRow row, const Placement& placement,
-                 const std::string& owner) {
+// Writes one roster in its own transaction; returns the name it was stored under.
+std::string WriteRoster(const ExchangeDatabase& source, ExchangeRow row, const Placement& placement,
+                        const std::string& owner) {
   db::Connection& suite = DMConn().Connection();
   const std::string name = Field(row, "MCName").AsText();
   const std::int64_t sourceID = Field(row, "MCID").AsInteger();
@@ -190,6 +190,7 @@ void WriteRoster(const ExchangeDatabase& source, ExchangeRow row, const Placemen
     suite.Execute(insertCell, TypedNulls(std::move(cell), CellColumns()));
   }
   transaction.Commit();
+  return newName;
 }
 
 }  // namespace
@@ -211,8 +212,10 @@ ImportOutcome ImportRosters(const ExchangeDatabase& source, std::span<const int>
     try {
       CheckSourceRow(row);
       const Placement placement = Place(name, owner);
-      WriteRoster(source, std::move(row), placement, owner);
+      const std::string stored = WriteRoster(source, std::move(row), placement, owner);
       ++outcome.imported;
+      if (stored != name)
+        outcome.renamed.push_back("花名册“" + Shown(name) + "”保存为“" + Shown(stored) + "”");
     } catch (const BadSourceRow& e) {
       // Refused before anything of it is stored: the file is at fault, not the database.
       LogMessage("roster " + Shown(name) + " refused: " + e.what());

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <span>
+#include <string>
+#include <vector>
 
 namespace tolvaren::exchange {
 
@@ -9,6 +11,8 @@ class ExchangeDatabase;
 struct ImportOutcome {
   int imported = 0;       // rosters that went in
   bool complete = false;  // every chosen roster went in
+  // "花名册“B”保存为“B(8)”" for each roster stored under another name than it came with.
+  std::vector<std::string> renamed;
 };
 
 // Imports the chosen rosters of an exchange database into the suite database of the call

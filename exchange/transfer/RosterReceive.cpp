@@ -214,7 +214,10 @@ bool TRosterReceive::Import(std::span<const int> mcids) {
   const ImportOutcome outcome = ImportRosters(*database_, mcids);
   received_ += outcome.imported;
   if (!outcome.complete) return false;
-  Tell("接收完毕");
+  // A roster that went in beside one of its name is found under the name it was given.
+  std::string done = "接收完毕";
+  for (const std::string& renamed : outcome.renamed) done += "\n" + renamed;
+  Tell(done);
   return true;
 }
 

@@ -542,7 +542,7 @@ void TRosterFill::AutoAdjustColWidths() {
 
 // ---------------------------------------------------------------- saving
 
-bool SaveRosterData(TF1Book6& visible, int mcid) {
+bool SaveRosterData(TF1Book6& visible, int mcid, db::Blob* written) {
   const std::string id = std::to_string(mcid);
   const db::QueryResult found = db::QueryAll(
       DMConn().Connection(),
@@ -553,12 +553,13 @@ bool SaveRosterData(TF1Book6& visible, int mcid) {
     const std::string& path = scratch.Path();
     visible.CommitEdit();
     visible.Write(path, kFileWorkbook);
+    db::Blob workbook = ReadLayoutFile(path);
     DMConn().Connection().Execute(
         "Update Pub_MCEXInfo Set DataRange=:DataRange, DataMaxRow=:DataMaxRow, "
         "DataMaxCol=:DataMaxCol Where MCID = " +
             id,
-        {db::DbValue(ReadLayoutFile(path)), db::DbValue(visible.MaxRow()),
-         db::DbValue(visible.MaxCol())});
+        {db::DbValue(workbook), db::DbValue(visible.MaxRow()), db::DbValue(visible.MaxCol())});
+    if (written) *written = std::move(workbook);
     return true;
   } catch (const std::exception& e) {
     LogMessage("saving the filled roster " + id + " failed: " + e.what());

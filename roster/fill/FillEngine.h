@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Error.h"
+#include "platform/db/DbValue.h"
 #include "roster/fill/PersonPlaces.h"
 
 namespace tolvaren {
@@ -144,8 +145,9 @@ class TRosterFill {
 
 // Stores the filled sheet with roster mcid (its DataRange workbook and data size). A failure
 // while writing or storing shows "保存失败" and gives false; no stored roster mcid gives false
-// with nothing shown. A failing look-up of the roster raises.
-bool SaveRosterData(TF1Book6& visible, int mcid);
+// with nothing shown. A failing look-up of the roster raises. written, when given, receives the
+// workbook stored.
+bool SaveRosterData(TF1Book6& visible, int mcid, db::Blob* written = nullptr);
 
 // The sort-field item codes of a sort text ("FieldID" + i for i below "CondRowCount"). Throws
 // ConditionError for a damaged row count.

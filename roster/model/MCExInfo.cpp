@@ -10,6 +10,7 @@
 #include "platform/sheet/SheetTypes.h"
 #include "platform/sheet/TF1Book6.h"
 #include "roster/model/LayoutFile.h"
+#include "roster/model/RosterRowStamp.h"
 
 namespace tolvaren {
 
@@ -128,6 +129,7 @@ void TMCExInfo::NewRoster() {
   MCID = -1;
   MCName = kNewRosterName;
   StoredMCName.clear();
+  Stored = TRosterRowStamp{};
   if (Sheet) {
     Sheet->ResetSheet(1, 1);
     Sheet->ResetSheet(2, 1);
@@ -140,18 +142,16 @@ void TMCExInfo::NewRoster() {
   Modified = false;
 }
 
-TMCMemoryItems TMCExInfo::ReadMemoryItems(int mcid) const {
+TMCMemoryItems TMCExInfo::MemoryItemsFrom(const std::vector<std::string>& conditions) {
   TMCMemoryItems items;
-  auto rows = DMConn().Connection().Query("SELECT Condition FROM Pub_MCEXCondition  WHERE MCID = " +
-                                          std::to_string(mcid));
-  while (rows->Next())
-    if (auto item = MemoryItemFromText(rows->Value(0).AsText())) items.Add(std::move(item));
+  for (const std::string& text : conditions)
+    if (auto item = MemoryItemFromText(text)) items.Add(std::move(item));
   return items;
 }
 
 void TMCExInfo::LoadMemoryItems(int mcid) {
   // Read first: a failing query leaves the items as they were.
-  Items = ReadMemoryItems(mcid);
+  Items = MemoryItemsFrom(ReadRosterConditionTexts(mcid));
 }
 
 void TMCExInfo::SaveMemoryItems(int mcid) const {
@@ -168,12 +168,10 @@ void TMCExInfo::SaveMemoryItems(int mcid) const {
 bool TMCExInfo::LoadRosterInfo(int mcid, std::optional<db::Blob>* savedSheet) {
   // Everything is read and converted before anything is taken, so that a failure leaves the
   // definition and the layout sheet as they were.
+  const bool withData = savedSheet != nullptr;
   const db::QueryResult found = db::QueryAll(
-      DMConn().Connection(),
-      "SELECT MCName, Descript, MaxRow, MaxCol, DataMaxRow, DataMaxCol, ShowGridLine,IsPublic,"
-      "ShowZeroValue, UseModal, PersonSource, SortFields, BandSetup, PrintSetup, Range" +
-          std::string(savedSheet ? ", DataRange" : "") +
-          " FROM Pub_MCExInfo WHERE MCID = " + std::to_string(mcid));
+      DMConn().Connection(), "SELECT " + RosterRowColumns(withData) +
+                                 " FROM Pub_MCExInfo WHERE MCID = " + std::to_string(mcid));
   if (found.rows.empty()) return false;
   const std::vector<db::DbValue>& row = found.rows.front();
   auto asInt = [&row](int column) { return static_cast<int>(row[column].AsInteger()); };
@@ -184,7 +182,9 @@ bool TMCExInfo::LoadRosterInfo(int mcid, std::optional<db::Blob>* savedSheet) {
   const bool showGridLine = asInt(6) != 0;
   const bool isPublic = asInt(7) != 0;
   const bool showZeroValue = asInt(8) != 0;
-  TMCMemoryItems items = ReadMemoryItems(mcid);
+  const std::vector<std::string> conditions = ReadRosterConditionTexts(mcid);
+  TMCMemoryItems items = MemoryItemsFrom(conditions);
+  TRosterRowStamp stamp = RosterRowStampFrom(row, conditions, withData);
 
   if (Sheet) {
     const files::ScratchFile scratch(PublicVar().GetTempDir(), "HMCEXOpen", ".vts");
@@ -215,11 +215,13 @@ bool TMCExInfo::LoadRosterInfo(int mcid, std::optional<db::Blob>* savedSheet) {
     Sheet->SetShowGridLines(ShowGridLine);
   }
   Items = std::move(items);
+  Stored = std::move(stamp);
   if (savedSheet) {
-    if (row[15].IsNull())
+    const db::DbValue& data = row.back();
+    if (data.IsNull())
       savedSheet->reset();
     else
-      *savedSheet = row[15].AsBlob();
+      *savedSheet = data.AsBlob();
   }
   return true;
 }

@@ -4,10 +4,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/db/DbValue.h"
 
 #include "roster/model/MemoryItems.h"
+#include "roster/model/RosterRowStamp.h"
 
 namespace tolvaren {
 
@@ -78,6 +80,9 @@ class TMCExInfo {
   std::string SortFields;
   std::string PrintSetup;
   bool Modified = false;
+  // The roster's row as it was last read or stored under MCID: what a save compares with the
+  // row as stored then, to see what another window saved meanwhile.
+  TRosterRowStamp Stored;
 
   // The four main bands at their standard rows, group bands hidden, an 8 x 10 layout, items
   // cleared. Name, id, description, flags and texts stay.
@@ -107,7 +112,7 @@ class TMCExInfo {
   void SaveMemoryItems(int mcid) const;
 
  private:
-  TMCMemoryItems ReadMemoryItems(int mcid) const;
+  static TMCMemoryItems MemoryItemsFrom(const std::vector<std::string>& conditions);
 };
 
 }  // namespace tolvaren

@@ -1,6 +1,7 @@
 #include "roster/model/RosterName.h"
 
 #include "platform/Error.h"
+#include "platform/text/Ascii.h"
 #include "platform/text/Cp936.h"
 #include "platform/text/Utf.h"
 #include "roster/sql/SqlText.h"
@@ -28,6 +29,15 @@ bool OnlyBlanks(std::string_view name) {
 }
 
 }  // namespace
+
+std::string RosterNameKey(std::string_view name) {
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  return ascii::Lower(name);
+}
+
+bool SameRosterName(std::string_view a, std::string_view b) {
+  return RosterNameKey(a) == RosterNameKey(b);
+}
 
 bool IsNameControlCharacter(char32_t c) {
   return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;

@@ -25,6 +25,12 @@ std::string RosterNameShown(std::string_view name);
 enum class RosterNameFault { None, Blank, ControlCharacter, TooLong };
 RosterNameFault CheckRosterName(std::string_view name);
 
+// Two names are the same roster name as the store compares them: letters without case, blanks
+// at the end not counted. The lists, the save questions and the receive all decide by it.
+bool SameRosterName(std::string_view a, std::string_view b);
+// The form of a name that SameRosterName compares.
+std::string RosterNameKey(std::string_view name);
+
 // what + "太长，不能超过 100 个字节（50 个汉字）".
 std::string RosterNameTooLongText(std::string_view what = "花名册名称");
 

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "foundation/seams/UiHost.h"
@@ -15,6 +16,7 @@
 #include "platform/sheet/TF1Book6.h"
 #include "roster/model/LayoutFile.h"
 #include "roster/model/MCExInfo.h"
+#include "roster/model/RosterRowStamp.h"
 #include "roster/session/ModuleMode.h"
 
 namespace tolvaren {
@@ -175,7 +177,9 @@ bool Store(TMCExInfo& info, const StoreTarget& target, const std::string& mcName
     WriteLayout(info, to.mcid);
     info.SaveMemoryItems(to.mcid);
     DropTable(backup);
+    std::optional<TRosterRowStamp> stored = ReadRosterRowStamp(to.mcid, false);
     transaction.Commit();
+    if (stored) info.Stored = std::move(*stored);
   } catch (const std::exception& e) {
     LogMessage(std::string("roster not stored: ") + e.what());
     info.MCName = nameBefore;
@@ -196,9 +200,72 @@ bool Store(TMCExInfo& info, const StoreTarget& target, const std::string& mcName
 
 }  // namespace
 
-std::string RosterGoneText(const std::string& name, const std::string& keep) {
-  return "保存失败：花名册“" + name + "”已经不存在（可能已被删除）。\n用“" + keep +
+std::string RosterGoneText(const std::string& name, const std::string& keep,
+                           const std::string& failed) {
+  return failed + "：花名册“" + name + "”已经不存在（可能已被删除）。\n用“" + keep +
          "”可以保留现在的内容。";
+}
+
+OtherSaveAnswer AskAboutOtherSave(const std::string& what, const std::string& changes,
+                                  const std::string& takeTheirs) {
+  const std::string text = what + "在本窗口读取之后已被另一个窗口保存过，改动了：" + changes +
+                           "。\n是：保存本窗口的内容，替换这些改动\n否：" + takeTheirs +
+                           "\n取消：这次不保存";
+  switch (CurrentUiHost().AskYesNoCancel(text, "提示")) {
+    case Answer::Yes:
+      return OtherSaveAnswer::KeepMine;
+    case Answer::No:
+      return OtherSaveAnswer::TakeTheirs;
+    case Answer::Cancel:
+      break;
+  }
+  return OtherSaveAnswer::Cancel;
+}
+
+bool MergeOtherSaves(TMCExInfo& info, bool& theirs) {
+  theirs = false;
+  if (info.MCID < 1) return true;
+  const std::optional<TRosterRowStamp> now = ReadRosterRowStamp(info.MCID, false);
+  if (!now) return true;
+  TRosterRowStamp& read = info.Stored;
+  const unsigned changed = ChangedRosterParts(read, *now) & kDefinitionParts;
+  if (!changed) return true;
+  // Each part another window changed: taken over when this window left it as read; in conflict
+  // when this window changed it too (to another value).
+  unsigned conflicts = changed & kPartLayout;
+  auto merge = [&](unsigned part, auto& mine, const auto& before, const auto& stored) {
+    if (!(changed & part)) return;
+    if (mine == before)
+      mine = stored;
+    else if (mine != stored)
+      conflicts |= part;
+  };
+  merge(kPartName, info.MCName, read.MCName, now->MCName);
+  merge(kPartDescript, info.Descript, read.Descript, now->Descript);
+  merge(kPartPublic, info.IsPublic, read.IsPublic, now->IsPublic);
+  merge(kPartUseModal, info.UseModal, read.UseModal, now->UseModal);
+  merge(kPartSortFields, info.SortFields, read.SortFields, now->SortFields);
+  merge(kPartPrintSetup, info.PrintSetup, read.PrintSetup, now->PrintSetup);
+  if (!conflicts) {
+    // What is taken over is what is stored now; the layout stays this window's.
+    const std::uint64_t layout = read.Layout;
+    read = *now;
+    read.Layout = layout;
+    info.StoredMCName = now->MCName;
+    return true;
+  }
+  const std::string name = info.StoredMCName.empty() ? info.MCName : info.StoredMCName;
+  switch (AskAboutOtherSave("花名册“" + name + "”", RosterPartNames(conflicts),
+                            "放弃本窗口的修改，打开保存的花名册")) {
+    case OtherSaveAnswer::KeepMine:
+      return true;
+    case OtherSaveAnswer::TakeTheirs:
+      theirs = true;
+      return false;
+    case OtherSaveAnswer::Cancel:
+      break;
+  }
+  return false;
 }
 
 int NewRosterID() {

@@ -37,7 +37,25 @@ bool SaveRosterAs(TMCExInfo& info, const std::string& mcName, bool isPublic, int
 bool SaveExistingRoster(TMCExInfo& info);
 
 // A save of roster name that is no longer stored: it says so and which command (keep) keeps
-// the work.
-std::string RosterGoneText(const std::string& name, const std::string& keep);
+// the work. failed names the command that was refused ("保存失败", "刷新失败").
+std::string RosterGoneText(const std::string& name, const std::string& keep,
+                           const std::string& failed = "保存失败");
+
+// What the user says when a save finds that another window saved the same thing since this one
+// read it.
+enum class OtherSaveAnswer { KeepMine, TakeTheirs, Cancel };
+// Asks about what (“花名册“X”的打印设置”), changed in changes since it was read: yes keeps this
+// window's work over it, no takes what is stored (takeTheirs says what that does), cancel
+// stores nothing.
+OtherSaveAnswer AskAboutOtherSave(const std::string& what, const std::string& changes,
+                                  const std::string& takeTheirs);
+
+// Before the designer saves info over the roster it read: the parts another window stored since
+// then are taken into info where this window left them as read; where both changed a part (any
+// change of the layout counts, the layout being this window's sheet), the user is asked. True
+// when the save may go on (nothing else stored, taken over, or the user keeps his); false when
+// the user takes the stored roster (theirs set) or cancels. A roster no longer stored goes on,
+// and the save says so.
+bool MergeOtherSaves(TMCExInfo& info, bool& theirs);
 
 }  // namespace tolvaren

@@ -46,13 +46,19 @@ class TParamSetupModel {
   std::string CheckDelete(int index) const;
   void Delete(int index);
 
-  // On close: list rebuilt from the rows in their order, and owner's stored rows replaced in
-  // one transaction, the built-in entry not stored but counted (DispOrder from 2). False, with
-  // "保存失败" shown and the stored rows as they were, when the store failed.
-  bool Close(TMCTextParamList& list, const std::string& owner) const;
+  // On close: only what this dialog changed is stored, in one transaction: parameters deleted,
+  // changed (in place) and added (after the stored ones); a parameter another window stored or
+  // deleted since the dialog read the list is kept as stored unless the user, asked, keeps this
+  // dialog's. Then list is read again from the stored rows. The built-in entry is never stored.
+  // Stored: done (also when nothing changed, or the user took the stored list); Failed:
+  // "保存失败" shown and the stored rows as they were; Cancelled: the user kept the dialog.
+  enum class CloseResult { Stored, Failed, Cancelled };
+  CloseResult Close(TMCTextParamList& list, const std::string& owner) const;
 
  private:
   std::vector<TMCTextParam> rows_;
+  // The parameters as the dialog read them.
+  std::vector<TMCTextParam> read_;
 };
 
 }  // namespace tolvaren

@@ -31,7 +31,7 @@ std::vector<TRosterListEntry> RostersNamed(const std::vector<TRosterListEntry>& 
                                            std::string_view name) {
   std::vector<TRosterListEntry> named;
   for (const auto& entry : list)
-    if (ascii::EqualsNoCase(entry.MCName, name)) named.push_back(entry);
+    if (SameRosterName(entry.MCName, name)) named.push_back(entry);
   return named;
 }
 
@@ -47,23 +47,34 @@ std::string Labels(const std::vector<TRosterListEntry>& entries) {
 std::string DesignRosterListStatement() {
   const std::string owner = SqlQuote(ModuleOwnerName());
   if (CurrentModuleMode() != ModuleMode::Roster)
-    return "SELECT MCID, MCName FROM Pub_MCExInfo WHERE (IsPublic = 0) AND OwnerUser = " + owner +
-           " ORDER BY MCOrder";
-  return "SELECT MCID, MCName FROM Pub_MCExInfo WHERE (IsPublic = 1) OR OwnerUser = " + owner +
-         " ORDER BY MCOrder";
+    return "SELECT MCID, MCName, OwnerUser FROM Pub_MCExInfo WHERE (IsPublic = 0) AND OwnerUser "
+           "= " +
+           owner + " ORDER BY MCOrder";
+  return "SELECT MCID, MCName, OwnerUser FROM Pub_MCExInfo WHERE (IsPublic = 1) OR OwnerUser = " +
+         owner + " ORDER BY MCOrder";
 }
 
 std::vector<TRosterListEntry> LoadDesignRosterList() {
   std::vector<TRosterListEntry> list;
   for (const auto& row : db::QueryAll(DMConn().Connection(), DesignRosterListStatement()).rows)
-    list.push_back({static_cast<int>(row[0].AsInteger()), row[1].AsText()});
+    list.push_back({static_cast<int>(row[0].AsInteger()), row[1].AsText(), row[2].AsText()});
   return list;
 }
 
 int FindRosterEntry(const std::vector<TRosterListEntry>& list, std::string_view name) {
   for (std::size_t i = 0; i < list.size(); ++i)
-    if (ascii::EqualsNoCase(list[i].MCName, name)) return static_cast<int>(i);
+    if (SameRosterName(list[i].MCName, name)) return static_cast<int>(i);
   return -1;
+}
+
+int PreselectedRosterEntry(const std::vector<TRosterListEntry>& list,
+                           const TRosterListRecord& record) {
+  if (record.EditedMCID > 0)
+    for (std::size_t i = 0; i < list.size(); ++i)
+      if (list[i].MCID == record.EditedMCID) return static_cast<int>(i);
+  if (record.IsSave) return -1;
+  const int named = FindRosterEntry(list, record.Name);
+  return named >= 0 ? named : (list.empty() ? -1 : 0);
 }
 
 bool ConfirmSaveAs(TRosterListRecord& record, const std::vector<TRosterListEntry>& list,
@@ -77,7 +88,7 @@ bool ConfirmSaveAs(TRosterListRecord& record, const std::vector<TRosterListEntry
   const std::vector<TRosterListEntry> named = RostersNamed(list, name);
   if (!named.empty()) {
     const bool chosen = selected >= 0 && selected < static_cast<int>(list.size()) &&
-                        ascii::EqualsNoCase(list[selected].MCName, name);
+                        SameRosterName(list[selected].MCName, name);
     if (named.size() > 1 && !chosen) {
       Say("有 " + std::to_string(named.size()) + " 个花名册名为“" + name + "”：" + Labels(named) +
           "。\n请在列表中点选要替换的一个，或另起一个名称。");
@@ -144,7 +155,7 @@ bool ConfirmProperty(TRosterPropertyRecord& record, std::string_view previousNam
 
 bool MayShareRosterName(std::string_view previousName, std::string_view name) {
   // The roster's own entry has the previous name; an unchanged name was shared before.
-  if (ascii::EqualsNoCase(TrimBlanks(previousName), TrimBlanks(name))) return true;
+  if (SameRosterName(TrimBlanks(previousName), TrimBlanks(name))) return true;
   if (FindRosterEntry(LoadDesignRosterList(), TrimBlanks(name)) >= 0)
     return CurrentUiHost().AskYesNo(
         "已有名为“" + std::string(TrimBlanks(name)) +

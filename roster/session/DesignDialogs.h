@@ -15,6 +15,7 @@ struct TRosterListRecord {
   bool IsSave = false;
   int MCID = -1;      // out, open mode: the chosen roster
   int SaveMCID = -1;  // out, save mode: the roster to replace
+  int EditedMCID = -1;  // in: the roster the designer holds, below 1 when it is not stored
   std::string Name;   // in/out, save mode
   bool IsPublic = false;
   bool Overwrite = false;  // out, save mode: SaveMCID is to be replaced
@@ -51,6 +52,11 @@ std::string DesignRosterListStatement();
 std::vector<TRosterListEntry> LoadDesignRosterList();
 // The index of the first entry named name without regard to letter case, or -1.
 int FindRosterEntry(const std::vector<TRosterListEntry>& list, std::string_view name);
+// The entry the list dialog opens on: the roster being edited, found by its id (never another
+// roster of its name). Without it, in open mode the first entry of the record's name, else the
+// first entry; in save mode none (-1), so that no roster counts as chosen before the user picks.
+int PreselectedRosterEntry(const std::vector<TRosterListEntry>& list,
+                           const TRosterListRecord& record);
 
 // "确定" in save mode over the typed name and the public box: a trimmed name that is not blank
 // and fits the name column; a listed roster of that name is replaced only when the user says

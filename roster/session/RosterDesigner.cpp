@@ -5,6 +5,7 @@
 
 #include "foundation/seams/UiHost.h"
 #include "foundation/utils/QXStrUtils.h"
+#include "roster/model/RosterName.h"
 #include "roster/model/RosterStore.h"
 #include "roster/sql/SqlText.h"
 
@@ -86,6 +87,12 @@ TRosterDesigner::TRosterDesigner(TF1Book6& sheet, TDesignerDialogs& dialogs)
   report_.SetAutoCalcRowCount(true);
 }
 
+std::string TRosterDesigner::Caption() const {
+  std::string caption = "高级花名册设计器 - " + RosterNameShown(info_.MCName);
+  if (info_.MCID > 0) caption += "（编号 " + std::to_string(info_.MCID) + "）";
+  return caption;
+}
+
 void TRosterDesigner::Say(const char* text) {
   CurrentUiHost().ShowMessage(text, kCaption, MessageIcon::Information);
 }
@@ -154,6 +161,7 @@ bool TRosterDesigner::FileOpen() {
   TRosterListRecord record;
   record.IsSave = false;
   record.Name = info_.MCName;
+  record.EditedMCID = info_.MCID;
   if (!dialogs_.ShowRosterList(record)) return false;
   if (!MayLeaveRoster()) return false;
   OpenRoster(record.MCID);
@@ -161,10 +169,20 @@ bool TRosterDesigner::FileOpen() {
 }
 
 bool TRosterDesigner::Save() {
+  // Stored as it is, but the user learns now why its Excel output would fail.
+  if (const std::string overlong = OverlongCellText(sheet_); !overlong.empty())
+    CurrentUiHost().ShowMessage(overlong + "，输出为 Excel 时会失败。", kCaption,
+                                MessageIcon::Warning);
   return info_.IsNew() ? SaveAs() : SaveExisting();
 }
 
 bool TRosterDesigner::SaveExisting() {
+  // What another window stored meanwhile is not undone unseen.
+  bool theirs = false;
+  if (!MergeOtherSaves(info_, theirs)) {
+    if (theirs) OpenRoster(info_.MCID);
+    return false;
+  }
   return SaveExistingRoster(info_);
 }
 
@@ -173,6 +191,7 @@ bool TRosterDesigner::SaveAs() {
   record.IsSave = true;
   record.Name = info_.MCName;
   record.IsPublic = info_.IsPublic;
+  record.EditedMCID = info_.MCID;
   if (!dialogs_.ShowRosterList(record)) return false;
   return SaveRosterAs(info_, record.Name, record.IsPublic,
                       record.Overwrite ? record.SaveMCID : kNewRosterID);

@@ -53,6 +53,9 @@ class TRosterDesigner {
 
   TF1Book6& Sheet() { return sheet_; }
   TMCExInfo& Info() { return info_; }
+  // The window's caption: the roster's name and, once stored, its id, by which the questions
+  // about rosters of one name tell them apart.
+  std::string Caption() const;
   TFormatF1Book& FormatBook() { return format_; }
   TMCDeisgnClipBoard& ClipBoard() { return clipBoard_; }
   // voRep: the report over the layout sheet with the designer's settings.

@@ -1,5 +1,11 @@
 #include "roster/session/RosterSession.h"
 
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -15,8 +21,10 @@
 #include "platform/db/SqliteConnection.h"
 #include "platform/files/WholeFile.h"
 #include "platform/text/Ascii.h"
+#include "platform/text/Utf.h"
 #include "roster/model/LayoutFile.h"
 #include "roster/model/RosterName.h"
+#include "roster/model/RosterRowStamp.h"
 #include "roster/model/RosterStore.h"
 #include "roster/session/ModuleMode.h"
 #include "roster/session/PersonTable.h"
@@ -50,6 +58,13 @@ class ProgressPanel {
  private:
   db::SqliteConnection* store_ = nullptr;
 };
+
+constexpr const char* kFailedFillNotSaved =
+    "不能保存：上一次刷新失败，表中只有刷新到出错为止的数据，不是完整的花名册。\n"
+    "请改正刷新失败的原因后按 F5 重新刷新；重新打开花名册会显示它上次保存的数据。";
+constexpr const char* kFailedFillNotOutput =
+    "不能输出：上一次刷新失败，表中只有刷新到出错为止的数据，不是完整的花名册。\n"
+    "请改正刷新失败的原因后按 F5 重新刷新。";
 
 constexpr const char* kChangeStoredCondition =
     "这个人员条件保存在花名册上，改正之前每次刷新都会停在这里：请按 F5 打开“刷新数据”，"
@@ -95,6 +110,73 @@ TRosterFill TRosterSession::Fill() {
       {info_, layout_, visible_, catalogue_.Fields(), catalogue_.Tables(), *this, hasHistoryEx2_});
 }
 
+// ---------------------------------------------------------------- output checks
+
+std::string OverlongCellText(const TF1Book6& sheet) {
+  const SheetContent& content = sheet.Content();
+  const int rows = std::min<int>(sheet.MaxRow(), static_cast<int>(content.rows.size()));
+  for (int row = 1; row <= rows; ++row) {
+    for (const Cell& cell : content.rows[row - 1].cells) {
+      if (cell.col > sheet.MaxCol() || cell.text.size() <= kExcelCellMaxChars) continue;
+      const std::size_t chars = utf::CharCount(cell.text);
+      if (chars <= kExcelCellMaxChars) continue;
+      return "第 " + std::to_string(row) + " 行第 " + std::to_string(cell.col) + " 列的文字有 " +
+             std::to_string(chars) + " 个字符，超过了 Excel 单元格能容纳的 " +
+             std::to_string(kExcelCellMaxChars) + " 个字符";
+    }
+  }
+  return {};
+}
+
+namespace {
+
+// The errno a write error stands for: its own, or the one whose text it quotes.
+int WriteErrno(const std::exception& e) {
+  if (const auto* write = dynamic_cast<const files::WriteError*>(&e)) return write->Errno();
+  if (const auto* fs = dynamic_cast<const std::filesystem::filesystem_error*>(&e))
+    return fs->code().value();
+  const std::string_view what = e.what();
+  for (const int error : {ENOSPC, EDQUOT, EFBIG, EACCES, EPERM, EROFS, ENOENT, ENOTDIR})
+    if (what.find(std::strerror(error)) != std::string_view::npos) return error;
+  return 0;
+}
+
+// Where the error names no cause: the folder and the limits the write ran into.
+int WriteErrnoOfPlace(const std::string& path) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::error_code missing;
+  if (!std::filesystem::is_directory(folder, missing)) return ENOENT;
+  struct statvfs disk {};
+  if (statvfs(folder.c_str(), &disk) == 0 && disk.f_bavail == 0) return ENOSPC;
+  struct rlimit size {};
+  if (getrlimit(RLIMIT_FSIZE, &size) == 0 && size.rlim_cur != RLIM_INFINITY) return EFBIG;
+  return 0;
+}
+
+}  // namespace
+
+std::string WriteFailureCause(const std::exception& e, const std::string& path) {
+  int error = WriteErrno(e);
+  if (error == 0) error = WriteErrnoOfPlace(path);
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      return "磁盘已满";
+    case EFBIG:
+      return "文件超过了系统允许的大小";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return "没有在这里写文件的权限";
+    case ENOENT:
+    case ENOTDIR:
+      return "文件夹不存在";
+    default:
+      break;
+  }
+  return e.what();
+}
+
 // ---------------------------------------------------------------- roster list
 
 std::string HostListCondition(const std::string& condition, const std::string& chosenIds) {
@@ -137,11 +219,12 @@ std::string RosterListStatement(const std::string& listCondition) {
   // The host's condition in brackets: an OR inside it must not reach other owners' rosters.
   const std::string condition = "AND (" + listCondition + ")";
   if (CurrentModuleMode() != ModuleMode::Roster) {
-    return "SELECT MCID, MCName From Pub_MCEXInfo Where ((IsPublic = 0) AND (OwnerUser = " + owner +
-           ")) " + condition + " Order by MCOrder";
+    return "SELECT MCID, MCName, OwnerUser From Pub_MCEXInfo Where ((IsPublic = 0) AND (OwnerUser "
+           "= " +
+           owner + ")) " + condition + " Order by MCOrder";
   }
-  return "SELECT MCID, MCName From Pub_MCEXInfo Where ((IsPublic = 1) or (OwnerUser = " + owner +
-         ")) " + condition + " Order by MCOrder";
+  return "SELECT MCID, MCName, OwnerUser From Pub_MCEXInfo Where ((IsPublic = 1) or (OwnerUser = " +
+         owner + ")) " + condition + " Order by MCOrder";
 }
 
 std::vector<TRosterListEntry> LoadRosterEntries(const std::string& listCondition) {
@@ -149,7 +232,7 @@ std::vector<TRosterListEntry> LoadRosterEntries(const std::string& listCondition
   const db::QueryResult rows =
       db::QueryAll(DMConn().Connection(), RosterListStatement(listCondition));
   for (const auto& row : rows.rows)
-    list.push_back({static_cast<int>(row[0].AsInteger()), row[1].AsText()});
+    list.push_back({static_cast<int>(row[0].AsInteger()), row[1].AsText(), row[2].AsText()});
   return list;
 }
 
@@ -162,17 +245,22 @@ std::string RosterIdAndOwner(int mcid) {
   return text + "）";
 }
 
+std::string RosterIdAndOwner(const TRosterListEntry& entry) {
+  if (!entry.OwnerUser) return RosterIdAndOwner(entry.MCID);
+  return "（编号 " + std::to_string(entry.MCID) + "，" + RosterNameShown(*entry.OwnerUser) + "）";
+}
+
 std::string RosterLabelWithIdAndOwner(const TRosterListEntry& entry) {
-  return RosterNameShown(entry.MCName) + RosterIdAndOwner(entry.MCID);
+  return RosterNameShown(entry.MCName) + RosterIdAndOwner(entry);
 }
 
 std::vector<std::string> RosterListLabels(const std::vector<TRosterListEntry>& list) {
   std::map<std::string, int> uses;
-  for (const auto& entry : list) ++uses[ascii::Lower(entry.MCName)];
+  for (const auto& entry : list) ++uses[RosterNameKey(entry.MCName)];
   std::vector<std::string> labels;
   for (const auto& entry : list) {
     std::string label = RosterNameShown(entry.MCName);
-    if (uses[ascii::Lower(entry.MCName)] > 1) label += RosterIdAndOwner(entry.MCID);
+    if (uses[RosterNameKey(entry.MCName)] > 1) label += RosterIdAndOwner(entry);
     labels.push_back(std::move(label));
   }
   return labels;
@@ -217,9 +305,15 @@ bool TRosterSession::MayModifyRoster(int mcid) const {
 
 void TRosterSession::OpenRoster(int mcid) {
   // A roster gone from the database is refused, not shown with the previous one's definition.
+  if (!OpenStoredRoster(mcid)) throw Error("花名册不存在");
+}
+
+bool TRosterSession::OpenStoredRoster(int mcid) {
   // Its definition and its last filled sheet, when it was saved with one, in one read.
   std::optional<db::Blob> savedSheet;
-  if (!info_.LoadRosterInfo(mcid, &savedSheet)) throw Error("花名册不存在");
+  if (!info_.LoadRosterInfo(mcid, &savedSheet)) return false;
+  fillFailed_ = false;
+  sheetEdited_ = false;
   if (savedSheet) {
     const files::ScratchFile scratch(PublicVar().GetTempDir(), "Pub_MCEXMainLInfo", ".vts");
     WriteLayoutFile(scratch.Path(), *savedSheet);
@@ -229,7 +323,7 @@ void TRosterSession::OpenRoster(int mcid) {
   } else {
     visible_.ResetSheet(1, 1);
     visible_.ResetSheet(2, 1);
-    if (info_.MaxRow == 0) return;
+    if (info_.MaxRow == 0) return true;
     layout_.SetSelection(1, 1, info_.MaxRow, info_.MaxCol);
     layout_.Copy();
     visible_.SetSelection(1, 1, info_.MaxRow, info_.MaxCol);
@@ -242,6 +336,7 @@ void TRosterSession::OpenRoster(int mcid) {
     for (int col = 1; col <= info_.MaxCol; ++col) visible_.SetColWidth(col, layout_.ColWidth(col));
   }
   ApplyViewSettings();
+  return true;
 }
 
 bool TRosterSession::OpenRosterOrReport(int mcid) {
@@ -257,6 +352,9 @@ bool TRosterSession::OpenRosterOrReport(int mcid) {
     LogMessage(text);
     info_.ResetRosterInfo();
     info_.MCID = -1;
+    info_.Stored = TRosterRowStamp{};
+    fillFailed_ = false;
+    sheetEdited_ = false;
     layout_.ResetSheet(1, 1);
     layout_.ResetSheet(2, 1);
     visible_.ResetSheet(1, 1);
@@ -264,11 +362,6 @@ bool TRosterSession::OpenRosterOrReport(int mcid) {
     CurrentUiHost().ShowMessage(text, "警告", MessageIcon::Warning);
     return false;
   }
-}
-
-bool TRosterSession::RosterExists(int mcid) {
-  return DMConn().GetSQLInteger("Select Count(*) From Pub_MCExInfo Where MCID = " +
-                                std::to_string(mcid)) > 0;
 }
 
 void TRosterSession::ApplyViewSettings() {
@@ -347,7 +440,11 @@ RefreshResult TRosterSession::FillPersons(
     return RefreshResult::Failed;
   }
   TRosterFill fill = Fill();
-  return fill.FillItems(table, info_.MCID) ? RefreshResult::Filled : RefreshResult::Failed;
+  const bool whole = fill.FillItems(table, info_.MCID);
+  // The sheet now holds this fill, whole or as far as it got.
+  fillFailed_ = !whole;
+  sheetEdited_ = false;
+  return whole ? RefreshResult::Filled : RefreshResult::Failed;
 }
 
 RefreshResult TRosterSession::FillRoster(TTolvarenRefreshParam& param, bool fromRoster) {
@@ -376,7 +473,7 @@ RefreshResult TRosterSession::RefreshWithSource(const std::string& text) {
   // in the window, so that the data file, its Excel and HTML files and its print show every
   // value whole as the window does. The window's check states stay as they are.
   TTolvarenRefreshParam stored;
-  stored.LoadFromText(StoredPersonSource(info_.MCID).value_or(""));
+  stored.LoadFromText(info_.Stored.PersonSource);
   FitAfterFill(stored.AutoAdjustLineHeight, stored.IsAutoAdjustWidth);
   return result;
 }
@@ -392,17 +489,33 @@ RefreshResult TRosterSession::RefreshWithParamText(const std::string& text) {
 
 RefreshResult TRosterSession::OpenAndRefresh(int mcid, const std::string& text) {
   // The layout of a missing roster would be the empty default grid, filled for nobody.
-  if (!RosterExists(mcid)) {
+  if (!OpenStoredRoster(mcid)) {
     LogMessage("roster " + std::to_string(mcid) + " does not exist");
     return RefreshResult::Stopped;
   }
-  OpenRoster(mcid);
   SelectRoster(mcid);
   return RefreshWithSource(text);
 }
 
+bool TRosterSession::FollowStoredDesign() {
+  const std::optional<TRosterRowStamp> now = ReadRosterRowStamp(info_.MCID, false);
+  if (!now) {
+    CurrentUiHost().ShowMessage(RosterGoneText(CurrentMCName(), "输出...", "刷新失败"), "提示",
+                                MessageIcon::Information);
+    return false;
+  }
+  const unsigned changed = ChangedRosterParts(info_.Stored, *now) & (kPartLayout | kPartSortFields);
+  if (!changed) return true;
+  CurrentUiHost().ShowMessage("花名册“" + RosterNameShown(info_.MCName) +
+                                  "”在本窗口打开之后已被另一个窗口修改（" +
+                                  RosterPartNames(changed) + "），现在按保存的设计重新打开后刷新。",
+                              "提示", MessageIcon::Information);
+  return OpenRosterOrReport(info_.MCID);
+}
+
 RefreshResult TRosterSession::Refresh(TRefreshDialogView& dialog) {
   if (CurrentMCID() < 0 || info_.MCID < 0) return RefreshResult::Stopped;
+  if (!FollowStoredDesign()) return RefreshResult::Stopped;
   if (!PersonSourceText.empty()) return RefreshWithSource(PersonSourceText);
   TTolvarenRefreshParam param;
   param.MCID = CurrentMCID();
@@ -440,13 +553,63 @@ bool TRosterSession::Save() {
   // The sheet belongs to the roster it was opened from. When that roster is gone (deleted, or
   // not opened) the list selects another one, and this sheet must never be stored over it.
   if (mcid < 0 || info_.MCID != mcid) return false;
+  if (fillFailed_) {
+    CurrentUiHost().ShowMessage(kFailedFillNotSaved, "提示", MessageIcon::Warning);
+    return false;
+  }
   // Deleted by another operator since it was listed: the filled sheet can still be output.
-  if (!RosterExists(mcid)) {
+  const std::optional<TRosterRowStamp> now = ReadRosterRowStamp(mcid, true);
+  if (!now) {
     CurrentUiHost().ShowMessage(RosterGoneText(CurrentMCName(), "输出..."), "提示",
                                 MessageIcon::Information);
     return false;
   }
-  return SaveRosterData(visible_, mcid);
+  // A layout or data another window stored since this sheet was read is not undone unseen.
+  if (const unsigned changed = ChangedRosterParts(info_.Stored, *now) & (kPartLayout | kPartData)) {
+    switch (AskAboutOtherSave("花名册“" + RosterNameShown(CurrentMCName()) + "”",
+                              RosterPartNames(changed), "放弃本窗口的内容，打开保存的花名册")) {
+      case OtherSaveAnswer::KeepMine:
+        break;
+      case OtherSaveAnswer::TakeTheirs:
+        OpenRosterOrReport(mcid);
+        return false;
+      case OtherSaveAnswer::Cancel:
+        return false;
+    }
+  }
+  db::Blob written;
+  if (!SaveRosterData(visible_, mcid, &written)) return false;
+  // The layout stays as this window read it: a refresh still finds a newer design.
+  info_.Stored.Data =
+      RosterDataFingerprint(db::DbValue(std::move(written)), visible_.MaxRow(), visible_.MaxCol());
+  sheetEdited_ = false;
+  return true;
+}
+
+bool TRosterSession::RefuseIncompleteOutput() {
+  if (!fillFailed_) return false;
+  CurrentUiHost().ShowMessage(kFailedFillNotOutput, "提示", MessageIcon::Warning);
+  return true;
+}
+
+bool TRosterSession::MayDropSheetEdits() {
+  if (!sheetEdited_) return true;
+  switch (CurrentUiHost().AskYesNoCancel("数据已经改变，要保存吗？", "提示")) {
+    case Answer::Yes:
+      return Save();
+    case Answer::No:
+      sheetEdited_ = false;
+      return true;
+    case Answer::Cancel:
+      break;
+  }
+  return false;
+}
+
+void TRosterSession::RereadDefinition(int mcid) {
+  const std::optional<std::uint64_t> data = info_.Stored.Data;
+  if (!info_.LoadRosterInfo(mcid)) return;
+  info_.Stored.Data = data;
 }
 
 // ---------------------------------------------------------------- printing
@@ -463,17 +626,48 @@ void TRosterSession::SetReportRanges() {
 }
 
 bool TRosterSession::LoadPrintSetup() {
-  return LoadPrintSetupOf(CurrentMCID());
+  return LoadPrintSetupOf(CurrentMCID()).has_value();
 }
 
-bool TRosterSession::LoadPrintSetupOf(int mcid) {
+std::optional<std::string> TRosterSession::LoadPrintSetupOf(int mcid) {
   const db::QueryResult found =
       db::QueryAll(DMConn().Connection(),
                    "select PrintSetup from Pub_MCEXInfo where MCID=" + std::to_string(mcid));
-  if (found.rows.empty()) return false;
-  report_.LoadPrintSettings(found.rows.front()[0].AsText());
+  if (found.rows.empty()) return std::nullopt;
+  std::string text = found.rows.front()[0].AsText();
+  report_.LoadPrintSettings(text);
   SetReportRanges();
-  return true;
+  return text;
+}
+
+std::string TRosterSession::ReportSettingsText() {
+  // Settings that cannot be written as text are no text; storing them says why.
+  std::string text;
+  try {
+    report_.SavePrintSettings(text);
+  } catch (const std::exception&) {
+    return {};
+  }
+  return text;
+}
+
+bool TRosterSession::StorePrintSetupOver(const std::string& loaded, const std::string& before) {
+  // Settings the user did not change are not written back over what another window stored.
+  const std::string after = ReportSettingsText();
+  if (!after.empty() && after == before) return false;
+  const db::QueryResult now =
+      db::QueryAll(DMConn().Connection(), "select PrintSetup from Pub_MCEXInfo where MCID=" +
+                                              std::to_string(CurrentMCID()));
+  if (now.rows.empty()) {
+    CurrentUiHost().ShowMessage(RosterGoneText(CurrentMCName(), "输出...", "打印设置不能保存"),
+                                "提示", MessageIcon::Warning);
+    return false;
+  }
+  if (now.rows.front()[0].AsText() != loaded &&
+      AskAboutOtherSave("花名册“" + RosterNameShown(CurrentMCName()) + "”的打印设置", "打印设置",
+                        "保留另一个窗口保存的打印设置") != OtherSaveAnswer::KeepMine)
+    return false;
+  return SavePrintSetup();
 }
 
 bool TRosterSession::SavePrintSetup() {
@@ -496,20 +690,29 @@ bool TRosterSession::PageSetup() {
     report_.ExecutePageSetup();
     return false;
   }
-  if (!LoadPrintSetup()) return false;
+  const std::optional<std::string> loaded = LoadPrintSetupOf(CurrentMCID());
+  if (!loaded) {
+    CurrentUiHost().ShowMessage(RosterGoneText(CurrentMCName(), "输出...", "不能打印设置"), "提示",
+                                MessageIcon::Warning);
+    return false;
+  }
+  const std::string before = ReportSettingsText();
   if (!report_.ExecutePageSetup()) return false;
-  return SavePrintSetup();
+  return StorePrintSetupOver(*loaded, before);
 }
 
 void TRosterSession::PrintReport() {
+  if (RefuseIncompleteOutput()) return;
   LoadPrintSetup();
   report_.Print(true);
 }
 
 void TRosterSession::PreviewReport() {
-  LoadPrintSetup();
+  if (RefuseIncompleteOutput()) return;
+  const std::optional<std::string> loaded = LoadPrintSetupOf(CurrentMCID());
+  const std::string before = ReportSettingsText();
   report_.Preview();
-  SavePrintSetup();
+  if (loaded) StorePrintSetupOver(*loaded, before);
 }
 
 void TRosterSession::ApplyPrintSetupToSheet() {

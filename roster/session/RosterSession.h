@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,8 @@ class TRefreshDialogView;
 struct TRosterListEntry {
   int MCID = -1;
   std::string MCName;
+  // Read with the list; none where the entry was made without it.
+  std::optional<std::string> OwnerUser;
 };
 
 // The rosters a list shows: the operator's own and the public ones (the module's owner's private
@@ -35,6 +38,8 @@ std::vector<TRosterListEntry> LoadRosterEntries(const std::string& listCondition
 std::vector<std::string> RosterListLabels(const std::vector<TRosterListEntry>& list);
 // "（编号 N，owner）": the id and owner by which a roster is told from others of its name.
 std::string RosterIdAndOwner(int mcid);
+// The same for a listed roster, with the owner the list read.
+std::string RosterIdAndOwner(const TRosterListEntry& entry);
 // The name as the lists show it with its id and owner: what a question about one roster names.
 std::string RosterLabelWithIdAndOwner(const TRosterListEntry& entry);
 
@@ -44,6 +49,17 @@ enum class RefreshResult {
   Stopped,  // nothing was filled: no roster, the item check or the person source said no
   Failed,   // a statement failed during the fill; the sheet holds what was filled before it
 };
+
+// The most characters an Excel cell holds.
+inline constexpr std::size_t kExcelCellMaxChars = 32767;
+// The first cell of sheet (row by row, within MaxRow and MaxCol) whose text is longer than an
+// Excel cell holds, said as "第 R 行第 C 列的文字有 N 个字符，超过了 Excel 单元格能容纳的 32767
+// 个字符"; empty when there is none.
+std::string OverlongCellText(const TF1Book6& sheet);
+// Why file path could not be written, in the words a user acts on: the disk is full, the file
+// is larger than allowed, no right to write there, no such folder (from the error, or where the
+// error does not say, from the folder and the limits); else the technical reason.
+std::string WriteFailureCause(const std::exception& e, const std::string& path);
 
 // The host's list condition ("1=1" when empty), limited to the chosen roster ids when there
 // are any. The condition is bracketed: an OR in it cannot list rosters the ids leave out.
@@ -102,11 +118,10 @@ class TRosterSession : public TFillWindow {
   // in a message with the reason, and the sheets are emptied so that nothing of another roster
   // is shown or saved in its place. False when it could not be opened.
   bool OpenRosterOrReport(int mcid);
-  // The roster has a row in the roster table.
-  bool RosterExists(int mcid);
   void ApplyViewSettings() override;
 
-  // The refresh of the data-file exports: open, select, refresh with the host's text.
+  // The refresh of the data-file exports: open, select, refresh with the host's text. A roster
+  // that is not stored is not filled (Stopped).
   RefreshResult OpenAndRefresh(int mcid, const std::string& text);
   // The host's text: a list of quoted person ids (empty: every person), or with
   // PersonSourceIsParam a person source text.
@@ -131,8 +146,27 @@ class TRosterSession : public TFillWindow {
   bool MayModifyRoster(int mcid) const;
 
   // "保存": the filled sheet into the current roster. False when nothing was stored, also when
-  // the sheet shows another roster than the one selected.
+  // the sheet shows another roster than the one selected, or holds a refresh that failed. When
+  // another window stored the roster's layout or data since this one read it, the user is asked
+  // first (keep this sheet, reopen the stored roster, or cancel).
   bool Save();
+
+  // The sheet holds a refresh that stopped on a failure: what it shows is not the whole fill.
+  // Such a sheet is neither saved nor output; opening a roster or a whole fill ends it.
+  bool FillFailed() const { return fillFailed_; }
+  // Outputs (Excel, HTML, print, preview) of a failed fill are refused with the reason; true
+  // when refused.
+  bool RefuseIncompleteOutput();
+  // The user edited the sheet since it was opened, filled or saved.
+  bool SheetEdited() const { return sheetEdited_; }
+  void MarkSheetEdited() { sheetEdited_ = true; }
+  // Before a refresh, another roster or closing drops the sheet: with edits of the user's, asks
+  // "数据已经改变，要保存吗？" (yes saves, no drops them, cancel keeps them). True when the sheet
+  // may go.
+  bool MayDropSheetEdits();
+  // Roster mcid's definition read again after its designer closed; the sheet keeps what it
+  // shows, and what was read of its saved data stays the base of the next save's check.
+  void RereadDefinition(int mcid);
 
   // The report over the visible sheet: print, preview and page setup of the filled roster.
   TvoF1BookReport& voRep() { return report_; }
@@ -161,12 +195,24 @@ class TRosterSession : public TFillWindow {
 
  private:
   TRosterFill Fill();
+  // OpenRoster; false, with nothing changed, when the roster is not stored.
+  bool OpenStoredRoster(int mcid);
   RefreshResult FillFromText(const std::string& text);
   RefreshResult FillFromParam(TTolvarenRefreshParam& param, bool fromRoster);
   // Builds the person table with build (false: it said why, nothing is filled), then fills.
   RefreshResult FillPersons(const std::function<bool(TPersonTable&, const std::string&)>& build);
   void FitAfterFill(bool rowHeights, bool colWidths);
-  bool LoadPrintSetupOf(int mcid);
+  // The roster's stored print settings into the report; the text read, or none without a row.
+  std::optional<std::string> LoadPrintSetupOf(int mcid);
+  // The report's settings over loaded, the text read before the report was changed: stored only
+  // when they differ from it, and when another window stored other settings meanwhile only
+  // after the user says so.
+  bool StorePrintSetupOver(const std::string& loaded, const std::string& before);
+  std::string ReportSettingsText();
+  // The design a refresh fills is the stored one: a roster deleted meanwhile is refused, one
+  // whose design another window changed is opened again. False when nothing may be filled.
+  bool FollowStoredDesign();
+  RefreshResult Filled(RefreshResult result);
 
   TF1Book6 layout_;
   TF1Book6 visible_;
@@ -178,6 +224,8 @@ class TRosterSession : public TFillWindow {
   std::vector<TRosterListEntry> list_;
   int selected_ = -1;
   bool hasHistoryEx2_ = false;
+  bool fillFailed_ = false;
+  bool sheetEdited_ = false;
 };
 
 }  // namespace tolvaren

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "foundation/rights/Privilege.h"
+#include "foundation/seams/HeadlessUiHost.h"
 #include "foundation/seams/SiblingDialogs.h"
 #include "platform/sheet/TF1Book6.h"
 #include "roster/model/RosterBuilder.h"
+#include "roster/model/RosterName.h"
 #include "roster/model/RosterStore.h"
 #include "roster/session/DesignDialogs.h"
 #include "roster/session/RosterDesigner.h"
@@ -471,6 +474,23 @@ TEST_F(DesignerTest, SavingANewRosterAsksForANameAndStoresIt) {
   EXPECT_EQ(StoredRosters().rows.size(), 1u);
 }
 
+// A cell text longer than an Excel cell holds is stored, and the save says that its Excel output
+// will fail, naming the cell.
+TEST_F(DesignerTest, SavingSaysWhenACellsTextIsLongerThanAnExcelCellHolds) {
+  sheet_.SetText(4, 3, std::string(kExcelCellMaxChars, 'x'));
+  dialogs_.list = SaveAsAnswer("长文字");
+  ASSERT_TRUE(designer_->Save());
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"保存完毕"});
+  sheet_.SetText(4, 3, std::string(kExcelCellMaxChars, 'x') + "多");
+  ui_->Clear();
+  ASSERT_TRUE(designer_->Save());
+  EXPECT_EQ(MessageTexts(),
+            (std::vector<std::string>{"第 4 行第 3 列的文字有 32768 个字符，超过了 Excel "
+                                      "单元格能容纳的 32767 个字符，输出为 Excel 时会失败。",
+                                      "保存完毕"}));
+  EXPECT_EQ(ui_->Messages()[0].icon, MessageIcon::Warning);
+}
+
 TEST_F(DesignerTest, SavingTheOpenedRosterKeepsItsDataAndOwner) {
   const int id = StoreForeignRoster("other", true);
   ASSERT_TRUE(designer_->OpenRoster(id));
@@ -481,6 +501,80 @@ TEST_F(DesignerTest, SavingTheOpenedRosterKeepsItsDataAndOwner) {
   EXPECT_EQ(Column(id, "DataRange").AsBlob(), (db::Blob{1, 2, 3}));
   EXPECT_EQ(Column(id, "OwnerUser"), db::DbValue("other"));
   EXPECT_EQ(Column(id, "MCOrder").AsInteger(), 9);
+}
+
+// A save writes what this designer changed: the name, description and print settings another
+// window stored since the roster was read stay; a part both changed, or a layout another window
+// changed, is asked about (keep mine, take the stored roster, cancel).
+TEST_F(DesignerTest, ASaveDoesNotUndoWhatAnotherWindowStoredMeanwhile) {
+  const int id = StoreForeignRoster("tester", true);
+  ASSERT_TRUE(designer_->OpenRoster(id));
+  Param(6, 2, "本窗口的");
+  Info().Modified = true;
+  TF1Book6 otherSheet;
+  TMCExInfo other(&otherSheet);
+  auto otherSaves = [&](const std::function<void()>& change) {
+    ASSERT_TRUE(other.LoadRosterInfo(id));
+    change();
+    ASSERT_TRUE(SaveExistingRoster(other));
+  };
+  otherSaves([&] {
+    other.MCName = "新名";
+    other.Descript = "新描述";
+    other.PrintSetup = "<~marginleft=~150~>";
+  });
+  auto questions = [&] {
+    std::vector<std::string> texts;
+    for (const auto& e : ui_->Events())
+      if (e.kind == HeadlessUiHost::Event::Kind::Question) texts.push_back(e.text);
+    return texts;
+  };
+  ui_->Clear();
+  ASSERT_TRUE(designer_->Save());
+  EXPECT_EQ(questions(), std::vector<std::string>{});
+  EXPECT_EQ(Column(id, "MCName"), db::DbValue("新名"));
+  EXPECT_EQ(Column(id, "Descript"), db::DbValue("新描述"));
+  EXPECT_EQ(Column(id, "PrintSetup"), db::DbValue("<~marginleft=~150~>"));
+  EXPECT_EQ(Info().MCName, "新名");
+  ASSERT_TRUE(other.LoadRosterInfo(id));
+  EXPECT_EQ(otherSheet.Text(6, 2), "本窗口的");
+
+  int round = 0;
+  const struct Case {
+    const char* what;
+    Answer answer;
+    std::function<void()> mine;
+    std::function<void()> theirs;
+    const char* changed;
+  } cases[] = {
+      {"description, cancel", Answer::Cancel, [&] { Info().Descript = "mine"; },
+       [&] { other.Descript = "theirs " + std::to_string(round); }, "描述"},
+      {"description, theirs", Answer::No, [&] { Info().Descript = "mine"; },
+       [&] { other.Descript = "theirs " + std::to_string(round); }, "描述"},
+      {"description, mine", Answer::Yes, [&] { Info().Descript = "mine"; },
+       [&] { other.Descript = "theirs " + std::to_string(round); }, "描述"},
+      {"layout, theirs", Answer::No, [&] { Info().UseModal = ",人员管理,"; },
+       [&] { otherSheet.SetText(4, 1, "他们的" + std::to_string(round)); }, "表格和单元格定义"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++round;
+    ASSERT_TRUE(designer_->OpenRoster(id));
+    c.mine();
+    Info().Modified = true;
+    otherSaves(c.theirs);
+    const db::DbValue descript = Column(id, "Descript");
+    ui_->Clear();
+    ui_->ScriptYesNoCancel({c.answer});
+    EXPECT_EQ(designer_->Save(), c.answer == Answer::Yes);
+    ASSERT_EQ(questions().size(), 1u);
+    EXPECT_NE(questions()[0].find(std::string("改动了：") + c.changed + "。"), std::string::npos)
+        << questions()[0];
+    EXPECT_EQ(Column(id, "Descript"), c.answer == Answer::Yes ? db::DbValue("mine") : descript);
+    // Taking theirs shows the stored roster; cancel keeps this designer's edits.
+    EXPECT_EQ(Info().Modified, c.answer == Answer::Cancel);
+    if (c.answer == Answer::No) EXPECT_EQ(Info().Descript, descript.AsText());
+  }
 }
 
 TEST_F(DesignerTest, SaveAsOntoAnotherRosterTakesItsIdAndOrderButNotItsData) {
@@ -846,6 +940,39 @@ TEST_F(DesignerTest, ASaveReplacesOnlyTheRosterTheUserWasShown) {
   ui_->ScriptAnswers({true});
   EXPECT_EQ(AskReplaceRoster(" 人员名单 "), 7);
   EXPECT_EQ(said(), std::vector<std::string>{"花名册“人员名单（编号 7，demo）" + lost});
+}
+
+// One rule decides "the same name" for the lists, the questions and the receive: the store's
+// (letters without case, blanks at the end not counted); the lists tell namesakes apart by the
+// id and owner they read with the list, with no query per entry.
+TEST_F(DesignerTest, RostersOfOneNameAreFoundByTheStoresRuleAndLabelledFromTheListsRead) {
+  const struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"Staff", "staff", true},    {"Staff  ", "STAFF", true},    {"Staff", " Staff", false},
+      {"工资表", "工资表 ", true}, {"工资表", "工资表　", false}, {"工资表", "工资", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SameRosterName(c.a, c.b), c.same) << c.a << "|" << c.b;
+
+  for (const auto& [id, owner, name] :
+       {std::tuple{5, "SA", "Staff "}, std::tuple{6, "demo", "staff"},
+        std::tuple{7, "demo", "工资表"}})
+    DMConn().Connection().Execute(
+        "INSERT INTO Pub_MCExInfo (OwnerUser, MCID, MCOrder, MCName, ClsID, IsPublic) VALUES "
+        "(:O, :I, :I, :N, '01', 1)",
+        {db::DbValue(owner), db::DbValue(id), db::DbValue(name)});
+  const std::vector<TRosterListEntry> list = LoadDesignRosterList();
+  connection_->FailAt(0);
+  EXPECT_EQ(RosterListLabels(list),
+            (std::vector<std::string>{"Staff （编号 5，SA）", "staff（编号 6，demo）", "工资表"}));
+  EXPECT_EQ(connection_->Count(), 0) << ::testing::PrintToString(connection_->Log());
+  ui_->Clear();
+  TRosterListRecord record;
+  EXPECT_FALSE(ConfirmSaveAs(record, list, "STAFF", true));
+  ASSERT_EQ(MessageTexts().size(), 1u);
+  EXPECT_EQ(MessageTexts()[0].rfind("有 2 个花名册名为“STAFF”", 0), 0u) << MessageTexts()[0];
 }
 
 TEST_F(DesignerTest, PropertyDialogRules) {

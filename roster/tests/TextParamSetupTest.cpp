@@ -49,6 +49,12 @@ class TextParamSetupTest : public testing::RosterDbTest {
         "(:O, :N, :V, 'd', :D)",
         {db::DbValue(owner), db::DbValue(name), db::DbValue("v-" + name), db::DbValue(order)});
   }
+  std::vector<std::string> Rows(const std::string& sql) {
+    std::vector<std::string> texts;
+    for (const auto& row : db::QueryAll(DMConn().Connection(), sql).rows)
+      texts.push_back(row[0].AsText());
+    return texts;
+  }
   std::vector<std::string> StoredParams() {
     std::vector<std::string> texts;
     for (const auto& row :
@@ -62,9 +68,9 @@ class TextParamSetupTest : public testing::RosterDbTest {
   }
 };
 
-TEST_F(TextParamSetupTest, ClosingRewritesTheListAndTheStoredRowsFromTwo) {
+TEST_F(TextParamSetupTest, ClosingStoresOnlyWhatTheDialogChanged) {
   Store("o'neil", "单位", 7);
-  Store("o'neil", "序号", 8);  // merges into the built-in entry and is not written back
+  Store("o'neil", "序号", 8);  // merges into the built-in entry and is never written
   Store("o'neil", "日期", 9);
   Store("other", "单位", 1);
   TMCTextParamList list;
@@ -78,11 +84,13 @@ TEST_F(TextParamSetupTest, ClosingRewritesTheListAndTheStoredRowsFromTwo) {
   EXPECT_EQ(model.CheckDelete(0), "序号 是系统参数，不能删除");
   EXPECT_EQ(model.CheckModify(1), "");
 
-  // Unchanged: the same rows, numbered again from 2.
-  ASSERT_TRUE(model.Close(list, "o'neil"));
-  EXPECT_EQ(StoredParams(),
-            (std::vector<std::string>{"o'neil|单位|v-单位|2", "o'neil|日期|v-日期|3",
-                                      "other|单位|v-单位|1"}));
+  // Unchanged: nothing is written.
+  const std::vector<std::string> before = StoredParams();
+  connection_->FailAt(0);
+  ASSERT_EQ(model.Close(list, "o'neil"), TParamSetupModel::CloseResult::Stored);
+  EXPECT_EQ(StoredParams(), before);
+  for (const std::string& sql : connection_->Log())
+    EXPECT_EQ(sql.find("Pub_MCExParam ("), std::string::npos) << sql;
 
   TParamEditRecord added = model.NewRecord();
   EXPECT_EQ(CheckParamEdit(added, "日期"), "该名称存在了");
@@ -94,26 +102,104 @@ TEST_F(TextParamSetupTest, ClosingRewritesTheListAndTheStoredRowsFromTwo) {
   changed.PValue = "总部";
   model.Modify(1, changed);
   model.Delete(2);
-  ASSERT_TRUE(model.Close(list, "o'neil"));
+  ASSERT_EQ(model.Close(list, "o'neil"), TParamSetupModel::CloseResult::Stored);
   ASSERT_EQ(list.Count(), 3u);
   EXPECT_EQ(list[0]->PName, "序号");
   EXPECT_EQ(list[2]->PName, "标题");
-  EXPECT_EQ(StoredParams(), (std::vector<std::string>{"o'neil|单位|总部|2", "o'neil|标题|工资表|3",
-                                                      "other|单位|v-单位|1"}));
+  EXPECT_EQ(StoredParams(),
+            (std::vector<std::string>{"o'neil|单位|总部|7", "o'neil|序号|v-序号|8",
+                                      "o'neil|标题|工资表|9", "other|单位|v-单位|1"}));
+  EXPECT_TRUE(ui_->Events().empty());
+}
+
+// What another window stored since the dialog read the list stays: changes to other parameters
+// without a word, a change to a parameter this dialog changed too only as the user answers.
+TEST_F(TextParamSetupTest, WhatAnotherWindowStoredMeanwhileIsNotUndoneUnasked) {
+  Store("u", "单位名称", 2);
+  Store("u", "日期", 3);
+  TMCTextParamList list;
+  LoadTextParams(list, "u");
+  {
+    TParamSetupModel model(list);
+    TParamEditRecord mine = model.ModifyRecord(1);
+    mine.PValue = "分公司";
+    model.Modify(1, mine);
+    Store("u", "审核人", 4);
+    DMConn().Connection().Execute("UPDATE Pub_MCExParam SET PValue = 'x' WHERE PName = '日期'");
+    ASSERT_EQ(model.Close(list, "u"), TParamSetupModel::CloseResult::Stored);
+    EXPECT_TRUE(ui_->Events().empty());
+    EXPECT_EQ(StoredParams(), (std::vector<std::string>{"u|单位名称|分公司|2", "u|日期|x|3",
+                                                        "u|审核人|v-审核人|4"}));
+    ASSERT_EQ(list.Count(), 4u);
+    EXPECT_EQ(list[3]->PName, "审核人");
+  }
+  const struct Case {
+    Answer answer;
+    TParamSetupModel::CloseResult result;
+    const char* stored;
+  } cases[] = {
+      {Answer::Cancel, TParamSetupModel::CloseResult::Cancelled, "theirs"},
+      {Answer::No, TParamSetupModel::CloseResult::Stored, "theirs"},
+      {Answer::Yes, TParamSetupModel::CloseResult::Stored, "mine"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.answer));
+    DMConn().Connection().Execute("DELETE FROM Pub_MCExParam WHERE PName = '审核人'");
+    Store("u", "审核人", 4);
+    DMConn().Connection().Execute(
+        "UPDATE Pub_MCExParam SET PValue = '分公司' WHERE PName = '单位名称'");
+    LoadTextParams(list, "u");
+    TParamSetupModel model(list);
+    TParamEditRecord mine = model.ModifyRecord(1);
+    mine.PValue = "mine";
+    model.Modify(1, mine);
+    model.Delete(3);  // 审核人, which nobody else touched
+    DMConn().Connection().Execute(
+        "UPDATE Pub_MCExParam SET PValue = 'theirs' WHERE PName = '单位名称'");
+    ui_->Clear();
+    ui_->ScriptYesNoCancel({c.answer});
+    EXPECT_EQ(model.Close(list, "u"), c.result);
+    ASSERT_EQ(ui_->Events().size(), 1u);
+    EXPECT_NE(ui_->Events()[0].text.find("改动了：单位名称。"), std::string::npos)
+        << ui_->Events()[0].text;
+    EXPECT_EQ(Rows("SELECT PValue FROM Pub_MCExParam WHERE PName = '单位名称'"),
+              std::vector<std::string>{c.stored});
+    // Taking theirs drops this dialog's other changes too; cancel stores nothing yet.
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM Pub_MCExParam WHERE PName = '审核人'"),
+              std::vector<std::string>{c.answer == Answer::Yes ? "0" : "1"});
+  }
 }
 
 TEST_F(TextParamSetupTest, AFailedStoreLeavesTheStoredRowsAsTheyWere) {
   Store("tester", "单位", 2);
   Store("tester", "日期", 3);
-  TMCTextParamList list;
-  LoadTextParams(list, "tester");
-  TParamSetupModel model(list);
-  model.Delete(1);
-  connection_->FailAt(3);  // delete, first insert, then the second insert fails
-  EXPECT_FALSE(model.Close(list, "tester"));
-  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"保存失败"}));
-  EXPECT_EQ(StoredParams(),
-            (std::vector<std::string>{"tester|单位|v-单位|2", "tester|日期|v-日期|3"}));
+  const std::vector<std::string> before = StoredParams();
+  // Every statement of the store in turn fails: the rows stay as they were each time.
+  bool stored = false;
+  for (int k = 1; !stored && k < 20; ++k) {
+    SCOPED_TRACE(k);
+    TMCTextParamList list;
+    LoadTextParams(list, "tester");
+    TParamSetupModel model(list);
+    model.Delete(1);
+    TParamEditRecord changed = model.ModifyRecord(1);
+    changed.PValue = "新";
+    model.Modify(1, changed);
+    TParamEditRecord added = model.NewRecord();
+    added.PName = "标题";
+    model.Add(added);
+    ui_->Clear();
+    connection_->FailAt(k);
+    const auto result = model.Close(list, "tester");
+    connection_->FailAt(0);
+    stored = result == TParamSetupModel::CloseResult::Stored;
+    if (stored) break;
+    EXPECT_EQ(result, TParamSetupModel::CloseResult::Failed);
+    EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"保存失败"}));
+    EXPECT_EQ(StoredParams(), before);
+  }
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(StoredParams(), (std::vector<std::string>{"tester|日期|新|3", "tester|标题||4"}));
 }
 
 class RosterDeletionTest : public testing::RosterDbTest {

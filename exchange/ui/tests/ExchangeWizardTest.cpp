@@ -212,7 +212,12 @@ TEST_F(ExchangeWizardTest, ReceiveWizardReadsTheFileAsksAndImports) {
   EXPECT_NE(
       ui_->Events()[0].text.find("已经存在，要覆盖吗?\n覆盖后它原来的定义和保存的数据都不再保留。"),
       std::string::npos);
-  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"接收完毕"});
+  // Kept beside the roster the user did not replace, under a name the message gives.
+  const int stored =
+      static_cast<int>(Query("SELECT MAX(MCID) FROM Pub_MCExInfo").rows[0][0].AsInteger());
+  EXPECT_EQ(MessageTexts(),
+            std::vector<std::string>{"接收完毕\n花名册“" + Names(tree)[0] + "”保存为“" +
+                                     Names(tree)[0] + "(" + std::to_string(stored) + ")”"});
   EXPECT_EQ(form.result(), QDialog::Accepted);
   EXPECT_TRUE(form.Received());
   EXPECT_EQ(static_cast<int>(Query("SELECT MCID FROM Pub_MCExInfo").rows.size()),

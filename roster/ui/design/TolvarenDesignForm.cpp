@@ -20,6 +20,7 @@
 #include "foundation/seams/UiHost.h"
 #include "platform/sheet/view/SheetGeometry.h"
 #include "platform/sheet/view/TF1BookView.h"
+#include "platform/text/QtText.h"
 #include "qtui/HandlerGuard.h"
 #include "qtui/ModuleImages.h"
 #include "roster/ui/F1MulEditForm.h"
@@ -182,7 +183,12 @@ void TfrmTolvarenDesign::BuildActions() {
   });
   Connect(a("actFileSave"), [this] { Edit([this] { m_designer.Save(); }); });
   Connect(a("actFileSaveAs"), [this] { Edit([this] { m_designer.SaveAs(); }); });
-  Connect(a("ActMCProperty"), [this] { Edit([this] { m_designer.EditProperties(); }); });
+  Connect(a("ActMCProperty"), [this] {
+    Edit([this] { m_designer.EditProperties(); });
+    // The keys go back to the designer, not to the cell dialog the window system may pick.
+    activateWindow();
+    F1()->setFocus();
+  });
   Connect(a("ActCondDef"), [this] { ActCondDefExecute(); });
   Connect(a("actFmtCell"), [this] { ShowCellFormat(); });
   Connect(a("ActViewGridLine"), [this, &d] {
@@ -384,6 +390,7 @@ void TfrmTolvarenDesign::ShowDesigner() {
   if (IsCondDefVisible()) CondDefWindow()->FollowCell();
   Action(QStringLiteral("ActViewGridLine"))->setChecked(Info().ShowGridLine);
   Action(QStringLiteral("actViewZeroValue"))->setChecked(Info().ShowZeroValue);
+  setWindowTitle(ToQString(m_designer.Caption()));
   F1()->Refresh();
 }
 

@@ -18,8 +18,6 @@
 
 namespace tolvaren {
 
-namespace {}  // namespace
-
 TfrmTolvarenOpenSave::TfrmTolvarenOpenSave(TRosterListRecord& record, QWidget* parent)
     : TFormDlgEsc(parent), m_record(record) {
   setObjectName(QStringLiteral("frmTolvarenOpenSave"));
@@ -57,7 +55,6 @@ TfrmTolvarenOpenSave::TfrmTolvarenOpenSave(TRosterListRecord& record, QWidget* p
 
   m_list = LoadDesignRosterList();
   for (const std::string& label : RosterListLabels(m_list)) m_lbItems->addItem(ToQString(label));
-  if (!m_list.empty()) m_lbItems->setCurrentRow(0);
 
   const bool ownRosters = CurrentModuleMode() == ModuleMode::Roster;
   if (record.IsSave) {
@@ -74,16 +71,27 @@ TfrmTolvarenOpenSave::TfrmTolvarenOpenSave(TRosterListRecord& record, QWidget* p
     m_label->hide();
     m_edtName->hide();
   }
-  const int named = FindRosterEntry(m_list, record.Name);
-  if (named >= 0) m_lbItems->setCurrentRow(named);
+  // The list opens on the roster being edited; any other row counts only once the user picks
+  // it (a click or the keys move the current row).
+  const int preselected = PreselectedRosterEntry(m_list, record);
+  if (preselected >= 0) {
+    m_lbItems->setCurrentRow(preselected);
+  } else {
+    m_lbItems->setCurrentRow(-1);
+    m_lbItems->clearSelection();
+  }
 }
 
 void TfrmTolvarenOpenSave::accept() {
   try {
     TRosterListRecord answer = m_record;
+    // The selected row, not the current one: the list makes its first row current when it gets
+    // the focus, which is no choice of the user's.
+    const QList<QListWidgetItem*> selected = m_lbItems->selectedItems();
+    const int chosen = selected.isEmpty() ? -1 : m_lbItems->row(selected.front());
     const bool ok = answer.IsSave ? ConfirmSaveAs(answer, m_list, m_edtName->text().toStdString(),
-                                                  m_cbxPublic->isChecked(), m_lbItems->currentRow())
-                                  : ConfirmOpen(answer, m_list, m_lbItems->currentRow());
+                                                  m_cbxPublic->isChecked(), chosen)
+                                  : ConfirmOpen(answer, m_list, chosen);
     if (!ok) return;
     m_record = answer;
     TFormDlgEsc::accept();

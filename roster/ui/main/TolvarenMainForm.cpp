@@ -32,6 +32,7 @@
 #include "foundation/rights/Privilege.h"
 #include "foundation/seams/SiblingDialogs.h"
 #include "foundation/seams/UiHost.h"
+#include "foundation/session/Log.h"
 #include "foundation/session/PublicVars.h"
 #include "foundation/utils/QXStrUtils.h"
 #include "platform/sheet/view/TF1BookView.h"
@@ -60,6 +61,19 @@ const char* FailureText(std::string_view action) {
   return "操作失败";
 }
 constexpr int kDeleteKey = 46;
+
+// The actions that change what the sheet holds: after them the sheet has edits to save.
+bool EditsTheSheet(std::string_view action) {
+  static const std::string_view kEdits[] = {
+      "actEditCut",          "actEditPatse",     "actEditClear",     "actEditInsertRow",
+      "actEditInsertCol",    "actEditDeleteRow", "actEditDeleteCol", "actEditMulEdit",
+      "actUniteCols",        "actUnuniteCols",   "actRowPageBreak",  "actColPageBreak",
+      "actClearAllPageBreak"};
+  for (const std::string_view edit : kEdits)
+    if (action == edit) return true;
+  // The format actions.
+  return action.substr(0, 2) == "ac" && action.substr(0, 3) != "act";
+}
 
 // Output kinds the chooser offers: print, preview, Excel and HTML.
 constexpr std::uint8_t kExportKinds = (1u << 1) | (1u << 2) | (1u << 3) | (1u << 5);
@@ -240,6 +254,9 @@ TfrmTolvarenMain::TfrmTolvarenMain(QWidget* parent) : TFormBase(parent) {
   TF1Book6& sheet = m_session->F1Book();
   sheet.OnKeyDown = [this](int& key, int shift) { RunGuarded([&] { F1KeyDown(key, shift); }); };
   sheet.OnDblClick = [this](int row, int col) { RunGuarded([&] { F1DblClick(row, col); }); };
+  sheet.OnEndEdit = [this](std::string&, bool& cancel) {
+    if (!cancel) m_session->MarkSheetEdited();
+  };
 
   BuildActions();
   BuildMenus();
@@ -252,6 +269,15 @@ TfrmTolvarenMain::TfrmTolvarenMain(QWidget* parent) : TFormBase(parent) {
   layout->setSpacing(0);
   layout->setMenuBar(m_mainMenu1);
   layout->addWidget(m_coolBar1);
+  m_lblFillFailed = new QLabel(
+      QStringLiteral(
+          "刷新失败：表中只有刷新到出错为止的数据，不能保存或输出。改正后按 F5 重新刷新。"),
+      this);
+  m_lblFillFailed->setObjectName(QStringLiteral("lblFillFailed"));
+  m_lblFillFailed->setStyleSheet(
+      QStringLiteral("QLabel { background: #fff3cd; color: #8a1c1c; padding: 4px 8px; }"));
+  m_lblFillFailed->hide();
+  layout->addWidget(m_lblFillFailed);
   layout->addWidget(m_f1Book, 1);
 
   m_timerExec.setInterval(200);
@@ -276,6 +302,7 @@ TfrmTolvarenMain::~TfrmTolvarenMain() {
   TF1Book6& sheet = m_session->F1Book();
   sheet.OnKeyDown = nullptr;
   sheet.OnDblClick = nullptr;
+  sheet.OnEndEdit = nullptr;
   // The view holds the session's sheet: it must go before the session, not with the other
   // child widgets after the members.
   delete m_f1Book;
@@ -293,9 +320,11 @@ void TfrmTolvarenMain::Connect(const char* name, void (TfrmTolvarenMain::*handle
 
 void TfrmTolvarenMain::Connect(const char* name, std::function<void()> handler) {
   const std::string failure = FailureText(name);
+  const bool edits = EditsTheSheet(name);
   connect(Action(QLatin1String(name)), &QAction::triggered, this,
-          [this, handler = std::move(handler), failure] {
+          [this, handler = std::move(handler), failure, edits] {
             RunGuarded(handler, failure);
+            if (edits) m_session->MarkSheetEdited();
             // What failed half way is still shown as it stands.
             if (m_f1Book) RefreshSheet();
           });
@@ -467,6 +496,11 @@ void TfrmTolvarenMain::BuildToolbars() {
   connect(m_cboVUV, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (m_syncingList || index < 0) return;
     RunGuarded([&] {
+      // Edits of the roster shown are saved or given up first; cancel stays on it.
+      if (!m_session->MayDropSheetEdits()) {
+        ShowSession();
+        return;
+      }
       m_session->SelectRoster(m_cboVUV->itemData(index).toInt());
       actVUVOpenExecute();
     });
@@ -584,6 +618,16 @@ void TfrmTolvarenMain::showEvent(QShowEvent* event) {
   m_timerExec.start();
 }
 
+void TfrmTolvarenMain::reject() {
+  // Closing (the close box, "退出", Esc) comes here.
+  bool mayClose = true;
+  RunGuarded([&] {
+    m_f1Book->EndEdit();
+    mayClose = m_session->MayDropSheetEdits();
+  });
+  if (mayClose) TFormBase::reject();
+}
+
 void TfrmTolvarenMain::resizeEvent(QResizeEvent* event) {
   TFormBase::resizeEvent(event);
   PlaceProgressPanel();
@@ -624,6 +668,10 @@ void TfrmTolvarenMain::RefreshSheet() {
 }
 
 void TfrmTolvarenMain::ShowSession() {
+  // A failed refresh says so while the sheet holds it.
+  setWindowTitle(m_session->FillFailed() ? QStringLiteral("高级花名册 - 刷新失败，表中数据不完整")
+                                         : QStringLiteral("高级花名册"));
+  m_lblFillFailed->setVisible(m_session->FillFailed());
   if (m_cboVUV->count() != static_cast<int>(m_session->RosterList().size())) {
     ShowRosterList();
   } else {
@@ -661,6 +709,8 @@ void TfrmTolvarenMain::OpenRoster(int mcid) {
 void TfrmTolvarenMain::actVUVOpenExecute() {
   const int mcid = m_session->CurrentMCID();
   if (mcid < 0) return;
+  m_f1Book->EndEdit();
+  if (!m_session->MayDropSheetEdits()) return;
   m_editor->ResetFind();
   OpenRoster(mcid);
   m_f1Book->setFocus();
@@ -756,7 +806,7 @@ void TfrmTolvarenMain::RosterModified(int mcid) {
   m_session->LoadRosterList(false);
   m_session->SelectRoster(mcid);
   // The visible sheet keeps what it shows; the layout behind it is the stored one again.
-  if (m_session->CurrentMCID() == mcid) m_session->Info().LoadRosterInfo(mcid);
+  if (m_session->CurrentMCID() == mcid) m_session->RereadDefinition(mcid);
   ShowRosterList();
   ShowSession();
 }
@@ -767,6 +817,7 @@ void TfrmTolvarenMain::actVUVReFillExecute() {
   if (m_session->CurrentMCID() < 0) return;
   m_editor->ResetFind();
   m_f1Book->EndEdit();
+  if (!m_session->MayDropSheetEdits()) return;
   QtRefreshDialogView dialog(this);
   m_session->Refresh(dialog);
   ShowSession();
@@ -828,6 +879,8 @@ void TfrmTolvarenMain::RunReport(const std::function<void(TRosterSession&)>& ste
 }
 
 void TfrmTolvarenMain::ExportTo(int fileType) {
+  m_f1Book->EndEdit();
+  if (m_session->RefuseIncompleteOutput()) return;
   const bool excel = fileType == 11;
   const std::string name =
       TQXStrUtils().ValidFileName("花名册 " + m_session->CurrentMCName(), false);
@@ -836,13 +889,25 @@ void TfrmTolvarenMain::ExportTo(int fileType) {
       excel ? "输出为 Excel 格式" : "输出为 Html 格式", PublicVar().GetExportDir(), name);
   if (path.empty()) return;
   TF1Book6& sheet = m_session->F1Book();
+  // Each refusal says its cause and goes to the log.
+  auto refuse = [&](const std::string& cause) {
+    const std::string text = "输出失败，不能写文件 " + path + "\n" + cause;
+    LogMessage(text);
+    CurrentUiHost().ShowMessage(text, kCaption, MessageIcon::Warning);
+  };
+  if (const std::string overlong = excel ? OverlongCellText(sheet) : std::string();
+      !overlong.empty()) {
+    refuse(overlong + "。");
+    return;
+  }
   try {
     m_f1Book->EndEdit();
     // The workbook prints as the roster's page setup says.
     if (excel) m_session->ApplyPrintSetupToSheet();
     sheet.Write(path, fileType);
-  } catch (const std::exception&) {
-    CurrentUiHost().ShowMessage("输出失败，不能写文件", kCaption, MessageIcon::Information);
+  } catch (const std::exception& e) {
+    LogMessage(std::string("output to ") + path + " failed: " + e.what());
+    refuse(WriteFailureCause(e, path) + "。");
     return;
   }
   CurrentUiHost().ShowMessage("输出完毕", kCaption, MessageIcon::Information);

@@ -47,6 +47,8 @@ class TfrmTolvarenMain : public TFormBase {
   TToolbar97* tbFormat() const { return m_tbFormat; }
   QMenuBar* MainMenu1() const { return m_mainMenu1; }
   QFrame* pnlProgress() const { return m_pnlProgress; }
+  // Shown above the sheet while it holds a refresh that failed.
+  QLabel* lblFillFailed() const { return m_lblFillFailed; }
   QProgressBar* ProgressBarRefresh() const { return m_progressBarRefresh; }
   QTimer& TimerExec() { return m_timerExec; }
   QDialog* FindDlg() const { return m_findDlg; }
@@ -102,6 +104,8 @@ class TfrmTolvarenMain : public TFormBase {
  protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // Unsaved edits of the sheet are saved or given up first; cancel keeps the window open.
+  void reject() override;
 
  private:
   void BuildActions();
@@ -168,6 +172,7 @@ class TfrmTolvarenMain : public TFormBase {
   QComboBox* m_cboVUV = nullptr;
   TF1BookView* m_f1Book = nullptr;
   QFrame* m_pnlProgress = nullptr;
+  QLabel* m_lblFillFailed = nullptr;
   QLabel* m_label1 = nullptr;
   QProgressBar* m_animateRefresh = nullptr;
   QProgressBar* m_progressBarRefresh = nullptr;

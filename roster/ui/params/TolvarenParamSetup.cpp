@@ -130,10 +130,15 @@ void TfrmTolvarenParamSetup::keyPressEvent(QKeyEvent* event) {
 }
 
 void TfrmTolvarenParamSetup::done(int result) {
-  // However the dialog closes, the list and the stored rows follow the rows shown.
+  // However the dialog closes, what it changed is stored; the user may keep it open instead
+  // when another window stored the same parameters meanwhile.
   if (!m_closed) {
+    bool cancelled = false;
+    GuardHandler([&] {
+      cancelled = m_model.Close(m_list, m_owner) == TParamSetupModel::CloseResult::Cancelled;
+    });
+    if (cancelled) return;
     m_closed = true;
-    GuardHandler([this] { m_model.Close(m_list, m_owner); });
   }
   TFormDlgEsc::done(result);
 }
@@ -250,6 +255,10 @@ void TfrmTolvarenDelete::btnDeleteClick() {
   const int row = item && item->isSelected() ? m_lbMC->row(item) : -1;
   if (!m_deletion.DeleteAt(row)) return;
   delete m_lbMC->takeItem(row);
+  // A namesake left alone needs its id and owner no longer.
+  const std::vector<std::string> labels = RosterListLabels(m_deletion.Entries());
+  for (int i = 0; i < m_lbMC->count() && i < static_cast<int>(labels.size()); ++i)
+    m_lbMC->item(i)->setText(ToQString(labels[i]));
   // The list would select the next roster: a second "删除" must not take it unchosen.
   m_lbMC->clearSelection();
   m_lbMC->setCurrentItem(nullptr);
@@ -258,7 +267,10 @@ void TfrmTolvarenDelete::btnDeleteClick() {
 // ---------------------------------------------------------------- entry points
 
 void ShowParamSetup(TMCTextParamList& list, QWidget* parent) {
-  TfrmTolvarenParamSetup form(list, ModuleOwnerName(), parent);
+  // The list as stored now: another window may have changed it since it was read.
+  const std::string owner = ModuleOwnerName();
+  LoadTextParams(list, owner);
+  TfrmTolvarenParamSetup form(list, owner, parent);
   form.exec();
 }
 

@@ -16,7 +16,8 @@ namespace tolvaren {
 
 class TvoEdit2;
 
-// "参数设置": the text parameters of the main window, rewritten when the dialog closes.
+// "参数设置": the text parameters of the main window; what the dialog changed is stored when it
+// closes.
 class TfrmTolvarenParamSetup : public TFormDlgEsc {
   Q_OBJECT
  public:
@@ -78,8 +79,8 @@ class TfrmTolvarenDelete : public TFormDlgEsc {
   QListWidget* m_lbMC;
 };
 
-// Shows the parameter list for list (owned by the main window); when it closes, list and the
-// stored rows of the module's owner are rewritten.
+// Shows the parameter list for list (owned by the main window), read again from the stored rows
+// of the module's owner; when it closes, what it changed is stored and list read again.
 void ShowParamSetup(TMCTextParamList& list, QWidget* parent = nullptr);
 // The edit dialog; true on OK, with the record holding the texts.
 bool ShowParamEdit(TParamEditRecord& record, QWidget* parent = nullptr);

@@ -153,7 +153,7 @@ TEST_F(DesignerFormTest, ActionsMenusAndToolbarsAreTheDesigners) {
     EXPECT_EQ(a->text(), QString::fromUtf8(c.caption));
     EXPECT_EQ(a->shortcut().toString(), QString::fromUtf8(c.shortcut));
   }
-  EXPECT_EQ(form_->windowTitle(), QStringLiteral("高级花名册设计器"));
+  EXPECT_EQ(form_->windowTitle(), QStringLiteral("高级花名册设计器 - 未命名名册"));
   // Rights of the operator "SA" allow everything built; the rest waits for its windows.
   for (const char* on :
        {"actFileNew", "actFileSave", "actFileSaveAs", "ActMCProperty", "actFileSend",
@@ -362,6 +362,61 @@ TEST_F(DesignerFormTest, TheMainWindowOpensWhatTheDesignerSaved) {
   EXPECT_EQ(main.Session().F1Book().Text(2, 1), "新的名册");
 }
 
+// Two rosters of one name: the designer's caption shows the id, the save-as list opens on the
+// roster being edited (never on its namesake), and a namesake the user did not pick is never
+// replaced.
+TEST_F(DesignerFormTest, SaveAsStartsOnTheEditedRosterAndReplacesOnlyWhatTheUserPicked) {
+  const int first = RosterId("人员名单");
+  Exec(
+      "INSERT INTO Pub_MCExInfo (OwnerUser, MCID, MCOrder, MCName, ClsID, IsPublic, MaxRow, "
+      "MaxCol, ShowGridLine, ShowZeroValue, UseModal, BandSetup, [Range]) SELECT 'SA', 90, 90, "
+      "MCName, ClsID, 1, MaxRow, MaxCol, ShowGridLine, ShowZeroValue, UseModal, BandSetup, "
+      "[Range] FROM Pub_MCExInfo WHERE MCID = " +
+      std::to_string(first));
+  const std::string firstLayout =
+      "SELECT MaxRow, BandSetup, Descript FROM Pub_MCExInfo WHERE MCID = " + std::to_string(first);
+  const List before = Rows(firstLayout);
+  const std::string question = "”已经存在，要替换吗?\n替换后它原来的定义和保存的数据都不再保留。";
+
+  form_->OpenRoster(90);
+  EXPECT_EQ(form_->windowTitle(), QStringLiteral("高级花名册设计器 - 人员名单（编号 90）"));
+  Type(4, 1, QStringLiteral("改过的"));
+  host_->Clear();
+  host_->ScriptAnswers({true});
+  testing::WhenShown<TfrmTolvarenOpenSave>([](TfrmTolvarenOpenSave& dialog) {
+    ASSERT_EQ(dialog.lbItems()->selectedItems().size(), 1);
+    EXPECT_EQ(dialog.lbItems()->selectedItems().front()->text(),
+              QStringLiteral("人员名单（编号 90，SA）"));
+    testing::SaveScreenshot(dialog.grab().toImage(), "save-as-edited-roster.png");
+    dialog.Button1()->click();
+  });
+  Action("actFileSaveAs")->trigger();
+  ASSERT_FALSE(host_->Events().empty());
+  EXPECT_EQ(host_->Events().front().text, "花名册“人员名单（编号 90，SA）" + question);
+  EXPECT_EQ(Rows("SELECT MCID FROM Pub_MCExInfo WHERE MCName = '人员名单' ORDER BY MCID"),
+            (List{std::to_string(first), "90"}));
+  EXPECT_EQ(Rows(firstLayout), before);
+  EXPECT_EQ(form_->Info().MCID, 90);
+
+  // A new roster saved under the name: nothing is chosen until the user picks a row.
+  host_->ScriptAnswers({false});
+  Action("actFileNew")->trigger();
+  host_->Clear();
+  testing::WhenShown<TfrmTolvarenOpenSave>([](TfrmTolvarenOpenSave& dialog) {
+    EXPECT_TRUE(dialog.lbItems()->selectedItems().isEmpty());
+    dialog.edtName()->setText(QStringLiteral("人员名单"));
+    dialog.lbItems()->setFocus();  // the list makes a row current on focus: no choice
+    dialog.Button1()->click();
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.Button2()->click();
+  });
+  Action("actFileSaveAs")->trigger();
+  ASSERT_EQ(host_->Events().size(), 1u);
+  EXPECT_NE(host_->Events().front().text.find("请在列表中点选要替换的一个"), std::string::npos);
+  EXPECT_EQ(Rows(firstLayout), before);
+  EXPECT_TRUE(form_->Info().IsNew());
+}
+
 TEST_F(DesignerFormTest, ClosingAsksAndACancelledSaveAsKeepsTheWindow) {
   Type(4, 1, QStringLiteral("改"));
   host_->ScriptYesNoCancel({Answer::Yes});
@@ -409,6 +464,24 @@ TEST_F(DesignerFormTest, TheCellDialogGoesWithTheRosterThatIsLeft) {
   EXPECT_EQ(Messages(), List{"提示:花名册不存在（可能已被删除），现在新建一个花名册"});
   EXPECT_TRUE(form_->Info().IsNew());
   EXPECT_FALSE(IsCondDefVisible());
+  form_.reset();  // before the lists it was given
+}
+
+// After "名册属性" closes over the open cell dialog, the designer is the active window again, so
+// that its shortcuts (Ctrl+S) reach it.
+TEST_F(DesignerFormTest, ThePropertyDialogGivesTheDesignerBackItsKeys) {
+  OpenWithCellDialog("人员名单", 6, 2);
+  ASSERT_TRUE(IsCondDefVisible());
+  CondDefWindow()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(CondDefWindow()));
+  testing::WhenShown<TfrmTolvarenDesignProperty>(
+      [](TfrmTolvarenDesignProperty& dialog) { dialog.btnOK()->click(); });
+  Action("ActMCProperty")->trigger();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+  EXPECT_EQ(QApplication::focusWidget(), form_->F1());
+  host_->Clear();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(Messages(), List{"提示:保存完毕"});
   form_.reset();  // before the lists it was given
 }
 

@@ -13,6 +13,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -27,6 +29,7 @@
 #include "platform/sheet/tests/XlsxFacts.h"
 #include "platform/sheet/view/TF1BookView.h"
 #include "roster/model/MemoryItems.h"
+#include "roster/model/RosterStore.h"
 #include "roster/session/RefreshParam.h"
 #include "roster/ui/main/TolvarenMainForm.h"
 #include "roster/ui/refresh/PersonScriptCheck.h"
@@ -56,6 +59,19 @@ class MainFormFillTest : public testing::UiDemoFixture {
     form->actVUVOpenExecute();
     form->resize(1000, 700);
     return form;
+  }
+  // The history condition of roster mcid's cell at row 6, column 4 asks for a day that does not
+  // exist: every fill of that cell fails.
+  void StoreImpossibleCellDate(int mcid) {
+    const std::string cell =
+        " WHERE MCID = " + std::to_string(mcid) + " AND [Row] = 6 AND [Col] = 4";
+    auto item = MemoryItemFromText(Rows("SELECT Condition FROM Pub_MCEXCondition" + cell).at(0));
+    auto* history = dynamic_cast<TMCConditionItem*>(item.get());
+    ASSERT_NE(history, nullptr);
+    history->HisCondition =
+        "<~condrowcount=~1~><~field0=~A0111~><~compare0=~=~><~value0=~1990-02-30~>";
+    DMConn().Connection().Execute("UPDATE Pub_MCEXCondition SET Condition = :C" + cell,
+                                  {db::DbValue(MemoryItemToText(*history))});
   }
   // The persons' ids as the host hands them in: quoted, comma separated.
   std::string PersonList(int n) {
@@ -311,6 +327,205 @@ TEST_F(MainFormFillTest, SavingARosterDeletedMeanwhileSaysItIsGone) {
                               "用“输出...”可以保留现在的内容。"}));
 }
 
+// A refresh that failed leaves the sheet as far as it got, marked as such: it is neither saved
+// nor output, and the roster opens again on what was last saved.
+TEST_F(MainFormFillTest, AFailedRefreshIsMarkedAndNeitherSavedNorOutput) {
+  const int mcid = RosterId("人员名单");
+  ASSERT_NO_FATAL_FAILURE(StoreImpossibleCellDate(mcid));
+  auto form = Window("人员名单");
+  const int layoutRows = form->Session().F1Book().MaxRow();
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("高级花名册"));
+  form->Session().PersonSourceText = PersonList(3);
+  form->Action("actVUVReFill")->trigger();
+  ASSERT_TRUE(form->Session().FillFailed());
+  EXPECT_EQ(form->Session().F1Book().MaxRow(), 2 + 3 + 1);  // kept as far as it got
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("高级花名册 - 刷新失败，表中数据不完整"));
+  form->show();
+  QApplication::processEvents();
+  EXPECT_TRUE(form->lblFillFailed()->isVisible());
+  testing::SaveScreenshot(form->grab().toImage(), "main-window-failed-fill.png");
+
+  host_->Clear();
+  form->Action("actFileSave")->trigger();
+  ASSERT_EQ(host_->Messages().size(), 1u);
+  EXPECT_EQ(host_->Messages()[0].text.rfind("不能保存：上一次刷新失败", 0), 0u);
+  EXPECT_EQ(host_->Messages()[0].icon, MessageIcon::Warning);
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM Pub_MCExInfo WHERE DataRange IS NULL AND MCID = " +
+                 std::to_string(mcid)),
+            List{"1"});
+
+  int saveDialogs = 0;
+  form->SetSaveDialog([&](auto&&...) {
+    ++saveDialogs;
+    return (info_->home / "out.htm").string();
+  });
+  for (const ExportKind kind :
+       {ExportKind::Spreadsheet, ExportKind::WebPage, ExportKind::Preview, ExportKind::Print}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    host_->Clear();
+    siblings_->exportKind = kind;
+    form->actFileExportExecute();
+    ASSERT_EQ(host_->Messages().size(), 1u);
+    EXPECT_EQ(host_->Messages()[0].text.rfind("不能输出：上一次刷新失败", 0), 0u)
+        << host_->Messages()[0].text;
+  }
+  EXPECT_EQ(saveDialogs, 0);
+  EXPECT_FALSE(std::filesystem::exists(info_->home / "out.htm"));
+
+  form.reset();
+  auto again = Window("人员名单");
+  EXPECT_FALSE(again->Session().FillFailed());
+  EXPECT_TRUE(again->lblFillFailed()->isHidden());
+  EXPECT_EQ(again->Session().F1Book().MaxRow(), layoutRows);
+}
+
+// Edits typed into the sheet are not dropped unasked: a refresh, another roster and closing
+// ask first; cancel keeps them, no drops them, yes saves them.
+TEST_F(MainFormFillTest, EditsOfTheSheetAreSavedOrGivenUpOnlyAsTheUserSays) {
+  auto form = Window("人员名单");
+  form->show();
+  form->Session().PersonSourceText = PersonList(2);
+  form->actVUVReFillExecute();
+  TF1Book6& sheet = form->Session().F1Book();
+  const std::string filled = sheet.FormattedText(3, 2);
+  auto type = [&](const QString& text) {
+    sheet.SetSelection(3, 2, 3, 2);
+    form->F1Book()->setFocus();
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+    QApplication::sendEvent(form->F1Book(), &typed);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(sheet.FormattedText(3, 2), text.toStdString());
+    ASSERT_TRUE(form->Session().SheetEdited());
+  };
+  const std::string asked = "数据已经改变，要保存吗？";
+  auto questions = [&] {
+    List texts;
+    for (const auto& e : host_->Events())
+      if (e.kind == HeadlessUiHost::Event::Kind::Question) texts.push_back(e.text);
+    return texts;
+  };
+
+  type(QStringLiteral("改过"));
+  host_->Clear();
+  host_->ScriptYesNoCancel({Answer::Cancel});
+  form->Action("actVUVReFill")->trigger();
+  EXPECT_EQ(questions(), List{asked});
+  EXPECT_EQ(sheet.FormattedText(3, 2), "改过");
+
+  host_->Clear();
+  host_->ScriptYesNoCancel({Answer::No});
+  form->Action("actVUVReFill")->trigger();
+  EXPECT_EQ(questions(), List{asked});
+  EXPECT_EQ(sheet.FormattedText(3, 2), filled);
+  EXPECT_FALSE(form->Session().SheetEdited());
+
+  // Another roster: cancel stays on this one with its edit.
+  type(QStringLiteral("又改"));
+  const int here = form->Session().CurrentMCID();
+  host_->Clear();
+  host_->ScriptYesNoCancel({Answer::Cancel});
+  form->cboVUV()->setCurrentIndex(form->cboVUV()->findData(RosterId("工资统计表")));
+  EXPECT_EQ(questions(), List{asked});
+  EXPECT_EQ(form->Session().CurrentMCID(), here);
+  EXPECT_EQ(form->cboVUV()->currentData().toInt(), here);
+  EXPECT_EQ(sheet.FormattedText(3, 2), "又改");
+
+  // Closing: cancel keeps the window, yes saves the edit and closes.
+  host_->Clear();
+  host_->ScriptYesNoCancel({Answer::Cancel});
+  EXPECT_FALSE(form->close());
+  EXPECT_TRUE(form->isVisible());
+  host_->ScriptYesNoCancel({Answer::Yes});
+  EXPECT_TRUE(form->close());
+  form.reset();
+  auto again = Window("人员名单");
+  EXPECT_EQ(again->Session().F1Book().FormattedText(3, 2), "又改");
+}
+
+// A save over a roster another window changed since this one read it (a receive replaced it,
+// another window saved its data) asks, naming what changed; after its own save it does not.
+TEST_F(MainFormFillTest, ASaveOverWhatAnotherWindowStoredAsksFirst) {
+  const int mcid = RosterId("工资统计表");
+  const std::string id = std::to_string(mcid);
+  auto form = Window("工资统计表");
+  form->Session().PersonSourceText = PersonList(3);
+  form->actVUVReFillExecute();
+  const int filledRows = form->Session().F1Book().MaxRow();
+  // A receive in another window replaced the roster: its layout changed, its data dropped.
+  Exec("UPDATE Pub_MCExInfo SET MaxRow = MaxRow + 1, DataRange = NULL WHERE MCID = " + id);
+  const std::string noData =
+      "SELECT COUNT(*) FROM Pub_MCExInfo WHERE DataRange IS NULL AND MCID = " + id;
+
+  host_->Clear();
+  host_->ScriptYesNoCancel({Answer::Cancel});
+  form->Action("actFileSave")->trigger();
+  ASSERT_EQ(host_->Events().size(), 1u);
+  EXPECT_NE(host_->Events()[0].text.find("改动了：表格和单元格定义。"), std::string::npos)
+      << host_->Events()[0].text;
+  EXPECT_EQ(Rows(noData), List{"1"});
+
+  host_->Clear();
+  host_->ScriptYesNoCancel({Answer::No});  // take theirs: the stored roster opens again
+  form->Action("actFileSave")->trigger();
+  EXPECT_EQ(Rows(noData), List{"1"});
+  EXPECT_EQ(form->Session().F1Book().MaxRow(), form->Session().Info().MaxRow);
+  EXPECT_NE(form->Session().F1Book().MaxRow(), filledRows);
+
+  // Filled again over the stored design; meanwhile another window saves its data.
+  form->actVUVReFillExecute();
+  DMConn().Connection().Execute(
+      "UPDATE Pub_MCExInfo SET DataMaxRow = 99, DataRange = :D WHERE MCID = " + id,
+      {db::DbValue(db::Blob{1})});
+  host_->Clear();
+  host_->ScriptYesNoCancel({Answer::Yes});
+  form->Action("actFileSave")->trigger();
+  ASSERT_EQ(host_->Events().size(), 1u);
+  EXPECT_NE(host_->Events()[0].text.find("改动了：保存的数据。"), std::string::npos)
+      << host_->Events()[0].text;
+  EXPECT_EQ(Rows("SELECT DataMaxRow FROM Pub_MCExInfo WHERE MCID = " + id),
+            List{std::to_string(form->Session().F1Book().MaxRow())});
+  // Its own save is no one else's.
+  host_->Clear();
+  form->Action("actFileSave")->trigger();
+  EXPECT_TRUE(host_->Events().empty());
+}
+
+// F5 fills the design as stored now: one another window saved since the roster was opened is
+// read first (and the user told); a roster deleted meanwhile is refused as a save would be.
+TEST_F(MainFormFillTest, ARefreshFillsTheStoredDesignAndRefusesADeletedRoster) {
+  const int mcid = RosterId("工资统计表");
+  auto form = Window("工资统计表");
+  form->Session().PersonSourceText = PersonList(3);
+  {
+    TF1Book6 layout;
+    TMCExInfo other(&layout);
+    ASSERT_TRUE(other.LoadRosterInfo(mcid));
+    layout.SetText(4, 2, "职工姓名");
+    other.Modified = true;
+    ASSERT_TRUE(SaveExistingRoster(other));
+  }
+  host_->Clear();
+  form->Action("actVUVReFill")->trigger();
+  EXPECT_EQ(Messages(),
+            List{"提示:花名册“工资统计表”在本窗口打开之后已被另一个窗口修改（表格和单元格定义），"
+                 "现在按保存的设计重新打开后刷新。"});
+  TF1Book6& sheet = form->Session().F1Book();
+  EXPECT_EQ(sheet.FormattedText(2, 2), "职工姓名");
+  EXPECT_FALSE(sheet.FormattedText(3, 2).empty());
+
+  // Once read, the same design refreshes without a word.
+  host_->Clear();
+  form->Action("actVUVReFill")->trigger();
+  EXPECT_EQ(Messages(), List{});
+
+  Exec("DELETE FROM Pub_MCExInfo WHERE MCID = " + std::to_string(mcid));
+  const std::string shown = sheet.FormattedText(3, 2);
+  form->Action("actVUVReFill")->trigger();
+  EXPECT_EQ(Messages(), (List{"提示:刷新失败：花名册“工资统计表”已经不存在（可能已被删除）。\n"
+                              "用“输出...”可以保留现在的内容。"}));
+  EXPECT_EQ(sheet.FormattedText(3, 2), shown);
+}
+
 TEST_F(MainFormFillTest, OutputsExcelAndHtmlWhereTheSaveDialogSays) {
   auto form = Window("工资统计表");
   form->Session().PersonSourceText = PersonList(4);
@@ -339,10 +554,24 @@ TEST_F(MainFormFillTest, OutputsExcelAndHtmlWhereTheSaveDialogSays) {
   EXPECT_NE(html.find("合计"), std::string::npos);
   EXPECT_EQ(Messages(), (List{"提示:输出完毕", "提示:输出完毕"}));
 
-  // A file that cannot be written says so.
-  form->SetSaveDialog([&](auto&&...) { return (info_->home / "no" / "such" / "x.htm").string(); });
+  // A file that cannot be written says so, and why, under a warning.
+  const std::string nowhere = (info_->home / "no" / "such" / "x.htm").string();
+  form->SetSaveDialog([&](auto&&...) { return nowhere; });
   form->actFileExportExecute();
-  EXPECT_EQ(Messages().back(), "提示:输出失败，不能写文件");
+  EXPECT_EQ(Messages().back(), "提示:输出失败，不能写文件 " + nowhere + "\n文件夹不存在。");
+  EXPECT_EQ(host_->Messages().back().icon, MessageIcon::Warning);
+
+  // A text longer than an Excel cell holds is named by its cell before anything is written.
+  TF1Book6& sheet = form->Session().F1Book();
+  sheet.SetText(4, 2, std::string(70000, 'x'));
+  const std::filesystem::path excel = info_->home / "long.xlsx";
+  form->SetSaveDialog([&](auto&&...) { return excel.string(); });
+  siblings_->exportKind = ExportKind::Spreadsheet;
+  form->actFileExportExecute();
+  EXPECT_EQ(Messages().back(), "提示:输出失败，不能写文件 " + excel.string() +
+                                   "\n第 4 行第 2 列的文字有 70000 个字符，超过了 Excel "
+                                   "单元格能容纳的 32767 个字符。");
+  EXPECT_FALSE(std::filesystem::exists(excel));
 }
 
 // 合并列数据 on the filled salary roster's 工龄 column: the persons' equal values are merged, the
@@ -433,7 +662,12 @@ TEST_F(MainFormFillTest, OutputToExcelOnAFullDiskIsWholeOrSaysItFailed) {
     target = to;
     const std::size_t said = Messages().size();
     form->actFileExportExecute();
-    return Messages().size() == said + 1 && Messages().back() == "提示:输出完毕";
+    if (Messages().size() != said + 1) return false;
+    // A failure names its cause.
+    if (Messages().back() != "提示:输出完毕")
+      EXPECT_NE(Messages().back().find("\n文件超过了系统允许的大小。"), std::string::npos)
+          << Messages().back();
+    return Messages().back() == "提示:输出完毕";
   };
   const std::filesystem::path reference = info_->home / "reference.xlsx";
   ASSERT_TRUE(output(reference));

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include <QAction>
 #include <QComboBox>
@@ -292,9 +293,14 @@ class ScriptedReportWindows : public ReportWindows {
  public:
   std::function<bool(TvoF1BookReport&)> setup;
   int previews = 0;
+  // What happens elsewhere while the next preview shows (once), and whether the user changes its
+  // settings.
+  std::function<void()> meanwhile;
+  bool previewChanges = true;
   void Preview(TvoF1BookReport& report) override {
     ++previews;
-    report.FooterRight.Strings = {"预览中改的"};
+    if (meanwhile) std::exchange(meanwhile, nullptr)();
+    if (previewChanges) report.FooterRight.Strings = {"预览中改的"};
   }
   bool PageSetup(TvoF1BookReport& report) override { return setup(report); }
 };
@@ -354,6 +360,73 @@ TEST_F(MainFormTest, PageSetupIsStoredWithTheRosterAndServesPrintAndPreview) {
 
   PrintDevice().SetFileName("");
   SetPrintBackend(nullptr);
+  SetCurrentReportWindows(previousWindows);
+}
+
+// The preview and the page setup store print settings only when the user changed them, and
+// never over settings another window stored while they were open without asking.
+TEST_F(MainFormTest, PrintSettingsStoredMeanwhileByAnotherWindowAreNotUndoneUnasked) {
+  InsertRoster(3, "人员名单");
+  auto windows = std::make_shared<ScriptedReportWindows>();
+  const auto previousWindows = SetCurrentReportWindows(windows);
+  auto form = Window();
+  auto other = Window();
+  const auto stored = [&] {
+    return Rows("SELECT PrintSetup FROM Pub_MCExInfo WHERE MCID = 3").at(0);
+  };
+  // Another window stores a page setup while this one's preview is open.
+  int margin = 150;
+  windows->setup = [&](TvoF1BookReport& report) {
+    report.Margin.Left = margin;
+    return true;
+  };
+  windows->meanwhile = [&] { other->Action("actPageSetup")->trigger(); };
+  windows->previewChanges = false;
+  siblings_->exportKind = ExportKind::Preview;
+  host_->Clear();
+  form->actFileExportExecute();
+  ASSERT_EQ(windows->previews, 1);
+  EXPECT_NE(stored().find("<~marginleft=~150~>"), std::string::npos) << stored();
+  EXPECT_TRUE(host_->Events().empty());
+
+  // Changed in the preview as well: the user is asked, and his answer stands.
+  const std::string question = "花名册“人员名单”的打印设置在本窗口读取之后已被另一个窗口保存过";
+  for (const Answer answer : {Answer::Cancel, Answer::No, Answer::Yes}) {
+    SCOPED_TRACE(static_cast<int>(answer));
+    margin += 10;
+    windows->meanwhile = [&] { other->Action("actPageSetup")->trigger(); };
+    windows->previewChanges = true;
+    host_->Clear();
+    host_->ScriptYesNoCancel({answer});
+    form->actFileExportExecute();
+    ASSERT_EQ(host_->Events().size(), 1u);
+    EXPECT_EQ(host_->Events()[0].text.rfind(question, 0), 0u) << host_->Events()[0].text;
+    const bool mine = stored().find("预览中改的") != std::string::npos;
+    EXPECT_EQ(mine, answer == Answer::Yes) << stored();
+    EXPECT_EQ(stored().find("<~marginleft=~" + std::to_string(margin) + "~>") != std::string::npos,
+              !mine)
+        << stored();
+  }
+
+  // A page setup over settings nobody else changed is stored without a question.
+  windows->setup = [](TvoF1BookReport& report) {
+    report.Margin.Left = 77;
+    return true;
+  };
+  host_->Clear();
+  form->Action("actPageSetup")->trigger();
+  EXPECT_TRUE(host_->Events().empty());
+  EXPECT_NE(stored().find("<~marginleft=~77~>"), std::string::npos) << stored();
+
+  // Deleted by another window: the page setup says so instead of doing nothing.
+  Exec("DELETE FROM Pub_MCExInfo WHERE MCID = 3");
+  host_->Clear();
+  form->Action("actPageSetup")->trigger();
+  ASSERT_EQ(host_->Messages().size(), 1u);
+  EXPECT_EQ(host_->Messages()[0].text,
+            "不能打印设置：花名册“人员名单”已经不存在（可能已被删除）。\n用“输出..."
+            "”可以保留现在的内容。");
+  EXPECT_EQ(host_->Messages()[0].icon, MessageIcon::Warning);
   SetCurrentReportWindows(previousWindows);
 }
 

@@ -90,6 +90,26 @@ TEST_F(ParamDeleteFormTest, ATextParameterSetInTheMainWindowAppearsInTheFilledCe
   EXPECT_EQ(form->Session().F1Book().FormattedText(1, 1), "总公司花名册");
 }
 
+// "参数设置" shows the parameters as stored when it opens, and closing it without a change
+// writes nothing back over what another window stored.
+TEST_F(ParamDeleteFormTest, TheParameterDialogReadsTheListWhenItOpensAndWritesOnlyItsChanges) {
+  StoreRoster("工资表");
+  auto form = Window();
+  ASSERT_EQ(form->Session().TextParamList().Count(), 1u);  // read once by the window
+  Exec("INSERT INTO Pub_MCExParam (OwnerUser, PName, PValue, PDescript, DispOrder) VALUES ('" +
+       Pub().UserName + "', '审核人', '李', '', 2)");
+  QStringList shown;
+  testing::WhenShown<TfrmTolvarenParamSetup>([&](TfrmTolvarenParamSetup& dialog) {
+    for (int i = 0; i < dialog.lvMain()->topLevelItemCount(); ++i)
+      shown << dialog.lvMain()->topLevelItem(i)->text(0);
+    testing::Child<QPushButton>(&dialog, "btnClose")->click();
+  });
+  form->Action("actParamSetup")->trigger();
+  EXPECT_EQ(shown, (QStringList{QStringLiteral("序号"), QStringLiteral("审核人")}));
+  EXPECT_EQ(Rows("SELECT PName, PValue, DispOrder FROM Pub_MCExParam"), List{"审核人|李|2"});
+  EXPECT_EQ(form->Session().TextParamList().Count(), 2u);
+}
+
 TEST_F(ParamDeleteFormTest, ARosterDeletedInTheDialogLeavesTheListAndTheTables) {
   const int first = StoreRoster("甲表");
   const int second = StoreRoster("乙表");
@@ -149,6 +169,8 @@ TEST_F(ParamDeleteFormTest, RostersOfOneNameAreToldApartAndNothingStaysChosenAft
     list->setCurrentRow(1);
     testing::Child<QPushButton>(&dialog, "btnDelete")->click();
     ASSERT_EQ(list->count(), 2);
+    // The namesake left is no longer told apart by its id.
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("人员名单"));
     EXPECT_EQ(list->currentItem(), nullptr);
     EXPECT_TRUE(list->selectedItems().isEmpty());
     // A second "删除" deletes nothing it was not told to.
