@@ -11,10 +11,12 @@
 #include "roster/model/RosterBuilder.h"
 #include "roster/model/RosterStore.h"
 #include "roster/session/DesignDialogs.h"
+#include "roster/session/RosterCatalogue.h"
 #include "roster/session/RosterDesigner.h"
 #include "roster/session/RosterSession.h"
 #include "roster/tests/RosterTestDb.h"
 #include "roster/wizard/RosterWizard.h"
+#include "roster/wizard/WizardLaunch.h"
 
 namespace tolvaren {
 namespace {
@@ -515,6 +517,52 @@ TEST_F(DesignerTest, RostersSavedInTheModuleModesArePrivateToTheModeOwner) {
     ASSERT_TRUE(designer_->Save());
     EXPECT_EQ(Column(Info().MCID, "OwnerUser"), db::DbValue(c.owner));
     EXPECT_EQ(Column(Info().MCID, "IsPublic").AsInteger(), 0);
+  }
+}
+
+// A module saves a stored roster under its owner and visibility: it stays in every list it was
+// in, and the designer shows what was stored. The module's wizard changes neither.
+TEST_F(DesignerTest, ARosterSavedFromAModuleKeepsItsOwnerAndVisibility) {
+  struct Case {
+    ModuleMode mode;
+    bool isPublic;
+    bool viaWizard;
+  };
+  const Case cases[] = {{ModuleMode::ZP, true, false},
+                        {ModuleMode::PX, true, true},
+                        {ModuleMode::ZP, false, true},
+                        {ModuleMode::Roster, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.mode)) + (c.isPublic ? " public" : " private") +
+                 (c.viaWizard ? " wizard" : ""));
+    SetModuleMode(ModuleMode::Roster);
+    const int id = StoreForeignRoster("demo", c.isPublic);
+    Pub().UserName = "other";
+    const auto listed = [&] {
+      std::vector<int> ids;
+      for (const auto& entry : LoadDesignRosterList()) ids.push_back(entry.MCID);
+      return std::count(ids.begin(), ids.end(), id) == 1;
+    };
+    const bool listedBefore = listed();
+    SetModuleMode(c.mode);
+    Pub().UserName = "SA";
+    ASSERT_TRUE(designer_->OpenRoster(id));
+    if (c.viaWizard) {
+      TRosterCatalogue catalogue;
+      ASSERT_TRUE(LaunchRosterWizard(Info(), catalogue.Fields(), catalogue.Tables(),
+                                     [](TRosterWizard&) { return true; }));
+      EXPECT_EQ(Info().IsPublic, c.isPublic);
+    }
+    Param(6, 2, "新");
+    ASSERT_TRUE(designer_->Save());
+    EXPECT_EQ(Column(id, "OwnerUser"), db::DbValue("demo"));
+    EXPECT_EQ(Column(id, "IsPublic").AsInteger(), c.isPublic ? 1 : 0);
+    EXPECT_EQ(Info().IsPublic, c.isPublic);
+    EXPECT_EQ(designer_->PropertyRecord().IsPublic, c.isPublic);
+    SetModuleMode(ModuleMode::Roster);
+    Pub().UserName = "other";
+    EXPECT_EQ(listed(), listedBefore);
+    EXPECT_EQ(listedBefore, c.isPublic);
   }
 }
 
