@@ -71,10 +71,10 @@ SearchResult QtSiblingDialogs::OneSetSearch(const std::string& setId,
   return {true, dialog.ResultText()};
 }
 
-SortChoice QtSiblingDialogs::ChooseSort() {
+SortChoice QtSiblingDialogs::ChooseSort(const std::string& currentOrder) {
   if (!HasDMConn()) return {};
   const auto catalogue = LoadCatalogue();
-  SortDialog dialog(catalogue->fields, Owner());
+  SortDialog dialog(catalogue->fields, currentOrder, Owner());
   if (dialog.exec() != QDialog::Accepted) return {};
   return dialog.Choice();
 }

@@ -1,5 +1,7 @@
 #include "siblings/SortDialog.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -18,6 +20,7 @@
 #include "foundation/texts/QXParamVarList.h"
 #include "foundation/utils/MessageBox.h"
 #include "platform/db/DbError.h"
+#include "platform/text/Ascii.h"
 #include "siblings/SiblingCommon.h"
 
 namespace tolvaren {
@@ -49,6 +52,17 @@ void DeleteSortOrder(int id) {
   DMConn().Connection().Execute("Delete From P_Sort Where sID = :sID", {id});
 }
 
+std::vector<std::pair<std::string, bool>> SortOrderItems(const std::string& condition) {
+  const TQXParamVarList text(condition);
+  const int count = std::clamp(text.GetInteger("CondRowCount", 0), 0, 1000);
+  std::vector<std::pair<std::string, bool>> items;
+  for (int i = 0; i < count; ++i)
+    items.emplace_back(
+        text.GetString("FieldID" + std::to_string(i), ""),
+        ToQString(text.GetString("SortWay" + std::to_string(i), "ASC")).toUpper() == "DESC");
+  return items;
+}
+
 namespace {
 QPushButton* Button(QWidget* parent, const char* text, const char* name) {
   auto* b = new QPushButton(QString::fromUtf8(text), parent);
@@ -59,9 +73,23 @@ QPushButton* Button(QWidget* parent, const char* text, const char* name) {
 void Warn(const std::string& text) {
   ShowMessageBox(text, siblings::kCaption, {MsgButtons::Ok, MessageIcon::Warning});
 }
+
+// The stored order with the same items in the same directions as condition, or -1.
+int StoredOrderLike(const std::vector<SortOrderRow>& orders, const std::string& condition) {
+  const auto wanted = SortOrderItems(condition);
+  if (wanted.empty()) return -1;
+  const auto same = [](const auto& a, const auto& b) {
+    return a.second == b.second && ascii::EqualsNoCase(a.first, b.first);
+  };
+  for (const SortOrderRow& order : orders) {
+    const auto items = SortOrderItems(order.condition);
+    if (std::equal(items.begin(), items.end(), wanted.begin(), wanted.end(), same)) return order.id;
+  }
+  return -1;
+}
 }  // namespace
 
-SortDialog::SortDialog(const TvoFields& fields, QWidget* parent)
+SortDialog::SortDialog(const TvoFields& fields, const std::string& currentOrder, QWidget* parent)
     : TFormDlgEsc(parent), m_fields(fields) {
   setWindowTitle(QStringLiteral("人员排序"));
   auto* layout = new QHBoxLayout(this);
@@ -81,8 +109,8 @@ SortDialog::SortDialog(const TvoFields& fields, QWidget* parent)
   buttons->addStretch();
   layout->addLayout(buttons);
   connect(ok, &QPushButton::clicked, this, [this] {
-    if (m_list->currentRow() < 0) {
-      Warn("请选择排序方式。");
+    if (ChosenRow() < 0) {
+      accept();  // the caller's order stays
       return;
     }
     Finish(false);
@@ -93,7 +121,7 @@ SortDialog::SortDialog(const TvoFields& fields, QWidget* parent)
   connect(remove, &QPushButton::clicked, this, [this] { DeleteCurrent(); });
   connect(clear, &QPushButton::clicked, this, [this] { Finish(true); });
   connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { Finish(false); });
-  Reload(0);
+  Reload(StoredOrderLike(LoadSortOrders(), currentOrder));
 }
 
 void SortDialog::Reload(int selectId) {
@@ -103,19 +131,23 @@ void SortDialog::Reload(int selectId) {
     m_list->addItem(ToQString(o.name));
     if (o.id == selectId) m_list->setCurrentRow(m_list->count() - 1);
   }
-  if (m_list->currentRow() < 0 && m_list->count() > 0) m_list->setCurrentRow(0);
+}
+
+int SortDialog::ChosenRow() const {
+  QListWidgetItem* item = m_list->currentItem();
+  return item && item->isSelected() ? m_list->row(item) : -1;
 }
 
 void SortDialog::Finish(bool cleared) {
   m_choice.ok = true;
   m_choice.cleared = cleared;
-  const int row = m_list->currentRow();
+  const int row = ChosenRow();
   m_choice.sortId = !cleared && row >= 0 ? m_orders[row].id : -1;
   accept();
 }
 
 bool SortDialog::EditOrder(bool isNew) {
-  const int current = m_list->currentRow();
+  const int current = ChosenRow();
   if (!isNew && current < 0) return false;
   SortEditDialog editor(m_fields, isNew ? SortOrderRow{} : m_orders[current], this);
   if (editor.exec() != QDialog::Accepted) return false;
@@ -129,7 +161,7 @@ bool SortDialog::EditOrder(bool isNew) {
 }
 
 void SortDialog::DeleteCurrent() {
-  const int current = m_list->currentRow();
+  const int current = ChosenRow();
   if (current < 0) return;
   const SortOrderRow& row = m_orders[current];
   if (ShowMessageBox("确定要删除排序方式“" + row.name + "”吗？", siblings::kCaption,
@@ -140,7 +172,7 @@ void SortDialog::DeleteCurrent() {
   } catch (const db::DbError&) {
     Warn("删除失败");
   }
-  Reload(0);
+  Reload(-1);
 }
 
 SortEditDialog::SortEditDialog(const TvoFields& fields, const SortOrderRow& row, QWidget* parent)
@@ -180,11 +212,8 @@ SortEditDialog::SortEditDialog(const TvoFields& fields, const SortOrderRow& row,
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   layout->addWidget(buttons);
 
-  const TQXParamVarList text(row.condition);
-  const int count = std::clamp(text.GetInteger("CondRowCount", 0), 0, 1000);
-  for (int i = 0; i < count; ++i)
-    AddItem(text.GetString("FieldID" + std::to_string(i), ""),
-            ToQString(text.GetString("SortWay" + std::to_string(i), "ASC")).toUpper() == "DESC");
+  for (const auto& [itemId, descending] : SortOrderItems(row.condition))
+    AddItem(itemId, descending);
 }
 
 int SortEditDialog::AddItem(const std::string& itemId, bool descending) {

@@ -28,22 +28,29 @@ std::vector<SortOrderRow> LoadSortOrders();
 // DbError when the statement fails.
 int SaveSortOrder(const SortOrderRow& row);
 void DeleteSortOrder(int id);
+// The items of a sort order text in order, each with whether it sorts descending.
+std::vector<std::pair<std::string, bool>> SortOrderItems(const std::string& condition);
 
-// Chooses a stored sort order, keeps P_Sort (new, change, delete), or clears the order.
+// Chooses a stored sort order, keeps P_Sort (new, change, delete), or clears the order. It opens
+// on the caller's order: the stored order with the same items is chosen, else none, and OK
+// without a chosen order keeps the caller's.
 class SortDialog : public TFormDlgEsc {
   Q_OBJECT
  public:
-  SortDialog(const TvoFields& fields, QWidget* parent = nullptr);
+  SortDialog(const TvoFields& fields, const std::string& currentOrder = {},
+             QWidget* parent = nullptr);
   SortChoice Choice() const { return m_choice; }
   QListWidget* List() const { return m_list; }
 
-  // The buttons' work, for tests as well.
+  // The buttons' work, for tests as well. Reload chooses the order selectId, or none.
   void Reload(int selectId);
   bool EditOrder(bool isNew);
   void DeleteCurrent();
 
  private:
   void Finish(bool cleared);
+  // The row of the chosen order: the selected one, not the list's focus mark alone.
+  int ChosenRow() const;
 
   const TvoFields& m_fields;
   QListWidget* m_list;

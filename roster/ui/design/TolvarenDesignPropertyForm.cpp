@@ -144,7 +144,7 @@ TfrmTolvarenDesignProperty::TfrmTolvarenDesignProperty(TRosterPropertyRecord& re
 
 void TfrmTolvarenDesignProperty::ChooseSort() {
   try {
-    const SortChoice choice = CurrentSiblingDialogs().ChooseSort();
+    const SortChoice choice = CurrentSiblingDialogs().ChooseSort(m_sortText);
     if (!choice.ok) return;
     m_sortText = SortTextOf(choice);
     m_lblSortDesc->setText(ToQString(SortDescription(m_sortText)));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -27,6 +28,7 @@
 #include "report/book/ReportWindows.h"
 #include "roster/model/MCExInfo.h"
 #include "roster/model/TextParams.h"
+#include "roster/session/ModuleMode.h"
 #include "roster/session/RosterCatalogue.h"
 #include "roster/ui/celldef/TolvarenCondDef.h"
 #include "roster/ui/design/TolvarenDesignForm.h"
@@ -511,6 +513,32 @@ TEST_F(DesignerFormTest, TheDialogsShowAndReturnTheirRecords) {
   EXPECT_EQ(record.UseModal, ",保险管理,");
   EXPECT_EQ(record.MaxRow, 50000);
   EXPECT_EQ(PropertyPageMemory(), 0);
+}
+
+// "人员顺序" opens on the roster's own order, which stays when the user picks none; a module's
+// roster keeps the public flag it was stored with.
+TEST_F(DesignerFormTest, ThePropertyDialogOpensTheSortOnTheRostersOrder) {
+  TRosterPropertyRecord record;
+  record.Name = "名册";
+  record.MaxRow = 12;
+  record.MaxCol = 6;
+  record.IsPublic = true;
+  record.SortFields = "<~condrowcount=~1~><~fieldid0=~A0101~><~sortway0=~DESC~>";
+  for (const ModuleMode mode : {ModuleMode::Roster, ModuleMode::ZP}) {
+    SetModuleMode(mode);
+    testing::WhenShown<TfrmTolvarenDesignProperty>([mode](TfrmTolvarenDesignProperty& dialog) {
+      EXPECT_EQ(dialog.cbxPublic()->isChecked(), true);
+      EXPECT_EQ(dialog.cbxPublic()->isEnabled(), mode == ModuleMode::Roster);
+      dialog.btnSort()->click();
+      EXPECT_EQ(dialog.lblSortDesc()->text(), QStringLiteral("指定的人员顺序"));
+      dialog.btnOK()->click();
+    });
+    TRosterPropertyRecord answer = record;
+    ASSERT_TRUE(ShowRosterProperty(answer));
+    EXPECT_EQ(siblings_->sortOrderShown, record.SortFields);
+    EXPECT_EQ(answer.SortFields, record.SortFields);
+  }
+  SetModuleMode(ModuleMode::Roster);
 }
 
 // Report windows that change the settings as a user would: page setup sets a row count per page,
