@@ -60,6 +60,22 @@ namespace {
 
 using List = std::vector<std::string>;
 
+// The cell dialog on cell (6, 1) of a new roster.
+struct NewRosterCell {
+  TF1Book6 layout;
+  TMCExInfo info{&layout};
+  TRosterCatalogue catalogue;
+  TMCTextParamList params;
+  // Shows it and waits until it is the active window; null when it does not become active.
+  TfrmTolvarenCondDef* ShowActive() {
+    info.NewRoster();
+    ShowCondDef(6, 1, info, catalogue.Tables(), catalogue.Fields(), params);
+    TfrmTolvarenCondDef* dialog = CondDefWindow();
+    dialog->activateWindow();
+    return QTest::qWaitForWindowActive(dialog) ? dialog : nullptr;
+  }
+};
+
 class WizardCondDefTest : public testing::UiDemoFixture {
  protected:
   bool SampleRosters() const override { return false; }
@@ -420,15 +436,10 @@ TEST_F(WizardCondDefTest, OnlyTheRosterModulesWizardOffersPublic) {
 // The set picked in the tree stays marked while the user writes the expression; the history
 // numbers take only what is stored (a count of 0 to 999, a range of 1 to 999) and show it.
 TEST_F(WizardCondDefTest, TheCellDialogKeepsTheTreesSelectionAndItsNumbersInRange) {
-  TF1Book6 layout;
-  TMCExInfo info(&layout);
-  info.NewRoster();
-  TRosterCatalogue catalogue;
-  TMCTextParamList params;
-  ShowCondDef(6, 1, info, catalogue.Tables(), catalogue.Fields(), params);
-  TfrmTolvarenCondDef* dialog = CondDefWindow();
-  dialog->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+  NewRosterCell cell;
+  TfrmTolvarenCondDef* dialog = cell.ShowActive();
+  ASSERT_TRUE(dialog);
+  TMCExInfo& info = cell.info;
 
   TvoDCTree* tree = dialog->famField()->voTree();
   TDCTreeNode* education =
@@ -489,15 +500,10 @@ TEST_F(WizardCondDefTest, TheCellDialogKeepsTheTreesSelectionAndItsNumbersInRang
 // controls, "保存" and "最小化"; Enter and Space on an item of the tree pick it and Enter on a
 // set opens it; the menu key's pop-up opens at the focused item.
 TEST_F(WizardCondDefTest, TheCellDialogWorksFromTheKeyboard) {
-  TF1Book6 layout;
-  TMCExInfo info(&layout);
-  info.NewRoster();
-  TRosterCatalogue catalogue;
-  TMCTextParamList params;
-  ShowCondDef(6, 1, info, catalogue.Tables(), catalogue.Fields(), params);
-  TfrmTolvarenCondDef* dialog = CondDefWindow();
-  dialog->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+  NewRosterCell cell;
+  TfrmTolvarenCondDef* dialog = cell.ShowActive();
+  ASSERT_TRUE(dialog);
+  TMCExInfo& info = cell.info;
 
   // The controls Tab reaches from start, until it comes back.
   const auto tabChain = [](QWidget* start) {
