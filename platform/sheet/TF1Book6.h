@@ -189,6 +189,9 @@ class TF1Book6 {
   void PasteValues();
   // what: 1 all, 2 values, 3 formats (and merges); op must be 0 (no arithmetic).
   void PasteSpecial(int what, int op);
+  // The cells a paste into the first selected block would cover; none when the clipboard is
+  // empty or the paste would run off the sheet.
+  std::optional<CellRange> PasteArea() const;
 
   // ---- Editing ----
   // 1 all (values, formats, merges), 2 formats (and merges), 3 values; on every block.
@@ -324,6 +327,14 @@ class TF1Book6 {
   void StoreNumber(Cell& cell, double value);
   void ClearValue(Cell& cell);
   void PasteKind(int what);
+  // Where a paste of a copied block of source's size lands: the tiles across and down, and
+  // the whole area.
+  struct PastePlan {
+    int tilesR = 1;
+    int tilesC = 1;
+    CellRange area;
+  };
+  PastePlan PlanPaste(const CellRange& source) const;
   void ClearBlock(const CellRange& r, int kind);
   void ShiftRows(int at, int count);  // count < 0 deletes
   void ShiftCols(int at, int count);

@@ -139,18 +139,33 @@ void TF1Book6::PasteSpecial(int what, int op) {
   PasteKind(what);
 }
 
+TF1Book6::PastePlan TF1Book6::PlanPaste(const CellRange& source) const {
+  const int cr = source.Rows(), cc = source.Cols();
+  const CellRange& t = content_.selection.front();
+  PastePlan plan;
+  // Tiled only when the block is a whole multiple in both directions, as spreadsheets do.
+  if (t.Rows() % cr == 0 && t.Cols() % cc == 0) {
+    plan.tilesR = t.IsWholeCols() ? 1 : t.Rows() / cr;
+    plan.tilesC = t.IsWholeRows() ? 1 : t.Cols() / cc;
+  }
+  plan.area = {t.row1, t.col1, t.row1 + plan.tilesR * cr - 1, t.col1 + plan.tilesC * cc - 1};
+  return plan;
+}
+
+std::optional<CellRange> TF1Book6::PasteArea() const {
+  auto clip = SheetClipboard::Instance().Get();
+  if (!clip || !clip->filled) return std::nullopt;
+  const CellRange area = PlanPaste(clip->source).area;
+  if (area.row2 > kSheetMaxRows || area.col2 > kSheetMaxCols) return std::nullopt;
+  return area;
+}
+
 void TF1Book6::PasteKind(int what) {
   auto clip = SheetClipboard::Instance().Get();
   if (!clip || !clip->filled) throw SheetError("the clipboard is empty");
   const int cr = clip->source.Rows(), cc = clip->source.Cols();
-  CellRange t = content_.selection.front();
-  // Tiled only when the block is a whole multiple in both directions, as spreadsheets do.
-  int tilesR = 1, tilesC = 1;
-  if (t.Rows() % cr == 0 && t.Cols() % cc == 0) {
-    tilesR = t.IsWholeCols() ? 1 : t.Rows() / cr;
-    tilesC = t.IsWholeRows() ? 1 : t.Cols() / cc;
-  }
-  CellRange p{t.row1, t.col1, t.row1 + tilesR * cr - 1, t.col1 + tilesC * cc - 1};
+  const CellRange t = content_.selection.front();
+  const auto [tilesR, tilesC, p] = PlanPaste(clip->source);
   if (p.row2 > kSheetMaxRows || p.col2 > kSheetMaxCols)
     throw SheetError("the paste would run off the sheet");
 

@@ -192,28 +192,16 @@ void TfrmTolvarenDesign::BuildActions() {
     Edit([&] { d.SetShowZeroValue(Action(QStringLiteral("actViewZeroValue"))->isChecked()); });
   });
   connect(a("ActFileClose"), &QAction::triggered, this, &QWidget::close);
+  using Paste = TRosterDesigner::PasteKind;
   Connect(a("ActEditPasteAll"), [this] {
-    m_acCellPatse->trigger();
+    Edit([this] { m_designer.PasteCells(Paste::TextAndFormat, /*definitionsFollow=*/true); });
     Action(QStringLiteral("ActEditPasteCond"))->trigger();
   });
-  Connect(a("ActEditPasteValueFormat"), [this] {
-    Info().Modified = true;
-    m_acCellPatse->trigger();
-  });
-  Connect(a("ActEditPasteValue"), [this] {
-    Info().Modified = true;
-    m_acCellPatseValue->trigger();
-  });
-  Connect(a("ActEditPasteFormat"), [this] {
-    Edit([this] {
-      Info().Modified = true;
-      try {
-        Sheet().PasteSpecial(3, 0);
-      } catch (const SheetError&) {
-        // As the other pastes: an empty clipboard pastes nothing, without a word.
-      }
-    });
-  });
+  Connect(a("ActEditPasteValueFormat"),
+          [this] { Edit([this] { m_designer.PasteCells(Paste::TextAndFormat); }); });
+  Connect(a("ActEditPasteValue"), [this] { Edit([this] { m_designer.PasteCells(Paste::Text); }); });
+  Connect(a("ActEditPasteFormat"),
+          [this] { Edit([this] { m_designer.PasteCells(Paste::Format); }); });
   Connect(a("ActEditPasteCond"), [this] { Edit([this] { m_designer.PasteDefinitions(); }); });
   Connect(a("ActEditClearAll"), [this] { Edit([this] { m_designer.ClearAll(); }); });
   Connect(a("ActEditClearValueFormat"),

@@ -446,6 +446,38 @@ TEST_F(DesignerFormTest, TheCellDialogShowsWhatAPasteOrAClearMadeOfItsCell) {
   form_.reset();  // before the lists it was given
 }
 
+// Ctrl+V of filled cells over the salary roster's data row and totals: asked first; yes takes
+// the defined cells' place, and the pasted merge does not cover the data row.
+TEST_F(DesignerFormTest, CtrlVOverDefinedCellsAsksAndReplacesThemWhole) {
+  form_->OpenRoster(RosterId("工资统计表"));
+  TF1Book6 filled;
+  for (int row = 1; row <= 3; ++row)
+    for (int col = 1; col <= 3; ++col)
+      filled.SetText(row, col, "EDITED-" + std::to_string(row) + std::to_string(col));
+  filled.SetSelection(1, 1, 1, 3);
+  CellFormat merge = TF1Book6::BlankFormat();
+  merge.merge.Set(true);
+  filled.ApplyFormat(merge);
+  filled.SetSelection(1, 1, 3, 3);
+  filled.Copy();
+  const std::size_t before = form_->Info().Items.Count();
+  ASSERT_NE(form_->Info().Items.Find(8, 3), nullptr);  // "总值"
+
+  for (const bool yes : {false, true}) {
+    host_->Clear();
+    host_->SetDefaultAnswer(yes);
+    Sheet().SetSelection(6, 2, 6, 2);
+    form_->F1()->setFocus();
+    QTest::keyClick(form_->F1(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_FALSE(host_->Events().empty());
+    EXPECT_EQ(host_->Events().front().kind, HeadlessUiHost::Event::Kind::Question);
+    // Rows 6 to 8 of columns 2 to 4: 姓名, 工资额, 年薪 and the totals 总值 of 工资额 and 年薪.
+    EXPECT_EQ(form_->Info().Items.Count(), yes ? before - 5 : before);
+    EXPECT_EQ(Sheet().Text(8, 3), yes ? "EDITED-32" : "[总值]");
+    EXPECT_FALSE(Sheet().MergedArea(6, 2).has_value());
+  }
+}
+
 TEST_F(DesignerFormTest, DeleteAndPasteKeysGoToTheCellEditorWhileItIsOpen) {
   QApplication::clipboard()->setText(QStringLiteral("X"));
   Sheet().SetText(4, 1, "abc");
