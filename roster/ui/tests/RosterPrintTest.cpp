@@ -145,5 +145,36 @@ TEST_F(RosterPrint, FixedRowsPerPageKeepEveryRowOnThePaper) {
   EXPECT_GT(shortPages, 0) << "no page was limited by the height of its rows";
 }
 
+// The footer row ("共 N 人") is not printed on pages of its own: with a count per page whose
+// pages would end at the last person's row, the last person's row goes with it.
+TEST_F(RosterPrint, TheFooterIsNotPrintedOnPagesOfItsOwn) {
+  TRosterSession session;
+  const int mcid = LargeRoster();
+  ASSERT_EQ(session.OpenAndRefresh(mcid, ""), RefreshResult::Filled);
+  TvoF1BookReport& report = session.voRep();
+  report.LoadPrintSettings(
+      Rows("SELECT PrintSetup FROM Pub_MCExInfo WHERE MCID = " + std::to_string(mcid)).at(0));
+  session.SetReportRanges();
+  const int footerRow = session.F1Book().MaxRow();
+  ASSERT_EQ(report.TrailingRows, 1);
+  report.SetAutoCalcRowCount(false);
+  // The count whose pages, without the footer kept, leave the footer alone.
+  int perPage = 0;
+  for (int n = session.F1Book().FixedRows() + 2; n <= 60 && perPage == 0; ++n) {
+    report.TrailingRows = 0;
+    report.SetRowCountPerPage(n);
+    report.CalcPages();
+    if (report.Pages().Get(report.PageCount() - 1)->StartRow == footerRow) perPage = n;
+  }
+  ASSERT_GT(perPage, 0) << "no count leaves the footer alone";
+  session.SetReportRanges();
+  report.CalcPages();
+  ASSERT_GT(report.PageCount(), 1);
+  for (int p = 0; p < report.PageCount(); ++p) {
+    SCOPED_TRACE(p + 1);
+    EXPECT_LT(report.Pages().Get(p)->StartRow, footerRow);
+  }
+}
+
 }  // namespace
 }  // namespace tolvaren
