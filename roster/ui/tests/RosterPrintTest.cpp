@@ -41,6 +41,15 @@ class RosterPrint : public testing::UiDemoFixture {
     return std::stoi(
         Rows("SELECT MCID FROM Pub_MCExInfo WHERE MCName = N'人员信息总表（30列）'").at(0));
   }
+  // The 30-column roster filled, its print settings loaded and its ranges set.
+  bool FillLargeRosterForPrint(TRosterSession& session) {
+    const int mcid = LargeRoster();
+    if (session.OpenAndRefresh(mcid, "") != RefreshResult::Filled) return false;
+    session.voRep().LoadPrintSettings(
+        Rows("SELECT PrintSetup FROM Pub_MCExInfo WHERE MCID = " + std::to_string(mcid)).at(0));
+    session.SetReportRanges();
+    return true;
+  }
   void TearDown() override {
     PrintDevice().SetFileName("");
     SetPrintBackend(nullptr);
@@ -120,12 +129,8 @@ TEST_F(RosterPrint, EveryPageCarriesTheBlocksAndTheFixedRowsInsideThePaper) {
 // past the paper's body; a page takes fewer rows where they do not fit.
 TEST_F(RosterPrint, FixedRowsPerPageKeepEveryRowOnThePaper) {
   TRosterSession session;
-  const int mcid = LargeRoster();
-  ASSERT_EQ(session.OpenAndRefresh(mcid, ""), RefreshResult::Filled);
+  ASSERT_TRUE(FillLargeRosterForPrint(session));
   TvoF1BookReport& report = session.voRep();
-  report.LoadPrintSettings(
-      Rows("SELECT PrintSetup FROM Pub_MCExInfo WHERE MCID = " + std::to_string(mcid)).at(0));
-  session.SetReportRanges();
   report.SetAutoCalcRowCount(false);
   report.SetRowCountPerPage(20);
   report.CalcPages();
@@ -149,12 +154,8 @@ TEST_F(RosterPrint, FixedRowsPerPageKeepEveryRowOnThePaper) {
 // pages would end at the last person's row, the last person's row goes with it.
 TEST_F(RosterPrint, TheFooterIsNotPrintedOnPagesOfItsOwn) {
   TRosterSession session;
-  const int mcid = LargeRoster();
-  ASSERT_EQ(session.OpenAndRefresh(mcid, ""), RefreshResult::Filled);
+  ASSERT_TRUE(FillLargeRosterForPrint(session));
   TvoF1BookReport& report = session.voRep();
-  report.LoadPrintSettings(
-      Rows("SELECT PrintSetup FROM Pub_MCExInfo WHERE MCID = " + std::to_string(mcid)).at(0));
-  session.SetReportRanges();
   const int footerRow = session.F1Book().MaxRow();
   ASSERT_EQ(report.TrailingRows, 1);
   report.SetAutoCalcRowCount(false);
