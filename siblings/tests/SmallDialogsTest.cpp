@@ -93,6 +93,7 @@ TEST_F(SiblingDialogTest, SortDialogOpensOnTheCallersOrder) {
       auto* list = w->findChild<QListWidget*>("sortOrders");
       const auto selected = list->selectedItems();
       chosen = selected.isEmpty() ? QString() : selected.front()->text();
+      if (!chosen.isEmpty()) testing::SaveScreenshot(w->grab().toImage(), "sort-dialog-opened.png");
       // Tabbing into the list marks a row for the keyboard; Enter there presses 确定.
       list->setFocus(Qt::TabFocusReason);
       QTest::keyClick(list, Qt::Key_Return);

@@ -561,6 +561,9 @@ TEST_F(DesignerFormTest, ThePropertyDialogOpensTheSortOnTheRostersOrder) {
     testing::WhenShown<TfrmTolvarenDesignProperty>([mode](TfrmTolvarenDesignProperty& dialog) {
       EXPECT_EQ(dialog.cbxPublic()->isChecked(), true);
       EXPECT_EQ(dialog.cbxPublic()->isEnabled(), mode == ModuleMode::Roster);
+      dialog.Pages()->setCurrentIndex(1);
+      if (mode == ModuleMode::ZP)
+        testing::SaveScreenshot(dialog.grab().toImage(), "designer-property-module.png");
       dialog.btnSort()->click();
       EXPECT_EQ(dialog.lblSortDesc()->text(), QStringLiteral("指定的人员顺序"));
       dialog.btnOK()->click();

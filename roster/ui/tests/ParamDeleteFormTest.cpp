@@ -110,6 +110,7 @@ TEST_F(ParamDeleteFormTest, TheParameterDialogsWorkFromTheKeyboard) {
     rows->selectionModel()->setCurrentIndex(rows->model()->index(1, 0),
                                             QItemSelectionModel::NoUpdate);
     ASSERT_FALSE(rows->topLevelItem(1)->isSelected());
+    testing::SaveScreenshot(dialog.grab().toImage(), "param-setup-keyboard-mark.png");
 
     const QPoint middle = rows->rect().center();
     QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, middle, rows->mapToGlobal(middle));
@@ -126,6 +127,7 @@ TEST_F(ParamDeleteFormTest, TheParameterDialogsWorkFromTheKeyboard) {
 
     testing::WhenShownOver<TfrmTolvarenParamSetupEdit>([](TfrmTolvarenParamSetupEdit& edit) {
       EXPECT_EQ(edit.windowTitle(), QStringLiteral("修改参数"));
+      testing::SaveScreenshot(edit.grab().toImage(), "param-edit-modify.png");
       auto* comment = testing::Child<QPlainTextEdit>(&edit, "mmDesc");
       comment->setFocus();
       QTest::keyClick(comment, Qt::Key_Tab);

@@ -542,6 +542,7 @@ TEST_F(WizardCondDefTest, TheCellDialogWorksFromTheKeyboard) {
   tree->SetSelected(education);
   QTest::keyClick(tree, Qt::Key_Return);
   EXPECT_EQ(dialog->mmFieldExpr()->toPlainText(), QStringLiteral("[学历.学历]"));
+  testing::SaveScreenshot(dialog->grab().toImage(), "cell-dialog-keyboard-pick.png");
   tree->SetSelected(service);
   QTest::keyClick(tree, Qt::Key_Space);
   EXPECT_EQ(dialog->mmFieldExpr()->toPlainText(), QStringLiteral("[基本情况.工龄]"));
