@@ -72,10 +72,11 @@ SearchResult QtSiblingDialogs::OneSetSearch(const std::string& setId,
   return {true, dialog.ResultText()};
 }
 
-SortChoice QtSiblingDialogs::ChooseSort() {
+SortChoice QtSiblingDialogs::ChooseSort(const std::string& currentOrder) {
   if (!HasDMConn()) return {};
   const auto catalogue = LoadCatalogue();
-  SortDialog dialog(catalogue->fields, catalogue->tables, ItemRights::OfOperator(), Owner());
+  SortDialog dialog(catalogue->fields, catalogue->tables, ItemRights::OfOperator(), currentOrder,
+                    Owner());
   if (dialog.exec() != QDialog::Accepted) return {};
   return dialog.Choice();
 }

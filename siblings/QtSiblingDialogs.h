@@ -22,7 +22,7 @@ class QtSiblingDialogs : public SiblingDialogs {
   SearchHistoryResult SearchHistory(const std::string& condition, int searchType,
                                     bool searchHistory) override;
   SearchResult OneSetSearch(const std::string& setId, const std::string& condition) override;
-  SortChoice ChooseSort() override;
+  SortChoice ChooseSort(const std::string& currentOrder) override;
   std::string ChoosePersons(const std::string& listStatement, const std::string& chosen) override;
   ExportKind ChooseExport(std::uint8_t kindsOffered) override;
   FunctionWizardResult FunctionWizard() override;

@@ -1,5 +1,7 @@
 #include "siblings/SortDialog.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -18,6 +20,7 @@
 #include "foundation/texts/QXParamVarList.h"
 #include "foundation/utils/MessageBox.h"
 #include "platform/db/DbError.h"
+#include "platform/text/Ascii.h"
 #include "siblings/SiblingCommon.h"
 
 namespace tolvaren {
@@ -49,25 +52,18 @@ void DeleteSortOrder(int id) {
   DMConn().Connection().Execute("Delete From P_Sort Where sID = :sID", {id});
 }
 
-namespace {
-struct SortItem {
-  std::string itemId;
-  bool descending;
-  bool operator==(const SortItem&) const = default;
-};
-
-// The items of a sort text in order.
-std::vector<SortItem> SortItems(const std::string& condition) {
+std::vector<std::pair<std::string, bool>> SortOrderItems(const std::string& condition) {
   const TQXParamVarList text(condition);
   const int count = std::clamp(text.GetInteger("CondRowCount", 0), 0, 1000);
-  std::vector<SortItem> items;
+  std::vector<std::pair<std::string, bool>> items;
   for (int i = 0; i < count; ++i)
-    items.push_back(
-        {text.GetString("FieldID" + std::to_string(i), ""),
-         ToQString(text.GetString("SortWay" + std::to_string(i), "ASC")).toUpper() == "DESC"});
+    items.emplace_back(
+        text.GetString("FieldID" + std::to_string(i), ""),
+        ToQString(text.GetString("SortWay" + std::to_string(i), "ASC")).toUpper() == "DESC");
   return items;
 }
 
+namespace {
 QPushButton* Button(QWidget* parent, const char* text, const char* name) {
   auto* b = new QPushButton(QString::fromUtf8(text), parent);
   b->setObjectName(QString::fromUtf8(name));
@@ -77,25 +73,29 @@ QPushButton* Button(QWidget* parent, const char* text, const char* name) {
 void Warn(const std::string& text) {
   ShowMessageBox(text, siblings::kCaption, {MsgButtons::Ok, MessageIcon::Warning});
 }
+
+// The stored order with the same items in the same directions as condition, or -1.
+int StoredOrderLike(const std::vector<SortOrderRow>& orders, const std::string& condition) {
+  const auto wanted = SortOrderItems(condition);
+  if (wanted.empty()) return -1;
+  const auto same = [](const auto& a, const auto& b) {
+    return a.second == b.second && ascii::EqualsNoCase(a.first, b.first);
+  };
+  for (const SortOrderRow& order : orders) {
+    const auto items = SortOrderItems(order.condition);
+    if (std::equal(items.begin(), items.end(), wanted.begin(), wanted.end(), same)) return order.id;
+  }
+  return -1;
+}
 }  // namespace
 
-std::string SortItemOutsideRights(const std::string& condition, const TvoFields& fields,
-                                  const TvoTables& tables, const ItemRights& rights) {
-  for (const SortItem& item : SortItems(condition)) {
-    if (item.itemId.empty()) continue;
-    const TvoField* field = fields.FindByID(item.itemId);
-    // An item the catalogue lacks belongs to no set the operator holds.
-    if (field && rights.MayPickItem(field->SetID, field->ItemID)) continue;
-    if (!field) return item.itemId;
-    const TvoTable* set = tables.FindByID(field->SetID);
-    return (set ? set->SetName : field->SetID) + "." + field->ItemName;
-  }
-  return {};
-}
-
 SortDialog::SortDialog(const TvoFields& fields, const TvoTables& tables, const ItemRights& rights,
-                       QWidget* parent)
-    : TFormDlgEsc(parent), m_fields(fields), m_tables(tables), m_rights(rights) {
+                       const std::string& currentOrder, QWidget* parent)
+    : TFormDlgEsc(parent),
+      m_fields(fields),
+      m_tables(tables),
+      m_rights(rights),
+      m_currentOrder(currentOrder) {
   setWindowTitle(QStringLiteral("人员排序"));
   auto* layout = new QHBoxLayout(this);
   m_list = new QListWidget(this);
@@ -114,8 +114,8 @@ SortDialog::SortDialog(const TvoFields& fields, const TvoTables& tables, const I
   buttons->addStretch();
   layout->addLayout(buttons);
   connect(ok, &QPushButton::clicked, this, [this] {
-    if (m_list->currentRow() < 0) {
-      Warn("请选择排序方式。");
+    if (ChosenRow() < 0) {
+      accept();  // the caller's order stays
       return;
     }
     Finish(false);
@@ -126,7 +126,7 @@ SortDialog::SortDialog(const TvoFields& fields, const TvoTables& tables, const I
   connect(remove, &QPushButton::clicked, this, [this] { DeleteCurrent(); });
   connect(clear, &QPushButton::clicked, this, [this] { Finish(true); });
   connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { Finish(false); });
-  Reload(0);
+  Reload(StoredOrderLike(LoadSortOrders(), currentOrder));
 }
 
 void SortDialog::Reload(int selectId) {
@@ -136,12 +136,19 @@ void SortDialog::Reload(int selectId) {
     m_list->addItem(ToQString(o.name));
     if (o.id == selectId) m_list->setCurrentRow(m_list->count() - 1);
   }
-  if (m_list->currentRow() < 0 && m_list->count() > 0) m_list->setCurrentRow(0);
+}
+
+int SortDialog::ChosenRow() const {
+  QListWidgetItem* item = m_list->currentItem();
+  return item && item->isSelected() ? m_list->row(item) : -1;
 }
 
 void SortDialog::Finish(bool cleared) {
-  const int row = m_list->currentRow();
-  if (!cleared && row >= 0) {
+  const int row = ChosenRow();
+  // The caller's own order, taken back unchanged, is used as its owner stored it.
+  const bool callersOwn =
+      row >= 0 && StoredOrderLike({m_orders[row]}, m_currentOrder) == m_orders[row].id;
+  if (!cleared && row >= 0 && !callersOwn) {
     const std::string outside =
         SortItemOutsideRights(m_orders[row].condition, m_fields, m_tables, m_rights);
     if (!outside.empty()) {
@@ -157,7 +164,7 @@ void SortDialog::Finish(bool cleared) {
 }
 
 bool SortDialog::EditOrder(bool isNew) {
-  const int current = m_list->currentRow();
+  const int current = ChosenRow();
   if (!isNew && current < 0) return false;
   SortEditDialog editor(m_fields, m_tables, m_rights, isNew ? SortOrderRow{} : m_orders[current],
                         this);
@@ -172,7 +179,7 @@ bool SortDialog::EditOrder(bool isNew) {
 }
 
 void SortDialog::DeleteCurrent() {
-  const int current = m_list->currentRow();
+  const int current = ChosenRow();
   if (current < 0) return;
   const SortOrderRow& row = m_orders[current];
   if (ShowMessageBox("确定要删除排序方式“" + row.name + "”吗？", siblings::kCaption,
@@ -183,7 +190,7 @@ void SortDialog::DeleteCurrent() {
   } catch (const db::DbError&) {
     Warn("删除失败");
   }
-  Reload(0);
+  Reload(-1);
 }
 
 SortEditDialog::SortEditDialog(const TvoFields& fields, const TvoTables& tables,
@@ -224,7 +231,8 @@ SortEditDialog::SortEditDialog(const TvoFields& fields, const TvoTables& tables,
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   layout->addWidget(buttons);
 
-  for (const SortItem& item : SortItems(row.condition)) AddItem(item.itemId, item.descending);
+  for (const auto& [itemId, descending] : SortOrderItems(row.condition))
+    AddItem(itemId, descending);
 }
 
 int SortEditDialog::AddItem(const std::string& itemId, bool descending) {

@@ -792,7 +792,15 @@ void TDCCustomTreeView::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
     return;
   }
-  if (m_popupMenu) m_popupMenu->popup(event->globalPos());
+  if (!m_popupMenu) return;
+  // The menu key's menu opens at the focused node, where the user's eyes are.
+  QPoint at = viewport()->mapToGlobal(QPoint(0, 0));
+  if (TDCTreeNode* node = Selected()) {
+    ScrollIntoView(node);
+    if (const QRect text = NodeTextRect(node); !text.isEmpty())
+      at = viewport()->mapToGlobal(text.bottomLeft());
+  }
+  m_popupMenu->popup(at);
 }
 
 // ---------------------------------------------------------------------------------------------

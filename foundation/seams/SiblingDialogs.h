@@ -50,7 +50,9 @@ class SiblingDialogs {
                                             bool searchHistory) = 0;
   // Search in one information set; the result is a cell item's history condition.
   virtual SearchResult OneSetSearch(const std::string& setId, const std::string& condition) = 0;
-  virtual SortChoice ChooseSort() = 0;
+  // currentOrder: the sort order text the caller holds, which the dialog opens on. OK without a
+  // stored order chosen keeps it: the result is then "cancelled".
+  virtual SortChoice ChooseSort(const std::string& currentOrder) = 0;
   // listStatement lists the persons to choose from; chosen is the delimited text of the persons
   // already chosen. Returns "" for no change, "00000" when the choice was cleared, else the new
   // delimited list.
@@ -71,6 +73,7 @@ class HeadlessSiblingDialogs : public SiblingDialogs {
   SearchHistoryResult searchHistory;
   SearchResult oneSetSearch;
   SortChoice sort;
+  std::string sortOrderShown;  // the order the last sort dialog opened on
   std::string choosePersons;
   ExportKind exportKind = ExportKind::None;
   FunctionWizardResult functionWizard;
@@ -85,8 +88,9 @@ class HeadlessSiblingDialogs : public SiblingDialogs {
     ++calls;
     return oneSetSearch;
   }
-  SortChoice ChooseSort() override {
+  SortChoice ChooseSort(const std::string& currentOrder) override {
     ++calls;
+    sortOrderShown = currentOrder;
     return sort;
   }
   std::string ChoosePersons(const std::string&, const std::string&) override {

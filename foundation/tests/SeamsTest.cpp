@@ -50,7 +50,7 @@ TEST(HeadlessSiblingDialogs, DefaultsToCancelledDialogs) {
   HeadlessSiblingDialogs dialogs;
   std::string script = "old";
   EXPECT_FALSE(dialogs.SearchHistory("c", 0, true).ok);
-  EXPECT_FALSE(dialogs.ChooseSort().ok);
+  EXPECT_FALSE(dialogs.ChooseSort("").ok);
   EXPECT_EQ(dialogs.ChoosePersons("Select ...", ""), "");
   EXPECT_EQ(dialogs.ChooseExport(0x2E), ExportKind::None);
   EXPECT_FALSE(dialogs.DesignScript(script));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -45,6 +46,16 @@ class SheetClipboard {
  private:
   mutable std::mutex mutex_;
   std::shared_ptr<const Content> content_;
+};
+
+// What a paste takes: cells copied in this program (formats and merges with them), or else a
+// plain text from another program (values, tab and line separated).
+struct PasteSource {
+  std::shared_ptr<const SheetClipboard::Content> cells;
+  std::string text;
+
+  // What this program's own clipboard holds (the last Copy of any sheet, fills included).
+  static PasteSource OwnClipboard() { return {SheetClipboard::Instance().Get(), {}}; }
 };
 
 }  // namespace tolvaren

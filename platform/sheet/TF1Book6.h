@@ -198,6 +198,12 @@ class TF1Book6 {
   // downwards, tab-separated values across, each stored as a typed entry would be (numbers
   // become numbers); merged areas and formats stay. The pasted range is selected.
   void PasteText(std::string_view text);
+  // A paste (what as PasteSpecial) of source: its cells, else its text (not for formats alone).
+  // SheetError when it holds nothing to paste.
+  void Paste(const PasteSource& source, int what);
+  // The cells a paste of source into the first selected block would cover; none when it holds
+  // nothing to paste or the paste would run off the sheet.
+  std::optional<CellRange> PasteArea(const PasteSource& source) const;
 
   // ---- Editing ----
   // 1 all (values, formats, merges), 2 formats (and merges), 3 values; on every block.
@@ -341,6 +347,21 @@ class TF1Book6 {
   void ClearValue(Cell& cell);
   void PasteKind(int what);
   void PasteFrom(const SheetClipboard::Content& clip, int what);
+  // Where a paste of a copied block of source's size lands: the tiles across and down, and
+  // the whole area.
+  struct PastePlan {
+    int tilesR = 1;
+    int tilesC = 1;
+    CellRange area;
+  };
+  PastePlan PlanPaste(const CellRange& source) const;
+  // A plain text's values by line and tab, and where a paste of them from the first selected
+  // block's top-left cell lands.
+  struct TextPastePlan {
+    std::vector<std::vector<std::string_view>> lines;
+    CellRange area;
+  };
+  TextPastePlan PlanTextPaste(std::string_view text) const;
   void ClearBlock(const CellRange& r, int kind);
   void ShiftRows(int at, int count);  // count < 0 deletes
   void ShiftCols(int at, int count);

@@ -164,6 +164,42 @@ void TF1Book6::PasteSpecial(int what, int op) {
   PasteKind(what);
 }
 
+TF1Book6::PastePlan TF1Book6::PlanPaste(const CellRange& source) const {
+  const int cr = source.Rows(), cc = source.Cols();
+  const CellRange& t = content_.selection.front();
+  PastePlan plan;
+  // Tiled only when the block is a whole multiple in both directions, as spreadsheets do.
+  if (t.Rows() % cr == 0 && t.Cols() % cc == 0) {
+    plan.tilesR = t.IsWholeCols() ? 1 : t.Rows() / cr;
+    plan.tilesC = t.IsWholeRows() ? 1 : t.Cols() / cc;
+  }
+  plan.area = {t.row1, t.col1, t.row1 + plan.tilesR * cr - 1, t.col1 + plan.tilesC * cc - 1};
+  return plan;
+}
+
+std::optional<CellRange> TF1Book6::PasteArea(const PasteSource& source) const {
+  CellRange area;
+  if (source.cells && source.cells->filled) {
+    area = PlanPaste(source.cells->source).area;
+  } else if (!source.text.empty()) {
+    area = PlanTextPaste(source.text).area;
+  } else {
+    return std::nullopt;
+  }
+  if (area.row2 > kSheetMaxRows || area.col2 > kSheetMaxCols) return std::nullopt;
+  return area;
+}
+
+void TF1Book6::Paste(const PasteSource& source, int what) {
+  if (source.cells) {
+    PasteCopy(*source.cells, what);
+  } else if (!source.text.empty() && what != 3) {
+    PasteText(source.text);
+  } else {
+    throw SheetError("the clipboard is empty");
+  }
+}
+
 void TF1Book6::PasteKind(int what) {
   auto clip = SheetClipboard::Instance().Get();
   if (!clip || !clip->filled) throw SheetError("the clipboard is empty");
@@ -177,8 +213,9 @@ void TF1Book6::PasteCopy(const SheetClipboard::Content& copy, int what) {
   PasteFrom(copy, what);
 }
 
-void TF1Book6::PasteText(std::string_view text) {
-  std::vector<std::vector<std::string_view>> lines;
+TF1Book6::TextPastePlan TF1Book6::PlanTextPaste(std::string_view text) const {
+  TextPastePlan plan;
+  auto& lines = plan.lines;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
@@ -192,12 +229,17 @@ void TF1Book6::PasteText(std::string_view text) {
     }
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
   }
-  if (lines.empty()) return;
   std::size_t width = 0;
   for (const auto& values : lines) width = std::max(width, values.size());
   const CellRange t = content_.selection.front();
-  const CellRange p{t.row1, t.col1, t.row1 + static_cast<int>(lines.size()) - 1,
-                    t.col1 + static_cast<int>(width) - 1};
+  plan.area = {t.row1, t.col1, t.row1 + static_cast<int>(lines.size()) - 1,
+               t.col1 + static_cast<int>(width) - 1};
+  return plan;
+}
+
+void TF1Book6::PasteText(std::string_view text) {
+  const auto [lines, p] = PlanTextPaste(text);
+  if (lines.empty()) return;
   if (p.row2 > kSheetMaxRows || p.col2 > kSheetMaxCols)
     throw SheetError("the paste would run off the sheet");
   for (std::size_t r = 0; r < lines.size(); ++r)
@@ -212,14 +254,8 @@ void TF1Book6::PasteText(std::string_view text) {
 void TF1Book6::PasteFrom(const SheetClipboard::Content& copy, int what) {
   const SheetClipboard::Content* clip = &copy;
   const int cr = clip->source.Rows(), cc = clip->source.Cols();
-  CellRange t = content_.selection.front();
-  // Tiled only when the block is a whole multiple in both directions, as spreadsheets do.
-  int tilesR = 1, tilesC = 1;
-  if (t.Rows() % cr == 0 && t.Cols() % cc == 0) {
-    tilesR = t.IsWholeCols() ? 1 : t.Rows() / cr;
-    tilesC = t.IsWholeRows() ? 1 : t.Cols() / cc;
-  }
-  CellRange p{t.row1, t.col1, t.row1 + tilesR * cr - 1, t.col1 + tilesC * cc - 1};
+  const CellRange t = content_.selection.front();
+  const auto [tilesR, tilesC, p] = PlanPaste(clip->source);
   if (p.row2 > kSheetMaxRows || p.col2 > kSheetMaxCols)
     throw SheetError("the paste would run off the sheet");
 

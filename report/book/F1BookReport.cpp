@@ -305,6 +305,13 @@ std::vector<Band> BandsOf(const std::vector<int>& ends, int firstBody) {
   return bands;
 }
 
+// The band that holds row, or bands.size().
+std::size_t BandOf(const std::vector<Band>& bands, int row) {
+  std::size_t i = 0;
+  while (i < bands.size() && bands[i].last < row) ++i;
+  return i;
+}
+
 }  // namespace
 
 void TvoF1BookReport::CalcPages() {
@@ -318,9 +325,29 @@ void TvoF1BookReport::CalcPages() {
   availableHeight_ = Info().ExtentHeight - Margin.TopSpace() - Margin.BottomSpace();
 
   const auto colBands = BandsOf(SizeBands(false, availableWidth), fixedCol_ + 1);
-  const auto rowBands =
+  auto rowBands =
       BandsOf(AutoCalcRowCount() ? SizeBands(true, availableHeight_) : CountBands(availableHeight_),
               fixedRow_ + 1);
+  // Trailing rows left on pages of their own take the row above them along: the last band
+  // then runs from that row to the end, when it fits a page and no forced break lies in it.
+  const int lastBody = maxRow_ - TrailingRows;
+  if (TrailingRows > 0 && lastBody > fixedRow_ && rowBands.back().first > lastBody) {
+    const std::size_t k = BandOf(rowBands, lastBody);
+    int height = FixedHeight();
+    bool broken = false;
+    for (int r = lastBody; r <= maxRow_; ++r) {
+      height += RowHeight01mm(r);
+      broken = broken || (r > lastBody && PageBreaks.IsRowBreak(r));
+    }
+    const bool counted =
+        AutoCalcRowCount() || (maxRow_ - lastBody + 1) + fixedRow_ <= RowCountPerPage();
+    if (k < rowBands.size() && rowBands[k].first < lastBody && !broken && counted &&
+        height <= availableHeight_) {
+      rowBands[k].last = lastBody - 1;
+      rowBands.resize(k + 1);
+      rowBands.push_back({lastBody, maxRow_});
+    }
+  }
 
   pages_.Clear();
   if (RowAfterCol()) {

@@ -89,6 +89,9 @@ class TvoF1BookReport : public TvoCustomReport {
   bool IsPrintLineStyle = false;
   // The name the preview's export offers, without folder and extension.
   std::string ExportName;
+  // The last rows of the range that close it (a roster's footer): they are not printed on
+  // pages of their own while the row above them fits on their page.
+  int TrailingRows = 0;
   bool PrintColHeader = false;
   bool PrintRowHeader = false;
 

@@ -296,6 +296,48 @@ TEST_F(Pagination, MarginsThatLeaveNoBodyAreCutToFit) {
   EXPECT_EQ(report.Margin, sound);
 }
 
+// The trailing rows (a roster's footer) are not printed on pages of their own: the last body
+// row goes with them, unless the band above would lose its only row, a break lies between, or
+// the grown band would not fit the count or the paper.
+TEST_F(Pagination, TrailingRowsTakeTheLastBodyRowAlong) {
+  struct Case {
+    const char* name;
+    int perPage;  // 0: by height (every row 254, 0.1 mm)
+    int maxRow;
+    int trailing;
+    std::vector<int> breaks;
+    Bands expected;
+  };
+  const Case cases[] = {
+      {"a footer row alone", 5, 10, 1, {}, {{2, 5}, {6, 8}, {9, 10}}},
+      {"a footer on two pages", 5, 11, 3, {}, {{2, 5}, {6, 7}, {8, 11}}},
+      {"by height", 0, 8, 1, {}, {{2, 4}, {5, 6}, {7, 8}}},
+      {"no footer", 5, 10, 0, {}, {{2, 5}, {6, 9}, {10, 10}}},
+      {"a footer with body rows already", 5, 11, 1, {}, {{2, 5}, {6, 9}, {10, 11}}},
+      {"the band above keeps its row", 2, 4, 2, {}, {{2, 2}, {3, 3}, {4, 4}}},
+      {"a break before the footer", 5, 8, 1, {8}, {{2, 5}, {6, 7}, {8, 8}}},
+      {"a footer too long for the count", 3, 7, 2, {}, {{2, 3}, {4, 5}, {6, 7}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TF1Book6 fresh;
+    report.F1Book = &fresh;
+    for (int row = 1; row <= c.maxRow; ++row) fresh.SetRowHeight(row, 1440);
+    for (int row : c.breaks) fresh.SetRowPageBreak(row);
+    // By height a page holds the fixed row and three more; by count the paper is no limit.
+    SetAvailableHeight(254 * (c.perPage == 0 ? 4 : 40));
+    report.SetAutoCalcRowCount(c.perPage == 0);
+    if (c.perPage) report.SetRowCountPerPage(c.perPage);
+    report.SetMaxCol(1);
+    report.SetMaxRow(c.maxRow);
+    report.SetFixedCol(0);
+    report.SetFixedRow(1);
+    report.TrailingRows = c.trailing;
+    report.CalcPages();
+    EXPECT_EQ(RowBands(), c.expected);
+  }
+}
+
 TEST_F(Pagination, PageOrder) {
   for (int c = 1; c <= 3; ++c) sheet.SetColWidth(c, 1440);
   for (int r = 1; r <= 2; ++r) sheet.SetRowHeight(r, 1440);

@@ -102,15 +102,22 @@ Resolved Resolve(const StoreTarget& target) {
 }
 
 // keepData: the roster stored is the one the definition was read from, so its person source and
-// saved filled workbook still belong to this layout.
-void WriteRosterRow(TMCExInfo& info, const Resolved& to, std::string owner, bool isPublic,
-                    const std::string& backup, bool keepData) {
+// saved filled workbook still belong to this layout. choosesPublic: the save may set the public
+// flag (the roster module); a module's save keeps a stored roster's flag and stores a new roster
+// private. Returns the public flag stored.
+bool WriteRosterRow(TMCExInfo& info, const Resolved& to, std::string owner, bool isPublic,
+                    bool choosesPublic, const std::string& backup, bool keepData) {
   const std::string mcid = Id(to.mcid);
-  // A roster stored over keeps the operator who made it.
-  const db::QueryResult previousOwner =
-      db::QueryAll(DMConn().Connection(), "Select OwnerUser From " + backup);
-  if (!previousOwner.rows.empty() && !previousOwner.rows[0][0].IsNull())
-    owner = previousOwner.rows[0][0].AsText();
+  if (!choosesPublic) isPublic = false;
+  // A roster stored over keeps the operator who made it, and the operators and modules that
+  // list it.
+  const db::QueryResult previous =
+      db::QueryAll(DMConn().Connection(), "Select OwnerUser, IsPublic From " + backup);
+  if (!previous.rows.empty()) {
+    if (!previous.rows[0][0].IsNull()) owner = previous.rows[0][0].AsText();
+    if (!choosesPublic)
+      isPublic = !previous.rows[0][1].IsNull() && previous.rows[0][1].AsInteger() == 1;
+  }
   Run("DELETE FROM Pub_MCEXInfo WHERE MCID = " + mcid);
   Run("DELETE FROM Pub_MCExCondition WHERE MCID = " + mcid);
   DMConn().Connection().Execute(
@@ -132,6 +139,7 @@ void WriteRosterRow(TMCExInfo& info, const Resolved& to, std::string owner, bool
         "Pub_MCExInfo.DataRange=T1.DataRange From " +
         backup + " T1 Where Pub_MCExInfo.MCID=T1.MCID");
   }
+  return isPublic;
 }
 
 void WriteLayout(TMCExInfo& info, int mcid) {
@@ -172,8 +180,8 @@ bool Store(TMCExInfo& info, const StoreTarget& target, const std::string& mcName
     Run("Select * Into " + backup + " From Pub_MCEXInfo Where MCID = " + Id(to.mcid));
     info.MCName = mcName;
     info.MCID = to.mcid;
-    info.IsPublic = isPublic;
-    WriteRosterRow(info, to, owner, ownRoster && isPublic, backup, to.mcid == mcidBefore);
+    info.IsPublic =
+        WriteRosterRow(info, to, owner, isPublic, ownRoster, backup, to.mcid == mcidBefore);
     WriteLayout(info, to.mcid);
     info.SaveMemoryItems(to.mcid);
     DropTable(backup);

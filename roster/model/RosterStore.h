@@ -20,7 +20,8 @@ bool FixBandRowMerges(TMCExInfo& info);
 
 // Stores the roster: its Pub_MCExInfo row with the layout workbook, and its Pub_MCEXCondition
 // rows. A roster stored again under the id it was read from keeps its person source and its
-// saved filled workbook; one stored over keeps its owner. Every
+// saved filled workbook; one stored over keeps its owner. In modes 1 and 2 a roster stored over
+// keeps its public flag and a new one is private; info's flag is then what was stored. Every
 // statement runs in one transaction: on any failure nothing stored changes, info keeps its
 // name, id and public flag, "保存失败" is shown and the result is false; on success "保存完毕"
 // is shown and info is no longer modified. mcid below 1 stores a new roster under a new id and

@@ -384,6 +384,67 @@ void TRosterDesigner::DeleteDefinitionsIn(const CellRange& range) {
   for (const auto* item : gone) info_.Items.Remove(item);
 }
 
+bool TRosterDesigner::PasteCells(PasteKind kind, const PasteSource& source,
+                                 bool definitionsFollow) {
+  const std::optional<CellRange> area = sheet_.PasteArea(source);
+  if (!area) return false;  // nothing to paste, as the sheet's own paste says nothing
+  if (kind != PasteKind::Format && !definitionsFollow) {
+    int defined = 0;
+    for (const auto& item : info_.Items)
+      if (area->Contains(item->Row, item->Col)) ++defined;
+    if (defined > 0 &&
+        !CurrentUiHost().AskYesNo("粘贴的区域中有 " + std::to_string(defined) +
+                                      " 个单元格已定义了条件，粘贴后它们的条件将被删除，"
+                                      "只留下粘贴的内容。要继续吗？",
+                                  kCaption))
+      return false;
+  }
+  try {
+    switch (kind) {
+      case PasteKind::TextAndFormat:
+        sheet_.Paste(source, 1);
+        break;
+      case PasteKind::Text:
+        sheet_.Paste(source, 2);
+        break;
+      case PasteKind::Format:
+        sheet_.Paste(source, 3);
+        break;
+    }
+  } catch (const SheetError&) {
+    return false;  // the sheet pasted nothing
+  }
+  info_.Modified = true;
+  if (kind != PasteKind::Format && !definitionsFollow) DeleteDefinitionsIn(*area);
+  if (kind != PasteKind::Text && UnmergeDataRowsIn(*area))
+    Say("粘贴的合并区域不能跨过数据行，已经取消这些合并");
+  return true;
+}
+
+bool TRosterDesigner::UnmergeDataRowsIn(const CellRange& area) {
+  const int first = info_.Bands[bndData].TopRow + 1;
+  const int last = info_.Bands[bndFooter].TopRow - 1;
+  const CellRange selection = sheet_.Selection(0);
+  const int activeRow = sheet_.Row(), activeCol = sheet_.Col();
+  bool changed = false;
+  for (int row = std::max(first, area.row1); row <= std::min(last, area.row2); ++row) {
+    for (int col = area.col1; col <= area.col2; ++col) {
+      const std::optional<CellRange> merged = sheet_.MergedArea(row, col);
+      if (!merged) continue;
+      sheet_.SetSelection(merged->row1, merged->col1, merged->row2, merged->col2);
+      CellFormat unmerge = TF1Book6::BlankFormat();
+      unmerge.merge.Set(false);
+      sheet_.ApplyFormat(unmerge);
+      changed = true;
+    }
+  }
+  if (changed) {
+    sheet_.SetSelection(selection.row1, selection.col1, selection.row2, selection.col2);
+    sheet_.SetActiveCell(activeRow, activeCol);
+  }
+  return changed;
+}
+
 void TRosterDesigner::CopyDefinitions() {
   clipBoard_.CopyBlock(info_.Items, sheet_.Selection(0), sheet_.Row(), sheet_.Col());
 }

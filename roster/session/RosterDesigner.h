@@ -101,6 +101,14 @@ class TRosterDesigner {
   void DeleteCol();
   // After the sheet's copy: the definitions of the copied block.
   void CopyDefinitions();
+  // What the sheet's paste takes from its clipboard.
+  enum class PasteKind { TextAndFormat, Text, Format };
+  // The sheet's paste into the selection. Text pasted over defined cells takes their place
+  // whole: the user is asked, and their definitions go on yes; on no nothing is pasted. With
+  // definitionsFollow (the definitions are pasted next) nobody is asked. A pasted merge that
+  // reaches into the data band's rows is undone, and the user told: it would hide cells of
+  // every person. False when nothing was pasted.
+  bool PasteCells(PasteKind kind, const PasteSource& source, bool definitionsFollow = false);
   // The copied definitions into the selection (clipped to the roster).
   void PasteDefinitions();
   // The definitions of the selection (clipped to the roster) removed.
@@ -139,6 +147,8 @@ class TRosterDesigner {
   void AfterShift();
   std::vector<CellRange> ClippedSelection() const;
   void DeleteDefinitionsIn(const CellRange& range);
+  // Unmerges the merged areas within area that reach into the data band's rows; true when any.
+  bool UnmergeDataRowsIn(const CellRange& area);
   void SetSheetSize(int maxRow, int maxCol);
 
   TF1Book6& sheet_;

@@ -619,6 +619,10 @@ void TRosterSession::SetReportRanges() {
   report_.SetMaxCol(visible_.MaxCol());
   report_.SetFixedRow(visible_.FixedRows());
   report_.SetFixedCol(visible_.FixedCols());
+  // The footer band's rows close the filled sheet.
+  const TMCBandInfo& footer = info_.Bands[bndFooter];
+  report_.TrailingRows =
+      footer.Visible && footer.TopRow >= 1 ? std::max(0, info_.MaxRow - footer.TopRow) : 0;
   report_.PrintGridLine = false;
   report_.PrintGridLineNoFixedRect = false;
   // As the window's "输出" names its file.

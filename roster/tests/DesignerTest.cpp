@@ -14,10 +14,12 @@
 #include "roster/model/RosterName.h"
 #include "roster/model/RosterStore.h"
 #include "roster/session/DesignDialogs.h"
+#include "roster/session/RosterCatalogue.h"
 #include "roster/session/RosterDesigner.h"
 #include "roster/session/RosterSession.h"
 #include "roster/tests/RosterTestDb.h"
 #include "roster/wizard/RosterWizard.h"
+#include "roster/wizard/WizardLaunch.h"
 
 namespace tolvaren {
 namespace {
@@ -363,6 +365,123 @@ TEST_F(DesignerTest, DefinitionsAreCopiedPastedAndClearedOverTheSelection) {
   EXPECT_EQ(Definitions(Info()), "6,1:A ");
 }
 
+// Text pasted over defined cells takes their place whole, once the user said yes; on no
+// nothing is pasted. A pasted merge never covers the data row, where it would hide the cells
+// of every person; elsewhere it stays.
+TEST_F(DesignerTest, APasteOverDefinedCellsReplacesThemOnYesAndNoMergeCoversTheDataRow) {
+  using Paste = TRosterDesigner::PasteKind;
+  // Filled cells copied elsewhere, as from the main window: two rows, the first merged.
+  TF1Book6 filled;
+  filled.SetText(1, 1, "EDITED-X");
+  filled.SetText(2, 1, "3498.51");
+  filled.SetText(2, 2, "男");
+  filled.SetSelection(1, 1, 1, 3);
+  CellFormat merge = TF1Book6::BlankFormat();
+  merge.merge.Set(true);
+  filled.ApplyFormat(merge);
+  filled.SetSelection(1, 1, 2, 3);
+  filled.Copy();
+
+  constexpr const char* kAsk =
+      "粘贴的区域中有 2 个单元格已定义了条件，粘贴后它们的条件将被删除，只留下粘贴的内容。"
+      "要继续吗？";
+  constexpr const char* kMergeUndone = "粘贴的合并区域不能跨过数据行，已经取消这些合并";
+  struct Case {
+    const char* name;
+    Paste kind;
+    int row;  // where the paste goes, column 2
+    bool definitionsFollow;
+    bool answer;
+    bool pasted;
+    std::string definitions;  // after
+    std::string text;         // of the paste's first cell after
+    bool merged;              // the paste's first row merged after
+    std::vector<std::string> said;
+  };
+  const Case cases[] = {
+      {"no keeps everything",
+       Paste::TextAndFormat,
+       6,
+       false,
+       false,
+       false,
+       "4,3:H 6,2:A 6,3:B 8,2:T ",
+       "A",
+       false,
+       {kAsk}},
+      {"yes replaces the data row",
+       Paste::TextAndFormat,
+       6,
+       false,
+       true,
+       true,
+       "4,3:H 8,2:T ",
+       "EDITED-X",
+       false,
+       {kAsk, kMergeUndone}},
+      {"text alone brings no merge",
+       Paste::Text,
+       6,
+       false,
+       true,
+       true,
+       "4,3:H 8,2:T ",
+       "EDITED-X",
+       false,
+       {kAsk}},
+      {"formats leave the definitions",
+       Paste::Format,
+       6,
+       false,
+       false,
+       true,
+       "4,3:H 6,2:A 6,3:B 8,2:T ",
+       "A",
+       false,
+       {kMergeUndone}},
+      {"definitions pasted next are not asked about",
+       Paste::TextAndFormat,
+       6,
+       true,
+       false,
+       true,
+       "4,3:H 6,2:A 6,3:B 8,2:T ",
+       "EDITED-X",
+       false,
+       {kMergeUndone}},
+      {"a merge above the data row stays",
+       Paste::TextAndFormat,
+       2,
+       false,
+       true,
+       true,
+       "4,3:H 6,2:A 6,3:B 8,2:T ",
+       "EDITED-X",
+       true,
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    designer_->NewRoster();
+    Param(6, 2, "A");
+    Param(6, 3, "B");
+    Param(8, 2, "T");
+    Param(4, 3, "H");
+    Info().Modified = false;
+    ui_->Clear();
+    ui_->SetDefaultAnswer(c.answer);
+    sheet_.SetSelection(c.row, 2, c.row, 2);
+    EXPECT_EQ(designer_->PasteCells(c.kind, PasteSource::OwnClipboard(), c.definitionsFollow), c.pasted);
+    EXPECT_EQ(Definitions(Info()), c.definitions);
+    EXPECT_EQ(sheet_.Text(c.row, 2), c.text);
+    EXPECT_EQ(sheet_.MergedArea(c.row, 2).has_value(), c.merged);
+    EXPECT_EQ(Info().Modified, c.pasted);
+    std::vector<std::string> said;
+    for (const auto& e : ui_->Events()) said.push_back(e.text);
+    EXPECT_EQ(said, c.said);
+  }
+}
+
 TEST_F(DesignerTest, DeletingAllRemovesDefinitionsOnlyWhenTheUserSaysYes) {
   for (bool yes : {false, true}) {
     SCOPED_TRACE(yes);
@@ -609,6 +728,52 @@ TEST_F(DesignerTest, RostersSavedInTheModuleModesArePrivateToTheModeOwner) {
     ASSERT_TRUE(designer_->Save());
     EXPECT_EQ(Column(Info().MCID, "OwnerUser"), db::DbValue(c.owner));
     EXPECT_EQ(Column(Info().MCID, "IsPublic").AsInteger(), 0);
+  }
+}
+
+// A module saves a stored roster under its owner and visibility: it stays in every list it was
+// in, and the designer shows what was stored. The module's wizard changes neither.
+TEST_F(DesignerTest, ARosterSavedFromAModuleKeepsItsOwnerAndVisibility) {
+  struct Case {
+    ModuleMode mode;
+    bool isPublic;
+    bool viaWizard;
+  };
+  const Case cases[] = {{ModuleMode::ZP, true, false},
+                        {ModuleMode::PX, true, true},
+                        {ModuleMode::ZP, false, true},
+                        {ModuleMode::Roster, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.mode)) + (c.isPublic ? " public" : " private") +
+                 (c.viaWizard ? " wizard" : ""));
+    SetModuleMode(ModuleMode::Roster);
+    const int id = StoreForeignRoster("demo", c.isPublic);
+    Pub().UserName = "other";
+    const auto listed = [&] {
+      std::vector<int> ids;
+      for (const auto& entry : LoadDesignRosterList()) ids.push_back(entry.MCID);
+      return std::count(ids.begin(), ids.end(), id) == 1;
+    };
+    const bool listedBefore = listed();
+    SetModuleMode(c.mode);
+    Pub().UserName = "SA";
+    ASSERT_TRUE(designer_->OpenRoster(id));
+    if (c.viaWizard) {
+      TRosterCatalogue catalogue;
+      ASSERT_TRUE(LaunchRosterWizard(Info(), catalogue.Fields(), catalogue.Tables(),
+                                     [](TRosterWizard&) { return true; }));
+      EXPECT_EQ(Info().IsPublic, c.isPublic);
+    }
+    Param(6, 2, "新");
+    ASSERT_TRUE(designer_->Save());
+    EXPECT_EQ(Column(id, "OwnerUser"), db::DbValue("demo"));
+    EXPECT_EQ(Column(id, "IsPublic").AsInteger(), c.isPublic ? 1 : 0);
+    EXPECT_EQ(Info().IsPublic, c.isPublic);
+    EXPECT_EQ(designer_->PropertyRecord().IsPublic, c.isPublic);
+    SetModuleMode(ModuleMode::Roster);
+    Pub().UserName = "other";
+    EXPECT_EQ(listed(), listedBefore);
+    EXPECT_EQ(listedBefore, c.isPublic);
   }
 }
 

@@ -209,7 +209,7 @@ TEST_F(RosterStoreTest, OwnerFollowsTheModuleModeAndIsStoredAsGiven) {
   ASSERT_TRUE(SaveRoster(zp.Info(), "01", "ZP", true, 0, kNewRosterID));
   EXPECT_EQ(Column(2, "OwnerUser"), db::DbValue("ZPDavirEzozuzoUser"));
   EXPECT_EQ(Column(2, "IsPublic").AsInteger(), 0);
-  EXPECT_TRUE(zp.Info().IsPublic);  // the definition keeps what was asked
+  EXPECT_FALSE(zp.Info().IsPublic);  // the definition shows what was stored
 }
 
 TEST_F(RosterStoreTest, MergesOnMarkerRowsAreSplitAndTheUserTold) {

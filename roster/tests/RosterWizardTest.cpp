@@ -9,8 +9,11 @@
 #include "platform/sheet/TF1Book6.h"
 #include "roster/cellitems/HistoryChoice.h"
 #include "roster/model/MCExInfo.h"
+#include "roster/model/RosterStore.h"
+#include "roster/model/SampleRosters.h"
 #include "roster/session/RosterCatalogue.h"
 #include "roster/sql/ConditionError.h"
+#include "roster/tests/FillDemoFixture.h"
 #include "roster/wizard/RosterWizard.h"
 #include "roster/wizard/WizardLaunch.h"
 
@@ -234,7 +237,7 @@ TEST_F(RosterWizardTest, ModifyReplacesOnlyTheFieldDefinitionsOfTheDataRow) {
   const std::vector<int> columns = wizard.Commit();
   // The formula keeps column 2: the second item passes over it.
   EXPECT_EQ(columns, (std::vector<int>{1, 3}));
-  ApplyWizardResult(info, wizard.Working(), columns, wizard.EmptiedColumns());
+  ApplyWizardResult(info, wizard.Working(), columns, wizard.EmptiedColumns(), wizard.KeptColumns());
   EXPECT_EQ(static_cast<TMCConditionItem*>(info.Items.Find(6, 1))->FieldExpr, "[学历.学历]");
   EXPECT_EQ(static_cast<TMCConditionItem*>(info.Items.Find(6, 1))->HisCondition, "cond");
   EXPECT_EQ(static_cast<TMCConditionItem*>(info.Items.Find(6, 3))->FieldExpr,
@@ -283,12 +286,98 @@ TEST_F(RosterWizardTest, ModifyClearsTheTextsOfTheColumnsItEmpties) {
   EXPECT_TRUE(info.Items.Find(4, 4));
 }
 
+// The captions of columns whose item stays are the user's: several columns may show one item
+// under captions of their own. A column that gets another item is captioned with its name.
+TEST_F(RosterWizardTest, ModifyKeepsTheCaptionsOfColumnsWhoseItemStays) {
+  const char* exprs[] = {"[学历.学历]", "[学历.学历]", "[人员基本情况.姓名]"};
+  const char* captions[] = {"最高学历", "第一学历", "名字"};
+  for (int col = 1; col <= 3; ++col) {
+    auto item = std::make_unique<TMCConditionItem>();
+    item->Row = 6;
+    item->Col = col;
+    item->FieldExpr = exprs[col - 1];
+    item->HisType = col == 1 ? kHisLastN : kHisFirstN;
+    item->HisPosValue = 1;
+    info.Items.Add(std::move(item));
+    sheet.SetText(4, col, captions[col - 1]);
+    sheet.SetText(6, col, "值" + std::to_string(col));
+  }
+  info.MCID = 9;
+  const auto launch = [&](const std::function<void(TRosterWizard&)>& edit) {
+    ASSERT_TRUE(LaunchRosterWizard(info, catalogue.Fields(), catalogue.Tables(),
+                                   [&](TRosterWizard& wizard) {
+                                     edit(wizard);
+                                     return true;
+                                   }));
+  };
+  const auto texts = [&](int row) {
+    List line;
+    for (int col = 1; col <= 3; ++col) line.push_back(sheet.Text(row, col));
+    return line;
+  };
+  launch([](TRosterWizard&) {});
+  EXPECT_EQ(texts(4), (List{"最高学历", "第一学历", "名字"}));
+  EXPECT_EQ(texts(6), (List{"值1", "值2", "值3"}));
+
+  launch([](TRosterWizard& wizard) { wizard.MoveUp({2}); });
+  EXPECT_EQ(texts(4), (List{"最高学历", "姓名", "学历"}));
+  EXPECT_EQ(texts(6), (List{"值1", "姓名", "学历"}));
+  EXPECT_EQ(static_cast<TMCConditionItem*>(info.Items.Find(6, 3))->FieldExpr, "[学历.学历]");
+}
+
 TEST_F(RosterWizardTest, TheIniSwitchOfTheModifyWizard) {
   EXPECT_FALSE(ModifyWizardWanted());
   WriteModifyWizard(true);
   EXPECT_TRUE(ModifyWizardWanted());
   WriteModifyWizard(false);
   EXPECT_FALSE(ModifyWizardWanted());
+}
+
+// Over the demo database: a pass through the modify wizard that changes nothing, then a save,
+// stores every sample roster as it was, row, layout workbook and definitions.
+class ModifyWizardDemoTest : public testing::FillDemoFixture {
+ protected:
+  // Every stored value of the roster, blobs by size and content hash.
+  List Stored(int mcid) {
+    List values;
+    const std::string id = std::to_string(mcid);
+    for (const auto& result :
+         {Query("SELECT * FROM Pub_MCExInfo WHERE MCID = " + id),
+          Query("SELECT * FROM Pub_MCEXCondition WHERE MCID = " + id + " ORDER BY Row, Col")}) {
+      for (const auto& row : result.rows)
+        for (const auto& value : row) {
+          if (!value.IsBlob()) {
+            values.push_back(value.IsNull() ? "<null>" : value.AsText());
+            continue;
+          }
+          const db::Blob blob = value.AsBlob();
+          values.push_back(
+              "blob " + std::to_string(blob.size()) + " " +
+              std::to_string(std::hash<std::string>()(std::string(blob.begin(), blob.end()))));
+        }
+    }
+    return values;
+  }
+};
+
+TEST_F(ModifyWizardDemoTest, ANoChangePassStoresEverySampleRosterAsItWas) {
+  TRosterCatalogue catalogue;
+  for (const SampleRoster& sample : SampleRosters()) {
+    SCOPED_TRACE(sample.name);
+    const int id = RosterID(sample.name);
+    const List before = Stored(id);
+    ASSERT_FALSE(before.empty());
+    TF1Book6 sheet;
+    TMCExInfo info(&sheet);
+    ASSERT_TRUE(info.LoadRosterInfo(id));
+    ASSERT_TRUE(
+        LaunchRosterWizard(info, catalogue.Fields(), catalogue.Tables(), [](TRosterWizard& wizard) {
+          EXPECT_GT(wizard.Count(), 0);
+          return true;
+        }));
+    ASSERT_TRUE(SaveExistingRoster(info));
+    EXPECT_EQ(Stored(id), before);
+  }
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ TRosterWizard::TRosterWizard(const TTolvarenNewParam& param, TMCMemoryItems& ite
     entry.def = std::make_unique<TMCConditionItem>();
     entry.def->Assign(*def);
     entry.itemID = FirstItemOf(def->FieldExpr, tables_, fields_);
+    openedItems_[def->Col] = ascii::Upper(entry.itemID);
     if (!fields_.FindByID(entry.itemID)) entry.itemID.clear();
     entry.def->ItemID = entry.itemID;
     entry.text = entry.itemID.empty() ? MemoryItemDisplayText(*def) : ItemText(entry.itemID);
@@ -227,6 +228,13 @@ std::vector<int> TRosterWizard::Commit() {
     def->Col = col;
     items_.Add(std::move(def));
     columns.push_back(col++);
+  }
+  kept_.clear();
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const auto opened = openedItems_.find(columns[i]);
+    if (opened == openedItems_.end() || opened->second.empty()) continue;
+    if (ascii::Upper(FirstItemOf(entries_[i].def->FieldExpr, tables_, fields_)) == opened->second)
+      kept_.push_back(columns[i]);
   }
   emptied_.clear();
   for (int old : before)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -97,6 +98,9 @@ class TRosterWizard {
   std::vector<int> Commit();
   // After Commit: the columns that held one of the wizard's definitions and hold none now.
   const std::vector<int>& EmptiedColumns() const { return emptied_; }
+  // After Commit: the columns whose definition names the item it named before; their captions
+  // are the user's and stay.
+  const std::vector<int>& KeptColumns() const { return kept_; }
 
  private:
   struct Entry {
@@ -120,6 +124,9 @@ class TRosterWizard {
   ItemRights rights_;
   std::vector<Entry> entries_;
   std::vector<int> emptied_;
+  std::vector<int> kept_;
+  // Modify mode: the item each data-row field definition named when the wizard opened, by column.
+  std::map<int, std::string> openedItems_;
   bool mainSetsRead_ = false;
   TMainSetNames mainSets_;
 };

@@ -1,5 +1,6 @@
 #include "roster/wizard/WizardLaunch.h"
 
+#include <algorithm>
 #include <map>
 
 #include "foundation/catalogue/VoFields.h"
@@ -81,12 +82,14 @@ std::string SortFieldsText(const std::vector<std::string>& ids,
 }
 
 void ApplyWizardResult(TMCExInfo& info, const TTolvarenNewParam& param,
-                       const std::vector<int>& columns, const std::vector<int>& emptied) {
+                       const std::vector<int>& columns, const std::vector<int>& emptied,
+                       const std::vector<int>& kept) {
   info.Modified = true;
   info.MCName = param.Name;
   info.DataMaxCol = static_cast<int>(param.Items.size());
   if (info.DataMaxCol > info.MaxCol) info.MaxCol = info.DataMaxCol;
-  info.IsPublic = param.IsPublic;
+  // A module's wizard offers no public choice: a stored roster keeps its own.
+  if (TRosterWizard::PublicOffered() || !param.IsModify) info.IsPublic = param.IsPublic;
   if (!param.SortFieldIDs.empty())
     info.SortFields = SortFieldsText(param.SortFieldIDs, param.SortWays);
 
@@ -116,6 +119,7 @@ void ApplyWizardResult(TMCExInfo& info, const TTolvarenNewParam& param,
     const int col = columns[i];
     if (sheet.MaxCol() < col) sheet.SetMaxCol(col);
     if (info.MaxCol < col) info.MaxCol = col;
+    if (std::find(kept.begin(), kept.end(), col) != kept.end()) continue;
     const auto found = names.find(ascii::Upper(param.Items[i]));
     if (found == names.end()) continue;
     sheet.SetText(WizardCaptionRow(info), col, found->second);
@@ -129,7 +133,7 @@ bool LaunchRosterWizard(TMCExInfo& info, TvoFields& fields, TvoTables& tables,
                        WizardDataRow(info), rights);
   if (!dialog(wizard)) return false;
   const std::vector<int> columns = wizard.Commit();
-  ApplyWizardResult(info, wizard.Working(), columns, wizard.EmptiedColumns());
+  ApplyWizardResult(info, wizard.Working(), columns, wizard.EmptiedColumns(), wizard.KeptColumns());
   return true;
 }
 

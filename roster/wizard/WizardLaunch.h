@@ -34,10 +34,12 @@ std::string SortFieldsText(const std::vector<std::string>& ids,
 
 // The steps after the wizard's OK: Modified, name, data column count (MaxCol grows to it),
 // public flag, the sort order when the wizard has one, and the item captions: each chosen
-// item's name into the caption row and the data row of its column. A column the wizard emptied
-// loses its caption (unless a definition sits there) and its data-row text.
+// item's name into the caption row and the data row of its column, except in the kept columns,
+// whose item is the one they had. A column the wizard emptied loses its caption (unless a
+// definition sits there) and its data-row text.
 void ApplyWizardResult(TMCExInfo& info, const TTolvarenNewParam& param,
-                       const std::vector<int>& columns, const std::vector<int>& emptied);
+                       const std::vector<int>& columns, const std::vector<int>& emptied,
+                       const std::vector<int>& kept);
 
 // Shows the wizard (true on OK); the windows give it.
 using WizardDialog = std::function<bool(TRosterWizard& wizard)>;

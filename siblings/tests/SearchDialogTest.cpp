@@ -321,7 +321,7 @@ TEST(SearchBridge, WithoutADatabaseTheSearchIsACancelledDialog) {
   QtSiblingDialogs dialogs;
   EXPECT_FALSE(dialogs.SearchHistory("", 0, false).ok);
   EXPECT_FALSE(dialogs.OneSetSearch("A04", "").ok);
-  EXPECT_FALSE(dialogs.ChooseSort().ok);
+  EXPECT_FALSE(dialogs.ChooseSort("").ok);
   EXPECT_EQ(dialogs.ChoosePersons("Select 1", ""), "");
 }
 

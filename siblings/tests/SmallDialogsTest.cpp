@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "foundation/catalogue/VoFields.h"
@@ -40,7 +42,7 @@ TEST_F(SiblingDialogTest, SortChoiceIsReadBackById) {
     list->setCurrentRow(1);
     Press(w, "ok");
   });
-  const SortChoice chosen = dialogs.ChooseSort();
+  const SortChoice chosen = dialogs.ChooseSort("");
   EXPECT_TRUE(chosen.ok);
   EXPECT_FALSE(chosen.cleared);
   EXPECT_EQ(chosen.sortId, 2);
@@ -49,13 +51,59 @@ TEST_F(SiblingDialogTest, SortChoiceIsReadBackById) {
   EXPECT_EQ(text.GetString("FieldID0", ""), "A0101");
 
   testing::WhenModal([](QWidget* w) { Press(w, "clear"); });
-  const SortChoice cleared = dialogs.ChooseSort();
+  const SortChoice cleared = dialogs.ChooseSort("");
   EXPECT_TRUE(cleared.ok);
   EXPECT_TRUE(cleared.cleared);
   EXPECT_EQ(SortTextOf(cleared), "");
 
   testing::WhenModal([](QWidget* w) { Press(w, "cancel"); });
-  EXPECT_FALSE(dialogs.ChooseSort().ok);
+  EXPECT_FALSE(dialogs.ChooseSort("").ok);
+}
+
+// The dialog opens on the caller's order, and Enter keeps it: the stored order with the same
+// items is chosen, and none when the caller's order is not stored.
+TEST_F(SiblingDialogTest, SortDialogOpensOnTheCallersOrder) {
+  const auto text = [](std::initializer_list<std::pair<const char*, const char*>> items) {
+    TQXParamVarList order;
+    order.SetInteger("CondRowCount", static_cast<int>(items.size()));
+    int i = 0;
+    for (const auto& [item, way] : items) {
+      order.SetString("FieldID" + std::to_string(i), item);
+      order.SetString("SortWay" + std::to_string(i++), way);
+    }
+    return order.GetText();
+  };
+  struct Case {
+    std::string order;
+    const char* chosen;  // the highlighted order, null for none
+    int sortId;          // the choice Enter gives, -1: the caller's order stays
+  };
+  const Case cases[] = {
+      {"", nullptr, -1},
+      {text({{"a0101", "asc"}}), "按姓名", 2},
+      {text({{"B0001", "ASC"}, {"A0111", "ASC"}}), "按单位和出生日期", 1},
+      {text({{"B0001", "ASC"}}), nullptr, -1},
+      {text({{"A0101", "DESC"}}), nullptr, -1},
+  };
+  QtSiblingDialogs dialogs;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.order);
+    QString chosen;
+    testing::WhenModal([&chosen](QWidget* w) {
+      auto* list = w->findChild<QListWidget*>("sortOrders");
+      const auto selected = list->selectedItems();
+      chosen = selected.isEmpty() ? QString() : selected.front()->text();
+      if (!chosen.isEmpty()) testing::SaveScreenshot(w->grab().toImage(), "sort-dialog-opened.png");
+      // Tabbing into the list marks a row for the keyboard; Enter there presses 确定.
+      list->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(list, Qt::Key_Return);
+    });
+    const SortChoice choice = dialogs.ChooseSort(c.order);
+    EXPECT_EQ(chosen, c.chosen ? QString::fromUtf8(c.chosen) : QString());
+    EXPECT_EQ(choice.ok, c.sortId >= 0);
+    if (c.sortId >= 0) EXPECT_EQ(choice.sortId, c.sortId);
+    EXPECT_TRUE(host_->Messages().empty());
+  }
 }
 
 TEST_F(SiblingDialogTest, SortOrdersAreKeptInP_Sort) {

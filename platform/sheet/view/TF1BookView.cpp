@@ -1109,14 +1109,19 @@ UserCopy& LastUserCopy() {
 
 }  // namespace
 
-void TF1BookView::PasteFromClipboard(int what) {
+PasteSource TF1BookView::ClipboardSource() {
   const QMimeData* mime = QApplication::clipboard()->mimeData();
   const UserCopy& last = LastUserCopy();
-  if (mime && last.cells && !last.mark.isEmpty() && mime->data(kCopyMarkFormat) == last.mark) {
-    m_sheet.PasteCopy(*last.cells, what);
-  } else if (mime && mime->hasText() && what != 3) {
-    m_sheet.PasteText(ToStdString(mime->text()));
-  }
+  if (mime && last.cells && !last.mark.isEmpty() && mime->data(kCopyMarkFormat) == last.mark)
+    return {last.cells, {}};
+  if (mime && mime->hasText()) return {nullptr, ToStdString(mime->text())};
+  return {};
+}
+
+void TF1BookView::PasteFromClipboard(int what) {
+  const PasteSource source = ClipboardSource();
+  // Nothing to paste pastes nothing, without a word.
+  if (source.cells || (!source.text.empty() && what != 3)) m_sheet.Paste(source, what);
   viewport()->update();
 }
 

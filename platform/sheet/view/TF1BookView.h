@@ -61,6 +61,8 @@ class TF1BookView : public QAbstractScrollArea {
   // the model makes for itself (a fill's bands) are never pasted here. Raises SheetError
   // when the model refuses the paste.
   void PasteFromClipboard(int what = 1);
+  // What such a paste takes now.
+  static PasteSource ClipboardSource();
 
   QSize sizeHint() const override;
 

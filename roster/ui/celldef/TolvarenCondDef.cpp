@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -37,6 +38,8 @@ namespace {
 QPlainTextEdit* Memo(const char* name, QWidget* parent) {
   auto* memo = new QPlainTextEdit(parent);
   memo->setObjectName(QLatin1String(name));
+  // No expression holds a tab: Tab goes on to the next control.
+  memo->setTabChangesFocus(true);
   return memo;
 }
 
@@ -87,6 +90,7 @@ TfrmTolvarenCondDef::TfrmTolvarenCondDef(const ItemRights& rights, QWidget* pare
   m_famField->voTree()->OnDblClick = [this](TDCCustomTreeView&) {
     GuardHandler([this] { SelectItemExecute(); });
   };
+  m_famField->voTree()->installEventFilter(this);
 
   m_pcMain->setObjectName(QStringLiteral("pcMain"));
   auto* field = new QWidget;
@@ -109,6 +113,7 @@ TfrmTolvarenCondDef::TfrmTolvarenCondDef(const ItemRights& rights, QWidget* pare
 
   m_pnlSave->setObjectName(QStringLiteral("pnlSave"));
   auto* save = NamedButton("btSave", "保存", m_pnlSave);
+  save->setDefault(true);
   auto* minimise = NamedButton("btnMin", "最小化", this);
   auto* saveLayout = new QHBoxLayout(m_pnlSave);
   saveLayout->setContentsMargins(0, 0, 0, 0);
@@ -142,6 +147,28 @@ TfrmTolvarenCondDef::TfrmTolvarenCondDef(const ItemRights& rights, QWidget* pare
 }
 
 TfrmTolvarenCondDef::~TfrmTolvarenCondDef() = default;
+
+bool TfrmTolvarenCondDef::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_famField->voTree() && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    const bool space = key->key() == Qt::Key_Space;
+    if ((enter || space) && !(key->modifiers() & ~Qt::KeypadModifier)) {
+      // Enter and Space pick an item as a double click does; Enter opens or closes a set.
+      TDCTreeNode* node = m_famField->voTree()->Selected();
+      const TFieldNodeRecord* record = m_famField->Record(node);
+      if (record && record->Kind == TFieldNodeRecord::kItem) {
+        GuardHandler([this] { SelectItemExecute(); });
+        return true;
+      }
+      if (record && enter) {
+        node->Expanded() ? node->Collapse(false) : node->Expand(false);
+        return true;
+      }
+    }
+  }
+  return TFormDlg::eventFilter(watched, event);
+}
 
 void TfrmTolvarenCondDef::BuildFieldPage(QWidget* page) {
   m_mmFieldExpr = Memo("mmFieldExpr", page);

@@ -72,6 +72,9 @@ class TfrmTolvarenCondDef : public TFormDlg {
   // manager gives it: until that frame is known, one like its owner's; once known, once more.
   void PlaceClearOf(const QRect& cell);
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   static constexpr int kFrameChecks = 40;  // every 50 ms: two seconds
   void CheckFrame();

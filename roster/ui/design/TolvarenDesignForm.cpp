@@ -198,27 +198,23 @@ void TfrmTolvarenDesign::BuildActions() {
     Edit([&] { d.SetShowZeroValue(Action(QStringLiteral("actViewZeroValue"))->isChecked()); });
   });
   connect(a("ActFileClose"), &QAction::triggered, this, &QWidget::close);
+  using Paste = TRosterDesigner::PasteKind;
   Connect(a("ActEditPasteAll"), [this] {
-    m_acCellPatse->trigger();
+    Edit([this] {
+      m_designer.PasteCells(Paste::TextAndFormat, TF1BookView::ClipboardSource(),
+                            /*definitionsFollow=*/true);
+    });
     Action(QStringLiteral("ActEditPasteCond"))->trigger();
   });
+  // The designer's pastes take what the user copied last, wherever, as the sheet's own paste.
   Connect(a("ActEditPasteValueFormat"), [this] {
-    Info().Modified = true;
-    m_acCellPatse->trigger();
+    Edit([this] { m_designer.PasteCells(Paste::TextAndFormat, TF1BookView::ClipboardSource()); });
   });
   Connect(a("ActEditPasteValue"), [this] {
-    Info().Modified = true;
-    m_acCellPatseValue->trigger();
+    Edit([this] { m_designer.PasteCells(Paste::Text, TF1BookView::ClipboardSource()); });
   });
   Connect(a("ActEditPasteFormat"), [this] {
-    Edit([this] {
-      Info().Modified = true;
-      try {
-        F1()->PasteFromClipboard(3);
-      } catch (const SheetError&) {
-        // As the other pastes: an empty clipboard pastes nothing, without a word.
-      }
-    });
+    Edit([this] { m_designer.PasteCells(Paste::Format, TF1BookView::ClipboardSource()); });
   });
   Connect(a("ActEditPasteCond"), [this] { Edit([this] { m_designer.PasteDefinitions(); }); });
   Connect(a("ActEditClearAll"), [this] { Edit([this] { m_designer.ClearAll(); }); });

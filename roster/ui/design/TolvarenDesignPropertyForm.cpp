@@ -21,6 +21,7 @@
 #include "foundation/session/Log.h"
 #include "platform/sheet/SheetTypes.h"
 #include "platform/text/QtText.h"
+#include "roster/session/ModuleMode.h"
 
 namespace tolvaren {
 
@@ -106,6 +107,8 @@ TfrmTolvarenDesignProperty::TfrmTolvarenDesignProperty(TRosterPropertyRecord& re
   modulesLayout->addWidget(m_lbModal);
   m_cbxPublic = new QCheckBox(QStringLiteral("公用名册"), rights);
   m_cbxPublic->setObjectName(QStringLiteral("cbxPublic"));
+  // A module's rosters keep the visibility they were stored with.
+  m_cbxPublic->setEnabled(CurrentModuleMode() == ModuleMode::Roster);
   auto* rightsLayout = new QVBoxLayout(rights);
   rightsLayout->addWidget(modules, 1);
   rightsLayout->addWidget(m_cbxPublic);
@@ -141,7 +144,7 @@ TfrmTolvarenDesignProperty::TfrmTolvarenDesignProperty(TRosterPropertyRecord& re
 
 void TfrmTolvarenDesignProperty::ChooseSort() {
   try {
-    const SortChoice choice = CurrentSiblingDialogs().ChooseSort();
+    const SortChoice choice = CurrentSiblingDialogs().ChooseSort(m_sortText);
     if (!choice.ok) return;
     m_sortText = SortTextOf(choice);
     m_lblSortDesc->setText(ToQString(SortDescription(m_sortText)));

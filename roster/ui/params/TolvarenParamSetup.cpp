@@ -1,5 +1,6 @@
 #include "roster/ui/params/TolvarenParamSetup.h"
 
+#include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -71,6 +72,7 @@ TfrmTolvarenParamSetup::TfrmTolvarenParamSetup(TMCTextParamList& list, std::stri
   m_popup->addAction(QStringLiteral("删除"), del, &QPushButton::click);
   connect(m_lvMain, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { m_popup->popup(m_lvMain->viewport()->mapToGlobal(pos)); });
+  m_lvMain->installEventFilter(this);
   connect(m_lvMain, &QTreeWidget::itemDoubleClicked, this, [this] {
     if (!m_model.IsSystem(CurrentRow())) GuardHandler([this] { btnModifyClick(); });
   });
@@ -123,10 +125,27 @@ void TfrmTolvarenParamSetup::btnDeleteClick() {
 
 void TfrmTolvarenParamSetup::keyPressEvent(QKeyEvent* event) {
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_lvMain->hasFocus()) {
+    // Enter is meant for the row the keyboard is on, chosen or only marked.
+    if (QTreeWidgetItem* item = m_lvMain->currentItem()) item->setSelected(true);
     if (!m_model.IsSystem(CurrentRow())) GuardHandler([this] { btnModifyClick(); });
     return;
   }
   TFormDlgEsc::keyPressEvent(event);
+}
+
+bool TfrmTolvarenParamSetup::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_lvMain && event->type() == QEvent::ContextMenu &&
+      static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+    // The menu key's menu opens at the row the keyboard is on.
+    QPoint at;
+    if (QTreeWidgetItem* item = m_lvMain->currentItem()) {
+      m_lvMain->scrollToItem(item);
+      at = m_lvMain->visualItemRect(item).bottomLeft();
+    }
+    m_popup->popup(m_lvMain->viewport()->mapToGlobal(at));
+    return true;
+  }
+  return TFormDlgEsc::eventFilter(watched, event);
 }
 
 void TfrmTolvarenParamSetup::done(int result) {
@@ -162,7 +181,10 @@ TfrmTolvarenParamSetupEdit::TfrmTolvarenParamSetupEdit(TParamEditRecord& record,
     m_mmDesc->setPlainText(ToQString(record.PDescript));
   }
   auto* ok = NamedButton("btnOK", "确定", this);
+  ok->setDefault(true);
   auto* cancel = NamedButton("btnCancel", "取消", this);
+  // A comment holds no tab: Tab goes on to "确定".
+  m_mmDesc->setTabChangesFocus(true);
   auto* layout = new QVBoxLayout(this);
   const auto labelled = [&](const char* caption, QWidget* edit) {
     auto* row = new QHBoxLayout;
@@ -180,15 +202,18 @@ TfrmTolvarenParamSetupEdit::TfrmTolvarenParamSetupEdit(TParamEditRecord& record,
   buttons->addWidget(cancel);
   layout->addLayout(buttons);
   resize(360, 240);
-  // Enter moves from the name to the value and from the value to the comment.
+  // Adding, Enter moves from the name to the value and from the value to the comment; modifying,
+  // it confirms what is there, as "确定" does.
   m_edtName->installEventFilter(this);
   m_edtValue->installEventFilter(this);
+  m_edtName->SetEnterAsTab(record.IsAdd);
+  m_edtValue->SetEnterAsTab(record.IsAdd);
   connect(ok, &QPushButton::clicked, this, [this] { GuardHandler([this] { btnOKClick(); }); });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 bool TfrmTolvarenParamSetupEdit::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) {
+  if (event->type() == QEvent::KeyPress && m_record.IsAdd) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
       if (watched == m_edtName) {

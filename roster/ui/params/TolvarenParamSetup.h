@@ -33,6 +33,7 @@ class TfrmTolvarenParamSetup : public TFormDlgEsc {
  protected:
   void done(int result) override;
   void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   int CurrentRow() const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -27,6 +28,7 @@
 #include "report/book/ReportWindows.h"
 #include "roster/model/MCExInfo.h"
 #include "roster/model/TextParams.h"
+#include "roster/session/ModuleMode.h"
 #include "roster/session/RosterCatalogue.h"
 #include "roster/ui/celldef/TolvarenCondDef.h"
 #include "roster/ui/design/TolvarenDesignForm.h"
@@ -517,6 +519,38 @@ TEST_F(DesignerFormTest, TheCellDialogShowsWhatAPasteOrAClearMadeOfItsCell) {
   form_.reset();  // before the lists it was given
 }
 
+// Ctrl+V of filled cells over the salary roster's data row and totals: asked first; yes takes
+// the defined cells' place, and the pasted merge does not cover the data row.
+TEST_F(DesignerFormTest, CtrlVOverDefinedCellsAsksAndReplacesThemWhole) {
+  form_->OpenRoster(RosterId("工资统计表"));
+  TF1Book6 filled;
+  for (int row = 1; row <= 3; ++row)
+    for (int col = 1; col <= 3; ++col)
+      filled.SetText(row, col, "EDITED-" + std::to_string(row) + std::to_string(col));
+  filled.SetSelection(1, 1, 1, 3);
+  CellFormat merge = TF1Book6::BlankFormat();
+  merge.merge.Set(true);
+  filled.ApplyFormat(merge);
+  filled.SetSelection(1, 1, 3, 3);
+  filled.Copy();
+  const std::size_t before = form_->Info().Items.Count();
+  ASSERT_NE(form_->Info().Items.Find(8, 3), nullptr);  // "总值"
+
+  for (const bool yes : {false, true}) {
+    host_->Clear();
+    host_->SetDefaultAnswer(yes);
+    Sheet().SetSelection(6, 2, 6, 2);
+    form_->F1()->setFocus();
+    QTest::keyClick(form_->F1(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_FALSE(host_->Events().empty());
+    EXPECT_EQ(host_->Events().front().kind, HeadlessUiHost::Event::Kind::Question);
+    // Rows 6 to 8 of columns 2 to 4: 姓名, 工资额, 年薪 and the totals 总值 of 工资额 and 年薪.
+    EXPECT_EQ(form_->Info().Items.Count(), yes ? before - 5 : before);
+    EXPECT_EQ(Sheet().Text(8, 3), yes ? "EDITED-32" : "[总值]");
+    EXPECT_FALSE(Sheet().MergedArea(6, 2).has_value());
+  }
+}
+
 TEST_F(DesignerFormTest, DeleteAndPasteKeysGoToTheCellEditorWhileItIsOpen) {
   QApplication::clipboard()->setText(QStringLiteral("X"));
   Sheet().SetText(4, 1, "abc");
@@ -584,6 +618,35 @@ TEST_F(DesignerFormTest, TheDialogsShowAndReturnTheirRecords) {
   EXPECT_EQ(record.UseModal, ",保险管理,");
   EXPECT_EQ(record.MaxRow, 50000);
   EXPECT_EQ(PropertyPageMemory(), 0);
+}
+
+// "人员顺序" opens on the roster's own order, which stays when the user picks none; a module's
+// roster keeps the public flag it was stored with.
+TEST_F(DesignerFormTest, ThePropertyDialogOpensTheSortOnTheRostersOrder) {
+  TRosterPropertyRecord record;
+  record.Name = "名册";
+  record.MaxRow = 12;
+  record.MaxCol = 6;
+  record.IsPublic = true;
+  record.SortFields = "<~condrowcount=~1~><~fieldid0=~A0101~><~sortway0=~DESC~>";
+  for (const ModuleMode mode : {ModuleMode::Roster, ModuleMode::ZP}) {
+    SetModuleMode(mode);
+    testing::WhenShown<TfrmTolvarenDesignProperty>([mode](TfrmTolvarenDesignProperty& dialog) {
+      EXPECT_EQ(dialog.cbxPublic()->isChecked(), true);
+      EXPECT_EQ(dialog.cbxPublic()->isEnabled(), mode == ModuleMode::Roster);
+      dialog.Pages()->setCurrentIndex(1);
+      if (mode == ModuleMode::ZP)
+        testing::SaveScreenshot(dialog.grab().toImage(), "designer-property-module.png");
+      dialog.btnSort()->click();
+      EXPECT_EQ(dialog.lblSortDesc()->text(), QStringLiteral("指定的人员顺序"));
+      dialog.btnOK()->click();
+    });
+    TRosterPropertyRecord answer = record;
+    ASSERT_TRUE(ShowRosterProperty(answer));
+    EXPECT_EQ(siblings_->sortOrderShown, record.SortFields);
+    EXPECT_EQ(answer.SortFields, record.SortFields);
+  }
+  SetModuleMode(ModuleMode::Roster);
 }
 
 // Report windows that change the settings as a user would: page setup sets a row count per page,

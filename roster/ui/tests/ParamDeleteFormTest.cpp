@@ -4,8 +4,11 @@
 #include <string>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -20,6 +23,7 @@
 #include "qtui/ModuleImages.h"
 #include "roster/model/RosterBuilder.h"
 #include "roster/model/RosterStore.h"
+#include "roster/model/TextParams.h"
 #include "roster/ui/main/TolvarenMainForm.h"
 #include "roster/ui/params/TolvarenParamSetup.h"
 #include "roster/ui/pickers/ItemPickerFrames.h"
@@ -108,6 +112,86 @@ TEST_F(ParamDeleteFormTest, TheParameterDialogReadsTheListWhenItOpensAndWritesOn
   EXPECT_EQ(shown, (QStringList{QStringLiteral("序号"), QStringLiteral("审核人")}));
   EXPECT_EQ(Rows("SELECT PName, PValue, DispOrder FROM Pub_MCExParam"), List{"审核人|李|2"});
   EXPECT_EQ(form->Session().TextParamList().Count(), 2u);
+}
+
+// Both parameter dialogs are finished with the keyboard alone: Enter on the row the keyboard is
+// on modifies it, and the menu key's menu opens at that row; modifying, Enter in the value
+// confirms and Tab leaves the comment; adding, Enter goes from box to box and Tab reaches "确定".
+TEST_F(ParamDeleteFormTest, TheParameterDialogsWorkFromTheKeyboard) {
+  TMCTextParamList list;
+  LoadTextParams(list, Pub().UserName);
+  list.FindOrAdd("单位名称").PValue = "分公司";
+  bool shown = false;
+  testing::WhenShown<TfrmTolvarenParamSetup>([&](TfrmTolvarenParamSetup& dialog) {
+    shown = true;
+    QTreeWidget* rows = dialog.lvMain();
+    ASSERT_EQ(rows->topLevelItemCount(), 2);
+    rows->setFocus(Qt::TabFocusReason);
+    // The keyboard's mark on the second row, which chooses nothing (as Ctrl+arrows leave it).
+    rows->selectionModel()->setCurrentIndex(rows->model()->index(1, 0),
+                                            QItemSelectionModel::NoUpdate);
+    ASSERT_FALSE(rows->topLevelItem(1)->isSelected());
+    testing::SaveScreenshot(dialog.grab().toImage(), "param-setup-keyboard-mark.png");
+
+    const QPoint middle = rows->rect().center();
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, middle, rows->mapToGlobal(middle));
+    QApplication::sendEvent(rows, &menuKey);
+    auto* menu = dialog.findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
+    EXPECT_EQ(menu->pos(), rows->viewport()->mapToGlobal(
+                               rows->visualItemRect(rows->topLevelItem(1)).bottomLeft()));
+    menu->hide();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    rows->setFocus(Qt::PopupFocusReason);
+
+    testing::WhenShownOver<TfrmTolvarenParamSetupEdit>([](TfrmTolvarenParamSetupEdit& edit) {
+      EXPECT_EQ(edit.windowTitle(), QStringLiteral("修改参数"));
+      testing::SaveScreenshot(edit.grab().toImage(), "param-edit-modify.png");
+      auto* comment = testing::Child<QPlainTextEdit>(&edit, "mmDesc");
+      comment->setFocus();
+      QTest::keyClick(comment, Qt::Key_Tab);
+      EXPECT_FALSE(comment->hasFocus());
+      EXPECT_EQ(comment->toPlainText(), QString());
+      auto* value = testing::Child<TvoEdit2>(&edit, "edtValue");
+      value->setFocus();
+      value->selectAll();
+      QTest::keyClicks(value, QStringLiteral("HQ"));
+      QTest::keyClick(value, Qt::Key_Return);
+      EXPECT_FALSE(edit.isVisible());
+      if (edit.isVisible()) edit.reject();  // a dialog Enter left open would keep the test waiting
+    });
+    QTest::keyClick(rows, Qt::Key_Return);
+    EXPECT_EQ(rows->topLevelItem(1)->text(1), QStringLiteral("HQ"));
+
+    testing::WhenShownOver<TfrmTolvarenParamSetupEdit>([](TfrmTolvarenParamSetupEdit& edit) {
+      EXPECT_EQ(edit.windowTitle(), QStringLiteral("添加参数"));
+      const auto type = [](const QString& text, Qt::Key key) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClicks(focus, text);
+        QTest::keyClick(focus, key);
+      };
+      testing::Child<TvoEdit2>(&edit, "edtName")->setFocus();
+      type(QStringLiteral("Maker"), Qt::Key_Return);
+      type(QStringLiteral("Wang"), Qt::Key_Return);
+      type(QStringLiteral("report"), Qt::Key_Tab);
+      EXPECT_EQ(QApplication::focusWidget(), testing::Child<QPushButton>(&edit, "btnOK"));
+      type(QString(), Qt::Key_Return);
+      EXPECT_FALSE(edit.isVisible());
+      if (edit.isVisible()) edit.reject();
+    });
+    testing::Child<QPushButton>(&dialog, "btnAdd")->click();
+    ASSERT_EQ(rows->topLevelItemCount(), 3);
+    EXPECT_EQ(rows->topLevelItem(2)->text(0) + "|" + rows->topLevelItem(2)->text(1) + "|" +
+                  rows->topLevelItem(2)->text(2),
+              QStringLiteral("Maker|Wang|report"));
+    testing::Child<QPushButton>(&dialog, "btnClose")->click();
+  });
+  ShowParamSetup(list);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(Messages(), List{});
 }
 
 TEST_F(ParamDeleteFormTest, ARosterDeletedInTheDialogLeavesTheListAndTheTables) {

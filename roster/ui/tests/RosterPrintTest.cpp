@@ -41,6 +41,15 @@ class RosterPrint : public testing::UiDemoFixture {
     return std::stoi(
         Rows("SELECT MCID FROM Pub_MCExInfo WHERE MCName = N'人员信息总表（30列）'").at(0));
   }
+  // The 30-column roster filled, its print settings loaded and its ranges set.
+  bool FillLargeRosterForPrint(TRosterSession& session) {
+    const int mcid = LargeRoster();
+    if (session.OpenAndRefresh(mcid, "") != RefreshResult::Filled) return false;
+    session.voRep().LoadPrintSettings(
+        Rows("SELECT PrintSetup FROM Pub_MCExInfo WHERE MCID = " + std::to_string(mcid)).at(0));
+    session.SetReportRanges();
+    return true;
+  }
   void TearDown() override {
     PrintDevice().SetFileName("");
     SetPrintBackend(nullptr);
@@ -120,12 +129,8 @@ TEST_F(RosterPrint, EveryPageCarriesTheBlocksAndTheFixedRowsInsideThePaper) {
 // past the paper's body; a page takes fewer rows where they do not fit.
 TEST_F(RosterPrint, FixedRowsPerPageKeepEveryRowOnThePaper) {
   TRosterSession session;
-  const int mcid = LargeRoster();
-  ASSERT_EQ(session.OpenAndRefresh(mcid, ""), RefreshResult::Filled);
+  ASSERT_TRUE(FillLargeRosterForPrint(session));
   TvoF1BookReport& report = session.voRep();
-  report.LoadPrintSettings(
-      Rows("SELECT PrintSetup FROM Pub_MCExInfo WHERE MCID = " + std::to_string(mcid)).at(0));
-  session.SetReportRanges();
   report.SetAutoCalcRowCount(false);
   report.SetRowCountPerPage(20);
   report.CalcPages();
@@ -143,6 +148,33 @@ TEST_F(RosterPrint, FixedRowsPerPageKeepEveryRowOnThePaper) {
       ++shortPages;
   }
   EXPECT_GT(shortPages, 0) << "no page was limited by the height of its rows";
+}
+
+// The footer row ("共 N 人") is not printed on pages of its own: with a count per page whose
+// pages would end at the last person's row, the last person's row goes with it.
+TEST_F(RosterPrint, TheFooterIsNotPrintedOnPagesOfItsOwn) {
+  TRosterSession session;
+  ASSERT_TRUE(FillLargeRosterForPrint(session));
+  TvoF1BookReport& report = session.voRep();
+  const int footerRow = session.F1Book().MaxRow();
+  ASSERT_EQ(report.TrailingRows, 1);
+  report.SetAutoCalcRowCount(false);
+  // The count whose pages, without the footer kept, leave the footer alone.
+  int perPage = 0;
+  for (int n = session.F1Book().FixedRows() + 2; n <= 60 && perPage == 0; ++n) {
+    report.TrailingRows = 0;
+    report.SetRowCountPerPage(n);
+    report.CalcPages();
+    if (report.Pages().Get(report.PageCount() - 1)->StartRow == footerRow) perPage = n;
+  }
+  ASSERT_GT(perPage, 0) << "no count leaves the footer alone";
+  session.SetReportRanges();
+  report.CalcPages();
+  ASSERT_GT(report.PageCount(), 1);
+  for (int p = 0; p < report.PageCount(); ++p) {
+    SCOPED_TRACE(p + 1);
+    EXPECT_LT(report.Pages().Get(p)->StartRow, footerRow);
+  }
 }
 
 }  // namespace

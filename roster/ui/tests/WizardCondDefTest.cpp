@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
+#include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -58,6 +59,22 @@ namespace tolvaren {
 namespace {
 
 using List = std::vector<std::string>;
+
+// The cell dialog on cell (6, 1) of a new roster.
+struct NewRosterCell {
+  TF1Book6 layout;
+  TMCExInfo info{&layout};
+  TRosterCatalogue catalogue;
+  TMCTextParamList params;
+  // Shows it and waits until it is the active window; null when it does not become active.
+  TfrmTolvarenCondDef* ShowActive() {
+    info.NewRoster();
+    ShowCondDef(6, 1, info, catalogue.Tables(), catalogue.Fields(), params);
+    TfrmTolvarenCondDef* dialog = CondDefWindow();
+    dialog->activateWindow();
+    return QTest::qWaitForWindowActive(dialog) ? dialog : nullptr;
+  }
+};
 
 class WizardCondDefTest : public testing::UiDemoFixture {
  protected:
@@ -419,15 +436,10 @@ TEST_F(WizardCondDefTest, OnlyTheRosterModulesWizardOffersPublic) {
 // The set picked in the tree stays marked while the user writes the expression; the history
 // numbers take only what is stored (a count of 0 to 999, a range of 1 to 999) and show it.
 TEST_F(WizardCondDefTest, TheCellDialogKeepsTheTreesSelectionAndItsNumbersInRange) {
-  TF1Book6 layout;
-  TMCExInfo info(&layout);
-  info.NewRoster();
-  TRosterCatalogue catalogue;
-  TMCTextParamList params;
-  ShowCondDef(6, 1, info, catalogue.Tables(), catalogue.Fields(), params);
-  TfrmTolvarenCondDef* dialog = CondDefWindow();
-  dialog->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+  NewRosterCell cell;
+  TfrmTolvarenCondDef* dialog = cell.ShowActive();
+  ASSERT_TRUE(dialog);
+  TMCExInfo& info = cell.info;
 
   TvoDCTree* tree = dialog->famField()->voTree();
   TDCTreeNode* education =
@@ -482,6 +494,81 @@ TEST_F(WizardCondDefTest, TheCellDialogKeepsTheTreesSelectionAndItsNumbersInRang
   ASSERT_NE(stored, nullptr);
   EXPECT_EQ(stored->HisPosValue, 3);
   EXPECT_EQ(stored->HisPosValue2, 998);
+}
+
+// A keyboard user finishes the cell dialog: Tab leaves the expression boxes for the history
+// controls, "保存" and "最小化"; Enter and Space on an item of the tree pick it and Enter on a
+// set opens it; the menu key's pop-up opens at the focused item.
+TEST_F(WizardCondDefTest, TheCellDialogWorksFromTheKeyboard) {
+  NewRosterCell cell;
+  TfrmTolvarenCondDef* dialog = cell.ShowActive();
+  ASSERT_TRUE(dialog);
+  TMCExInfo& info = cell.info;
+
+  // The controls Tab reaches from start, until it comes back.
+  const auto tabChain = [](QWidget* start) {
+    start->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return start->hasFocus(); }));
+    QStringList names;
+    for (int i = 0; i < 40 && QApplication::focusWidget(); ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      if (QApplication::focusWidget() == start) break;
+      if (QApplication::focusWidget()) names << QApplication::focusWidget()->objectName();
+    }
+    return names;
+  };
+  dialog->mmFieldExpr()->setPlainText(QStringLiteral("[学历.学历]"));  // history applies
+  const QStringList fieldChain = tabChain(dialog->mmFieldExpr());
+  // Forward from the expression: the history controls, then "保存", then "最小化".
+  const auto at = [&](const char* name) { return fieldChain.indexOf(QLatin1String(name)); };
+  EXPECT_GE(at("cboHisOption"), 0) << fieldChain.join(',').toStdString();
+  EXPECT_LT(at("cboHisOption"), at("btSave"));
+  EXPECT_LT(at("btSave"), at("btnMin"));
+  EXPECT_FALSE(dialog->mmFieldExpr()->toPlainText().contains('\t'));
+  dialog->pcMain()->setCurrentIndex(1);
+  const QStringList formulaChain = tabChain(dialog->mmFormula());
+  EXPECT_TRUE(formulaChain.contains(QStringLiteral("btSave")))
+      << formulaChain.join(',').toStdString();
+  EXPECT_FALSE(dialog->mmFormula()->toPlainText().contains('\t'));
+  dialog->pcMain()->setCurrentIndex(0);
+
+  TvoDCTree* tree = dialog->famField()->voTree();
+  TDCTreeNode* education =
+      ItemNode(dialog->famField(), QStringLiteral("A04 学历"), QStringLiteral("A0405 学历"));
+  TDCTreeNode* service =
+      ItemNode(dialog->famField(), QStringLiteral("A01 基本情况"), QStringLiteral("A0105 工龄"));
+  ASSERT_TRUE(education && service);
+  tree->setFocus();
+  tree->SetSelected(education);
+  QTest::keyClick(tree, Qt::Key_Return);
+  EXPECT_EQ(dialog->mmFieldExpr()->toPlainText(), QStringLiteral("[学历.学历]"));
+  testing::SaveScreenshot(dialog->grab().toImage(), "cell-dialog-keyboard-pick.png");
+  tree->SetSelected(service);
+  QTest::keyClick(tree, Qt::Key_Space);
+  EXPECT_EQ(dialog->mmFieldExpr()->toPlainText(), QStringLiteral("[基本情况.工龄]"));
+  TDCTreeNode* set = education->Parent();
+  set->Collapse(false);
+  tree->SetSelected(set);
+  QTest::keyClick(tree, Qt::Key_Return);
+  EXPECT_TRUE(set->Expanded());
+  EXPECT_EQ(dialog->mmFieldExpr()->toPlainText(), QStringLiteral("[基本情况.工龄]"));
+
+  // The menu key: Qt puts the event at the middle of the tree.
+  tree->SetSelected(education);
+  const QPoint middle = tree->rect().center();
+  QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, middle, tree->mapToGlobal(middle));
+  QApplication::sendEvent(tree, &menuKey);
+  QMenu* menu = tree->PopupMenu();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
+  const QRect text = tree->NodeTextRect(education);
+  ASSERT_FALSE(text.isEmpty());
+  EXPECT_EQ(menu->pos(), tree->viewport()->mapToGlobal(text.bottomLeft()));
+  menu->hide();
+
+  // "保存" answers Enter from the history boxes.
+  dialog->History().udHisCount->setFocus();
+  QTest::keyClick(dialog->History().udHisCount, Qt::Key_Return);
+  EXPECT_NE(info.Items.Find(6, 1), nullptr);
 }
 
 TEST_F(WizardCondDefTest, TheCellDialogDefinesEachKindOfCell) {
