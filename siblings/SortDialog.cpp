@@ -89,6 +89,20 @@ int StoredOrderLike(const std::vector<SortOrderRow>& orders, const std::string& 
 }
 }  // namespace
 
+std::string SortItemOutsideRights(const std::string& condition, const TvoFields& fields,
+                                  const TvoTables& tables, const ItemRights& rights) {
+  for (const auto& [itemId, descending] : SortOrderItems(condition)) {
+    if (itemId.empty()) continue;
+    const TvoField* field = fields.FindByID(itemId);
+    // An item the catalogue lacks belongs to no set the operator holds.
+    if (field && rights.MayPickItem(field->SetID, field->ItemID)) continue;
+    if (!field) return itemId;
+    const TvoTable* set = tables.FindByID(field->SetID);
+    return (set ? set->SetName : field->SetID) + "." + field->ItemName;
+  }
+  return {};
+}
+
 SortDialog::SortDialog(const TvoFields& fields, const TvoTables& tables, const ItemRights& rights,
                        const std::string& currentOrder, QWidget* parent)
     : TFormDlgEsc(parent),
@@ -305,10 +319,11 @@ void SortEditDialog::Accept() {
       return;
     }
   const SortOrderRow result = Result();
-  const bool unchanged =
-      result.name == m_row.name && SortItems(result.condition) == SortItems(m_row.condition);
+  const bool unchanged = result.name == m_row.name &&
+                         SortOrderItems(result.condition) == SortOrderItems(m_row.condition);
   if (!unchanged) {
-    const std::string outside = SortItemOutsideRights(result.condition, m_fields, m_tables, m_rights);
+    const std::string outside =
+        SortItemOutsideRights(result.condition, m_fields, m_tables, m_rights);
     if (!outside.empty()) {
       Warn(ItemOutsideRightsText(outside) + "，请另选指标。");
       return;

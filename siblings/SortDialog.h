@@ -46,8 +46,7 @@ class SortDialog : public TFormDlgEsc {
   Q_OBJECT
  public:
   SortDialog(const TvoFields& fields, const TvoTables& tables, const ItemRights& rights,
-             const std::string& currentOrder,
-             QWidget* parent = nullptr);
+             const std::string& currentOrder = {}, QWidget* parent = nullptr);
   SortChoice Choice() const { return m_choice; }
   QListWidget* List() const { return m_list; }
 

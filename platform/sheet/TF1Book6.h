@@ -200,7 +200,7 @@ class TF1Book6 {
   void PasteText(std::string_view text);
   // A paste (what as PasteSpecial) of source: its cells, else its text (not for formats alone).
   // SheetError when it holds nothing to paste.
-  void Paste(const PasteSource& source, int what);
+  void PasteFromSource(const PasteSource& source, int what);
   // The cells a paste of source into the first selected block would cover; none when it holds
   // nothing to paste or the paste would run off the sheet.
   std::optional<CellRange> PasteArea(const PasteSource& source) const;

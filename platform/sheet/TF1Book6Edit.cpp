@@ -190,7 +190,7 @@ std::optional<CellRange> TF1Book6::PasteArea(const PasteSource& source) const {
   return area;
 }
 
-void TF1Book6::Paste(const PasteSource& source, int what) {
+void TF1Book6::PasteFromSource(const PasteSource& source, int what) {
   if (source.cells) {
     PasteCopy(*source.cells, what);
   } else if (!source.text.empty() && what != 3) {

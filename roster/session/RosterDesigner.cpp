@@ -402,13 +402,13 @@ bool TRosterDesigner::PasteCells(PasteKind kind, const PasteSource& source,
   try {
     switch (kind) {
       case PasteKind::TextAndFormat:
-        sheet_.Paste(source, 1);
+        sheet_.PasteFromSource(source, 1);
         break;
       case PasteKind::Text:
-        sheet_.Paste(source, 2);
+        sheet_.PasteFromSource(source, 2);
         break;
       case PasteKind::Format:
-        sheet_.Paste(source, 3);
+        sheet_.PasteFromSource(source, 3);
         break;
     }
   } catch (const SheetError&) {

@@ -471,7 +471,8 @@ TEST_F(DesignerTest, APasteOverDefinedCellsReplacesThemOnYesAndNoMergeCoversTheD
     ui_->Clear();
     ui_->SetDefaultAnswer(c.answer);
     sheet_.SetSelection(c.row, 2, c.row, 2);
-    EXPECT_EQ(designer_->PasteCells(c.kind, PasteSource::OwnClipboard(), c.definitionsFollow), c.pasted);
+    EXPECT_EQ(designer_->PasteCells(c.kind, PasteSource::OwnClipboard(), c.definitionsFollow),
+              c.pasted);
     EXPECT_EQ(Definitions(Info()), c.definitions);
     EXPECT_EQ(sheet_.Text(c.row, 2), c.text);
     EXPECT_EQ(sheet_.MergedArea(c.row, 2).has_value(), c.merged);
@@ -761,6 +762,7 @@ TEST_F(DesignerTest, ARosterSavedFromAModuleKeepsItsOwnerAndVisibility) {
     if (c.viaWizard) {
       TRosterCatalogue catalogue;
       ASSERT_TRUE(LaunchRosterWizard(Info(), catalogue.Fields(), catalogue.Tables(),
+                                     ItemRights::OfOperator(),
                                      [](TRosterWizard&) { return true; }));
       EXPECT_EQ(Info().IsPublic, c.isPublic);
     }

@@ -58,7 +58,8 @@ TEST_F(RosterWizardTest, ChooseRemoveAndMoveKeepTheThreeListsTogether) {
   TTolvarenNewParam param = WizardParamFor(info, catalogue.Fields());
   EXPECT_EQ(param.Caption, "新建高级花名册向导");
   EXPECT_FALSE(param.IsModify);
-  TRosterWizard wizard(param, info.Items, catalogue.Fields(), catalogue.Tables(), 6, ItemRights::Of(admin));
+  TRosterWizard wizard(param, info.Items, catalogue.Fields(), catalogue.Tables(), 6,
+                       ItemRights::Of(admin));
   EXPECT_FALSE(wizard.LeaveSelection());
   // Unknown ids are neither listed nor added; a chosen id is not added twice.
   wizard.Choose({"A0101", "ZZ99", "A0405", "A0410", "A0101"});
@@ -98,7 +99,8 @@ TEST_F(RosterWizardTest, ChooseRemoveAndMoveKeepTheThreeListsTogether) {
 }
 
 TEST_F(RosterWizardTest, ExpressionsAreCheckedAsTheFillTranslatesThem) {
-  TRosterWizard wizard(TTolvarenNewParam{}, info.Items, catalogue.Fields(), catalogue.Tables(), 6, ItemRights::Of(admin));
+  TRosterWizard wizard(TTolvarenNewParam{}, info.Items, catalogue.Fields(), catalogue.Tables(), 6,
+                       ItemRights::Of(admin));
   const struct {
     const char* expr;
     const char* message;
@@ -137,29 +139,29 @@ TEST_F(RosterWizardTest, ExpressionsAreCheckedAsTheFillTranslatesThem) {
 
 TEST_F(RosterWizardTest, ANewRosterGetsItsColumnsAtTheDataRowWithCaptions) {
   // Cancel changes nothing.
-  EXPECT_FALSE(
-      LaunchRosterWizard(info, catalogue.Fields(), catalogue.Tables(), ItemRights::Of(admin), [](TRosterWizard& wizard) {
-        wizard.Choose({"A0101"});
-        return false;
-      }));
+  EXPECT_FALSE(LaunchRosterWizard(info, catalogue.Fields(), catalogue.Tables(),
+                                  ItemRights::Of(admin), [](TRosterWizard& wizard) {
+                                    wizard.Choose({"A0101"});
+                                    return false;
+                                  }));
   EXPECT_TRUE(info.Items.Empty());
   EXPECT_FALSE(info.Modified);
 
-  ASSERT_TRUE(
-      LaunchRosterWizard(info, catalogue.Fields(), catalogue.Tables(), ItemRights::Of(admin), [](TRosterWizard& wizard) {
-        wizard.Choose({"A0101", "A0405", "A0107"});
-        wizard.MoveUp({2});
-        THistoryChoice choice = wizard.Load(2);
-        choice.HisIndex = 4;
-        choice.From = 2;
-        choice.To = 3;
-        wizard.Save(2, choice);
-        wizard.Working().Name = "学历名册";
-        wizard.Working().IsPublic = false;
-        wizard.Working().SortFieldIDs = {"A0101"};
-        wizard.Working().SortWays = {"ASC"};
-        return true;
-      }));
+  ASSERT_TRUE(LaunchRosterWizard(info, catalogue.Fields(), catalogue.Tables(),
+                                 ItemRights::Of(admin), [](TRosterWizard& wizard) {
+                                   wizard.Choose({"A0101", "A0405", "A0107"});
+                                   wizard.MoveUp({2});
+                                   THistoryChoice choice = wizard.Load(2);
+                                   choice.HisIndex = 4;
+                                   choice.From = 2;
+                                   choice.To = 3;
+                                   wizard.Save(2, choice);
+                                   wizard.Working().Name = "学历名册";
+                                   wizard.Working().IsPublic = false;
+                                   wizard.Working().SortFieldIDs = {"A0101"};
+                                   wizard.Working().SortWays = {"ASC"};
+                                   return true;
+                                 }));
   EXPECT_EQ(Definitions(), (List{"6,1 0 " + MemoryItemToText(*info.Items.Find(6, 1)),
                                  "6,2 0 " + MemoryItemToText(*info.Items.Find(6, 2)),
                                  "6,3 0 " + MemoryItemToText(*info.Items.Find(6, 3))}));
@@ -223,7 +225,8 @@ TEST_F(RosterWizardTest, ModifyReplacesOnlyTheFieldDefinitionsOfTheDataRow) {
   {
     // The data row's field definitions in column order are the chosen items; cancelling (the
     // wizard going away without Commit) changes nothing.
-    TRosterWizard wizard(wizardParam, info.Items, catalogue.Fields(), catalogue.Tables(), 6, ItemRights::Of(admin));
+    TRosterWizard wizard(wizardParam, info.Items, catalogue.Fields(), catalogue.Tables(), 6,
+                         ItemRights::Of(admin));
     EXPECT_EQ(Lines(wizard),
               (List{"A0101 姓名|A0101|[人员基本情况.姓名]", "A0405 学历|A0405|[学历.学历]"}));
     EXPECT_EQ(wizard.Load(1).Condition, "cond");
@@ -231,7 +234,8 @@ TEST_F(RosterWizardTest, ModifyReplacesOnlyTheFieldDefinitionsOfTheDataRow) {
   }
   EXPECT_EQ(Definitions(), before);
 
-  TRosterWizard wizard(wizardParam, info.Items, catalogue.Fields(), catalogue.Tables(), 6, ItemRights::Of(admin));
+  TRosterWizard wizard(wizardParam, info.Items, catalogue.Fields(), catalogue.Tables(), 6,
+                       ItemRights::Of(admin));
   wizard.Remove({0});
   wizard.Choose({"A0111"});
   const std::vector<int> columns = wizard.Commit();
@@ -254,8 +258,8 @@ TEST_F(RosterWizardTest, ModifyReplacesOnlyTheFieldDefinitionsOfTheDataRow) {
 // Removed items leave no caption or data-row text behind: the fill would copy it as a literal.
 TEST_F(RosterWizardTest, ModifyClearsTheTextsOfTheColumnsItEmpties) {
   const auto launch = [&](const std::function<void(TRosterWizard&)>& edit) {
-    ASSERT_TRUE(LaunchRosterWizard(info, catalogue.Fields(), catalogue.Tables(), ItemRights::Of(admin),
-                                   [&](TRosterWizard& wizard) {
+    ASSERT_TRUE(LaunchRosterWizard(info, catalogue.Fields(), catalogue.Tables(),
+                                   ItemRights::Of(admin), [&](TRosterWizard& wizard) {
                                      edit(wizard);
                                      return true;
                                    }));
@@ -305,7 +309,7 @@ TEST_F(RosterWizardTest, ModifyKeepsTheCaptionsOfColumnsWhoseItemStays) {
   info.MCID = 9;
   const auto launch = [&](const std::function<void(TRosterWizard&)>& edit) {
     ASSERT_TRUE(LaunchRosterWizard(info, catalogue.Fields(), catalogue.Tables(),
-                                   [&](TRosterWizard& wizard) {
+                                   ItemRights::Of(admin), [&](TRosterWizard& wizard) {
                                      edit(wizard);
                                      return true;
                                    }));
@@ -370,11 +374,11 @@ TEST_F(ModifyWizardDemoTest, ANoChangePassStoresEverySampleRosterAsItWas) {
     TF1Book6 sheet;
     TMCExInfo info(&sheet);
     ASSERT_TRUE(info.LoadRosterInfo(id));
-    ASSERT_TRUE(
-        LaunchRosterWizard(info, catalogue.Fields(), catalogue.Tables(), [](TRosterWizard& wizard) {
-          EXPECT_GT(wizard.Count(), 0);
-          return true;
-        }));
+    ASSERT_TRUE(LaunchRosterWizard(info, catalogue.Fields(), catalogue.Tables(),
+                                   ItemRights::OfOperator(), [](TRosterWizard& wizard) {
+                                     EXPECT_GT(wizard.Count(), 0);
+                                     return true;
+                                   }));
     ASSERT_TRUE(SaveExistingRoster(info));
     EXPECT_EQ(Stored(id), before);
   }

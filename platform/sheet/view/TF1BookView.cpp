@@ -1121,7 +1121,7 @@ PasteSource TF1BookView::ClipboardSource() {
 void TF1BookView::PasteFromClipboard(int what) {
   const PasteSource source = ClipboardSource();
   // Nothing to paste pastes nothing, without a word.
-  if (source.cells || (!source.text.empty() && what != 3)) m_sheet.Paste(source, what);
+  if (source.cells || (!source.text.empty() && what != 3)) m_sheet.PasteFromSource(source, what);
   viewport()->update();
 }
 

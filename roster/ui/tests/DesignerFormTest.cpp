@@ -532,7 +532,13 @@ TEST_F(DesignerFormTest, CtrlVOverDefinedCellsAsksAndReplacesThemWhole) {
   merge.merge.Set(true);
   filled.ApplyFormat(merge);
   filled.SetSelection(1, 1, 3, 3);
-  filled.Copy();
+  TF1BookView filledView(filled);  // copied as the user copies in another window
+  filledView.CopyToClipboard(false);
+  // A band the program copies for itself afterwards (as a fill does) is not what Ctrl+V takes.
+  TF1Book6 band;
+  band.SetText(1, 1, "BAND");
+  band.SetSelection(1, 1, 1, 1);
+  band.Copy();
   const std::size_t before = form_->Info().Items.Count();
   ASSERT_NE(form_->Info().Items.Find(8, 3), nullptr);  // "总值"
 

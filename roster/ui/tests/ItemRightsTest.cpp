@@ -311,9 +311,8 @@ TEST_F(ItemRightsTest, TypedItemsMeetTheRule) {
       EXPECT_EQ(model.Save(), allowed);
       EXPECT_EQ(host_->Messages().empty() ? "" : host_->Messages()[0].text, refusal);
 
-      TRosterWizard wizard(WizardParamFor(info, catalogue.Fields()), info.Items,
-                           catalogue.Fields(), catalogue.Tables(), WizardDataRow(info),
-                           ItemRights::OfOperator());
+      TRosterWizard wizard(WizardParamFor(info, catalogue.Fields()), info.Items, catalogue.Fields(),
+                           catalogue.Tables(), WizardDataRow(info), ItemRights::OfOperator());
       wizard.Choose({"A0101"});
       THistoryChoice choice = wizard.Load(0);
       choice.Expr = typed.reference;
@@ -411,6 +410,15 @@ TEST_F(ItemRightsTest, AStoredDefinitionIsUsedAsStoredUntilChanged) {
   EXPECT_FALSE(sorts.Choice().ok);
   ASSERT_EQ(host_->Messages().size(), 1u);
   EXPECT_EQ(host_->Messages()[0].text, "排序方式“按工资”：" + refusal + "，请另选排序方式。");
+  // The roster's own order, which the dialog opens on, is taken back as its owner stored it.
+  SortDialog own(catalogue.Fields(), catalogue.Tables(), ItemRights::OfOperator(),
+                 stored.condition);
+  own.show();
+  host_->Clear();
+  own.findChild<QPushButton*>("ok")->click();
+  EXPECT_TRUE(own.Choice().ok);
+  EXPECT_EQ(own.Choice().sortId, stored.id);
+  EXPECT_EQ(host_->Messages().size(), 0u);
 }
 
 // Statement texts (Exec, SysField, the batch functions) are for administrators: "SA" and an

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
@@ -118,12 +119,17 @@ TEST_F(ParamDeleteFormTest, TheParameterDialogReadsTheListWhenItOpensAndWritesOn
 // on modifies it, and the menu key's menu opens at that row; modifying, Enter in the value
 // confirms and Tab leaves the comment; adding, Enter goes from box to box and Tab reaches "确定".
 TEST_F(ParamDeleteFormTest, TheParameterDialogsWorkFromTheKeyboard) {
+  // The dialog reads the stored list when it opens.
+  Exec("INSERT INTO Pub_MCExParam (OwnerUser, PName, PValue, PDescript, DispOrder) VALUES ('" +
+       Pub().UserName + "', '单位名称', '分公司', '', 2)");
   TMCTextParamList list;
-  LoadTextParams(list, Pub().UserName);
-  list.FindOrAdd("单位名称").PValue = "分公司";
   bool shown = false;
   testing::WhenShown<TfrmTolvarenParamSetup>([&](TfrmTolvarenParamSetup& dialog) {
     shown = true;
+    // A failed assertion below must not leave the dialog waiting for a click.
+    const auto closeAtEnd = qScopeGuard([&dialog] {
+      if (dialog.isVisible()) dialog.reject();
+    });
     QTreeWidget* rows = dialog.lvMain();
     ASSERT_EQ(rows->topLevelItemCount(), 2);
     rows->setFocus(Qt::TabFocusReason);
